@@ -1,0 +1,82 @@
+// Diagnostics: the one reporter, the fatal end of a run, and the parser
+// error line the file readers share.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+inline constexpr const char* program_name = "velmor";
+
+// Thrown to end the run. main catches it, lets every destructor on the way
+// run (serial line restored, temporary files removed) and exits with
+// `status`. Nothing else may catch it.
+struct FatalExit {
+    int status = 255;
+};
+
+// Ends the run with exit status 255 through FatalExit.
+[[noreturn]] void end_run(int status = 255);
+
+enum MessageCode {
+    MSG_TEXT = 0,
+    MSG_INIT = 1,
+    MSG_MEMORY = 2,
+    MSG_SEND_COMMAND = 3,
+    MSG_SWITCH = 5,
+    MSG_OPEN = 7,
+    MSG_READ = 8,
+    MSG_WRITE = 9,
+    MSG_NO_WAYPOINT = 10,
+    MSG_NO_TRACK = 11,
+    MSG_SERIAL_PARSE = 12,
+    MSG_SYMBOL = 13,
+    MSG_SPAWN = 14,
+    MSG_WARNING = 100,
+};
+
+// Where diagnostics go and whether warnings are wanted. Owned by main.
+class Reporter {
+public:
+    explicit Reporter(std::FILE* err = stderr) : err_(err) {}
+
+    bool quiet = false;  // -i: code-100 warnings are dropped
+
+    std::FILE* stream() const { return err_; }
+    void set_stream(std::FILE* err) { err_ = err; }
+
+    // Returns only when the report is not fatal (or is a warning).
+    void report(bool fatal, int code, std::string_view text);
+    [[noreturn]] void fatal(int code, std::string_view text);
+    void warning(std::string_view text) { report(false, MSG_WARNING, text); }
+
+    // "velmor: <error> in line <n> " followed by the reader's tail, which is
+    // a printf format with one %s for the file name. Then the run ends.
+    [[noreturn]] void parser_error(std::string_view error, int line, const char* tail_format,
+                                   std::string_view file);
+
+    // Writes the parser error line without ending the run (for readers that
+    // must release resources first and then call end_run).
+    void parser_error_line(std::string_view error, int line, const char* tail_format,
+                           std::string_view file);
+
+private:
+    std::FILE* err_;
+};
+
+// The reporter of the code table: writes the prefixed line, drops warnings
+// when quiet, and ends the run after a fatal report.
+void report_error(Reporter& rep, bool fatal, int code, std::string_view text);
+
+// Tails of the parser error line.
+inline constexpr const char* tail_config = "while processing %s\a\n";
+inline constexpr const char* tail_native = "while processing VELMOR file %s\n";
+inline constexpr const char* tail_ozi = "while processing OziExplorer file %s\n";
+inline constexpr const char* tail_wpplus = "while processing WP+ file %s\a\n";
+
+// printf into a std::string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace core

@@ -1,0 +1,82 @@
+// Run-wide settings: the configuration file's values, the parsed command
+// line and the output style. main owns one of each and passes them down.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+
+// Marks after degrees, minutes and seconds in DMS text.
+struct DmsMarks {
+    std::string deg = "\xF8";  // degree sign of code page 437
+    std::string min = "'";
+    std::string sec = "\"";
+
+    void set_symbols() { *this = DmsMarks{}; }
+    void set_text() {
+        deg = "deg";
+        min = "min";
+        sec = "sec";
+    }
+};
+
+// How latitude/longitude text is written, and where displays go.
+struct OutputStyle {
+    int dd_output = 0;  // 0 DMS, 1 DD
+    DmsMarks dms_marks;
+    std::FILE* out = nullptr;  // display stream; nullptr means standard output
+
+    std::FILE* stream() const { return out ? out : stdout; }
+};
+
+// Values of velmor.cfg; the defaults apply without a file.
+struct Config {
+    std::string port = "com1";
+    std::optional<std::string> datum;  // DDATUM
+    std::optional<std::string> grid;   // DGRID
+    std::optional<std::string> zone;   // DZONE
+    std::vector<std::string> cpp;      // USE_CPP command words; empty: none
+    bool text_marks = false;           // deg_min_sec
+    bool dec_deg = false;              // dec_deg
+    int ozi_ssz = 17;
+    int ozi_fsz = 6;
+    int ozi_bcl = 65535;
+    int ozi_fcl = 0;
+    int ozi_tlw = 2;
+};
+
+// The command line after parsing and reconciliation.
+struct Options {
+    bool waypoints = false;             // -w
+    std::optional<std::string> waypoint_name;  // -W
+    bool routes = false;                // -r
+    int route_number = -1;              // -R; -1 = all routes
+    bool tracks = false;                // -t
+    std::optional<std::string> track_name;     // -T
+    std::optional<std::string> file;    // -f
+    std::optional<std::string> convert; // -c
+    bool upload = false;                // -u
+    bool power_down = false;            // -p
+    bool power_down_now = false;        // -P
+    std::optional<std::string> datum;   // -d
+    std::optional<std::string> grid;    // -g
+    std::optional<std::string> zone;    // -z
+    bool force_dms = false;             // -n
+    bool force_dd = false;              // -m
+    bool marks_symbols = false;         // -s
+    bool marks_text = false;            // -x
+    bool ozi = false;                   // -o
+    bool wpplus = false;                // -y
+    bool no_warnings = false;           // -i
+    bool log = false;                   // -l
+    bool help = false;                  // -h
+
+    bool selection() const { return waypoints || routes || tracks; }
+    // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.
+    int output_form() const { return grid ? 2 : 1; }
+};
+
+}  // namespace core

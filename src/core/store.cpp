@@ -1,0 +1,149 @@
+#include "core/store.hpp"
+
+#include <cctype>
+
+#include "core/messages.hpp"
+
+namespace core {
+
+Waypoint::Waypoint(const Waypoint& o)
+    : name(o.name),
+      comment(o.comment),
+      lat(o.lat),
+      lon(o.lon),
+      alt(o.alt),
+      easting(o.easting),
+      northing(o.northing),
+      grid_alt(o.grid_alt),
+      distance(o.distance),
+      time(o.time),
+      datum(o.datum),
+      grid_datum(o.grid_datum),
+      grid(o.grid),
+      zone(o.zone),
+      symbol(o.symbol),
+      ozi_number(o.ozi_number),
+      color(o.color),
+      display(o.display),
+      coord_kind(o.coord_kind),
+      wpt_class(o.wpt_class),
+      heart_rate(o.heart_rate),
+      cadence(o.cadence),
+      sensor(o.sensor),
+      new_segment(o.new_segment),
+      ozi_written(o.ozi_written),
+      name_quoted(o.name_quoted),
+      comment_quoted(o.comment_quoted),
+      datum_quoted(o.datum_quoted),
+      grid_datum_quoted(o.grid_datum_quoted),
+      grid_quoted(o.grid_quoted),
+      zone_quoted(o.zone_quoted),
+      extra_(o.extra_ ? std::make_unique<WaypointExtra>(*o.extra_) : nullptr) {}
+
+Waypoint& Waypoint::operator=(const Waypoint& o) {
+    if (this != &o) {
+        Waypoint copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+const WaypointExtra& Waypoint::details() const {
+    static const WaypointExtra none;
+    return extra_ ? *extra_ : none;
+}
+
+WaypointExtra& Waypoint::extra() {
+    if (!extra_) extra_ = std::make_unique<WaypointExtra>();
+    return *extra_;
+}
+
+Waypoint* Store::new_waypoint() { return &waypoints_.emplace_back(); }
+
+Waypoint* Store::new_waypoint(const Waypoint& copy_of) { return &waypoints_.emplace_back(copy_of); }
+
+Route* Store::new_route_header() { return &headers_.emplace_back(); }
+
+Route* Store::new_route() { return new_route_header(); }
+
+void Store::clear() {
+    route_list.clear();
+    waypoint_list.clear();
+    track_list.clear();
+    headers_.clear();
+    waypoints_.clear();
+    route_list.shrink_to_fit();
+    waypoint_list.shrink_to_fit();
+    track_list.shrink_to_fit();
+}
+
+Waypoint* find_waypoint(Reporter& rep, const std::vector<Waypoint*>& list, std::string_view name) {
+    for (Waypoint* w : list)
+        if (equal_nocase(w->name.view(), name)) return w;
+    rep.fatal(MSG_NO_WAYPOINT, name);
+}
+
+bool waypoint_name_exists(const std::vector<Waypoint*>& list, std::string_view name) {
+    for (const Waypoint* w : list)
+        if (equal_nocase(w->name.view(), name)) return true;
+    return false;
+}
+
+Route* find_route(const std::vector<Route*>& list, int number) {
+    for (Route* r : list)
+        if (r->number == number) return r;
+    return nullptr;
+}
+
+bool route_name_exists(const std::vector<Route*>& list, std::string_view name) {
+    for (const Route* r : list)
+        if (equal_nocase(r->name.view(), name)) return true;
+    return false;
+}
+
+bool track_name_exists(const std::vector<Track*>& list, std::string_view name) {
+    for (const Track* t : list)
+        if (t->name.view() == name) return true;
+    return false;
+}
+
+namespace {
+bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool needs_quoting(std::string_view text) {
+    if (text.empty() || !is_letter(text[0])) return true;
+    return text.find(' ') != std::string_view::npos;
+}
+
+std::string clean_name(Reporter& rep, std::string_view name) {
+    std::string out(name);
+    std::size_t n = out.size() < max_text ? out.size() : max_text;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = out[i];
+        if (is_letter(c) || is_digit(c) || c == '-') continue;
+        out[i] = '-';
+        rep.warning("illegal character in name -> replaced by '-'");
+    }
+    return out;
+}
+
+std::string upper_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::size_t WaypointIndex::Hash::operator()(const std::string& s) const noexcept {
+    return std::hash<std::string>()(s);
+}
+
+void WaypointIndex::add(Waypoint* wp) { map_.emplace(upper_case(wp->name.view()), wp); }
+
+Waypoint* WaypointIndex::find(std::string_view name) const {
+    auto it = map_.find(upper_case(name));
+    return it == map_.end() ? nullptr : it->second;
+}
+
+}  // namespace core

@@ -1,0 +1,173 @@
+// The in-memory store: waypoints, routes and tracks of one run.
+//
+// Every record is owned by the store's pools (the definition lists); the
+// three store lists and the point lists of routes and tracks only refer to
+// them, so a route point may be the very waypoint of the waypoint list and
+// every record is released exactly once, by `clear`.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text.hpp"
+
+namespace core {
+
+inline constexpr int COORD_LATLON = 1;
+inline constexpr int COORD_PROJ = 2;
+
+// Texts and values that few records carry (receiver waypoint details).
+// Kept beside the record so that track points do not pay for them.
+struct WaypointExtra {
+    double proximity = 0;  // metres
+    double depth = 0;      // metres
+    double temperature = 0;
+    std::uint32_t ete = 0;  // seconds
+    int category = 0;
+    int subclass = 0;
+    std::string link_ident;
+    std::string country;  // two letters
+    std::string city;
+    std::string address;
+    std::string cross_road;
+    std::string state;  // two letters
+    std::string facility;
+};
+
+struct Waypoint {
+    Text name;
+    Text comment;
+    double lat = 0;  // degrees, north positive, in `datum`
+    double lon = 0;  // degrees, east positive, in `datum`
+    double alt = 0;  // metres with lat/lon; 0 also means no altitude
+    double easting = 0;
+    double northing = 0;
+    double grid_alt = 0;
+    double distance = 0;      // track points
+    std::int64_t time = 0;    // seconds since 1970-01-01 UTC; 0 = no time
+    Name datum;               // datum of lat/lon
+    Name grid_datum;          // datum of the grid coordinates
+    Name grid;                // grid database name
+    Name zone;                // zone text; empty when the grid has no zone
+    std::int32_t symbol = 18;
+    std::int32_t ozi_number = -1;  // number in an OziExplorer waypoint file
+    std::int16_t color = 0;        // colour index
+    std::uint8_t display = 2;      // 0 X, 1 S, 2 N, 3 C
+    std::uint8_t coord_kind = 0;   // COORD_LATLON | COORD_PROJ
+    std::uint8_t wpt_class = 0;
+    std::uint8_t heart_rate = 0;   // track points
+    std::uint8_t cadence = 0;      // track points
+    bool sensor = false;           // track points
+    bool new_segment = false;      // track points: begins a segment
+    bool ozi_written = false;
+    bool name_quoted = false;
+    bool comment_quoted = false;
+    bool datum_quoted = false;
+    bool grid_datum_quoted = false;
+    bool grid_quoted = false;
+    bool zone_quoted = false;
+    std::unique_ptr<WaypointExtra> extra_;
+
+    Waypoint() = default;
+    Waypoint(const Waypoint& o);
+    Waypoint& operator=(const Waypoint& o);
+    Waypoint(Waypoint&&) noexcept = default;
+    Waypoint& operator=(Waypoint&&) noexcept = default;
+
+    // Read access never allocates; `extra()` creates the side record.
+    const WaypointExtra& details() const;
+    WaypointExtra& extra();
+    bool has_extra() const { return extra_ != nullptr; }
+};
+
+using PointList = std::vector<Waypoint*>;
+
+// One header layout for routes and tracks.
+struct Route {
+    int number = 0;  // route number; for a track its sequence number
+    Text name;
+    bool name_quoted = false;
+    int color = 0;
+    int display = 1;
+    PointList points;
+};
+using Track = Route;
+
+// Run-wide flags that travel with the store.
+enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2 };
+
+struct StoreFlags {
+    bool write_symbols = false;
+    bool write_display = false;
+    bool symbols_seen = false;
+    bool display_seen = false;
+    Format format_seen = Format::none;
+};
+
+class Store {
+public:
+    std::vector<Route*> route_list;
+    std::vector<Waypoint*> waypoint_list;
+    std::vector<Track*> track_list;
+    StoreFlags flags;
+
+    // Record creation: the store owns the result (definition lists).
+    Waypoint* new_waypoint();
+    Waypoint* new_waypoint(const Waypoint& copy_of);
+    Route* new_route();
+    Track* new_track() { return new_route_header(); }
+
+    // Frees every record and empties all lists (free reader lists).
+    void clear();
+
+    std::size_t waypoint_records() const { return waypoints_.size(); }
+
+private:
+    Route* new_route_header();
+    std::deque<Waypoint> waypoints_;
+    std::deque<Route> headers_;
+};
+
+class Reporter;
+
+// Lookups; names compare ignoring case unless said otherwise.
+// find_waypoint reports fatal code 10 when nothing matches.
+Waypoint* find_waypoint(Reporter& rep, const std::vector<Waypoint*>& list, std::string_view name);
+bool waypoint_name_exists(const std::vector<Waypoint*>& list, std::string_view name);
+Route* find_route(const std::vector<Route*>& list, int number);
+bool route_name_exists(const std::vector<Route*>& list, std::string_view name);
+bool track_name_exists(const std::vector<Track*>& list, std::string_view name);  // exact
+
+// Quoting rule for text from the receiver: empty, a first character that is
+// not a letter, or a space anywhere.
+bool needs_quoting(std::string_view text);
+
+// Replaces every character that is not a letter, digit or '-' among the
+// first 255 by '-', with one code-100 warning per replacement.
+std::string clean_name(Reporter& rep, std::string_view name);
+
+std::string upper_case(std::string_view text);
+
+// Case-insensitive index of waypoint names for the readers' duplicate and
+// reference checks, so that loading stays linear in the number of records.
+// The first record entered under a name is the one found.
+class WaypointIndex {
+public:
+    void add(Waypoint* wp);  // keeps an existing entry of the same name
+    Waypoint* find(std::string_view name) const;
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
+    void clear() { map_.clear(); }
+
+private:
+    struct Hash {
+        std::size_t operator()(const std::string& s) const noexcept;
+    };
+    std::unordered_map<std::string, Waypoint*, Hash> map_;  // key: upper case
+};
+
+}  // namespace core

@@ -1,0 +1,38 @@
+#include "core/text.hpp"
+
+#include <unordered_set>
+
+namespace core {
+
+namespace {
+
+// Node-based, so pointers to entries stay valid while it grows.
+std::unordered_set<std::string>& name_pool() {
+    static std::unordered_set<std::string> pool{std::string()};
+    return pool;
+}
+
+}  // namespace
+
+Name::Name() : p_(&*name_pool().find(std::string())) {}
+
+Name::Name(std::string_view s) {
+    auto& pool = name_pool();
+    auto it = pool.find(std::string(s));
+    if (it == pool.end()) it = pool.emplace(s).first;
+    p_ = &*it;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace core

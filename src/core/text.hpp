@@ -1,0 +1,96 @@
+// Compact text types for store records.
+//
+// A million track points must fit in 200 MB, so the record cannot carry a
+// std::string (32 bytes) for every text field. `Text` is one pointer wide
+// and allocates nothing while empty; `Name` is one pointer into a pool of
+// interned names for the datum, grid and zone texts that repeat on every
+// point.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// Longest text a store field keeps; longer input is cut by the producers.
+inline constexpr std::size_t max_text = 255;
+
+class Text {
+public:
+    Text() = default;
+    Text(std::string_view s) { assign(s); }
+    Text(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }
+    Text(const std::string& s) { assign(s); }
+    Text(const Text& o) { assign(o.view()); }
+    Text(Text&&) noexcept = default;
+    Text& operator=(const Text& o) {
+        if (this != &o) assign(o.view());
+        return *this;
+    }
+    Text& operator=(Text&&) noexcept = default;
+    Text& operator=(std::string_view s) {
+        assign(s);
+        return *this;
+    }
+    Text& operator=(const char* s) { return *this = std::string_view(s ? s : ""); }
+    Text& operator=(const std::string& s) { return *this = std::string_view(s); }
+
+    void assign(std::string_view s) {
+        if (s.empty()) {
+            p_.reset();
+            return;
+        }
+        std::unique_ptr<char[]> n(new char[s.size() + 1]);
+        std::memcpy(n.get(), s.data(), s.size());
+        n[s.size()] = '\0';
+        p_ = std::move(n);
+    }
+    void clear() { p_.reset(); }
+
+    bool empty() const { return !p_; }
+    std::size_t size() const { return p_ ? std::strlen(p_.get()) : 0; }
+    const char* c_str() const { return p_ ? p_.get() : ""; }
+    std::string_view view() const { return p_ ? std::string_view(p_.get()) : std::string_view(); }
+    std::string str() const { return std::string(view()); }
+    operator std::string_view() const { return view(); }
+
+    friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+    friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const Text& a, const char* b) { return a.view() == std::string_view(b); }
+
+private:
+    std::unique_ptr<char[]> p_;
+};
+
+// An interned, immutable name. Copying costs a pointer; equal texts share
+// one pool entry for the life of the process (the pool only ever holds the
+// few distinct datum, grid and zone names a run meets).
+class Name {
+public:
+    Name();
+    Name(std::string_view s);
+    Name(const char* s) : Name(std::string_view(s ? s : "")) {}
+    Name(const std::string& s) : Name(std::string_view(s)) {}
+
+    const std::string& str() const { return *p_; }
+    const char* c_str() const { return p_->c_str(); }
+    std::string_view view() const { return *p_; }
+    bool empty() const { return p_->empty(); }
+    std::size_t size() const { return p_->size(); }
+    operator std::string_view() const { return *p_; }
+
+    friend bool operator==(const Name& a, const Name& b) { return a.p_ == b.p_; }
+    friend bool operator==(const Name& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const Name& a, const char* b) { return a.view() == std::string_view(b); }
+
+private:
+    const std::string* p_;
+};
+
+// Case-insensitive equality of ASCII texts (the store's name lookups).
+bool equal_nocase(std::string_view a, std::string_view b);
+
+}  // namespace core

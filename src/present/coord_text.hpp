@@ -1,0 +1,23 @@
+// Latitude/longitude as text (DMS or DD) and the WGS 84 position display.
+#pragma once
+
+#include <string>
+
+#include "core/settings.hpp"
+
+namespace present {
+
+// Appending forms for writers that build whole lines.
+void append_dms(std::string& out, const core::DmsMarks& marks, long double value, bool is_longitude);
+void append_dd(std::string& out, const core::DmsMarks& marks, long double value, bool is_longitude);
+
+std::string format_dms(const core::DmsMarks& marks, long double value, bool is_longitude);
+std::string format_dd(const core::DmsMarks& marks, long double value, bool is_longitude);
+
+// DMS or DD as the style says.
+std::string format_latlon(const core::OutputStyle& style, long double value, bool is_longitude);
+
+// Three lines "Current Position (WGS84):" ... to style.stream().
+int show_position(const core::OutputStyle& style, double lat, double lon);
+
+}  // namespace present

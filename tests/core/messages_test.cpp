@@ -1,0 +1,83 @@
+#include "core/messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/store.hpp"
+
+namespace {
+
+// Captures what a reporter writes.
+struct Capture {
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    ~Capture() {
+        if (f) fclose(f);
+        free(buf);
+    }
+    std::string text() {
+        fflush(f);
+        return std::string(buf, len);
+    }
+};
+
+TEST(Messages, CodeTableLines) {
+    struct Case {
+        int code;
+        bool fatal;
+        const char* line;
+    } cases[] = {
+        {0, false, "velmor: free text\a\n"},
+        {1, false, "velmor: cannot initialize free text\n"},
+        {7, false, "velmor: cannot open free text\a\n"},
+        {13, false, "velmor: Invalid symbol (ignored): free text\a\n"},
+        {13, true, "velmor: Fatal error\nvelmor: Invalid symbol: free text\a\n"},
+        {100, false, "velmor: WARNING: free text\a\n"},
+        {100, true, "velmor: WARNING: free text\a\n"},
+        {42, false, "velmor: "},
+    };
+    for (const auto& c : cases) {
+        Capture cap;
+        core::Reporter rep(cap.f);
+        try {
+            core::report_error(rep, c.fatal, c.code, "free text");
+            EXPECT_FALSE(c.fatal && c.code != 100) << "code " << c.code << " should have ended the run";
+        } catch (const core::FatalExit& e) {
+            EXPECT_TRUE(c.fatal) << "code " << c.code;
+            EXPECT_EQ(e.status, 255);
+        }
+        EXPECT_EQ(cap.text(), c.line) << "code " << c.code;
+    }
+}
+
+TEST(Messages, QuietDropsOnlyWarnings) {
+    Capture cap;
+    core::Reporter rep(cap.f);
+    rep.quiet = true;
+    core::report_error(rep, true, 100, "dropped");
+    core::report_error(rep, false, 0, "kept");
+    EXPECT_EQ(cap.text(), "velmor: kept\a\n");
+}
+
+TEST(Messages, CleanNameWarnsPerReplacement) {
+    Capture cap;
+    core::Reporter rep(cap.f);
+    EXPECT_EQ(core::clean_name(rep, "A.B_C-1"), "A-B-C-1");
+    EXPECT_EQ(cap.text(), std::string() +
+                              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
+                              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n");
+    rep.quiet = true;
+    EXPECT_EQ(core::clean_name(rep, "x y"), "x-y");
+}
+
+TEST(Messages, ParserErrorLine) {
+    Capture cap;
+    core::Reporter rep(cap.f);
+    EXPECT_THROW(rep.parser_error("parse error", 12, core::tail_native, "in.txt"), core::FatalExit);
+    EXPECT_EQ(cap.text(), "velmor: parse error in line 12 while processing VELMOR file in.txt\n");
+}
+
+}  // namespace

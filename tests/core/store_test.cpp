@@ -1,0 +1,77 @@
+#include "core/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/messages.hpp"
+
+namespace {
+
+TEST(Store, NewRecordsHaveTheirDefaults) {
+    core::Store s;
+    core::Waypoint* w = s.new_waypoint();
+    EXPECT_EQ(w->symbol, 18);
+    EXPECT_EQ(w->display, 2);
+    EXPECT_EQ(w->ozi_number, -1);
+    EXPECT_EQ(w->time, 0);
+    EXPECT_TRUE(w->name.empty());
+    EXPECT_EQ(s.new_route()->display, 1);
+}
+
+TEST(Store, RoutePointsShareTheWaypointRecord) {
+    core::Store s;
+    core::Waypoint* w = s.new_waypoint();
+    w->name = "CAMP";
+    s.waypoint_list.push_back(w);
+    core::Route* r = s.new_route();
+    r->points.push_back(w);
+    s.route_list.push_back(r);
+    r->points[0]->comment = "shared";
+    EXPECT_EQ(s.waypoint_list[0]->comment, "shared");
+    s.clear();
+    EXPECT_TRUE(s.waypoint_list.empty());
+    EXPECT_TRUE(s.route_list.empty());
+    EXPECT_EQ(s.waypoint_records(), 0u);
+}
+
+TEST(Store, NeedsQuoting) {
+    struct Case {
+        const char* text;
+        bool quoted;
+    } cases[] = {{"", true}, {"1ABC", true}, {"A B", true}, {"-X", true}, {"ABC-1", false}, {"a", false}};
+    for (const auto& c : cases) EXPECT_EQ(core::needs_quoting(c.text), c.quoted) << '"' << c.text << '"';
+}
+
+TEST(Store, LookupsCompareAsSpecified) {
+    core::Store s;
+    core::Waypoint* w = s.new_waypoint();
+    w->name = "HOME";
+    s.waypoint_list.push_back(w);
+    core::Reporter rep(stderr);
+    EXPECT_EQ(core::find_waypoint(rep, s.waypoint_list, "home"), w);
+    EXPECT_THROW(core::find_waypoint(rep, s.waypoint_list, "AWAY"), core::FatalExit);
+    core::Route* r = s.new_route();
+    r->name = "Alps";
+    r->number = 7;
+    s.route_list.push_back(r);
+    EXPECT_TRUE(core::route_name_exists(s.route_list, "ALPS"));
+    EXPECT_EQ(core::find_route(s.route_list, 7), r);
+    EXPECT_EQ(core::find_route(s.route_list, 8), nullptr);
+    EXPECT_TRUE(core::track_name_exists(s.route_list, "Alps"));
+    EXPECT_FALSE(core::track_name_exists(s.route_list, "ALPS"));
+
+    core::WaypointIndex idx;
+    idx.add(w);
+    EXPECT_EQ(idx.find("hOmE"), w);
+    EXPECT_EQ(idx.find("HOMES"), nullptr);
+}
+
+TEST(Store, NamesAreSharedAndTextIsCompact) {
+    core::Name a("WGS84"), b(std::string("WGS84"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(&a.str(), &b.str());
+    EXPECT_TRUE(core::Name().empty());
+    // A track point must stay far below 200 bytes including its list entry.
+    EXPECT_LE(sizeof(core::Waypoint), 160u);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "download/symbols.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace download;
+
+namespace {
+
+TEST(Symbols, TableShape) {
+    int n = 0;
+    while (symbol_table[n].number != -1) ++n;
+    EXPECT_EQ(n, symbol_count);
+    EXPECT_STREQ(symbol_table[255].name, "seaplane");
+    EXPECT_EQ(symbol_table[255].number, 16402);
+}
+
+TEST(Symbols, Lookups) {
+    EXPECT_EQ(symbol_name(18), "wpt_dot");
+    EXPECT_EQ(symbol_name(9000), "wpt_dot");
+    EXPECT_EQ(symbol_name(-3), "wpt_dot");
+    EXPECT_EQ(symbol_number("Anchor"), 0);
+    EXPECT_EQ(symbol_number("ANCHOR"), 0);
+    EXPECT_EQ(symbol_number(""), -1);
+    EXPECT_EQ(symbol_number("nosuch"), -1);
+    EXPECT_EQ(ozi_symbol_code(9000), -1);
+    EXPECT_EQ(ozi_symbol_code(16385), 174);
+    EXPECT_EQ(symbol_from_ozi(70), 18);
+    EXPECT_EQ(symbol_from_ozi(134), symbol_number("danger"));
+    EXPECT_EQ(d103_code(9000), 0);
+    EXPECT_EQ(symbol_from_d103(99), 18);
+    EXPECT_EQ(symbol_from_d103(-1), 18);
+    EXPECT_EQ(d101_byte(8200), 18);
+    EXPECT_EQ(d101_byte(150), 150);
+}
+
+TEST(Colors, Lookups) {
+    EXPECT_EQ(color_from_code(ColorRecord::D108, 255), 18);
+    EXPECT_EQ(color_code(ColorRecord::D108, 17), 255);
+    EXPECT_EQ(color_from_code(ColorRecord::D109, 16), 17);
+    EXPECT_EQ(color_from_code(ColorRecord::D108, -2), 0);
+    EXPECT_EQ(default_color_value(0), color_value(1));
+    EXPECT_EQ(default_color_value(15), color_value(1));
+    EXPECT_EQ(default_color_value(2), 0x00008000u);
+    EXPECT_EQ(default_color_value(-1), color_value(0));
+    EXPECT_EQ(color_from_value(0x00FF0000u), 10);
+    EXPECT_EQ(color_value(99), color_value(0));
+}
+
+}  // namespace

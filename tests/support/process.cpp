@@ -1,0 +1,193 @@
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+std::vector<std::string> build_env(const RunOptions& o) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string s(*e);
+        auto eq = s.find('=');
+        if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    for (const auto& u : o.unset_env) env.erase(u);
+    for (const auto& [k, v] : o.env) env[k] = v;
+    std::vector<std::string> out;
+    for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+    return out;
+}
+
+}  // namespace
+
+RunResult run_process(const std::string& program, const std::vector<std::string>& args, const RunOptions& o) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+    int master = -1;
+    std::string slave_name;
+    if (o.with_terminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) || unlockpt(master)) throw std::runtime_error("pty failed");
+        slave_name = ptsname(master);
+    }
+
+    std::vector<std::string> env = build_env(o);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        setsid();  // new session: no controlling terminal unless we give one
+        if (o.with_terminal) {
+            int s = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+            if (s >= 0) ioctl(s, TIOCSCTTY, 0);
+            close(master);
+            if (s > 2) close(s);
+        }
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        if (o.cwd && chdir(o.cwd->c_str()) != 0) _exit(126);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    RunResult r;
+    std::string pending_in = o.stdin_data;
+    int in_fd = in_pipe[1];
+    set_nonblock(in_fd);
+    set_nonblock(out_pipe[0]);
+    set_nonblock(err_pipe[0]);
+    if (master >= 0) set_nonblock(master);
+    if (pending_in.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    bool tty_sent = false;
+    bool out_open = true, err_open = true;
+    int status = 0;
+    bool exited = false;
+    char buf[65536];
+    while (out_open || err_open || !exited) {
+        auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed > o.timeout_ms && !r.timed_out) {
+            r.timed_out = true;
+            kill(pid, SIGKILL);
+        }
+        if (master >= 0 && !tty_sent && elapsed >= o.tty_delay_ms) {
+            if (!o.tty_input.empty()) {
+                ssize_t w = write(master, o.tty_input.data(), o.tty_input.size());
+                (void)w;
+            }
+            tty_sent = true;
+        }
+        std::vector<pollfd> fds;
+        if (out_open) fds.push_back({out_pipe[0], POLLIN, 0});
+        if (err_open) fds.push_back({err_pipe[0], POLLIN, 0});
+        if (in_fd >= 0) fds.push_back({in_fd, POLLOUT, 0});
+        if (master >= 0) fds.push_back({master, POLLIN, 0});
+        poll(fds.data(), fds.size(), 20);
+        for (auto& p : fds) {
+            if (p.fd == in_fd && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
+                ssize_t w = write(in_fd, pending_in.data(), pending_in.size());
+                if (w > 0) pending_in.erase(0, static_cast<std::size_t>(w));
+                if (w < 0 && errno != EAGAIN) pending_in.clear();
+                if (pending_in.empty()) {
+                    close(in_fd);
+                    in_fd = -1;
+                }
+            } else if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+                ssize_t n = read(p.fd, buf, sizeof buf);
+                if (n > 0) {
+                    if (p.fd == out_pipe[0]) r.out.append(buf, static_cast<std::size_t>(n));
+                    else if (p.fd == err_pipe[0]) r.err.append(buf, static_cast<std::size_t>(n));
+                    else r.tty_output.append(buf, static_cast<std::size_t>(n));
+                } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    if (p.fd == out_pipe[0]) out_open = false;
+                    else if (p.fd == err_pipe[0]) err_open = false;
+                }
+            }
+        }
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    }
+    if (in_fd >= 0) close(in_fd);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (master >= 0) close(master);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) r.status = 128 + WTERMSIG(status);
+    return r;
+}
+
+std::string velmor_binary() { return VELMOR_BINARY; }
+std::string source_dir() { return VELMOR_SOURCE_DIR; }
+
+RunResult run_velmor(const std::vector<std::string>& args, const RunOptions& opts) {
+    return run_process(velmor_binary(), args, opts);
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velmor-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& content) const { write_file(file(name), content); }
+std::string TempDir::read(const std::string& name) const { return read_file(file(name)); }
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw std::runtime_error("cannot read " + path);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    std::ofstream f(path, std::ios::binary);
+    f << content;
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace testsupport

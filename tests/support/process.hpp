@@ -1,0 +1,64 @@
+// Runs a program as a child process for end-to-end tests: argv, standard
+// input, environment, working directory; returns its output and status.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunOptions {
+    std::string stdin_data;                       // written to the child's stdin, then closed
+    std::map<std::string, std::string> env;       // added to / replacing the environment
+    std::vector<std::string> unset_env;           // removed from the environment
+    std::optional<std::string> cwd;               // working directory
+    // With a terminal: the child gets a new session whose controlling
+    // terminal is a pseudo-terminal, so /dev/tty works; `tty_input` is typed
+    // into it (after `tty_delay_ms`) and what the child writes to /dev/tty
+    // comes back in `tty_output`. Standard streams stay pipes.
+    bool with_terminal = false;
+    std::string tty_input;
+    int tty_delay_ms = 200;
+    int timeout_ms = 60000;  // the child is killed after this
+};
+
+struct RunResult {
+    int status = -1;  // exit status, or 128+signal
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+    std::string tty_output;
+};
+
+RunResult run_process(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& opts = {});
+
+// The velmor binary of this build.
+RunResult run_velmor(const std::vector<std::string>& args, const RunOptions& opts = {});
+std::string velmor_binary();
+
+// A fresh temporary directory, removed with its contents on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& content) const;
+    std::string read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+
+// Source tree paths for fixtures and data.
+std::string source_dir();
+
+}  // namespace testsupport
