@@ -1,0 +1,71 @@
+#include "core/output_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace core {
+
+OutputFile::OutputFile(Reporter& rep, const std::string& path) : rep_(rep), path_(path) {
+    if (path_.empty()) {
+        f_ = stdout;
+        return;
+    }
+    struct stat st;
+    bool exists = stat(path_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or pipe is written in place; renaming over it would
+        // replace the device node.
+        f_ = std::fopen(path_.c_str(), "w");
+        if (!f_) rep_.fatal(MSG_OPEN, path_);
+        return;
+    }
+    temp_ = path_ + ".velmor-XXXXXX";
+    int fd = mkstemp(temp_.data());
+    if (fd < 0) {
+        temp_.clear();
+        rep_.fatal(MSG_OPEN, path_);
+    }
+    // mkstemp gives 0600; a new data file gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    f_ = fdopen(fd, "w");
+    if (!f_) {
+        close(fd);
+        unlink(temp_.c_str());
+        temp_.clear();
+        rep_.fatal(MSG_OPEN, path_);
+    }
+}
+
+OutputFile::~OutputFile() {
+    if (is_stdout() || committed_) return;
+    if (f_) std::fclose(f_);
+    if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+
+void OutputFile::commit() {
+    if (committed_) return;
+    if (is_stdout()) {
+        committed_ = true;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) rep_.fatal(MSG_WRITE, "standard output");
+        return;
+    }
+    bool bad = std::ferror(f_) != 0;
+    bad = (std::fflush(f_) != 0) || bad;
+    bad = (fsync(fileno(f_)) != 0 && errno != EINVAL) || bad;
+    bad = (std::fclose(f_) != 0) || bad;
+    f_ = nullptr;
+    committed_ = true;  // the stream is gone either way
+    if (!bad && !temp_.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0) bad = true;
+    if (bad) {
+        if (!temp_.empty()) unlink(temp_.c_str());
+        rep_.fatal(MSG_WRITE, path_);
+    }
+}
+
+}  // namespace core
