@@ -1,0 +1,25 @@
+// What every file reader gets from the loader.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/messages.hpp"
+#include "core/store.hpp"
+#include "protocol/capabilities.hpp"
+
+namespace formats {
+
+struct ReadInput {
+    core::Reporter& rep;
+    core::Store& store;
+    const protocol::Capabilities& caps;  // name limits of the receiver, if any
+    std::FILE* in;
+    std::string file_name;  // for the error line
+};
+
+// Readers return 0 when the file was read. On -1 the loader looks at
+// store.flags.format_seen: a reader that had recognised the file has printed
+// its error line and the run ends; otherwise the next reader is tried.
+
+}  // namespace formats
