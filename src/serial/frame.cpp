@@ -77,12 +77,18 @@ void read_frame(Port& port, Frame& f) {
     f.packet.length = size;
     std::uint8_t sum;
     if (Stuffed s = read_stuffed(port, sum); s != Stuffed::ok) return fail(s);
-    for (int want : {int{DLE}, int{ETX}}) {
-        c = port.getc();
-        if (c != want) {
-            f.status = c < 0 ? FrameStatus::rejected : FrameStatus::lost;
-            return;
-        }
+    c = port.getc();
+    if (c != DLE) {
+        // DLE DLE ETX after the data: a checksum 0x10 sent without its
+        // second DLE, then the closing DLE ETX. The frame is complete.
+        bool closed = sum == DLE && c == ETX;
+        f.status = c < 0 || closed ? FrameStatus::rejected : FrameStatus::lost;
+        return;
+    }
+    c = port.getc();
+    if (c != ETX) {
+        f.status = c < 0 ? FrameStatus::rejected : FrameStatus::lost;
+        return;
     }
     f.status = sum == checksum(f.id, f.packet.bytes()) ? FrameStatus::good : FrameStatus::rejected;
 }

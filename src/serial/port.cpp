@@ -162,7 +162,7 @@ bool Port::fill(int timeout_ms) {
 int Port::getc() {
     log_.ensure_open();
     if (head_ == tail_) {
-        auto deadline = Clock::now() + std::chrono::seconds(rx_timeout_);
+        auto deadline = Clock::now() + std::chrono::milliseconds(rx_timeout_ms_);
         for (;;) {
             int left = ms_left(deadline);
             if (left < 0) {

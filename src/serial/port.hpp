@@ -75,9 +75,11 @@ public:
     // "invalid output for com port") or a transmitter busy beyond tx_timeout.
     int putc(int c);
 
-    void set_short_timeout() { rx_timeout_ = rx_timeout_short; }
-    void set_normal_timeout() { rx_timeout_ = rx_timeout_normal; }
-    int rx_timeout() const { return rx_timeout_; }
+    void set_short_timeout() { rx_timeout_ms_ = rx_timeout_short * 1000; }
+    void set_normal_timeout() { rx_timeout_ms_ = rx_timeout_normal * 1000; }
+    // Finer than the two settings above, for tests of the quiet periods.
+    void set_rx_timeout_ms(int ms) { rx_timeout_ms_ = ms; }
+    int rx_timeout_ms() const { return rx_timeout_ms_; }
 
     TransferLog& log() { return log_; }
     core::Reporter& reporter() { return rep_; }
@@ -90,7 +92,7 @@ private:
     int fd_ = -1;
     termios saved_{};
     bool restore_ = false;
-    int rx_timeout_ = rx_timeout_normal;
+    int rx_timeout_ms_ = rx_timeout_normal * 1000;
     // Bytes read from the device but not yet taken: one read() brings a
     // whole burst, so a frame costs few system calls.
     std::uint8_t buf_[4096];
