@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/prompt.hpp"
+
 namespace core {
 
-OutputFile::OutputFile(Reporter& rep, const std::string& path) : rep_(rep), path_(path) {
+OutputFile::OutputFile(Reporter& rep, const std::string& path, OnOpenFailure on_failure)
+    : rep_(rep), path_(path) {
     if (path_.empty()) {
         f_ = stdout;
         return;
@@ -19,14 +22,15 @@ OutputFile::OutputFile(Reporter& rep, const std::string& path) : rep_(rep), path
         // A device or pipe is written in place; renaming over it would
         // replace the device node.
         f_ = std::fopen(path_.c_str(), "w");
-        if (!f_) rep_.fatal(MSG_OPEN, path_);
+        if (!f_) open_failed(on_failure);
         return;
     }
     temp_ = path_ + ".velmor-XXXXXX";
     int fd = mkstemp(temp_.data());
     if (fd < 0) {
         temp_.clear();
-        rep_.fatal(MSG_OPEN, path_);
+        open_failed(on_failure);
+        return;
     }
     // mkstemp gives 0600; a new data file gets the usual permissions.
     mode_t mask = umask(0);
@@ -37,8 +41,15 @@ OutputFile::OutputFile(Reporter& rep, const std::string& path) : rep_(rep), path
         close(fd);
         unlink(temp_.c_str());
         temp_.clear();
-        rep_.fatal(MSG_OPEN, path_);
+        open_failed(on_failure);
     }
+}
+
+void OutputFile::open_failed(OnOpenFailure on_failure) {
+    if (on_failure == OnOpenFailure::fatal) rep_.fatal(MSG_OPEN, path_);
+    rep_.report(false, MSG_OPEN, path_);
+    path_.clear();
+    f_ = stdout;
 }
 
 OutputFile::~OutputFile() {
@@ -66,6 +77,13 @@ void OutputFile::commit() {
         if (!temp_.empty()) unlink(temp_.c_str());
         rep_.fatal(MSG_WRITE, path_);
     }
+}
+
+std::string confirm_overwrite(const std::string& path) {
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) return path;
+    if (ask_yes_no("<" + path + "> exists, overwrite? ") == 1) return path;
+    return std::string();
 }
 
 }  // namespace core
