@@ -23,7 +23,11 @@ NamePool& name_pool() {
 
 }  // namespace
 
-Name::Name() : p_(&*name_pool().find(std::string_view())) {}
+// Every new record starts with four empty names: no lookup for those.
+Name::Name() {
+    static const std::string* const empty = &*name_pool().find(std::string_view());
+    p_ = empty;
+}
 
 Name::Name(std::string_view s) {
     auto& pool = name_pool();
