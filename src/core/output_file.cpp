@@ -6,31 +6,30 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/prompt.hpp"
-
 namespace core {
 
-OutputFile::OutputFile(Reporter& rep, const std::string& path, OnOpenFailure on_failure)
-    : rep_(rep), path_(path) {
-    if (path_.empty()) {
-        f_ = stdout;
-        return;
+OutputFile::OutputFile(Reporter& rep, const std::string& path, bool fatal_open) : rep_(rep), path_(path) {
+    if (!path_.empty() && !open_target()) {
+        rep_.report(fatal_open, MSG_OPEN, path_);
+        path_.clear();
     }
+    if (path_.empty()) f_ = stdout;
+}
+
+bool OutputFile::open_target() {
     struct stat st;
     bool exists = stat(path_.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or pipe is written in place; renaming over it would
         // replace the device node.
         f_ = std::fopen(path_.c_str(), "w");
-        if (!f_) open_failed(on_failure);
-        return;
+        return f_ != nullptr;
     }
     temp_ = path_ + ".velmor-XXXXXX";
     int fd = mkstemp(temp_.data());
     if (fd < 0) {
         temp_.clear();
-        open_failed(on_failure);
-        return;
+        return false;
     }
     // mkstemp gives 0600; a new data file gets the usual permissions.
     mode_t mask = umask(0);
@@ -41,15 +40,9 @@ OutputFile::OutputFile(Reporter& rep, const std::string& path, OnOpenFailure on_
         close(fd);
         unlink(temp_.c_str());
         temp_.clear();
-        open_failed(on_failure);
+        return false;
     }
-}
-
-void OutputFile::open_failed(OnOpenFailure on_failure) {
-    if (on_failure == OnOpenFailure::fatal) rep_.fatal(MSG_OPEN, path_);
-    rep_.report(false, MSG_OPEN, path_);
-    path_.clear();
-    f_ = stdout;
+    return true;
 }
 
 OutputFile::~OutputFile() {
@@ -77,13 +70,6 @@ void OutputFile::commit() {
         if (!temp_.empty()) unlink(temp_.c_str());
         rep_.fatal(MSG_WRITE, path_);
     }
-}
-
-std::string confirm_overwrite(const std::string& path) {
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0) return path;
-    if (ask_yes_no("<" + path + "> exists, overwrite? ") == 1) return path;
-    return std::string();
 }
 
 }  // namespace core

@@ -10,17 +10,13 @@
 
 namespace core {
 
-// What a writer wants when its file cannot be created.
-enum class OnOpenFailure {
-    fatal,       // fatal code 7 naming the file
-    use_stdout,  // non-fatal code 7, then the data goes to standard output
-};
-
 class OutputFile {
 public:
     // Standard output when `path` is empty. Creating the temporary file
-    // fails with code 7 naming `path`, fatal or falling back as asked.
-    OutputFile(Reporter& rep, const std::string& path, OnOpenFailure on_failure = OnOpenFailure::fatal);
+    // fails with fatal code 7 naming `path`; with `fatal_open` false the
+    // failure is reported without ending the run and standard output is
+    // used instead (the writers' overwrite case).
+    OutputFile(Reporter& rep, const std::string& path, bool fatal_open = true);
     ~OutputFile();  // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -34,7 +30,7 @@ public:
     void commit();
 
 private:
-    void open_failed(OnOpenFailure on_failure);
+    bool open_target();
 
     Reporter& rep_;
     std::string path_;
@@ -42,10 +38,5 @@ private:
     std::FILE* f_ = nullptr;
     bool committed_ = false;
 };
-
-// The overwrite rule of the writers: `path` itself when it does not exist
-// or the question "<path> exists, overwrite? " is answered yes; otherwise
-// an empty name, which sends the output to standard output.
-std::string confirm_overwrite(const std::string& path);
 
 }  // namespace core

@@ -46,7 +46,7 @@ TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
     FILE* err = open_memstream(&buf, &len);
     core::Reporter rep(err);
     {
-        core::OutputFile out(rep, "/nonexistent-dir/out.txt", core::OnOpenFailure::use_stdout);
+        core::OutputFile out(rep, "/nonexistent-dir/out.txt", false);
         EXPECT_TRUE(out.is_stdout());
         EXPECT_EQ(out.stream(), stdout);
     }

@@ -1,5 +1,7 @@
 #include "formats/wpplus/writer.hpp"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -155,8 +157,14 @@ void write_track(LineWriter& lw, core::Track& t, int form) {
 }  // namespace
 
 void write_wpplus(core::Reporter& rep, core::Store& store, const WriteRequest& req) {
-    std::string path = req.file ? core::confirm_overwrite(*req.file) : std::string();
-    core::OutputFile file(rep, path, core::OnOpenFailure::use_stdout);
+    // An existing file is replaced only when the user says so; otherwise,
+    // and when the file cannot be created, the data goes to standard output.
+    std::string path = req.file.value_or(std::string());
+    struct stat st;
+    if (!path.empty() && stat(path.c_str(), &st) == 0 &&
+        req.ask(core::format("<%s> exists, overwrite? ", path.c_str())) != 1)
+        path.clear();
+    core::OutputFile file(rep, path, false);
     {
         LineWriter lw(file.stream());
         lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";

@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/messages.hpp"
+#include "core/prompt.hpp"
 #include "core/store.hpp"
 
 namespace formats::wpplus {
@@ -22,6 +24,9 @@ struct WriteRequest {
     std::optional<std::string> waypoint_name;
     std::optional<std::string> track_name;
     int form = form_latlon;
+
+    // The overwrite question for an existing file.
+    int (*ask)(std::string_view question) = core::ask_yes_no;
 };
 
 // Writes the datum header, then the selected routes, waypoints and tracks.

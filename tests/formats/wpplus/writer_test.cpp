@@ -1,6 +1,8 @@
 #include "formats/wpplus/writer.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
@@ -182,6 +184,77 @@ TEST(WpplusWriter, Filters) {
               "velmor: no such route\a\n"
               "velmor: no such waypoint: GAMMA\a\n"
               "velmor: no such track: Noon\a\n");
+}
+
+// Runs `f` with file descriptor 1 sent to a file; returns what was written.
+template <class F>
+std::string standard_output_of(F f) {
+    testsupport::TempDir dir;
+    std::fflush(stdout);
+    int saved = dup(1);
+    int fd = open(dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    close(fd);
+    f();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    return dir.read("stdout");
+}
+
+int answer_yes(std::string_view) { return 1; }
+int answer_no(std::string_view) { return 0; }
+std::string asked;
+int record_question(std::string_view q) {
+    asked = q;
+    return -1;  // no terminal: no answer
+}
+
+TEST(WpplusWriter, ExistingFileOnlyReplacedAfterYes) {
+    testsupport::TempDir dir;
+    core::Store s;
+    s.waypoint_list.push_back(point(s, "NEW", 1, 2, 0));
+    wpptest::Captured cap;
+    auto req = all();
+    req.file = dir.file("keep.wpp");
+
+    dir.write("keep.wpp", "old\n");
+    req.ask = answer_no;
+    std::string out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    EXPECT_EQ(dir.read("keep.wpp"), "old\n");
+    EXPECT_EQ(out.rfind(header, 0), 0u);
+    EXPECT_NE(out.find("WP,D,NEW"), std::string::npos);
+
+    req.ask = record_question;
+    out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    EXPECT_EQ(asked, "<" + dir.file("keep.wpp") + "> exists, overwrite? ");
+    EXPECT_EQ(dir.read("keep.wpp"), "old\n");
+
+    req.ask = answer_yes;
+    out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(dir.read("keep.wpp").rfind(header, 0), 0u);
+    EXPECT_EQ(cap.text(), "");
+}
+
+TEST(WpplusWriter, UncreatableFileFallsBackToStandardOutput) {
+    core::Store s;
+    wpptest::Captured cap;
+    auto req = all();
+    req.file = "/nonexistent-dir/out.wpp";
+    std::string out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    EXPECT_EQ(out, header);
+    EXPECT_EQ(cap.text(), "velmor: cannot open /nonexistent-dir/out.wpp\a\n");
+}
+
+TEST(WpplusWriter, WriteErrorIsFatal) {
+    core::Store s;
+    wpptest::Captured cap;
+    auto req = all();
+    req.file = "/dev/full";
+    req.ask = answer_yes;
+    EXPECT_THROW(formats::wpplus::write_wpplus(cap.rep, s, req), core::FatalExit);
+    EXPECT_EQ(cap.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
 }
 
 // The number layouts are printf's; compare with printf itself over many
