@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,14 +51,15 @@ struct ReadResult {
 inline ReadResult read_text(core::Store& store, const std::string& text) {
     Captured cap;
     ReadResult res;
-    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (text.empty()) in = std::fopen("/dev/null", "r");  // fmemopen refuses a size of 0
+    // fmemopen refuses a size of 0.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+        text.empty() ? std::fopen("/dev/null", "r") : fmemopen(const_cast<char*>(text.data()), text.size(), "r"),
+        std::fclose);
     protocol::Capabilities caps;
-    formats::ReadInput input{cap.rep, store, caps, in, "test.wpp"};
+    formats::ReadInput input{cap.rep, store, caps, in.get(), "test.wpp"};
     formats::wpplus::TemporaryDatum define = [&](long double da, long double df, long double dx, long double dy,
                                                  long double dz) { res.datums.push_back({da, df, dx, dy, dz}); };
     res.status = formats::wpplus::read_wpplus(input, define);
-    std::fclose(in);
     res.err = cap.text();
     return res;
 }
