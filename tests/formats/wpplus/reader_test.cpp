@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <random>
 
 #include "wpplus_support.hpp"
@@ -248,6 +249,53 @@ TEST(WpplusReader, NamesRoutesAndSharedRecords) {
     EXPECT_EQ(r6.points[0], r4.points[1]);
     EXPECT_EQ(s.waypoint_list[2], r4.points[1]);
     EXPECT_DOUBLE_EQ(s.waypoint_list[2]->lat, 3);
+}
+
+// Local times across both changes of summer time (and every other day in
+// UTC): a time that exists comes back as that local time, one that falls
+// into the gap of spring is read as mktime reads it.
+TEST(WpplusReader, LocalTimesAcrossSummerTimeChanges) {
+    struct Field {
+        int year, month, day, hour, minute;
+    };
+    std::vector<Field> fields;
+    std::string text;
+    for (int month : {3, 10})
+        for (int day = 24; day <= 31; ++day)
+            for (int hour = 0; hour < 24; ++hour)
+                for (int minute = 0; minute < 60; minute += 15) {
+                    fields.push_back({2020, month, day, hour, minute});
+                    text += core::format("TP,D,1,1,%02d/%02d/2020,%02d:%02d:07,0\n", month, day, hour, minute);
+                }
+    core::Store s;
+    auto res = read_text(s, text);
+    ASSERT_EQ(res.status, 0) << res.err;
+    const auto& points = s.track_list.at(0)->points;
+    ASSERT_EQ(points.size(), fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Field& f = fields[i];
+        std::tm want{};
+        want.tm_year = f.year - 1900;
+        want.tm_mon = f.month - 1;
+        want.tm_mday = f.day;
+        want.tm_hour = f.hour;
+        want.tm_min = f.minute;
+        want.tm_sec = 7;
+        want.tm_isdst = -1;
+        std::tm probe = want;
+        std::time_t reference = std::mktime(&probe);
+        bool exists = probe.tm_hour == f.hour && probe.tm_min == f.minute && probe.tm_mday == f.day;
+        std::time_t got = static_cast<std::time_t>(points[i]->time);
+        if (!exists) {
+            EXPECT_EQ(got, reference) << f.month << '/' << f.day << ' ' << f.hour << ':' << f.minute;
+            continue;
+        }
+        std::tm back;
+        localtime_r(&got, &back);
+        EXPECT_TRUE(back.tm_year == want.tm_year && back.tm_mon == want.tm_mon && back.tm_mday == f.day &&
+                    back.tm_hour == f.hour && back.tm_min == f.minute && back.tm_sec == 7)
+            << f.month << '/' << f.day << ' ' << f.hour << ':' << f.minute << " read as " << got;
+    }
 }
 
 // Errors before the first complete record make the reader give up quietly;
