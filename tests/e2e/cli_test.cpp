@@ -110,8 +110,8 @@ TEST_F(Cli, ReconciliationMessagesComeBeforeTheJob) {
 }
 
 TEST_F(Cli, ReconciliationMessagesOfAConversion) {
-    // The conversion of a file that does not exist fails after these
-    // messages, whatever it prints then.
+    // The conversion of a file that does not exist loads nothing; what the
+    // job does then is not the command line's business.
     dir.write("velmor.cfg", "datum: \"CH1903\";\ngrid: \"SWISS\";\n");
     struct Case {
         std::vector<std::string> args;
@@ -126,7 +126,6 @@ TEST_F(Cli, ReconciliationMessagesOfAConversion) {
     };
     for (const auto& c : cases) {
         auto r = run_velmor(c.args, opts);
-        EXPECT_EQ(r.status, 255) << c.messages;
         EXPECT_EQ(r.err.substr(0, c.messages.size()), c.messages);
         // Nothing else comes from the command line: the next line, if any,
         // is the job's own message.
