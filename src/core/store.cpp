@@ -94,14 +94,21 @@ std::string upper_case(std::string_view text) {
     return out;
 }
 
-std::size_t WaypointIndex::Hash::operator()(const std::string& s) const noexcept {
-    return std::hash<std::string>()(s);
+std::size_t WaypointIndex::Hash::operator()(std::string_view s) const noexcept {
+    // FNV-1a over the upper-case bytes.
+    std::size_t h = 14695981039346656037ull;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
 }
 
-void WaypointIndex::add(Waypoint* wp) { map_.emplace(upper_case(wp->name.view()), wp); }
+void WaypointIndex::add(Waypoint* wp) { map_.emplace(wp->name.str(), wp); }
 
 Waypoint* WaypointIndex::find(std::string_view name) const {
-    auto it = map_.find(upper_case(name));
+    auto it = map_.find(name);
     return it == map_.end() ? nullptr : it->second;
 }
 

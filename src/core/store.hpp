@@ -171,10 +171,17 @@ public:
     void clear() { map_.clear(); }
 
 private:
+    // Case-insensitive hash and equality over string_view, so a lookup
+    // copies nothing.
     struct Hash {
-        std::size_t operator()(const std::string& s) const noexcept;
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept;
     };
-    std::unordered_map<std::string, Waypoint*, Hash> map_;  // key: upper case
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept { return equal_nocase(a, b); }
+    };
+    std::unordered_map<std::string, Waypoint*, Hash, Equal> map_;
 };
 
 }  // namespace core
