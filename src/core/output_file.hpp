@@ -10,11 +10,17 @@
 
 namespace core {
 
+// What a target that cannot be created leads to.
+enum class OnOpenFailure {
+    fatal,            // fatal code 7 naming the target
+    standard_output,  // code 7 as a warning, and the data goes to standard output
+};
+
 class OutputFile {
 public:
     // Standard output when `path` is empty. Creating the temporary file
-    // fails with fatal code 7 naming `path`.
-    OutputFile(Reporter& rep, const std::string& path);
+    // fails with code 7 naming `path`, fatal unless told otherwise.
+    OutputFile(Reporter& rep, const std::string& path, OnOpenFailure on_failure = OnOpenFailure::fatal);
     ~OutputFile();  // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -28,6 +34,8 @@ public:
     void commit();
 
 private:
+    bool open_target();
+
     Reporter& rep_;
     std::string path_;
     std::string temp_;
