@@ -66,6 +66,16 @@ int truncate_to_int(double v) {
     return static_cast<int>(v);
 }
 
+// Whole feet for the waypoint file, truncated. A value read from such a
+// file in feet comes back from metres a hair below its integer (1339 ft
+// as 1338.99999...); such noise must not cost a foot on every round trip.
+int whole_feet(double metres) {
+    double feet = metres / metres_per_foot;
+    double nearest = std::nearbyint(feet);
+    if (std::fabs(feet - nearest) < 1e-6) return truncate_to_int(nearest);
+    return truncate_to_int(feet);
+}
+
 double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int display_format(int display) { return display == 1 ? 1 : display == 3 ? 2 : 0; }
@@ -216,7 +226,7 @@ void Writer::waypoint(core::Waypoint& w) {
     out += ',';
     put_int(out, req_.from_device ? 0 : truncate_to_int(w.details().proximity), 5);
     out += ',';
-    put_int(out, truncate_to_int(w.alt / metres_per_foot), 7);
+    put_int(out, whole_feet(w.alt), 7);
     out += ',';
     put_int(out, cfg_.ozi_fsz, 2);
     out += ", 0,";
