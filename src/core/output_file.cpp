@@ -8,17 +8,12 @@
 
 namespace core {
 
-OutputFile::OutputFile(Reporter& rep, const std::string& path, OnOpenFailure on_failure)
-    : rep_(rep), path_(path) {
-    if (path_.empty()) {
-        f_ = stdout;
-        return;
+OutputFile::OutputFile(Reporter& rep, const std::string& path, bool fatal_open) : rep_(rep), path_(path) {
+    if (!path_.empty() && !open_target()) {
+        rep_.report(fatal_open, MSG_OPEN, path_);
+        path_.clear();
     }
-    if (open_target()) return;
-    if (on_failure == OnOpenFailure::fatal) rep_.fatal(MSG_OPEN, path_);
-    rep_.report(false, MSG_OPEN, path_);
-    path_.clear();
-    f_ = stdout;
+    if (path_.empty()) f_ = stdout;
 }
 
 bool OutputFile::open_target() {

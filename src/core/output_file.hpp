@@ -10,17 +10,13 @@
 
 namespace core {
 
-// What a target that cannot be created leads to.
-enum class OnOpenFailure {
-    fatal,            // fatal code 7 naming the target
-    standard_output,  // code 7 as a warning, and the data goes to standard output
-};
-
 class OutputFile {
 public:
     // Standard output when `path` is empty. Creating the temporary file
-    // fails with code 7 naming `path`, fatal unless told otherwise.
-    OutputFile(Reporter& rep, const std::string& path, OnOpenFailure on_failure = OnOpenFailure::fatal);
+    // fails with fatal code 7 naming `path`; with `fatal_open` false the
+    // failure is reported without ending the run and standard output is
+    // used instead (the writers' overwrite case).
+    OutputFile(Reporter& rep, const std::string& path, bool fatal_open = true);
     ~OutputFile();  // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -186,7 +186,7 @@ Output Writer::open(const std::optional<std::string>& name) {
             take = (req_.ask ? req_.ask(question) : core::ask_yes_no(question)) == 1;
         }
         if (take) {
-            out.file = std::make_unique<core::OutputFile>(rep_, *name, core::OnOpenFailure::standard_output);
+            out.file = std::make_unique<core::OutputFile>(rep_, *name, false);
             return out;
         }
     }
