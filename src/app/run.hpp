@@ -23,6 +23,10 @@ struct Run {
 // ends arrive as core::FatalExit.
 int run(Run& r, int argc, char** argv);
 
+// Start-up of the geodesy library: program name for its messages and its
+// convergence limits.
+void init_geodesy(Run& r);
+
 // The two jobs, called with reconciled options.
 int conversion_mode(Run& r);
 int receiver_mode(Run& r);

@@ -8,25 +8,28 @@
 
 namespace core {
 
-OutputFile::OutputFile(Reporter& rep, const std::string& path) : rep_(rep), path_(path) {
-    if (path_.empty()) {
-        f_ = stdout;
-        return;
+OutputFile::OutputFile(Reporter& rep, const std::string& path, bool fatal_open) : rep_(rep), path_(path) {
+    if (!path_.empty() && !open_target()) {
+        rep_.report(fatal_open, MSG_OPEN, path_);
+        path_.clear();
     }
+    if (path_.empty()) f_ = stdout;
+}
+
+bool OutputFile::open_target() {
     struct stat st;
     bool exists = stat(path_.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or pipe is written in place; renaming over it would
         // replace the device node.
         f_ = std::fopen(path_.c_str(), "w");
-        if (!f_) rep_.fatal(MSG_OPEN, path_);
-        return;
+        return f_ != nullptr;
     }
     temp_ = path_ + ".velmor-XXXXXX";
     int fd = mkstemp(temp_.data());
     if (fd < 0) {
         temp_.clear();
-        rep_.fatal(MSG_OPEN, path_);
+        return false;
     }
     // mkstemp gives 0600; a new data file gets the usual permissions.
     mode_t mask = umask(0);
@@ -37,8 +40,9 @@ OutputFile::OutputFile(Reporter& rep, const std::string& path) : rep_(rep), path
         close(fd);
         unlink(temp_.c_str());
         temp_.clear();
-        rep_.fatal(MSG_OPEN, path_);
+        return false;
     }
+    return true;
 }
 
 OutputFile::~OutputFile() {

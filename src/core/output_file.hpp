@@ -13,8 +13,10 @@ namespace core {
 class OutputFile {
 public:
     // Standard output when `path` is empty. Creating the temporary file
-    // fails with fatal code 7 naming `path`.
-    OutputFile(Reporter& rep, const std::string& path);
+    // fails with fatal code 7 naming `path`; with `fatal_open` false the
+    // failure is reported without ending the run and standard output is
+    // used instead (the writers' overwrite case).
+    OutputFile(Reporter& rep, const std::string& path, bool fatal_open = true);
     ~OutputFile();  // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -28,6 +30,8 @@ public:
     void commit();
 
 private:
+    bool open_target();
+
     Reporter& rep_;
     std::string path_;
     std::string temp_;

@@ -1,0 +1,377 @@
+#include "formats/native/writer.hpp"
+
+#include <charconv>
+#include <ctime>
+#include <memory>
+
+#include <unistd.h>
+
+#include "core/output_file.hpp"
+#include "download/symbols.hpp"
+#include "present/coord_text.hpp"
+
+namespace formats::native {
+
+namespace {
+
+// Days since 1970-01-01 to the proleptic Gregorian date (H. Hinnant's
+// algorithm); per-point times avoid the C library's broken-down time.
+void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    if (m <= 2) ++y;
+}
+
+void append_2(std::string& out, int v) {
+    out += static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+void append_int(std::string& out, std::int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// printf's "%.<precision>Lf" with the same digits.
+void append_fixed(std::string& out, long double v, int precision) {
+    char buf[80];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    out.append(buf, r.ptr);
+}
+
+enum class EmptyAs { quotes, invalid };
+
+class Writer {
+public:
+    Writer(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
+           const protocol::Capabilities& caps, const WriteParams& p, std::FILE* out)
+        : rep_(rep), store_(store), style_(style), limits_(caps.device_limits), p_(p), out_(out) {
+        buf_.reserve(kFlushAt + 1024);
+    }
+
+    void run() {
+        header();
+        statistics();
+        if (selected(p_.sel_routes, store_.route_list.empty())) routes();
+        if (selected(p_.sel_waypoints, store_.waypoint_list.empty())) waypoints();
+        if (selected(p_.sel_tracks, store_.track_list.empty())) tracks();
+        flush();
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = 1 << 16;
+
+    static bool selected(int sel, bool empty) { return sel == 1 || (sel == -1 && !empty); }
+
+    void flush() {
+        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), out_);
+        buf_.clear();
+    }
+    void maybe_flush() {
+        if (buf_.size() >= kFlushAt) flush();
+    }
+
+    void header() {
+        if (p_.from_device) {
+            buf_ += core::format(";%s dumped data\n;", core::program_name);
+            buf_ += header_time(p_.device_time);
+            buf_ += ';';
+            buf_ += p_.device_info;
+            buf_ += "\n;\n;\n";
+        } else {
+            buf_ += core::format(";%s converted data\n;", core::program_name);
+            buf_ += header_time(p_.now ? *p_.now : static_cast<std::int64_t>(std::time(nullptr)));
+            buf_ += ";\n;\n;\n";
+        }
+    }
+
+    // Counts the whole store, whatever the filters write below.
+    void statistics() {
+        bool any = false;
+        if (!store_.route_list.empty()) {
+            std::size_t points = 0;
+            for (const core::Route* r : store_.route_list) points += r->points.size();
+            buf_ += core::format(";number of routes:      %zu\n", store_.route_list.size());
+            buf_ += core::format(";number of routeponts:  %zu\n", points);
+            any = true;
+        }
+        if (!store_.waypoint_list.empty()) {
+            buf_ += core::format(";number of waypoints:   %zu\n", store_.waypoint_list.size());
+            any = true;
+        }
+        if (!store_.track_list.empty()) {
+            std::size_t points = 0;
+            for (const core::Track* t : store_.track_list) points += t->points.size();
+            buf_ += core::format(";number of tracks:      %zu\n", store_.track_list.size());
+            buf_ += core::format(";number of trackpoints: %zu\n", points);
+            any = true;
+        }
+        if (any) buf_ += ";\n";
+    }
+
+    void routes() {
+        if (store_.route_list.empty()) {
+            buf_ += ";no routes\n";
+            return;
+        }
+        bool found = false;
+        for (const core::Route* r : store_.route_list) {
+            if (p_.route_number != -1 && r->number != p_.route_number) continue;
+            buf_ += core::format("\nBEGIN ROUTE %02d", r->number);
+            if (!r->name.empty() || limits_.route_names_required) {
+                buf_ += ' ';
+                text(r->name.view(), r->name_quoted, EmptyAs::quotes);
+            }
+            buf_ += '\n';
+            point_block(r->points, true);
+            buf_ += "END ROUTE\n\n";
+            found = true;
+            if (p_.route_number != -1) break;
+        }
+        if (p_.route_number != -1 && !found) rep_.report(false, core::MSG_TEXT, "no such route");
+    }
+
+    void waypoints() {
+        if (store_.waypoint_list.empty()) {
+            buf_ += ";no waypoints\n";
+            return;
+        }
+        if (!p_.waypoint_name) {
+            point_block(store_.waypoint_list, false);
+            return;
+        }
+        buf_ += '\n';
+        for (const core::Waypoint* w : store_.waypoint_list) {
+            if (!w) linked_list_error();
+            if (core::equal_nocase(w->name.view(), *p_.waypoint_name)) {
+                point(*w, false);
+                break;
+            }
+        }
+        buf_ += '\n';
+    }
+
+    void tracks() {
+        if (store_.track_list.empty()) {
+            buf_ += ";no tracks\n";
+            return;
+        }
+        bool found = false;
+        for (const core::Track* t : store_.track_list) {
+            if (p_.track_name && !core::equal_nocase(t->name.view(), *p_.track_name)) continue;
+            buf_ += "\nBEGIN TRACK";
+            if (!t->name.empty() || limits_.track_names_required) {
+                buf_ += ' ';
+                text(t->name.view(), t->name_quoted, EmptyAs::quotes);
+            }
+            buf_ += '\n';
+            point_block(t->points, false);
+            buf_ += "END TRACK\n\n";
+            found = true;
+            if (p_.track_name) break;
+        }
+        if (p_.track_name && !found) rep_.report(false, core::MSG_NO_TRACK, *p_.track_name);
+    }
+
+    void point_block(const core::PointList& points, bool in_route) {
+        buf_ += '\n';
+        for (const core::Waypoint* w : points) {
+            if (!w) linked_list_error();
+            point(*w, in_route);
+        }
+        buf_ += '\n';
+    }
+
+    // A named point already written in this output appears in full once:
+    // later route points refer to it by name, elsewhere it is left out.
+    void point(const core::Waypoint& w, bool in_route) {
+        if (!w.name.empty() && written_.contains(w.name.view())) {
+            if (in_route) {
+                if (w.name_quoted) {
+                    buf_ += '"';
+                    buf_ += w.name.view();
+                    buf_ += "\";\n";
+                } else {
+                    buf_ += w.name.view();
+                    buf_ += ";\n";
+                }
+            }
+            return;
+        }
+        point_line(w);
+        if (!w.name.empty()) written_.add(const_cast<core::Waypoint*>(&w));
+        maybe_flush();
+    }
+
+    void point_line(const core::Waypoint& w) {
+        if (p_.form == 1) {
+            if (style_.dd_output == 1) {
+                present::append_dd(buf_, style_.dms_marks, w.lat, false);
+                buf_ += ' ';
+                present::append_dd(buf_, style_.dms_marks, w.lon, true);
+            } else {
+                present::append_dms(buf_, style_.dms_marks, w.lat, false);
+                buf_ += ' ';
+                present::append_dms(buf_, style_.dms_marks, w.lon, true);
+            }
+            buf_ += ' ';
+            append_fixed(buf_, w.alt, 1);
+            buf_ += ' ';
+            text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
+            buf_ += ' ';
+        } else if (p_.form == 2) {
+            append_fixed(buf_, static_cast<long double>(w.easting) / 1000, 3);
+            buf_ += ' ';
+            append_fixed(buf_, static_cast<long double>(w.northing) / 1000, 3);
+            buf_ += ' ';
+            append_fixed(buf_, w.grid_alt, 0);
+            buf_ += ' ';
+            text(w.grid_datum.view(), w.grid_datum_quoted, EmptyAs::invalid);
+            buf_ += ' ';
+            text(w.grid.view(), w.grid_quoted, EmptyAs::invalid);
+            buf_ += ' ';
+            if (!w.zone.empty()) {
+                text(w.zone.view(), w.zone_quoted, EmptyAs::invalid);
+                buf_ += ' ';
+            }
+        } else {
+            rep_.fatal(core::MSG_TEXT, "invlaid waypoint mode in dump_wp");
+        }
+
+        if (w.name.empty()) {
+            append_point_time(buf_, w.time);
+            buf_ += w.new_segment ? " [1];\n" : " [0];\n";
+            return;
+        }
+        // The name right-aligned in six columns, quotes included.
+        std::size_t at = buf_.size();
+        text(w.name.view(), w.name_quoted, EmptyAs::invalid);
+        std::size_t n = buf_.size() - at;
+        if (n < 6) buf_.insert(at, 6 - n, ' ');
+        buf_ += ' ';
+        text(w.comment.view(), w.comment_quoted, EmptyAs::quotes);
+        if (store_.flags.write_symbols) {
+            buf_ += " [";
+            buf_ += symbol_name(w.symbol);
+            if (store_.flags.write_display) {
+                switch (w.display) {
+                case 1: buf_ += " S"; break;
+                case 0: buf_ += " X"; break;
+                case 3: buf_ += " C"; break;
+                default: buf_ += " N"; break;
+                }
+            }
+            buf_ += ']';
+        }
+        buf_ += ";\n";
+    }
+
+    // The quoting rule shared by every text field.
+    void text(std::string_view s, bool quoted, EmptyAs empty_as) {
+        if (s.empty()) {
+            if (!quoted)
+                rep_.warning(empty_as == EmptyAs::quotes ? "missing wrap for emty comment"
+                                                         : "missing wrap for emty name");
+            buf_ += empty_as == EmptyAs::quotes ? "\"\"" : "invalid";
+            return;
+        }
+        if (quoted) {
+            buf_ += '"';
+            buf_ += s;
+            buf_ += '"';
+        } else {
+            buf_ += s;
+        }
+    }
+
+    // Symbols repeat from point to point; the table is searched once per change.
+    std::string_view symbol_name(int number) {
+        if (number != last_symbol_) {
+            last_symbol_ = number;
+            last_symbol_name_ = download::symbol_name(number);
+        }
+        return last_symbol_name_;
+    }
+
+    [[noreturn]] void linked_list_error() {
+        std::fputs("linked list error\n", rep_.stream());
+        std::fflush(rep_.stream());
+        core::end_run(255);
+    }
+
+    core::Reporter& rep_;
+    const core::Store& store_;
+    const core::OutputStyle& style_;
+    const protocol::DeviceLimits& limits_;
+    const WriteParams& p_;
+    std::FILE* out_;
+    std::string buf_;
+    core::WaypointIndex written_;
+    int last_symbol_ = -1;
+    std::string_view last_symbol_name_ = download::symbol_name(-1);
+};
+
+// The named file, after the overwrite question when it exists; standard
+// output otherwise.
+std::unique_ptr<core::OutputFile> open_output(core::Reporter& rep, const WriteParams& p) {
+    if (p.file.empty()) return std::make_unique<core::OutputFile>(rep, std::string());
+    if (access(p.file.c_str(), F_OK) != 0) return std::make_unique<core::OutputFile>(rep, p.file);
+    if (p.ask(core::format("<%s> exists, overwrite? ", p.file.c_str())) == 1)
+        return std::make_unique<core::OutputFile>(rep, p.file, false);
+    return std::make_unique<core::OutputFile>(rep, std::string());
+}
+
+}  // namespace
+
+std::string header_time(std::int64_t t) {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (!gmtime_r(&tt, &tm)) return "\n";
+    return core::format("%.3s %.3s%3d %02d:%02d:%02d %d\n", days[tm.tm_wday], months[tm.tm_mon], tm.tm_mday,
+                        tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+}
+
+void append_point_time(std::string& out, std::int64_t t) {
+    std::int64_t days = t / 86400;
+    std::int64_t secs = t % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
+    std::int64_t y;
+    int m, d;
+    civil_from_days(days, y, m, d);
+    int s = static_cast<int>(secs);
+    append_2(out, s / 3600);
+    out += ':';
+    append_2(out, s / 60 % 60);
+    out += ':';
+    append_2(out, s % 60);
+    out += '-';
+    append_int(out, y);
+    out += '/';
+    append_2(out, m);
+    out += '/';
+    append_2(out, d);
+}
+
+int write_native(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
+                 const protocol::Capabilities& caps, const WriteParams& params) {
+    auto out = open_output(rep, params);
+    Writer(rep, store, style, caps, params, out->stream()).run();
+    out->commit();
+    return 0;
+}
+
+}  // namespace formats::native

@@ -1,0 +1,313 @@
+#include "core/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture.hpp"
+
+namespace {
+
+using testsupport::Capture;
+
+// The options in force, in a fixed order, for one-line comparisons.
+std::string describe(const core::Options& o) {
+    std::string s;
+    auto flag = [&s](bool on, const char* name) {
+        if (on) s += std::string(s.empty() ? "" : " ") + name;
+    };
+    auto text = [&s](const std::optional<std::string>& v, const char* name) {
+        if (v) s += std::string(s.empty() ? "" : " ") + name + "=" + *v;
+    };
+    flag(o.waypoints, "w");
+    text(o.waypoint_name, "W");
+    flag(o.routes, "r");
+    if (o.route_number != -1) s += std::string(s.empty() ? "" : " ") + "R=" + std::to_string(o.route_number);
+    flag(o.tracks, "t");
+    text(o.track_name, "T");
+    text(o.file, "f");
+    text(o.convert, "c");
+    flag(o.upload, "u");
+    flag(o.power_down, "p");
+    flag(o.power_down_now, "P");
+    text(o.datum, "d");
+    text(o.grid, "g");
+    text(o.zone, "z");
+    flag(o.force_dms, "n");
+    flag(o.force_dd, "m");
+    flag(o.marks_symbols, "s");
+    flag(o.marks_text, "x");
+    flag(o.ozi, "o");
+    flag(o.wpplus, "y");
+    flag(o.no_warnings, "i");
+    flag(o.log, "l");
+    return s;
+}
+
+struct Parsed {
+    core::OptionsResult result;
+    core::Options opt;
+    std::string warnings;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "./velmor");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    Capture cap;
+    Parsed p;
+    p.result = core::parse_options(p.opt, static_cast<int>(args.size()), argv.data(), cap.f);
+    p.warnings = cap.text();
+    return p;
+}
+
+struct Case {
+    std::vector<std::string> args;
+    const char* warnings;
+    const char* in_force;
+};
+
+void check(const Case& c, const Parsed& p) {
+    std::string label;
+    for (const auto& a : c.args) label += a + " ";
+    EXPECT_EQ(p.result, core::OptionsResult::proceed) << label;
+    EXPECT_EQ(p.warnings, c.warnings) << label;
+    EXPECT_EQ(describe(p.opt), c.in_force) << label;
+}
+
+TEST(Options, ArgumentsAttachedSeparateAndGrouped) {
+    const Case cases[] = {
+        {{"-fout.txt"}, "", "f=out.txt"},
+        {{"-f", "out.txt"}, "", "f=out.txt"},
+        {{"-wrtf", "x"}, "", "w r t f=x"},
+        {{"-wfx", "-t"}, "", "w t f=x"},
+        {{"-f", "-w"}, "", "f=-w"},
+        {{"-f", ""}, "", "f="},
+        // Capital aliases, and the four capitals with their own meaning.
+        {{"-F", "a", "-D", "b", "-G", "c", "-Z", "d"}, "", "f=a d=b g=c z=d"},
+        {{"-C", "in", "-I", "-L"}, "", "c=in i l"},
+        {{"-S"}, "", "s"},
+        {{"-X", "-O"}, "", "x o"},
+        {{"-N", "-Y"}, "", "n y"},
+        {{"-M"}, "", "m"},
+        {{"-U"}, "", "u"},
+        {{"-P"}, "", "p P"},
+        {{"-W", "HOME", "-T", "day1", "-R", "3"}, "", "W=HOME R=3 T=day1"},
+        // Options end at the first word that is not one, and after "--".
+        {{"-w", "file", "-r"}, "", "w"},
+        {{"-w", "--", "-r"}, "", "w"},
+        {{"-w", "-", "-r"}, "", "w"},
+    };
+    for (const auto& c : cases) check(c, parse(c.args));
+}
+
+TEST(Options, RouteNumberIsReadLikeAtoi) {
+    struct {
+        const char* text;
+        int value;
+    } cases[] = {{"12", 12}, {"+7", 7}, {"-1", -1}, {"-0", 0}, {"5abc", 5}, {"abc", 0}, {"", 0},
+                 {" 42", 42}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+    for (const auto& c : cases) EXPECT_EQ(core::parse_route_number(c.text), c.value) << c.text;
+}
+
+TEST(Options, ConflictTable) {
+    const Case cases[] = {
+        {{"-c", "a", "-c", "b"}, "multiple -c in commandline (take last)\n", "c=b"},
+        {{"-u", "-c", "a"}, "-u used with -c in commandline (ignored)\n", "c=a"},
+        {{"-p", "-c", "a"}, "-p used with -c in commandline (ignored)\n", "c=a"},
+        {{"-u", "-p", "-c", "a"}, "-u used with -c in commandline (ignored)\n-p used with -c in commandline (ignored)\n",
+         "c=a"},
+        {{"-d", "a", "-d", "b"}, "multiple -d in commandline (take last)\n", "d=b"},
+        {{"-f", "a", "-F", "b"}, "multiple -f in commandline (take last)\n", "f=b"},
+        {{"-z", "a", "-z", "b"}, "multiple -z in commandline (take last)\n", "z=b"},
+        {{"-g", "a", "-g", "b"}, "multiple -g in commandline (take last)\n", "g=b"},
+        {{"-n", "-g", "UTM"}, "-n used with grid in commandline (ignored)\n", "g=UTM"},
+        {{"-m", "-g", "UTM"}, "-m used with grid in commandline (ignored)\n", "g=UTM"},
+        {{"-i", "-i"}, "multiple -i in commandline (ignored)\n", "i"},
+        {{"-l", "-L"}, "multiple -l in commandline (ignored)\n", "l"},
+        {{"-m", "-m"}, "multiple -m in commandline (ignored)\n", "m"},
+        {{"-g", "UTM", "-m"}, "-m used with grid in commandline (ignored)\n", "g=UTM"},
+        {{"-o", "-m"}, "-m used with -o in commandline (ignored)\n", "o"},
+        {{"-y", "-m"}, "-m used with -y in commandline (ignored)\n", "y"},
+        {{"-n", "-m"}, "-m used with -n in commandline (ignored)\n", "n"},
+        {{"-n", "-n"}, "multiple -n in commandline (ignored)\n", "n"},
+        {{"-g", "UTM", "-n"}, "-n used with grid in commandline (ignored)\n", "g=UTM"},
+        {{"-o", "-n"}, "-n used with -o in commandline (ignored)\n", "o"},
+        {{"-y", "-n"}, "-n used with -y in commandline (ignored)\n", "y"},
+        {{"-m", "-n"}, "-n used with -m in commandline (ignored)\n", "m"},
+        // Only the listed checks: -m before -o stays.
+        {{"-m", "-o"}, "", "m o"},
+        {{"-o", "-o"}, "multiple -o in commandline (ignored)\n", "o"},
+        {{"-u", "-o"}, "-o used with -u in commandline (ignored)\n", "u"},
+        {{"-y", "-o"}, "-o used with -y in commandline (ignored)\n", "y"},
+        {{"-y", "-y"}, "multiple -y in commandline (ignored)\n", "y"},
+        {{"-u", "-y"}, "-y used with -u in commandline (ignored)\n", "u"},
+        {{"-o", "-y"}, "-y used with -o in commandline (ignored)\n", "o"},
+        // -u after -o or -y is accepted.
+        {{"-o", "-u"}, "", "u o"},
+        {{"-p", "-p"}, "multiple -p in commandline (ignored)\n", "p"},
+        {{"-p", "-P"}, "multiple -p in commandline (ignored)\n", "p P"},
+        {{"-c", "a", "-p"}, "-p used with -c in commandline (ignored)\n", "c=a"},
+        {{"-c", "a", "-P"}, "-p used with -c in commandline (ignored)\n", "c=a P"},
+        {{"-R", "1", "-R", "2"}, "multiple -R in commandline (take last)\n", "R=2"},
+        {{"-r", "-R", "2"}, "-r overrides -R\n", "r"},
+        {{"-R", "2", "-r"}, "-r overrides -R\n", "r"},
+        {{"-r", "-r"}, "multiple -r in commandline (ignored)\n", "r"},
+        {{"-W", "A", "-W", "B"}, "multiple -W in commandline (take last)\n", "W=B"},
+        {{"-W", "A", "-w"}, "-w overrides -W\n", "w"},
+        {{"-w", "-W", "A"}, "-w overrides -W\n", "w"},
+        {{"-w", "-w"}, "multiple -w in commandline (ignored)\n", "w"},
+        {{"-T", "A", "-T", "B"}, "multiple -T in commandline (take last)\n", "T=B"},
+        {{"-T", "A", "-t"}, "-t overrides -T\n", "t"},
+        {{"-t", "-T", "A"}, "-t overrides -T\n", "t"},
+        {{"-t", "-t"}, "multiple -t in commandline (ignored)\n", "t"},
+        {{"-s", "-s"}, "multiple -s in commandline (ignored)\n", "s"},
+        {{"-x", "-s"}, "-s used with -x in commandline (ignored)\n", "x"},
+        {{"-g", "UTM", "-s"}, "-s used with grid in commandline (ignored)\n", "g=UTM"},
+        {{"-x", "-x"}, "multiple -x in commandline (ignored)\n", "x"},
+        {{"-s", "-x"}, "-x used with -s in commandline (ignored)\n", "s"},
+        {{"-g", "UTM", "-x"}, "-x used with grid in commandline (ignored)\n", "g=UTM"},
+        // -s or -x before -g stay in force.
+        {{"-x", "-g", "UTM"}, "", "g=UTM x"},
+        {{"-u", "-u"}, "multiple -u in commandline (ignored)\n", "u"},
+        {{"-c", "a", "-u"}, "-u used with -c in commandline (ignored)\n", "c=a"},
+        // Warnings use the small letter whatever letter was typed.
+        {{"-O", "-o"}, "multiple -o in commandline (ignored)\n", "o"},
+    };
+    for (const auto& c : cases) check(c, parse(c.args));
+}
+
+TEST(Options, HelpAndGetoptErrors) {
+    Parsed help = parse({"-w", "-h", "-w"});
+    EXPECT_EQ(help.result, core::OptionsResult::help);
+    EXPECT_EQ(help.warnings, "");  // parsing stops at -h
+    EXPECT_EQ(parse({"-H"}).result, core::OptionsResult::help);
+
+    struct {
+        std::vector<std::string> args;
+        const char* message;
+    } errors[] = {
+        {{"-q"}, "./velmor: illegal option -- q\n"},
+        {{"-wq"}, "./velmor: illegal option -- q\n"},
+        {{"-:"}, "./velmor: illegal option -- :\n"},
+        {{"-E"}, "./velmor: illegal option -- E\n"},
+        {{"-f"}, "./velmor: option requires an argument -- f\n"},
+        {{"-w", "-Z"}, "./velmor: option requires an argument -- Z\n"},
+        {{"-tR"}, "./velmor: option requires an argument -- R\n"},
+    };
+    for (const auto& e : errors) {
+        Parsed p = parse(e.args);
+        EXPECT_EQ(p.result, core::OptionsResult::usage_error) << e.message;
+        EXPECT_EQ(p.warnings, e.message);
+    }
+}
+
+struct ReconcileCase {
+    std::vector<std::string> args;
+    core::Config cfg;
+    const char* warnings;
+    const char* in_force;
+    int dd_output;
+};
+
+core::Config config_with(std::optional<std::string> datum, std::optional<std::string> grid,
+                         std::optional<std::string> zone, bool dec_deg = false) {
+    core::Config c;
+    c.datum = std::move(datum);
+    c.grid = std::move(grid);
+    c.zone = std::move(zone);
+    c.dec_deg = dec_deg;
+    return c;
+}
+
+TEST(Options, Reconciliation) {
+    const core::Config none;
+    const core::Config swiss = config_with("CH1903", "SWISS", std::nullopt);
+    const core::Config utm = config_with("WGS84", "UTM", "32T");
+    const core::Config dd = config_with(std::nullopt, std::nullopt, std::nullopt, true);
+    const ReconcileCase cases[] = {
+        // Filters imply their selection; -R-1 does not select routes.
+        {{"-W", "A", "-T", "B", "-R", "4"}, none, "", "w W=A r R=4 t T=B", 0},
+        {{"-R", "-1"}, none, "", "", 0},
+        // Upload: datum and grid dropped.
+        {{"-u", "-f", "x", "-d", "a", "-g", "UTM", "-z", "32"}, utm,
+         "datum and grid parameters are for download and conversion only (ignored)\n\n", "f=x u", 0},
+        {{"-u", "-f", "x"}, utm, "", "f=x u", 0},
+        // -y given before -u stays recorded, without effect and without a warning.
+        {{"-y", "-u", "-f", "x"}, none, "", "f=x u y", 0},
+        {{"-y"}, none, "-y is for download and conversion only\n\n", "", 0},
+        {{"-y", "-w"}, none, "", "w y", 0},
+        {{"-y", "-c", "in"}, none, "", "c=in y", 0},
+        // Configured defaults; -z keeps its zone with the configured grid.
+        {{"-w"}, utm, "", "w d=WGS84 g=UTM z=32T", 0},
+        {{"-w", "-z", "31U"}, utm, "", "w d=WGS84 g=UTM z=31U", 0},
+        {{"-w", "-d", "CH1903"}, utm, "", "w d=CH1903 g=UTM z=32T", 0},
+        {{"-w", "-g", "SWISS"}, utm, "", "w d=WGS84 g=SWISS", 0},
+        // -n/-m decide the style and keep the configured grid away.
+        {{"-w", "-m"}, utm, "", "w d=WGS84 m", 1},
+        {{"-w", "-n"}, dd, "", "w n", 0},
+        {{"-w"}, dd, "", "w", 1},
+        // WP+: WGS84 datum and UTM grid only.
+        {{"-w", "-y", "-d", "CH1903"}, none, "WP+ format currently supports WGS84 datum only\n\n", "w y", 0},
+        {{"-w", "-y", "-g", "SWISS", "-z", "1"}, none, "WP+ format supports UTM grid only\n\n", "w g=UTM y", 0},
+        {{"-w", "-y", "-g", "UTM", "-z", "32T"}, none, "", "w g=UTM z=32T y", 0},
+        {{"-w", "-y"}, swiss, "WP+ format currently supports WGS84 datum only\n\nWP+ format supports UTM grid only\n\n",
+         "w g=UTM y", 0},
+        // OziExplorer: WGS84 lat/lon only; no zone warning after the grid warning.
+        {{"-w", "-o", "-d", "CH1903"}, none, "OziExplorer output currently supports WGS84 datum only\n\n", "w o", 0},
+        {{"-w", "-o", "-g", "UTM", "-z", "32T"}, none, "OziExplorer file format is lon/lat only (no grid)\n\n", "w o", 0},
+        {{"-w", "-o"}, utm, "OziExplorer file format is lon/lat only (no grid)\n\n", "w d=WGS84 o", 0},
+        // A zone without a grid.
+        {{"-w", "-z", "32T"}, none, "grid not specified, zone ignored\n\n", "w", 0},
+        {{"-w", "-z", "32T", "-n"}, utm, "grid not specified, zone ignored\n\n", "w d=WGS84 n", 0},
+    };
+    for (const auto& c : cases) {
+        Parsed p = parse(c.args);
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        ASSERT_EQ(p.result, core::OptionsResult::proceed) << label;
+        Capture cap;
+        int dd_output = c.cfg.dec_deg ? 1 : 0;
+        EXPECT_EQ(core::reconcile_options(p.opt, c.cfg, dd_output, cap.f), core::OptionsResult::proceed) << label;
+        EXPECT_EQ(cap.text(), c.warnings) << label;
+        EXPECT_EQ(describe(p.opt), c.in_force) << label;
+        EXPECT_EQ(dd_output, c.dd_output) << label;
+    }
+}
+
+TEST(Options, UploadWithoutFile) {
+    Parsed p = parse({"-u", "-g", "UTM"});
+    Capture cap;
+    int dd_output = 0;
+    EXPECT_EQ(core::reconcile_options(p.opt, core::Config{}, dd_output, cap.f),
+              core::OptionsResult::missing_upload_file);
+    EXPECT_EQ(cap.text(),
+              "datum and grid parameters are for download and conversion only (ignored)\n\n"
+              "missing input file for upload\n\n");
+}
+
+TEST(Options, UsageListsTheOptions) {
+    Capture cap;
+    core::write_usage(cap.f);
+    std::string text = cap.text();
+    const std::string list =
+        "usage:\tvelmor <options>\n"
+        "\t-h...........this help screen        \t-i...........no warnings\n"
+        "\t-r...........routes                  \t-R<number>...route\n"
+        "\t-w...........waypoints               \t-W<name>.....waypoint\n"
+        "\t-t...........trackpoints             \t-T<name>.....track\n"
+        "\t-c<name>.....convert file (no upload)\t-f<name>.....file\n"
+        "\t-u...........upload                  \t-p...........power down\n"
+        "\t-d<name>.....datum                   \t-g<name>.....grid\n"
+        "\t-z<name>.....zone                    \t-n...........force DMS output\n"
+        "\t-m...........force DD output         \t\n"
+        "\t-s...........force DMS symbols       \t-x...........force DMS text\n"
+        "\t-o...........create OziExplorer file \t-y...........create WP+ file\n       \t\n";
+    ASSERT_GE(text.size(), list.size());
+    EXPECT_EQ(text.substr(text.size() - list.size()), list);
+    EXPECT_EQ(text.find("usage:"), text.size() - list.size());  // the banner comes before, once
+}
+
+}  // namespace

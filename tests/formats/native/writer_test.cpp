@@ -1,0 +1,277 @@
+#include "formats/native/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "native_test_util.hpp"
+#include "process.hpp"
+
+namespace {
+
+using formats::native::WriteParams;
+using nativetest::CapturedReporter;
+using nativetest::latlon_point;
+
+constexpr std::int64_t kNow = 1608647249;  // Tue Dec 22 14:27:29 2020 UTC
+
+struct Fixture {
+    core::Store store;
+    core::OutputStyle style;
+    protocol::Capabilities caps;
+    CapturedReporter err;
+    testsupport::TempDir dir;
+
+    Fixture() { style.dms_marks.set_text(); }
+
+    std::string write(WriteParams p) {
+        p.file = dir.file("out.txt");
+        std::remove(p.file.c_str());
+        if (!p.now) p.now = kNow;
+        formats::native::write_native(err.rep, store, style, caps, p);
+        return dir.read("out.txt");
+    }
+};
+
+const char* const kConvertedHeader = ";velmor converted data\n;Tue Dec 22 14:27:29 2020\n;\n;\n;\n";
+
+// Two routes sharing a waypoint, the waypoint list, a track in two segments.
+void fill_store(core::Store& s) {
+    core::Waypoint* home = latlon_point(s, "HOME", 47.5, 8.25, 410);
+    home->comment = "BASE";
+    home->symbol = 10;
+    home->display = 1;
+    core::Waypoint* pass = latlon_point(s, "PASS", 46.5, -8.5, 2106.4);
+    pass->comment = "COL";
+    pass->symbol = 99999;
+    pass->display = 3;
+    core::Waypoint* hut = latlon_point(s, "1HUT", -0.5, 123.25);
+    hut->comment_quoted = true;  // empty comment, quoted
+    hut->display = 0;
+    for (core::Waypoint* w : {home, pass, hut}) s.waypoint_list.push_back(w);
+
+    core::Route* r1 = s.new_route();
+    r1->number = 1;
+    r1->name = "TOUR";
+    r1->points = {home, pass};
+    core::Route* r2 = s.new_route();
+    r2->number = 123;
+    r2->name_quoted = true;
+    r2->points = {pass, hut};
+    s.route_list = {r1, r2};
+
+    core::Track* t = s.new_track();
+    t->name = "MORNING WALK";
+    t->name_quoted = true;
+    for (int i = 0; i < 3; ++i) {
+        core::Waypoint* p = latlon_point(s, "", 47.0 + i / 1000.0, 8.0, 500 + i);
+        p->time = kNow + i * 60;
+        p->new_segment = i != 1;
+        t->points.push_back(p);
+    }
+    s.track_list = {t};
+}
+
+TEST(NativeWriter, WholeStoreWithSharedWaypoint) {
+    Fixture f;
+    fill_store(f.store);
+    f.store.flags.write_symbols = true;
+    f.store.flags.write_display = true;
+    EXPECT_EQ(f.write({}), std::string(kConvertedHeader) +
+                               ";number of routes:      2\n"
+                               ";number of routeponts:  4\n"
+                               ";number of waypoints:   3\n"
+                               ";number of tracks:      1\n"
+                               ";number of trackpoints: 3\n"
+                               ";\n"
+                               "\nBEGIN ROUTE 01 TOUR\n\n"
+                               " 47deg 30min  0.00sec    8deg 15min  0.00sec 410.0 WGS84   HOME BASE [house S];\n"
+                               " 46deg 30min  0.00sec   -8deg 30min  0.00sec 2106.4 WGS84   PASS COL [wpt_dot C];\n"
+                               "\nEND ROUTE\n\n"
+                               "\nBEGIN ROUTE 123\n"
+                               "\nPASS;\n"
+                               " -0deg 30min  0.00sec  123deg 15min  0.00sec 0.0 WGS84 \"1HUT\" \"\" [wpt_dot X];\n"
+                               "\nEND ROUTE\n\n"
+                               "\n\n"
+                               "\nBEGIN TRACK \"MORNING WALK\"\n\n"
+                               " 47deg  0min  0.00sec    8deg  0min  0.00sec 500.0 WGS84 14:27:29-2020/12/22 [1];\n"
+                               " 47deg  0min  3.60sec    8deg  0min  0.00sec 501.0 WGS84 14:28:29-2020/12/22 [0];\n"
+                               " 47deg  0min  7.20sec    8deg  0min  0.00sec 502.0 WGS84 14:29:29-2020/12/22 [1];\n"
+                               "\nEND TRACK\n\n");
+    // The second route has an empty quoted name: bare header, no warning.
+    EXPECT_EQ(f.err.text(), "");
+}
+
+TEST(NativeWriter, DownloadOfAnEmptyRouteList) {
+    Fixture f;
+    WriteParams p;
+    p.from_device = true;
+    p.device_info = "eTrex Legend Software Version 3.70";
+    p.device_time = 0;
+    p.sel_waypoints = 0;
+    p.sel_tracks = 0;
+    EXPECT_EQ(f.write(p), ";velmor dumped data\n;Thu Jan  1 00:00:00 1970\n;eTrex Legend Software Version 3.70\n;\n;\n"
+                          ";no routes\n");
+    // -1 selections leave out the sections of empty lists entirely.
+    p.sel_routes = p.sel_waypoints = p.sel_tracks = -1;
+    p.device_info.clear();
+    EXPECT_EQ(f.write(p), ";velmor dumped data\n;Thu Jan  1 00:00:00 1970\n;\n;\n;\n");
+}
+
+TEST(NativeWriter, QuotingRuleAndItsWarnings) {
+    Fixture f;
+    core::Waypoint* w = latlon_point(f.store, "AB", 8.5, 7.25);
+    w->datum = "";  // empty, not marked: "invalid" with a warning
+    f.store.waypoint_list = {w};
+    core::Route* r = f.store.new_route();
+    r->number = 5;  // no name, names not required: bare header
+    r->points = {w};
+    f.store.route_list = {r};
+    f.style.dms_marks.set_symbols();
+    std::string out = f.write({});
+    EXPECT_NE(out.find("\nBEGIN ROUTE 05\n\n  8\xF8 30'  0.00\"    7\xF8 15'  0.00\" 0.0 invalid     AB \"\";\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(f.err.text(),
+              "velmor: WARNING: missing wrap for emty name\a\n"
+              "velmor: WARNING: missing wrap for emty comment\a\n");
+
+    f.caps.device_limits.route_names_required = 1;
+    out = f.write({});
+    EXPECT_NE(out.find("\nBEGIN ROUTE 05 \"\"\n"), std::string::npos) << out;
+}
+
+TEST(NativeWriter, GridAndDecimalDegreeForms) {
+    Fixture f;
+    core::Waypoint* w = latlon_point(f.store, "GRID", 47.5, -8.25, 12.34);
+    w->comment = "X";
+    w->easting = 500000;
+    w->northing = 5262139.4567;
+    w->grid_alt = 12.5;
+    w->grid_datum = "WGS84";
+    w->grid = "UTM";
+    w->zone = "32T";
+    w->zone_quoted = true;
+    core::Waypoint* s = latlon_point(f.store, "SWISS", 0, 0);
+    s->comment = "Y";
+    s->easting = 600000;
+    s->northing = 200000;
+    s->grid_datum = "CH1903";
+    s->grid = "SWISS";
+    f.store.waypoint_list = {w, s};
+    WriteParams p;
+    p.form = 2;
+    p.sel_routes = p.sel_tracks = -1;
+    EXPECT_EQ(f.write(p), std::string(kConvertedHeader) +
+                              ";number of waypoints:   2\n;\n\n"
+                              "500.000 5262.139 12 WGS84 UTM \"32T\"   GRID X;\n"
+                              "600.000 200.000 0 CH1903 SWISS  SWISS Y;\n\n");
+    f.style.dd_output = 1;
+    p.form = 1;
+    std::string out = f.write(p);
+    EXPECT_NE(out.find(" 47.500000deg   -8.250000deg 12.3 WGS84   GRID X;\n"), std::string::npos) << out;
+}
+
+TEST(NativeWriter, Filters) {
+    Fixture f;
+    fill_store(f.store);
+    WriteParams p;
+    p.route_number = 123;
+    p.waypoint_name = "home";
+    p.track_name = "no such";
+    std::string out = f.write(p);
+    // Route 123 holds PASS and 1HUT in full; the waypoint filter writes HOME.
+    EXPECT_NE(out.find("\nBEGIN ROUTE 123\n\n 46deg"), std::string::npos) << out;
+    EXPECT_EQ(out.find("BEGIN ROUTE 01"), std::string::npos);
+    EXPECT_NE(out.find("\n 47deg 30min  0.00sec    8deg 15min  0.00sec 410.0 WGS84   HOME BASE;\n\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("BEGIN TRACK"), std::string::npos);
+    EXPECT_EQ(f.err.text(), "velmor: no such track: no such\a\n");
+
+    p = {};
+    p.route_number = 1;
+    p.waypoint_name = "pass";  // written in route 01 already: skipped
+    p.sel_tracks = 0;
+    out = f.write(p);
+    EXPECT_EQ(out.find("PASS", out.find("END ROUTE")), std::string::npos) << out;
+
+    p.route_number = 7;
+    out = f.write(p);
+    EXPECT_EQ(out.find("BEGIN ROUTE"), std::string::npos);
+    EXPECT_NE(out.find("PASS COL;"), std::string::npos) << out;
+    EXPECT_NE(f.err.text().find("velmor: no such route\a\n"), std::string::npos);
+}
+
+TEST(NativeWriter, OverwriteQuestion) {
+    Fixture f;
+    fill_store(f.store);
+    f.dir.write("out.txt", "old\n");
+    static std::string asked;
+    WriteParams p;
+    p.file = f.dir.file("out.txt");
+    p.now = kNow;
+    p.ask = [](std::string_view q) {
+        asked = q;
+        return 1;
+    };
+    formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p);
+    EXPECT_EQ(asked, "<" + p.file + "> exists, overwrite? ");
+    EXPECT_EQ(f.dir.read("out.txt").substr(0, 22), ";velmor converted data");
+}
+
+TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
+    struct Case {
+        const char* what;
+        int form;
+        bool broken_list;
+        const char* message;
+    } cases[] = {
+        {"bad form", 3, false, "velmor: Fatal error\nvelmor: invlaid waypoint mode in dump_wp\a\n"},
+        {"broken list", 1, true, "linked list error\n"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        fill_store(f.store);
+        if (c.broken_list) f.store.track_list[0]->points.push_back(nullptr);
+        f.dir.write("out.txt", "kept\n");
+        WriteParams p;
+        p.file = f.dir.file("out.txt");
+        p.form = c.form;
+        p.ask = [](std::string_view) { return 1; };
+        EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p), core::FatalExit)
+            << c.what;
+        EXPECT_EQ(f.err.text(), c.message) << c.what;
+        EXPECT_EQ(f.dir.read("out.txt"), "kept\n") << c.what;
+    }
+}
+
+TEST(NativeWriter, WriteErrorIsFatal) {
+    Fixture f;
+    fill_store(f.store);
+    WriteParams p;
+    p.file = "/dev/full";
+    p.ask = [](std::string_view) { return 1; };
+    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p), core::FatalExit);
+    EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
+}
+
+TEST(NativeWriter, TimesAreUtc) {
+    EXPECT_EQ(formats::native::header_time(kNow), "Tue Dec 22 14:27:29 2020\n");
+    EXPECT_EQ(formats::native::header_time(-1), "Wed Dec 31 23:59:59 1969\n");
+    struct Case {
+        std::int64_t t;
+        const char* text;
+    } cases[] = {
+        {0, "00:00:00-1970/01/01"},
+        {-1, "23:59:59-1969/12/31"},
+        {951782400, "00:00:00-2000/02/29"},
+        {2147483647, "03:14:07-2038/01/19"},
+        {4102444800, "00:00:00-2100/01/01"},
+    };
+    for (const auto& c : cases) {
+        std::string s;
+        formats::native::append_point_time(s, c.t);
+        EXPECT_EQ(s, c.text) << c.t;
+    }
+}
+
+}  // namespace
