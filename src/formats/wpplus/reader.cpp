@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "formats/wpplus/scanner.hpp"
+#include "terrakit/datum.hpp"
 
 namespace formats::wpplus {
 
@@ -392,10 +393,10 @@ int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
 }
 
 int read_wpplus(const ReadInput& in) {
-    // Until the geodesy library is linked in, a datum of its own cannot be
-    // defined; refusing the file beats reading it in the wrong datum.
-    return read_wpplus(in, [&in](long double, long double, long double, long double, long double) {
-        in.rep.fatal(core::MSG_TEXT, "datum lines with shifts are not available in this build");
+    return read_wpplus(in, [&in](long double da, long double df, long double dx, long double dy, long double dz) {
+        // Reading the points in the wrong datum would be worse than stopping.
+        if (!in.geodesy) in.rep.fatal(core::MSG_TEXT, "no geodesy library for the datum line");
+        terrakit::tk_temporary_datum(*in.geodesy, da, df, dx, dy, dz);
     });
 }
 
