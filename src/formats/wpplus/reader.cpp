@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "formats/wpplus/scanner.hpp"
+#include "terrakit/datum.hpp"
 
 namespace formats::wpplus {
 
@@ -102,7 +103,7 @@ private:
 
 class Reader {
 public:
-    Reader(ReadInput& in, const TemporaryDatum& define_datum)
+    Reader(const ReadInput& in, const TemporaryDatum& define_datum)
         : in_(in), define_datum_(define_datum), sc_(in.in, in.rep.stream()) {}
 
     int run();
@@ -143,7 +144,7 @@ private:
     void recognise() { in_.store.flags.format_seen = core::Format::wpplus; }
     bool recognised() const { return in_.store.flags.format_seen == core::Format::wpplus; }
 
-    ReadInput& in_;
+    const ReadInput& in_;
     const TemporaryDatum& define_datum_;
     Scanner sc_;
     Token tok_ = WP_EOF;
@@ -386,9 +387,17 @@ void Reader::set_position(core::Waypoint& w) {
 
 }  // namespace
 
-int read_wpplus(ReadInput& in, const TemporaryDatum& define_datum) {
+int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
     Reader r(in, define_datum);
     return r.run();
+}
+
+int read_wpplus(const ReadInput& in) {
+    return read_wpplus(in, [&in](long double da, long double df, long double dx, long double dy, long double dz) {
+        // Reading the points in the wrong datum would be worse than stopping.
+        if (!in.geodesy) in.rep.fatal(core::MSG_TEXT, "no geodesy library for the datum line");
+        terrakit::tk_temporary_datum(*in.geodesy, da, df, dx, dy, dz);
+    });
 }
 
 }  // namespace formats::wpplus
