@@ -1,5 +1,6 @@
 #include "formats/wpplus/reader.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -150,6 +151,7 @@ private:
     Token tok_ = WP_EOF;
 
     PointLine p_;
+    std::string zone_;  // a UTM zone as stored
     LocalClock clock_;
     core::Name datum_{"WGS84"};
     core::Name last_grid_, last_zone_;
@@ -352,14 +354,20 @@ void Reader::set_position(core::Waypoint& w) {
         w.grid = intern(last_grid_, p_.grid_name);
         w.grid_quoted = p_.grid_quoted;
         if (p_.grid_name == "UTM") {
-            // Only the zone number is kept.
+            // The zone number, and a latitude band letter after it: the
+            // band is what tells a southern point from a northern one.
             if (p_.zone.empty() || p_.zone[0] < '0' || p_.zone[0] > '9')
                 in_.rep.fatal(core::MSG_TEXT, "invalid UTM grid zone");
             std::size_t n = 0;
             while (n < p_.zone.size() && p_.zone[n] >= '0' && p_.zone[n] <= '9') ++n;
             std::string_view digits(p_.zone.data(), n);
             while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
-            w.zone = intern(last_zone_, digits);
+            zone_.assign(digits);
+            if (p_.zone.size() == n + 1) {
+                char band = static_cast<char>(std::toupper(static_cast<unsigned char>(p_.zone[n])));
+                if (band >= 'C' && band <= 'X' && band != 'I' && band != 'O') zone_ += band;
+            }
+            w.zone = intern(last_zone_, zone_);
             w.zone_quoted = true;
         } else {
             w.zone = intern(last_zone_, p_.zone);

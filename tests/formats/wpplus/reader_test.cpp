@@ -117,7 +117,10 @@ TEST(WpplusReader, GridZones) {
         bool zone_quoted;
     } cases[] = {
         {"UTM", "32", "UTM", "32", true},
-        {"UTM", "32T", "UTM", "32", true},
+        {"UTM", "32T", "UTM", "32T", true},  // the band letter tells the hemisphere
+        {"UTM", "56h", "UTM", "56H", true},
+        {"UTM", "56I", "UTM", "56", true},   // no band of that letter
+        {"UTM", "32TT", "UTM", "32", true},
         {"UTM", "032", "UTM", "32", true},
         {" UTM ", "5", "UTM", "5", true},
         {"UTM", "T32", "UTM", nullptr, false},
