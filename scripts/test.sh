@@ -10,6 +10,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   flags=(-DVELMOR_SANITIZE=ON -DVELMOR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
+# A fresh build directory uses Ninja when it is there; an existing one keeps
+# the generator it was made with.
+if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+  flags+=(-G Ninja)
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"

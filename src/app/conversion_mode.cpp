@@ -1,9 +1,30 @@
 #include "app/run.hpp"
+#include "app/write_output.hpp"
+#include "core/load.hpp"
 
 namespace app {
 
 int conversion_mode(Run& r) {
-    r.reporter.fatal(core::MSG_TEXT, "conversion not available in this build");
+    const core::Options& o = r.options;
+    core::StoreFlags& flags = r.store.flags;
+    Selection sel;
+    if (o.selection()) {
+        sel = {o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
+        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert);
+    } else {
+        // Without a selection the file is copied as it stands: everything it
+        // holds, with symbols and display modes when it has them.
+        r.reporter.quiet = true;
+        flags.write_display = true;
+        flags.write_symbols = true;
+        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert);
+        if (!flags.display_seen) {
+            flags.write_display = false;
+            if (!flags.symbols_seen) flags.write_symbols = false;
+        }
+        sel = {-1, -1, -1};
+    }
+    return write_output(r, sel, Origin{});
 }
 
 }  // namespace app

@@ -72,7 +72,6 @@ struct Options {
     bool wpplus = false;                // -y
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
-    bool help = false;                  // -h
 
     bool selection() const { return waypoints || routes || tracks; }
     // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.

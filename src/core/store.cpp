@@ -6,56 +6,14 @@
 
 namespace core {
 
-Waypoint::Waypoint(const Waypoint& o)
-    : name(o.name),
-      comment(o.comment),
-      lat(o.lat),
-      lon(o.lon),
-      alt(o.alt),
-      easting(o.easting),
-      northing(o.northing),
-      grid_alt(o.grid_alt),
-      distance(o.distance),
-      time(o.time),
-      datum(o.datum),
-      grid_datum(o.grid_datum),
-      grid(o.grid),
-      zone(o.zone),
-      symbol(o.symbol),
-      ozi_number(o.ozi_number),
-      color(o.color),
-      display(o.display),
-      coord_kind(o.coord_kind),
-      wpt_class(o.wpt_class),
-      heart_rate(o.heart_rate),
-      cadence(o.cadence),
-      sensor(o.sensor),
-      new_segment(o.new_segment),
-      ozi_written(o.ozi_written),
-      name_quoted(o.name_quoted),
-      comment_quoted(o.comment_quoted),
-      datum_quoted(o.datum_quoted),
-      grid_datum_quoted(o.grid_datum_quoted),
-      grid_quoted(o.grid_quoted),
-      zone_quoted(o.zone_quoted),
-      extra_(o.extra_ ? std::make_unique<WaypointExtra>(*o.extra_) : nullptr) {}
-
-Waypoint& Waypoint::operator=(const Waypoint& o) {
-    if (this != &o) {
-        Waypoint copy(o);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
 const WaypointExtra& Waypoint::details() const {
     static const WaypointExtra none;
-    return extra_ ? *extra_ : none;
+    return extra_.p_ ? *extra_.p_ : none;
 }
 
 WaypointExtra& Waypoint::extra() {
-    if (!extra_) extra_ = std::make_unique<WaypointExtra>();
-    return *extra_;
+    if (!extra_.p_) extra_.p_ = std::make_unique<WaypointExtra>();
+    return *extra_.p_;
 }
 
 Waypoint* Store::new_waypoint() { return &waypoints_.emplace_back(); }
@@ -118,7 +76,8 @@ bool needs_quoting(std::string_view text) {
 }
 
 std::string clean_name(Reporter& rep, std::string_view name) {
-    std::string out(name);
+    // The name ends at a NUL, as the fixed text fields of the format did.
+    std::string out(name.substr(0, name.find('\0')));
     std::size_t n = out.size() < max_text ? out.size() : max_text;
     for (std::size_t i = 0; i < n; ++i) {
         char c = out[i];
@@ -135,14 +94,21 @@ std::string upper_case(std::string_view text) {
     return out;
 }
 
-std::size_t WaypointIndex::Hash::operator()(const std::string& s) const noexcept {
-    return std::hash<std::string>()(s);
+std::size_t WaypointIndex::Hash::operator()(std::string_view s) const noexcept {
+    // FNV-1a over the upper-case bytes.
+    std::size_t h = 14695981039346656037ull;
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
 }
 
-void WaypointIndex::add(Waypoint* wp) { map_.emplace(upper_case(wp->name.view()), wp); }
+void WaypointIndex::add(Waypoint* wp) { map_.emplace(wp->name.str(), wp); }
 
 Waypoint* WaypointIndex::find(std::string_view name) const {
-    auto it = map_.find(upper_case(name));
+    auto it = map_.find(name);
     return it == map_.end() ? nullptr : it->second;
 }
 

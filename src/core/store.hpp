@@ -71,18 +71,25 @@ struct Waypoint {
     bool grid_datum_quoted = false;
     bool grid_quoted = false;
     bool zone_quoted = false;
-    std::unique_ptr<WaypointExtra> extra_;
-
-    Waypoint() = default;
-    Waypoint(const Waypoint& o);
-    Waypoint& operator=(const Waypoint& o);
-    Waypoint(Waypoint&&) noexcept = default;
-    Waypoint& operator=(Waypoint&&) noexcept = default;
+    // Deep-copied with the record, so copying a waypoint needs no
+    // hand-written list of its fields.
+    class ExtraBox {
+    public:
+        ExtraBox() = default;
+        ExtraBox(const ExtraBox& o) : p_(o.p_ ? std::make_unique<WaypointExtra>(*o.p_) : nullptr) {}
+        ExtraBox& operator=(const ExtraBox& o) {
+            if (this != &o) p_ = o.p_ ? std::make_unique<WaypointExtra>(*o.p_) : nullptr;
+            return *this;
+        }
+        ExtraBox(ExtraBox&&) noexcept = default;
+        ExtraBox& operator=(ExtraBox&&) noexcept = default;
+        std::unique_ptr<WaypointExtra> p_;
+    } extra_;
 
     // Read access never allocates; `extra()` creates the side record.
     const WaypointExtra& details() const;
     WaypointExtra& extra();
-    bool has_extra() const { return extra_ != nullptr; }
+    bool has_extra() const { return extra_.p_ != nullptr; }
 };
 
 using PointList = std::vector<Waypoint*>;
@@ -164,10 +171,17 @@ public:
     void clear() { map_.clear(); }
 
 private:
+    // Case-insensitive hash and equality over string_view, so a lookup
+    // copies nothing.
     struct Hash {
-        std::size_t operator()(const std::string& s) const noexcept;
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept;
     };
-    std::unordered_map<std::string, Waypoint*, Hash> map_;  // key: upper case
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept { return equal_nocase(a, b); }
+    };
+    std::unordered_map<std::string, Waypoint*, Hash, Equal> map_;
 };
 
 }  // namespace core

@@ -6,19 +6,32 @@ namespace core {
 
 namespace {
 
-// Node-based, so pointers to entries stay valid while it grows.
-std::unordered_set<std::string>& name_pool() {
-    static std::unordered_set<std::string> pool{std::string()};
+struct PoolHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+};
+
+// Node-based, so pointers to entries stay valid while it grows. Looked up
+// by string_view: a reader interning the datum of every point allocates
+// nothing.
+using NamePool = std::unordered_set<std::string, PoolHash, std::equal_to<>>;
+
+NamePool& name_pool() {
+    static NamePool pool{std::string()};
     return pool;
 }
 
 }  // namespace
 
-Name::Name() : p_(&*name_pool().find(std::string())) {}
+// Every new record starts with four empty names: no lookup for those.
+Name::Name() {
+    static const std::string* const empty = &*name_pool().find(std::string_view());
+    p_ = empty;
+}
 
 Name::Name(std::string_view s) {
     auto& pool = name_pool();
-    auto it = pool.find(std::string(s));
+    auto it = pool.find(s);
     if (it == pool.end()) it = pool.emplace(s).first;
     p_ = &*it;
 }

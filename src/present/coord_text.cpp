@@ -27,14 +27,23 @@ void append_fixed(std::string& out, long double v, int width, int precision) {
     out.append(buf, r.ptr);
 }
 
+// floor(v) as an integer. A value that is not a finite number of degrees
+// (a damaged file can carry one) must not reach a float-to-integer cast,
+// which is undefined out of range.
+long whole(long double v) {
+    if (!(v >= 0)) return 0;
+    if (v >= 1e15L) return 1000000000000000L;
+    return static_cast<long>(std::floor(v));
+}
+
 }  // namespace
 
 void append_dms(std::string& out, const core::DmsMarks& marks, long double value, bool is_longitude) {
     bool negative = value < 0;
     long double m = std::fabs(value);
-    long d = static_cast<long>(std::floor(m));
+    long d = whole(m);
     long double t = (m - std::floor(m)) * 60;
-    long mi = static_cast<long>(std::floor(t));
+    long mi = whole(t);
     long double s = (t - std::floor(t)) * 60;
 
     // Seconds that would print as 60.00 (from 59.95 on) carry into the minute.

@@ -70,7 +70,9 @@ TEST(Messages, CleanNameWarnsPerReplacement) {
                               "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
                               "velmor: WARNING: illegal character in name -> replaced by '-'\a\n");
     rep.quiet = true;
+    std::string before = cap.text();
     EXPECT_EQ(core::clean_name(rep, "x y"), "x-y");
+    EXPECT_EQ(cap.text(), before);
 }
 
 TEST(Messages, ParserErrorLine) {

@@ -74,4 +74,33 @@ TEST(Store, NamesAreSharedAndTextIsCompact) {
     EXPECT_LE(sizeof(core::Waypoint), 160u);
 }
 
+TEST(Store, CopiedWaypointOwnsItsDetails) {
+    core::Store s;
+    core::Waypoint* a = s.new_waypoint();
+    a->name = "A";
+    a->datum = "WGS84";
+    a->extra().city = "Bern";
+    core::Waypoint* b = s.new_waypoint(*a);
+    b->extra().city = "Thun";
+    EXPECT_EQ(a->details().city, "Bern");
+    EXPECT_EQ(b->details().city, "Thun");
+    EXPECT_EQ(b->name, "A");
+    EXPECT_EQ(b->datum, a->datum);
+    core::Waypoint c;
+    c = *a;
+    a->extra().city.clear();
+    EXPECT_EQ(c.details().city, "Bern");
+    EXPECT_FALSE(s.new_waypoint()->has_extra());
+}
+
+TEST(Store, CleanNameStopsAtTheFieldLimits) {
+    core::Reporter rep(stderr);
+    rep.quiet = true;
+    // The name ends at a NUL; past 255 characters nothing is examined.
+    EXPECT_EQ(core::clean_name(rep, std::string("AB\0.C", 5)), "AB");
+    std::string long_name(255, 'A');
+    EXPECT_EQ(core::clean_name(rep, long_name + "."), long_name + ".");
+    EXPECT_EQ(core::clean_name(rep, std::string(254, 'A') + "."), std::string(254, 'A') + "-");
+}
+
 }  // namespace

@@ -109,6 +109,31 @@ TEST_F(Cli, ReconciliationMessagesComeBeforeTheJob) {
                        "missing input file for upload\n\n");
 }
 
+TEST_F(Cli, ReconciliationMessagesOfAConversion) {
+    // The conversion of a file that does not exist loads nothing; what the
+    // job does then is not the command line's business.
+    dir.write("velmor.cfg", "datum: \"CH1903\";\ngrid: \"SWISS\";\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string messages;
+    } cases[] = {
+        {{"-c", "missing.txt", "-w", "-o"},
+         "OziExplorer output currently supports WGS84 datum only\n\n"
+         "OziExplorer file format is lon/lat only (no grid)\n\n"},
+        {{"-c", "missing.txt", "-y", "-d", "WGS84"}, "WP+ format supports UTM grid only\n\n"},
+        {{"-c", "missing.txt", "-w", "-n", "-z", "32T"}, "grid not specified, zone ignored\n\n"},
+        {{"-c", "missing.txt", "-w", "-gUTM", "-n"}, "-n used with grid in commandline (ignored)\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = run_velmor(c.args, opts);
+        EXPECT_EQ(r.err.substr(0, c.messages.size()), c.messages);
+        // Nothing else comes from the command line: the next line, if any,
+        // is the job's own message.
+        EXPECT_TRUE(r.err.size() == c.messages.size() || r.err.compare(c.messages.size(), 8, "velmor: ") == 0)
+            << r.err;
+    }
+}
+
 TEST_F(Cli, ConfigurationWarnings) {
     dir.write("velmor.cfg",
               "; velmor defaults\n"

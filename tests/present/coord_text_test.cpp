@@ -28,6 +28,15 @@ TEST(CoordText, DmsLayouts) {
         EXPECT_EQ(present::format_dms(*c.marks, c.v, c.lon), c.text) << static_cast<double>(c.v);
 }
 
+TEST(CoordText, HugeValuesKeepTheirSign) {
+    // A value beyond the integer range (from a damaged file) used to wrap
+    // to a negative degree count.
+    core::DmsMarks txt;
+    txt.set_text();
+    EXPECT_EQ(present::format_dms(txt, 1e300L, true).find('-'), std::string::npos);
+    EXPECT_EQ(present::format_dms(txt, -1e300L, true).rfind('-'), 0u);
+}
+
 TEST(CoordText, DdLayouts) {
     core::DmsMarks txt;
     txt.set_text();

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the record decoders with clang under
+# AddressSanitizer and runs it for a bounded time on the seed corpus in
+# fuzz/corpus/ (which it only reads).
+#   scripts/fuzz.sh [seconds]    fuzzing time, default 90
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-90}
+dir=build-fuzz
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq clang
+fi
+
+flags=(-DVELMOR_FUZZ=ON -DVELMOR_TESTS=OFF -DVELMOR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+  flags+=(-G Ninja)
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "$dir" "${flags[@]}" >/dev/null
+cmake --build "$dir" -j "$jobs" --target codec_fuzz
+
+# New inputs go to a scratch corpus; the kept seeds stay as they are.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$dir/fuzz/codec_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$dir/" -print_final_stats=1 "$work" fuzz/corpus

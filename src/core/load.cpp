@@ -1,0 +1,113 @@
+#include "core/load.hpp"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "formats/native/reader.hpp"
+#include "formats/reader.hpp"
+
+extern char** environ;
+
+namespace core {
+
+namespace {
+
+struct Reader {
+    Format format;
+    int (*read)(const formats::ReadInput& in);
+};
+
+// The order in which an input file is offered to the readers.
+const Reader readers[] = {
+    {Format::native, formats::native::read_native},
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool file_missing(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Runs argv[0] found along PATH, waits for it; true on exit status 0.
+bool run_command(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TempFile& TempFile::operator=(TempFile&& o) noexcept {
+    if (this != &o) {
+        remove();
+        path_ = std::move(o.path_);
+        o.path_.clear();
+    }
+    return *this;
+}
+
+void TempFile::remove() {
+    if (!path_.empty()) unlink(path_.c_str());
+    path_.clear();
+}
+
+std::string temp_dir() {
+    for (const char* var : {"TMPDIR", "TEMP", "TMP"})
+        if (const char* v = std::getenv(var)) return v;
+    return "/tmp";
+}
+
+TempFile temp_name(std::string_view prefix) {
+    std::string name = temp_dir() + "/" + std::string(prefix) + "XXXXXX";
+    int fd = mkstemp(name.data());
+    if (fd < 0) return TempFile();
+    close(fd);
+    return TempFile(std::move(name));
+}
+
+TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const std::string& name) {
+    if (cpp.empty()) return TempFile();
+    TempFile out = temp_name("vm");
+    std::vector<std::string> args = cpp;
+    args.push_back(name);
+    args.push_back(out.path());
+    if (out.empty() || !run_command(std::move(args))) {
+        rep.report(false, MSG_TEXT, "error running CPP, resume with original file");
+        return TempFile();
+    }
+    return out;
+}
+
+int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
+               const std::string& name) {
+    TempFile temp = preprocess(rep, cpp, name);
+    const std::string& path = temp.empty() ? name : temp.path();
+    if (file_missing(path)) return 0;
+    for (const Reader& reader : readers) {
+        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "r"));
+        if (!in) rep.fatal(MSG_OPEN, path);
+        if (reader.read(formats::ReadInput{rep, store, caps, in.get(), path}) == 0) return 0;
+        if (store.flags.format_seen == reader.format) end_run(255);
+        in.reset();
+        store.clear();
+    }
+    rep.fatal(MSG_TEXT, "cannot identify data file format");
+}
+
+}  // namespace core

@@ -1,0 +1,54 @@
+// Input loading: the optional C preprocessor pass, then the file readers in
+// turn until one recognises the file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/messages.hpp"
+#include "core/store.hpp"
+#include "protocol/capabilities.hpp"
+
+namespace core {
+
+// A temporary file, removed when the object goes (also on a fatal end).
+class TempFile {
+public:
+    TempFile() = default;
+    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    ~TempFile() { remove(); }
+    TempFile(TempFile&& o) noexcept : path_(std::move(o.path_)) { o.path_.clear(); }
+    TempFile& operator=(TempFile&& o) noexcept;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool empty() const { return path_.empty(); }
+    const std::string& path() const { return path_; }
+    void remove();
+
+private:
+    std::string path_;
+};
+
+// The directory of temporary files: TMPDIR, TEMP or TMP, else /tmp.
+std::string temp_dir();
+
+// A new, empty file "<dir>/<prefix>XXXXXX" made by mkstemp (created
+// exclusively, mode 0600). Empty when it cannot be made.
+TempFile temp_name(std::string_view prefix);
+
+// Runs the preprocessor command `cpp` (words; empty: none) with the input
+// and a new temporary output file as its last two arguments, without a
+// shell. Returns the output, or an empty TempFile when there is no
+// preprocessor or it failed ("error running CPP, resume with original
+// file"), in which case the original file is to be read.
+TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const std::string& name);
+
+// Loads `name` into the store. A missing file loads nothing; a file no
+// reader recognises ends the run ("cannot identify data file format"), as
+// does one that a reader recognises and rejects. Returns 0.
+int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
+               const std::string& name);
+
+}  // namespace core

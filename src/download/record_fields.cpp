@@ -1,0 +1,44 @@
+#include "download/record_fields.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace download {
+
+std::string_view fixed_text(const std::uint8_t* p, std::size_t width) {
+    const void* nul = std::memchr(p, 0, width);
+    std::size_t n = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p) : width;
+    return std::string_view(reinterpret_cast<const char*>(p), n);
+}
+
+std::string_view fixed_text_trimmed(const std::uint8_t* p, std::size_t width) {
+    std::string_view s = fixed_text(p, width);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+void put_fixed_text(std::string_view text, std::uint8_t* p, std::size_t width) {
+    std::size_t n = std::min(text.size(), width);
+    if (n) std::memcpy(p, text.data(), n);
+    std::memset(p + n, ' ', width - n);
+}
+
+std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset) {
+    if (offset >= data.size()) return {};  // missing: the record ended before it
+    std::size_t left = std::min<std::size_t>(data.size() - offset, 255);
+    auto s = read_cstring(rep, data.data() + offset, static_cast<int>(left));
+    if (!s) {
+        offset = data.size();
+        return {};
+    }
+    offset += s->size() + 1;
+    return *s;
+}
+
+void set_receiver_coords(core::Waypoint& wp) {
+    static const core::Name wgs84("WGS84");
+    wp.datum = wgs84;
+    wp.coord_kind = core::COORD_LATLON;
+}
+
+}  // namespace download

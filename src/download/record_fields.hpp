@@ -1,0 +1,110 @@
+// What the waypoint, route and track record codecs share: their state and
+// the conversions of positions, times, missing values and fixed text.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "core/messages.hpp"
+#include "core/store.hpp"
+#include "download/field_codec.hpp"
+
+namespace download {
+
+// Numbers the download gives to records; the download grammar clears them
+// at the start of each route transfer, track list and track header.
+struct DownloadCounters {
+    int route = 0;       // next D202 route number
+    int track = 0;       // next D310/D312 track number
+    int d303_empty = 0;  // empty pause points since the last kept D303 point
+    int d304_empty = 0;  // the same for D304
+};
+
+struct DecodeContext {
+    core::Reporter& rep;
+    core::StoreFlags& flags;  // write_symbols, write_display
+    DownloadCounters& counters;
+};
+
+// Encoder state of the whole run: never reset.
+struct UploadCounters {
+    int unnamed_routes = 0;  // ROUTE%03d of the D202 encoder
+};
+
+struct EncodeContext {
+    core::Reporter& rep;
+    UploadCounters& counters;
+};
+
+// Garmin times count seconds from 1989-12-31 00:00:00 UTC.
+inline constexpr std::int64_t garmin_epoch = 631065600;
+// D110 and the track points send all bits set for an unknown time.
+inline constexpr std::int64_t wire_no_time = 0xFFFFFFFFLL;
+
+// Marks an altitude, depth, temperature or distance without a value.
+inline constexpr float no_value = 1.0e25f;
+
+// Wire time to seconds since 1970 (0: none). Computed in UTC whatever the
+// local zone is: a local-time conversion would shift every time by the
+// zone's offset.
+inline std::int64_t decode_time(std::int64_t wire) {
+    if (wire == 0 || wire == wire_no_time) return 0;
+    return wire + garmin_epoch;
+}
+
+// Writes a store time (0: none, sent as `none`) as an unsigned 32-bit field.
+inline void encode_time(core::Reporter& rep, std::int64_t time, std::int64_t none, std::uint8_t* p) {
+    write_u32(rep, time == 0 ? none : time - garmin_epoch, p);
+}
+
+// 2^31 semicircles are 180 degrees.
+inline double semicircles_to_degrees(std::int64_t s) {
+    return static_cast<double>(s) * 45.0 * (1.0 / 536870912.0);
+}
+
+enum class PositionRule { coarse, fine };
+
+// Degrees to semicircles after limiting to +-limit. The coarse rule keeps
+// 25 bits (low six bits zero). +180 gives 2^31, which goes out as -2^31,
+// the same meridian as -180.
+inline std::int64_t degrees_to_semicircles(double deg, double limit, PositionRule rule) {
+    if (std::isnan(deg))
+        deg = 0;
+    else if (deg > limit)
+        deg = limit;
+    else if (deg < -limit)
+        deg = -limit;
+    std::int64_t s = rule == PositionRule::coarse
+                         ? static_cast<std::int64_t>(deg * 8388608.0 / 45.0) * 64
+                         : static_cast<std::int64_t>(deg * 536870912.0 / 45.0);
+    return s == 0x80000000LL ? -0x80000000LL : s;
+}
+
+// Altitude and depth: no value gives 0, others whole metres toward zero.
+inline double decode_metres(double raw) { return raw == no_value ? 0.0 : std::trunc(raw); }
+// Temperature and distance: no value gives 0, others unchanged.
+inline double decode_measure(double raw) { return raw == no_value ? 0.0 : raw; }
+
+// Fixed-width text as it stands: up to `width` bytes, ended by a NUL.
+std::string_view fixed_text(const std::uint8_t* p, std::size_t width);
+// The same without trailing spaces (identifiers and comments, which the
+// receiver pads with spaces; a space inside is part of the text).
+std::string_view fixed_text_trimmed(const std::uint8_t* p, std::size_t width);
+// The first `width` characters of the text, padded with spaces, no NUL.
+void put_fixed_text(std::string_view text, std::uint8_t* p, std::size_t width);
+
+// A terminated string at `offset`, bounded by the bytes left; a missing or
+// unterminated string is empty. `offset` moves past the string (to the end
+// of the data when it was unterminated).
+std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
+
+// Cuts a text to `max` characters in place.
+inline void cut_text(core::Text& text, std::size_t max) {
+    if (text.size() > max) text = text.view().substr(0, max);
+}
+
+// Every point made from receiver data is WGS 84 latitude/longitude.
+void set_receiver_coords(core::Waypoint& wp);
+
+}  // namespace download

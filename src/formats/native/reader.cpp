@@ -1,0 +1,517 @@
+#include "formats/native/reader.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "download/symbols.hpp"
+#include "formats/native/scanner.hpp"
+
+namespace formats::native {
+
+namespace {
+
+using T = Token;
+
+// A text token kept across the following tokens.
+struct Word {
+    std::string text;
+    bool quoted = false;
+};
+
+// A degree/minute/second token value.
+struct Dms {
+    double value = 0;
+    bool minus_zero = false;
+};
+
+void to_upper(std::string& s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
+
+void cut(std::string& s, int limit) {
+    std::size_t n = limit < 0 ? core::max_text : std::min<std::size_t>(static_cast<std::size_t>(limit), core::max_text);
+    if (s.size() > n) s.resize(n);
+}
+
+// Degrees with optional minutes and seconds; "-0" degrees keep the sign.
+double dms_value(const Dms& d, const Dms* m, const Dms* s) {
+    if (!m && !s) return d.minus_zero ? 0 : d.value;
+    bool negative = d.value < 0 || d.minus_zero;
+    double deg = std::fabs(d.value);
+    double min = m ? (m->minus_zero ? 0 : m->value) : 0;
+    double sec = s ? (s->minus_zero ? 0 : s->value) : 0;
+    if (negative) {
+        min = std::fabs(min);
+        sec = std::fabs(sec);
+    }
+    double r = deg + min / 60 + sec / 3600;
+    return negative ? -r : r;
+}
+
+class Parser {
+public:
+    explicit Parser(const ReadInput& in)
+        : in_(in), rep_(in.rep), store_(in.store), limits_(in.caps.device_limits), sc_(in.in, stdout) {}
+
+    int run() {
+        int r = rfile();
+        if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
+        return r;
+    }
+
+private:
+    bool recognised() const { return store_.flags.format_seen == core::Format::native; }
+    void recognise() { store_.flags.format_seen = core::Format::native; }
+
+    void advance() { tok_ = sc_.next(); }
+
+    // A grammar or action error: silent before recognition, the error line
+    // after it. Either way the reader fails.
+    int error(const char* text) {
+        if (recognised()) rep_.parser_error_line(text, sc_.line_number(), core::tail_native, in_.file_name);
+        return -1;
+    }
+
+    static bool starts_point(T t) {
+        return t == T::E_DEG || t == T::E_INT || t == T::E_FLOAT || t == T::E_IDENT || t == T::E_IDENT_W;
+    }
+    static bool is_id(T t) { return t == T::E_IDENT || t == T::E_IDENT_W; }
+    static bool is_num(T t) { return t == T::E_INT || t == T::E_FLOAT; }
+
+    int rfile() {
+        advance();
+        bool any = false;
+        for (;;) {
+            switch (tok_) {
+            case T::E_EOF:
+                return any ? 0 : error("parse error");
+            case T::E_EC:
+                advance();
+                break;
+            case T::E_ERR:
+                // Between records: a stray character gives up (before
+                // recognition) or aborts without a line (after it).
+                return -1;
+            case T::E_BEGIN:
+                advance();
+                if (tok_ == T::E_ROUTE) {
+                    if (route() != 0) return -1;
+                } else if (tok_ == T::E_TRACK) {
+                    if (track() != 0) return -1;
+                } else {
+                    return error("parse error");
+                }
+                break;
+            default:
+                if (!starts_point(tok_)) return error("parse error");
+                core::Waypoint* w = nullptr;
+                if (waypoint(w) != 0) return -1;
+                store_.waypoint_list.push_back(w);
+                break;
+            }
+            any = true;
+        }
+    }
+
+    // E_BEGIN E_ROUTE E_INT id_wr_or_empty (route start) E_EC wp_or_empty
+    // E_END E_ROUTE E_EC
+    int route() {
+        advance();
+        if (tok_ != T::E_INT) return error("parse error");
+        long long number = sc_.value().integer;
+        advance();
+        bool named = is_id(tok_);
+        Word name;
+        if (named) {
+            take_word(name);
+            advance();
+        }
+        recognise();  // route start
+        route_open_ = true;
+        if (tok_ != T::E_EC) return error("parse error");
+        advance();
+
+        core::PointList points;
+        for (;;) {
+            if (tok_ == T::E_EC) {
+                advance();
+            } else if (tok_ == T::E_END) {
+                break;
+            } else if (starts_point(tok_)) {
+                core::Waypoint* w = nullptr;
+                if (waypoint(w) != 0) return -1;
+                points.push_back(w);
+            } else {
+                return error("parse error");
+            }
+        }
+        advance();
+        if (tok_ != T::E_ROUTE) return error("parse error");
+        advance();
+        if (tok_ != T::E_EC) return error("parse error");
+
+        route_open_ = false;
+        if (points.empty()) {
+            rep_.report(false, core::MSG_TEXT, "empty route (ignored)");
+        } else {
+            if (!named && limits_.route_names_required) return error("route name(s) are required for this device");
+            int abs_number = number < 0 ? (number < -INT_MAX ? INT_MAX : static_cast<int>(-number))
+                                        : (number > INT_MAX ? INT_MAX : static_cast<int>(number));
+            if (core::find_route(store_.route_list, abs_number)) return error("duplicate route number");
+            if (named) {
+                to_upper(name.text);
+                cut(name.text, limits_.route_name);
+            }
+            if (limits_.route_names_required && core::route_name_exists(store_.route_list, name.text))
+                return error("duplicate route name");
+            core::Route* r = store_.new_route();
+            r->number = abs_number;
+            r->name = name.text;
+            r->name_quoted = named ? name.quoted : true;
+            r->points = std::move(points);
+            store_.route_list.push_back(r);
+        }
+        advance();
+        return 0;
+    }
+
+    // E_BEGIN E_TRACK id_wr_or_empty (track start) E_EC tp_or_empty E_END
+    // E_TRACK E_EC
+    int track() {
+        advance();
+        bool named = is_id(tok_);
+        Word name;
+        if (named) {
+            take_word(name);
+            advance();
+        }
+        recognise();  // track start
+        if (tok_ != T::E_EC) return error("parse error");
+        advance();
+
+        core::PointList points;
+        for (;;) {
+            if (tok_ == T::E_EC) {
+                advance();
+            } else if (tok_ == T::E_END) {
+                break;
+            } else if (tok_ == T::E_DEG || is_num(tok_)) {
+                core::Waypoint* p = nullptr;
+                if (trackpoint(p) != 0) return -1;
+                points.push_back(p);
+            } else {
+                return error("parse error");
+            }
+        }
+        advance();
+        if (tok_ != T::E_TRACK) return error("parse error");
+        advance();
+        if (tok_ != T::E_EC) return error("parse error");
+
+        if (points.empty()) {
+            rep_.report(false, core::MSG_TEXT, "empty track (ignored)");
+        } else {
+            if (!named && limits_.track_names_required) return error("track name(s) are required for this device");
+            // The name as written against the stored upper-case names.
+            if (named && core::track_name_exists(store_.track_list, name.text)) return error("duplicate track name");
+            to_upper(name.text);
+            cut(name.text, core::max_text);
+            core::Track* t = store_.new_track();
+            t->number = ++track_number_;
+            t->name = name.text;
+            t->name_quoted = named ? name.quoted : true;
+            points.front()->new_segment = true;
+            t->points = std::move(points);
+            store_.track_list.push_back(t);
+        }
+        advance();
+        return 0;
+    }
+
+    void take_word(Word& w) {
+        w.text.assign(sc_.value().text);
+        w.quoted = tok_ == T::E_IDENT_W;
+    }
+
+    bool word(Word& w) {
+        if (!is_id(tok_)) return false;
+        take_word(w);
+        advance();
+        return true;
+    }
+
+    bool number(double& v) {
+        if (!is_num(tok_)) return false;
+        v = sc_.value().number;
+        advance();
+        return true;
+    }
+
+    // w_dms: E_DEG [E_MIN] [E_SEC]
+    bool w_dms(double& v) {
+        if (tok_ != T::E_DEG) return false;
+        Dms d{sc_.value().number, sc_.value().minus_zero}, m, s;
+        bool has_m = false, has_s = false;
+        advance();
+        if (tok_ == T::E_MIN) {
+            m = {sc_.value().number, sc_.value().minus_zero};
+            has_m = true;
+            advance();
+        }
+        if (tok_ == T::E_SEC) {
+            s = {sc_.value().number, sc_.value().minus_zero};
+            has_s = true;
+            advance();
+        }
+        v = dms_value(d, has_m ? &m : nullptr, has_s ? &s : nullptr);
+        return true;
+    }
+
+    // Coordinates shared by waypoints and track points. Lat/lon: w_dms w_dms
+    // wnum id_wr; grid: wnum wnum wnum id_wr id_wr, then the words that
+    // follow are left in words_[2..].
+    struct Coords {
+        bool grid = false;
+        double a = 0, b = 0, c = 0;
+    };
+
+    int coords(Coords& k) {
+        if (tok_ == T::E_DEG) {
+            w_dms(k.a);
+            if (!w_dms(k.b) || !number(k.c) || !word(words_[0])) return error("parse error");
+            return 0;
+        }
+        k.grid = true;
+        if (!number(k.a) || !number(k.b) || !number(k.c) || !word(words_[0]) || !word(words_[1]))
+            return error("parse error");
+        return 0;
+    }
+
+    void set_coords(core::Waypoint& w, const Coords& k, Word* zone) {
+        if (!k.grid) {
+            w.lat = k.a;
+            w.lon = k.b;
+            w.alt = k.c;
+            w.datum = name_of(words_[0], datum_cache_);
+            w.datum_quoted = words_[0].quoted;
+            w.coord_kind = core::COORD_LATLON;
+            return;
+        }
+        w.easting = k.a * 1000;  // the file holds kilometres
+        w.northing = k.b * 1000;
+        w.grid_alt = k.c;
+        w.grid_datum = name_of(words_[0], datum_cache_);
+        w.grid_datum_quoted = words_[0].quoted;
+        w.grid = name_of(words_[1], grid_cache_);
+        w.grid_quoted = words_[1].quoted;
+        if (zone) {
+            w.zone = name_of(*zone, zone_cache_);
+            w.zone_quoted = zone->quoted;
+        } else {
+            w.zone = core::Name();
+            w.zone_quoted = true;
+        }
+        w.coord_kind = core::COORD_PROJ;
+    }
+
+    // Points repeat their datum, grid and zone: intern each text once.
+    struct NameCache {
+        std::string text;
+        core::Name name;
+        bool set = false;
+    };
+    static core::Name name_of(Word& w, NameCache& c) {
+        cut(w.text, core::max_text);
+        if (!c.set || c.text != w.text) {
+            c.text = w.text;
+            c.name = core::Name(w.text);
+            c.set = true;
+        }
+        return c.name;
+    }
+
+    // waypoint: rules 27-30. `out` is the defined (or referred) record.
+    int waypoint(core::Waypoint*& out) {
+        if (is_id(tok_)) {  // reference: id_wr E_EC
+            take_word(words_[0]);
+            advance();
+            if (tok_ != T::E_EC) return error("parse error");
+            if (!recognised()) return -1;
+            to_upper(words_[0].text);
+            std::string name = core::clean_name(rep_, words_[0].text);
+            out = index_.find(name);
+            if (!out) rep_.fatal(core::MSG_NO_WAYPOINT, name);
+            advance();
+            return 0;
+        }
+        Coords k;
+        if (coords(k) != 0) return -1;
+        Word* zone = nullptr;
+        Word *name, *comment;
+        if (!k.grid) {
+            if (!word(words_[1]) || !word(words_[2])) return error("parse error");
+            name = &words_[1];
+            comment = &words_[2];
+        } else {
+            if (!word(words_[2]) || !word(words_[3])) return error("parse error");
+            if (is_id(tok_)) {  // grid with zone
+                word(words_[4]);
+                zone = &words_[2];
+                name = &words_[3];
+                comment = &words_[4];
+            } else {
+                name = &words_[2];
+                comment = &words_[3];
+            }
+        }
+        int symbol = 18, display = 2;
+        if (symbol_and_mode(symbol, display) != 0) return -1;
+        if (tok_ != T::E_EC) return error("parse error");
+
+        recognise();
+        to_upper(name->text);
+        to_upper(comment->text);
+        int name_limit = route_open_ ? limits_.route_waypoint_name : limits_.waypoint_name;
+        std::size_t before = name->text.size();
+        cut(name->text, name_limit);
+        if (name->text.size() < before) rep_.report(false, core::MSG_TEXT, "name too long");
+        std::string clean = core::clean_name(rep_, name->text);
+        if (core::Waypoint* old = index_.find(clean)) {
+            rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+            out = old;
+            advance();
+            return 0;
+        }
+        core::Waypoint* w = store_.new_waypoint();
+        set_coords(*w, k, zone);
+        w->name = clean;
+        w->name_quoted = name->quoted;
+        cut(comment->text, route_open_ ? limits_.route_waypoint_comment : limits_.waypoint_comment);
+        w->comment = comment->text;
+        w->comment_quoted = comment->quoted;
+        w->symbol = symbol;
+        w->display = static_cast<std::uint8_t>(display);
+        index_.add(w);
+        out = w;
+        advance();
+        return 0;
+    }
+
+    // symbol_and_mode: E_EA symbol mode E_EZ / empty
+    int symbol_and_mode(int& symbol, int& display) {
+        if (tok_ != T::E_EA) return 0;
+        advance();
+        if (tok_ == T::E_INT) {
+            long long n = sc_.value().integer;
+            if (n >= 0 && n <= 65535) {
+                symbol = static_cast<int>(n);
+            } else {
+                rep_.report(false, core::MSG_SYMBOL, std::to_string(n));
+            }
+        } else if (is_id(tok_)) {
+            symbol = symbol_number(sc_.value().text);
+            if (symbol < 0) {
+                rep_.report(false, core::MSG_SYMBOL, sc_.value().text);
+                symbol = 18;
+            }
+        } else {
+            return error("parse error");
+        }
+        advance();
+        switch (tok_) {
+        case T::E_INT: {
+            long long n = sc_.value().integer;
+            display = n >= 0 && n <= 3 ? static_cast<int>(n) : 2;
+            break;
+        }
+        case T::E_N: display = 2; break;
+        case T::E_S: display = 1; break;
+        case T::E_C: display = 3; break;
+        case T::E_X: display = 0; break;
+        default: display = -1; break;
+        }
+        if (display >= 0) {
+            store_.flags.display_seen = true;
+            advance();
+        } else {
+            display = 2;
+        }
+        if (tok_ != T::E_EZ) return error("parse error");
+        store_.flags.symbols_seen = true;
+        advance();
+        return 0;
+    }
+
+    // Names repeat from waypoint to waypoint; the table is searched once
+    // per change.
+    int symbol_number(std::string_view name) {
+        if (!symbol_cache_set_ || !core::equal_nocase(symbol_cache_name_, name)) {
+            symbol_cache_name_.assign(name);
+            symbol_cache_number_ = download::symbol_number(name);
+            symbol_cache_set_ = true;
+        }
+        return symbol_cache_number_;
+    }
+
+    // trackpoint: rules 44-46
+    int trackpoint(core::Waypoint*& out) {
+        Coords k;
+        if (coords(k) != 0) return -1;
+        Word* zone = nullptr;
+        if (k.grid && is_id(tok_)) {
+            word(words_[2]);
+            zone = &words_[2];
+        }
+        std::int64_t time = 0;
+        if (tok_ == T::E_TIME) {
+            time = sc_.value().time;
+            advance();
+        }
+        bool first = false;
+        if (tok_ == T::E_EA) {  // first_tp: E_EA E_INT E_EZ
+            advance();
+            if (tok_ != T::E_INT) return error("parse error");
+            long long n = sc_.value().integer;
+            if (n == 1)
+                first = true;
+            else if (n != 0)
+                rep_.warning("invalid track mode");
+            advance();
+            if (tok_ != T::E_EZ) return error("parse error");
+            advance();
+        }
+        if (tok_ != T::E_EC) return error("parse error");
+        recognise();
+        core::Waypoint* p = store_.new_waypoint();
+        set_coords(*p, k, zone);
+        p->time = time;
+        p->new_segment = first;
+        out = p;
+        advance();
+        return 0;
+    }
+
+    const ReadInput& in_;
+    core::Reporter& rep_;
+    core::Store& store_;
+    const protocol::DeviceLimits& limits_;
+    Scanner sc_;
+    T tok_ = T::E_EOF;
+    bool route_open_ = false;
+    int track_number_ = 0;
+    Word words_[5];
+    NameCache datum_cache_, grid_cache_, zone_cache_;
+    std::string symbol_cache_name_;
+    int symbol_cache_number_ = -1;
+    bool symbol_cache_set_ = false;
+    core::WaypointIndex index_;
+};
+
+}  // namespace
+
+int read_native(const ReadInput& in) { return Parser(in).run(); }
+
+}  // namespace formats::native

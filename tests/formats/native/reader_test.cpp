@@ -1,0 +1,347 @@
+#include "formats/native/reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "formats/native/writer.hpp"
+#include "native_test_util.hpp"
+#include "process.hpp"
+
+namespace {
+
+using nativetest::CapturedReporter;
+
+struct Read {
+    core::Store store;
+    protocol::Capabilities caps;
+    CapturedReporter err;
+    int result = 0;
+
+    int run(const std::string& text) {
+        std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+        if (text.empty()) f = std::fopen("/dev/null", "r");
+        result = formats::native::read_native(formats::ReadInput{err.rep, store, caps, f, "in.txt"});
+        std::fclose(f);
+        return result;
+    }
+    bool recognised() const { return store.flags.format_seen == core::Format::native; }
+};
+
+std::string write(const core::Store& s, const core::OutputStyle& style, int form) {
+    testsupport::TempDir dir;
+    CapturedReporter err;
+    protocol::Capabilities caps;
+    formats::native::WriteParams p;
+    p.file = dir.file("out.txt");
+    p.now = 0;
+    p.form = form;
+    formats::native::write_native(err.rep, s, style, caps, p);
+    EXPECT_EQ(err.text(), "");
+    return dir.read("out.txt");
+}
+
+// A store as a file read gives it: upper-case names, the points of routes
+// outside the waypoint list, the first track point starting a segment.
+void fill(core::Store& s) {
+    auto point = [&](const char* name, double lat, double lon, double alt) {
+        core::Waypoint* w = nativetest::latlon_point(s, name, lat, lon, alt);
+        w->easting = 400000 + lat * 1000;
+        w->northing = 5000000 + lon * 1000;
+        w->grid_alt = std::round(alt);
+        w->grid_datum = "WGS84";
+        w->grid = "UTM";
+        w->zone = lon < 9 ? "32T" : "";
+        w->zone_quoted = true;
+        w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
+        return w;
+    };
+    core::Waypoint* a = point("ZERMATT", 46.0207, 7.7491, 1608.3);
+    a->comment = "VILLAGE";
+    a->symbol = 10;
+    core::Waypoint* b = point("3-HUT", -45.99, -7.70, 2883);
+    b->comment = "HUT ON THE RIDGE";
+    b->comment_quoted = true;
+    b->display = 3;
+    core::Waypoint* c = point("PEAK", 45.9763, 9.6586, 4478);
+    c->comment_quoted = true;
+    c->display = 0;
+    c->symbol = 16;
+    core::Route* r1 = s.new_route();
+    r1->number = 1;
+    r1->name = "MATTERHORN";
+    r1->points = {a, b, c};
+    core::Route* r2 = s.new_route();
+    r2->number = 2;
+    r2->name_quoted = true;
+    r2->points = {c, a};
+    s.route_list = {r1, r2};
+    core::Waypoint* d = point("LAKE", 46.0, -0.5, 0);
+    d->comment = "STELLISEE";
+    s.waypoint_list = {d};
+    core::Track* t = s.new_track();
+    t->number = 1;
+    t->name = "ASCENT";
+    for (int i = 0; i < 4; ++i) {
+        core::Waypoint* p = point("", 46.0 + i * 0.00123, 7.75 + i * 0.0002, 1600 + i * 7.25);
+        p->time = 1593590400 + i * 17;
+        p->new_segment = i == 0 || i == 2;
+        t->points.push_back(p);
+    }
+    s.track_list = {t};
+    s.flags.write_symbols = s.flags.write_display = true;
+}
+
+TEST(NativeReader, RoundTripsAreByteIdentical) {
+    struct Case {
+        const char* form_name;
+        int form;
+        int dd;
+        bool text_marks;
+    } cases[] = {
+        {"DMS symbols", 1, 0, false},
+        {"DMS text", 1, 0, true},
+        {"DD", 1, 1, false},
+        {"grid", 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        core::Store s;
+        fill(s);
+        core::OutputStyle style;
+        style.dd_output = c.dd;
+        if (c.text_marks) style.dms_marks.set_text();
+        std::string first = write(s, style, c.form);
+        Read r;
+        ASSERT_EQ(r.run(first), 0) << c.form_name << "\n" << r.err.text();
+        EXPECT_EQ(r.err.text(), "") << c.form_name;
+        r.store.flags.write_symbols = r.store.flags.write_display = true;
+        EXPECT_EQ(write(r.store, style, c.form), first) << c.form_name;
+        EXPECT_TRUE(r.store.flags.symbols_seen && r.store.flags.display_seen);
+    }
+}
+
+TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
+    Read r;
+    ASSERT_EQ(r.run("; comment line\n"
+                    "BEGIN ROUTE -3\n"
+                    " -0deg 30min 0sec 8deg 15' 36\" 12.5 WGS84 abc \"Two Words\" [house S];\n"
+                    "500.5 5200.25 12 CH1903 SWISS \"z 1\" GRIDWP C [70000 7];\n"
+                    "0.5 0.25 3 CH1903 SWISS NOZONE C2 [\"wpt_dot\"];\n"
+                    "END ROUTE\n"
+                    "BEGIN TRACK\n"
+                    "-1.5\xF8 -2deg 1.0e0 WGS84 23:59:59-69/12/31 [0];\n"
+                    "-1deg -30min -2deg 30' 0 WGS84 00:00:01-2000/02/29 [1];\n"
+                    "1 2 3 D G Z;\n"
+                    "END TRACK\n"
+                    "abc;\n"),
+              0)
+        << r.err.text();
+    EXPECT_EQ(r.err.text(), "velmor: Invalid symbol (ignored): 70000\a\n");
+    ASSERT_EQ(r.store.route_list.size(), 1u);
+    const core::Route& route = *r.store.route_list[0];
+    EXPECT_EQ(route.number, 3);
+    EXPECT_EQ(route.name, "");
+    EXPECT_TRUE(route.name_quoted);
+    ASSERT_EQ(route.points.size(), 3u);
+
+    const core::Waypoint& a = *route.points[0];
+    EXPECT_EQ(a.name, "ABC");
+    EXPECT_FALSE(a.name_quoted);
+    EXPECT_EQ(a.comment, "TWO WORDS");
+    EXPECT_TRUE(a.comment_quoted);
+    EXPECT_DOUBLE_EQ(a.lat, -0.5);
+    EXPECT_DOUBLE_EQ(a.lon, 8.26);
+    EXPECT_DOUBLE_EQ(a.alt, 12.5);
+    EXPECT_EQ(a.datum, "WGS84");
+    EXPECT_EQ(a.coord_kind, core::COORD_LATLON);
+    EXPECT_EQ(a.symbol, 10);
+    EXPECT_EQ(a.display, 1);
+
+    const core::Waypoint& g = *route.points[1];
+    EXPECT_EQ(g.coord_kind, core::COORD_PROJ);
+    EXPECT_DOUBLE_EQ(g.easting, 500500);
+    EXPECT_DOUBLE_EQ(g.northing, 5200250);
+    EXPECT_DOUBLE_EQ(g.grid_alt, 12);
+    EXPECT_EQ(g.grid_datum, "CH1903");
+    EXPECT_EQ(g.grid, "SWISS");
+    EXPECT_EQ(g.zone, "z 1");
+    EXPECT_TRUE(g.zone_quoted);
+    EXPECT_EQ(g.symbol, 18);   // out of range
+    EXPECT_EQ(g.display, 2);   // mode out of range
+    const core::Waypoint& n = *route.points[2];
+    EXPECT_EQ(n.name, "NOZONE");
+    EXPECT_EQ(n.zone, "");
+    EXPECT_TRUE(n.zone_quoted);
+    EXPECT_EQ(n.symbol, 18);
+
+    ASSERT_EQ(r.store.track_list.size(), 1u);
+    const core::Track& t = *r.store.track_list[0];
+    EXPECT_EQ(t.number, 1);
+    EXPECT_TRUE(t.name_quoted);
+    ASSERT_EQ(t.points.size(), 3u);
+    EXPECT_TRUE(t.points[0]->new_segment);  // first point of a track, [0] or not
+    EXPECT_DOUBLE_EQ(t.points[0]->lat, -1.5);
+    EXPECT_DOUBLE_EQ(t.points[0]->lon, -2);
+    EXPECT_DOUBLE_EQ(t.points[0]->alt, 1);
+    EXPECT_EQ(t.points[0]->time, -1);  // two-digit year 69 is 1969
+    EXPECT_TRUE(t.points[1]->new_segment);
+    EXPECT_DOUBLE_EQ(t.points[1]->lat, -1.5);  // negative degrees: minutes count away from zero
+    EXPECT_DOUBLE_EQ(t.points[1]->lon, -2.5);
+    EXPECT_EQ(t.points[1]->time, 951782401);
+    EXPECT_FALSE(t.points[2]->new_segment);
+    EXPECT_EQ(t.points[2]->zone, "Z");
+    EXPECT_EQ(t.points[2]->time, 0);
+
+    // The top-level reference lists the route's waypoint again.
+    ASSERT_EQ(r.store.waypoint_list.size(), 1u);
+    EXPECT_EQ(r.store.waypoint_list[0], &a);
+    EXPECT_TRUE(r.store.flags.symbols_seen);
+    EXPECT_TRUE(r.store.flags.display_seen);
+}
+
+TEST(NativeReader, PositiveDegreesWithNegativeMinutesReduceTheValue) {
+    Read r;
+    ASSERT_EQ(r.run("10deg -30min 5deg -0min -36sec 0 WGS84 A B;\n"), 0) << r.err.text();
+    EXPECT_DOUBLE_EQ(r.store.waypoint_list[0]->lat, 9.5);
+    EXPECT_DOUBLE_EQ(r.store.waypoint_list[0]->lon, 4.99);
+    EXPECT_FALSE(r.store.flags.symbols_seen);
+}
+
+TEST(NativeReader, NonFatalReports) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int name_limit;
+        const char* messages;
+    } cases[] = {
+        {"duplicate waypoint keeps the first",
+         "1deg 2deg 0 WGS84 A C;\nBEGIN ROUTE 1 R\n3deg 4deg 0 WGS84 a C;\nEND ROUTE\n", 255,
+         "velmor: duplicate waypoint (ignored)\a\n"},
+        {"route point names cut to the receiver limit",
+         "BEGIN ROUTE 1 R\n1deg 2deg 0 WGS84 ABCDEFGHIJKLM C;\nEND ROUTE\n", 10, "velmor: name too long\a\n"},
+        {"illegal characters replaced", "1deg 2deg 0 WGS84 \"A:B C\" C;\n", 255,
+         "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
+         "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"},
+        {"unknown symbol name", "1deg 2deg 0 WGS84 A C [no_such_symbol N];\n", 255,
+         "velmor: Invalid symbol (ignored): no_such_symbol\a\n"},
+        {"empty route and track", "BEGIN ROUTE 1\nEND ROUTE\nBEGIN TRACK T\n;\nEND TRACK\n", 255,
+         "velmor: empty route (ignored)\a\nvelmor: empty track (ignored)\a\n"},
+        {"invalid track mode", "BEGIN TRACK\n1deg 2deg 0 WGS84 [2];\nEND TRACK\n", 255,
+         "velmor: WARNING: invalid track mode\a\n"},
+    };
+    for (const auto& c : cases) {
+        Read r;
+        r.caps.device_limits.route_waypoint_name = c.name_limit;
+        EXPECT_EQ(r.run(c.text), 0) << c.what;
+        EXPECT_EQ(r.err.text(), c.messages) << c.what;
+    }
+
+    Read dup;
+    dup.run(cases[0].text);
+    EXPECT_DOUBLE_EQ(dup.store.route_list[0]->points[0]->lat, 1);
+    EXPECT_EQ(dup.store.route_list[0]->points[0], dup.store.waypoint_list[0]);
+    Read cut;
+    cut.caps.device_limits.route_waypoint_name = 10;
+    cut.run(cases[1].text);
+    EXPECT_EQ(cut.store.route_list[0]->points[0]->name, "ABCDEFGHIJ");
+    Read clean;
+    clean.run(cases[2].text);
+    EXPECT_EQ(clean.store.waypoint_list[0]->name, "A-B-C");
+    EXPECT_TRUE(clean.store.route_list.empty() && clean.store.track_list.empty());
+}
+
+TEST(NativeReader, TrackNamesCompareAsWritten) {
+    const std::string one = "BEGIN TRACK A\n1deg 2deg 0 WGS84;\nEND TRACK\n";
+    Read same;
+    EXPECT_EQ(same.run(one + one), -1);
+    EXPECT_EQ(same.err.text(), "velmor: duplicate track name in line 7 while processing VELMOR file in.txt\n");
+    Read lower;
+    EXPECT_EQ(lower.run(one + "BEGIN TRACK a\n1deg 2deg 0 WGS84;\nEND TRACK\n"), 0);
+    ASSERT_EQ(lower.store.track_list.size(), 2u);
+    EXPECT_EQ(lower.store.track_list[1]->name, "A");
+    EXPECT_EQ(lower.store.track_list[1]->number, 2);
+}
+
+// Files that are not native: the reader gives up without a word so that
+// the next reader can try.
+TEST(NativeReader, GivesUpSilentlyBeforeRecognition) {
+    const char* cases[] = {
+        "",
+        "ABC;\n1deg 2deg 0 WGS84 ABC C;\n",  // a reference first
+        "OziExplorer Waypoint File Version 1.1\nWGS 84\n",
+        "1,ABC,  47.500000,   8.250000,\n",
+        "1deg 2deg 0 WGS84 A;\n",  // no comment
+        "\x7f" "ELF\x02\x01\x01\0\0\0",
+        "BEGIN WAYPOINTS\n",
+        "BEGIN ROUTE x\n",
+    };
+    for (const char* text : cases) {
+        Read r;
+        std::string s = text;
+        if (text[0] == '\x7f') s.assign(text, 10);
+        EXPECT_EQ(r.run(s), -1) << text;
+        EXPECT_EQ(r.err.text(), "") << text;
+        EXPECT_FALSE(r.recognised()) << text;
+    }
+    // The grammar accepts a file of comments alone: nothing to load.
+    Read comments;
+    EXPECT_EQ(comments.run("\n\n;only comments\n"), 0);
+    EXPECT_FALSE(comments.recognised());
+}
+
+// Once recognised, errors give the error line (or, for a stray character
+// between records, none) and the reader fails.
+TEST(NativeReader, ErrorsAfterRecognition) {
+    const std::string wp = "1deg 2deg 0 WGS84 A C;\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"truncated line", wp + "1deg 2deg 0 WGS84 B\n", "parse error in line 3"},
+        {"stray character inside a line", wp + "1deg 2deg 0 WGS84 B C ?;\n", "parse error in line 2"},
+        {"bad number", wp + "1deg 2.x5deg 0 WGS84 B C;\n", "parse error in line 2"},
+        {"unterminated quote", wp + "1deg 2deg 0 WGS84 B \"open comment;\n", "parse error in line 2"},
+        {"character outside quoted strings", wp + "1deg 2deg 0 WGS84 B \"a.b\";\n", "parse error in line 2"},
+        {"binary garbage", wp + std::string("1deg \0\x01\xff 2deg", 13) + "\n", "parse error in line 2"},
+        {"route without end", "BEGIN ROUTE 1 R\n" + wp, "parse error in line 3"},
+        {"route header junk", "BEGIN ROUTE 1 R junk\n", "parse error in line 1"},
+        {"track point with a name", "BEGIN TRACK\n1deg 2deg 0 WGS84 A C;\nEND TRACK\n", "parse error in line 2"},
+        {"unclosed bracket", wp + "1deg 2deg 0 WGS84 B C [house N N];\n", "parse error in line 2"},
+        {"duplicate route number",
+         "BEGIN ROUTE 1\n" + wp + "END ROUTE\nBEGIN ROUTE -1\nA;\nEND ROUTE\n", "duplicate route number in line 7"},
+    };
+    for (const auto& c : cases) {
+        Read r;
+        EXPECT_EQ(r.run(c.text), -1) << c.what;
+        EXPECT_TRUE(r.recognised()) << c.what;
+        EXPECT_EQ(r.err.text(), std::string("velmor: ") + c.message + " while processing VELMOR file in.txt\n")
+            << c.what;
+    }
+
+    Read stray;
+    EXPECT_EQ(stray.run(wp + "?\n"), -1);
+    EXPECT_TRUE(stray.recognised());
+    EXPECT_EQ(stray.err.text(), "");
+
+    Read undefined;
+    EXPECT_THROW(undefined.run(wp + "nowhere;\n"), core::FatalExit);
+    EXPECT_EQ(undefined.err.text(), "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\a\n");
+}
+
+TEST(NativeReader, ReceiverThatRequiresNames) {
+    Read unnamed;
+    unnamed.caps.device_limits.route_names_required = 1;
+    unnamed.caps.device_limits.track_names_required = 1;
+    EXPECT_EQ(unnamed.run("BEGIN ROUTE 1\n1deg 2deg 0 WGS84 A C;\nEND ROUTE\n"), -1);
+    EXPECT_EQ(unnamed.err.text(),
+              "velmor: route name(s) are required for this device in line 4 while processing VELMOR file in.txt\n");
+    Read names;
+    names.caps.device_limits.route_names_required = 1;
+    EXPECT_EQ(names.run("BEGIN ROUTE 1 A\n1deg 2deg 0 WGS84 A C;\nEND ROUTE\n"
+                        "BEGIN ROUTE 2 a\nA;\nEND ROUTE\n"),
+              -1);
+    EXPECT_EQ(names.err.text(), "velmor: duplicate route name in line 7 while processing VELMOR file in.txt\n");
+}
+
+}  // namespace
