@@ -10,6 +10,10 @@
 #include "core/store.hpp"
 #include "protocol/capabilities.hpp"
 
+namespace terrakit {
+struct Context;
+}
+
 namespace core {
 
 // A temporary file, removed when the object goes (also on a fatal end).
@@ -48,7 +52,8 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 // Loads `name` into the store. A missing file loads nothing; a file no
 // reader recognises ends the run ("cannot identify data file format"), as
 // does one that a reader recognises and rejects. Returns 0.
+// `geodesy` resolves the datums that files name or define.
 int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
-               const std::string& name);
+               const std::string& name, terrakit::Context* geodesy = nullptr);
 
 }  // namespace core

@@ -8,6 +8,10 @@
 #include "core/store.hpp"
 #include "protocol/capabilities.hpp"
 
+namespace terrakit {
+struct Context;
+}
+
 namespace formats {
 
 struct ReadInput {
@@ -16,6 +20,7 @@ struct ReadInput {
     const protocol::Capabilities& caps;  // name limits of the receiver, if any
     std::FILE* in;
     std::string file_name;  // for the error line
+    terrakit::Context* geodesy = nullptr;  // datums named or defined by a file
 };
 
 // Readers return 0 when the file was read. On -1 the loader looks at

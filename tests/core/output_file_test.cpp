@@ -40,4 +40,19 @@ TEST(OutputFile, WriteErrorIsFatal) {
     free(buf);
 }
 
+TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* err = open_memstream(&buf, &len);
+    core::Reporter rep(err);
+    {
+        core::OutputFile out(rep, "/nonexistent-dir/out.txt", false);
+        EXPECT_TRUE(out.is_stdout());
+        EXPECT_EQ(out.stream(), stdout);
+    }
+    fclose(err);
+    EXPECT_EQ(std::string(buf, len), "velmor: cannot open /nonexistent-dir/out.txt\a\n");
+    free(buf);
+}
+
 }  // namespace

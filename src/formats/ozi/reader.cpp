@@ -1,0 +1,457 @@
+#include "formats/ozi/reader.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "download/symbols.hpp"
+#include "formats/ozi/dates.hpp"
+#include "formats/ozi/scanner.hpp"
+
+namespace formats::ozi {
+
+namespace {
+
+constexpr double metres_per_foot = 0.304800609601;
+constexpr int no_altitude = -777;
+
+struct ParseError {
+    const char* message;
+    int line;
+};
+
+// A text token as a value: 0xD1 is OziExplorer's stand-in for a comma,
+// and a text with a comma or a space must be quoted in native files.
+struct TextValue {
+    std::string text;
+    bool quoted = false;
+};
+
+TextValue text_value(std::string_view raw) {
+    TextValue v{std::string(raw), false};
+    std::size_t n = v.text.size() < core::max_text ? v.text.size() : core::max_text;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (v.text[i] == '\xD1') {
+            v.text[i] = ',';
+            v.quoted = true;
+        } else if (v.text[i] == ' ') {
+            v.quoted = true;
+        }
+    }
+    return v;
+}
+
+std::size_t limit(int device_limit) {
+    if (device_limit < 0) return 0;
+    return static_cast<std::size_t>(device_limit) < core::max_text ? static_cast<std::size_t>(device_limit)
+                                                                   : core::max_text;
+}
+
+// What one optional field may hold.
+enum class Kind {
+    integer,  // int_or_dummy
+    real,     // float_or_dummy: an integer or a decimal number
+    text,     // text_or_dummy
+    any,      // whatever
+};
+
+struct Field {
+    bool present = false;
+    int i = 0;
+    double d = 0;
+    std::string_view text;
+};
+
+// The fields after the longitude of a waypoint line.
+constexpr Kind wp_optional[20] = {
+    Kind::real,  // date
+    Kind::integer,  // symbol
+    Kind::any, Kind::any, Kind::any, Kind::any,
+    Kind::text,  // description
+    Kind::any,
+    Kind::integer,  // display format
+    Kind::real,     // proximity
+    Kind::real,     // altitude in feet
+    Kind::any, Kind::any, Kind::any, Kind::any, Kind::any, Kind::any, Kind::any, Kind::any, Kind::any,
+};
+enum { WP_DATE = 0, WP_SYMBOL = 1, WP_DESCRIPTION = 6, WP_DISPLAY = 8, WP_PROXIMITY = 9, WP_ALTITUDE = 10 };
+
+// The fields after the longitude of a route point line.
+constexpr Kind rp_optional[9] = {
+    Kind::real,     // date
+    Kind::integer,  // symbol
+    Kind::any,      // status
+    Kind::any,      // map display format
+    Kind::any,      // foreground colour
+    Kind::any,      // background colour
+    Kind::text,     // description
+    Kind::any,      // pointer direction
+    Kind::integer,  // display format
+};
+enum { RP_DATE = 0, RP_SYMBOL = 1, RP_DESCRIPTION = 6, RP_DISPLAY = 8 };
+
+constexpr Kind rh_optional[3] = {Kind::text, Kind::text, Kind::integer};  // name, description, colour
+enum { RH_NAME = 0, RH_COLOUR = 2 };
+
+// segment code, altitude in feet, date, date text, time text
+constexpr Kind tp_fields[5] = {Kind::integer, Kind::real, Kind::real, Kind::any, Kind::any};
+enum { TP_SEGMENT = 0, TP_ALTITUDE = 1, TP_DATE = 2 };
+
+class Parser {
+public:
+    Parser(const ReadInput& in, Scanner& sc) : in_(in), sc_(sc), limits_(in.caps.device_limits) {}
+
+    void waypoint_file();
+    void route_file();
+    void trackpoint_file();
+
+    void set_datum(const std::string& name) { datum_ = core::Name(name); }
+    void start() { advance(); }
+
+private:
+    void advance() { tok_ = sc_.next(); }
+    [[noreturn]] void fail(const char* message = "parse error") { throw ParseError{message, sc_.line()}; }
+    [[noreturn]] void fail_line(const char* message, int line) { throw ParseError{message, line}; }
+    void expect(Token t) {
+        if (tok_ != t) fail();
+        advance();
+    }
+    int expect_int() {
+        if (tok_ != OE_INT) fail();
+        int v = sc_.int_value();
+        advance();
+        return v;
+    }
+    double expect_float() {
+        if (tok_ != OE_FLOAT) fail();
+        double v = sc_.float_value();
+        advance();
+        return v;
+    }
+    std::string_view expect_text() {
+        if (tok_ != OE_IDENT) fail();
+        std::string_view v = sc_.text();
+        advance();
+        return v;
+    }
+    // The line end that closes an item; the item's action runs before the
+    // next line is read, while its text tokens are still valid.
+    void at_line_end() {
+        if (tok_ != OE_EOL) fail();
+    }
+
+    void fields(const Kind* kinds, int n, Field* out, bool all_required);
+    bool take(Kind kind, Field& f);
+
+    std::string name_for_store(std::string_view raw, int device_limit, bool& quoted);
+    void optional_values(core::Waypoint& w, const Field& date, const Field& symbol, const Field& description,
+                         const Field& display, int comment_limit);
+
+    const ReadInput& in_;
+    Scanner& sc_;
+    const protocol::DeviceLimits& limits_;
+    Token tok_ = OE_ERR;
+    core::Name datum_;
+    core::WaypointIndex definitions_;
+    std::vector<core::Route*> route_definitions_;
+    std::vector<core::Track*> track_definitions_;
+    int route_number_ = 0;
+    int track_counter_ = 0;
+    DateReader dates_;
+};
+
+bool Parser::take(Kind kind, Field& f) {
+    switch (tok_) {
+    case OE_INT:
+        if (kind == Kind::text) return false;
+        f.i = sc_.int_value();
+        f.d = f.i;
+        break;
+    case OE_FLOAT:
+        if (kind != Kind::real && kind != Kind::any) return false;
+        f.d = sc_.float_value();
+        break;
+    case OE_IDENT:
+        if (kind != Kind::text && kind != Kind::any) return false;
+        f.text = sc_.text();
+        break;
+    default: return false;
+    }
+    f.present = true;
+    advance();
+    return true;
+}
+
+// A run of optional fields, each a value or nothing, separated by commas.
+// The line may end after any of them unless `all_required`; there is no
+// comma after the last one.
+void Parser::fields(const Kind* kinds, int n, Field* out, bool all_required) {
+    for (int k = 0; k < n; ++k) {
+        take(kinds[k], out[k]);
+        if (k == n - 1) return;
+        if (tok_ == OE_EOFLD) {
+            advance();
+            continue;
+        }
+        if (tok_ == OE_EOL && !all_required) return;
+        fail();
+    }
+}
+
+// Upper case, cut to the receiver's length with a warning, cleaned.
+std::string Parser::name_for_store(std::string_view raw, int device_limit, bool& quoted) {
+    TextValue v = text_value(raw);
+    quoted = v.quoted;
+    std::string name = core::upper_case(v.text);
+    std::size_t max = limit(device_limit);
+    if (name.size() > max) {
+        in_.rep.report(false, core::MSG_TEXT, "name too long");
+        name.resize(max);
+    }
+    return core::clean_name(in_.rep, name);
+}
+
+void Parser::optional_values(core::Waypoint& w, const Field& date, const Field& symbol, const Field& description,
+                             const Field& display, int comment_limit) {
+    w.time = date.present ? dates_.to_time(date.d) : 0;
+    int code = 70;  // OziExplorer's plain dot
+    if (symbol.present) {
+        code = symbol.i;
+        in_.store.flags.symbols_seen = true;
+    }
+    w.symbol = download::symbol_from_ozi(code);
+    if (description.present) {
+        TextValue c = text_value(description.text);
+        c.text = core::upper_case(c.text);
+        std::size_t max = limit(comment_limit);
+        if (c.text.size() > max) c.text.resize(max);
+        w.comment = c.text;
+        w.comment_quoted = c.quoted;
+    }
+    w.display = 3;
+    if (display.present) {
+        in_.store.flags.display_seen = true;
+        w.display = display.i == 1 ? 1 : display.i == 2 ? 3 : 2;
+    }
+}
+
+// waypoint: OE_INT , OE_IDENT , OE_FLOAT , OE_FLOAT wp_optional OE_EOL
+void Parser::waypoint_file() {
+    while (tok_ != OE_END) {
+        int number = expect_int();
+        expect(OE_EOFLD);
+        std::string_view raw_name = expect_text();
+        expect(OE_EOFLD);
+        double lat = expect_float();
+        expect(OE_EOFLD);
+        double lon = expect_float();
+        Field opt[20];
+        if (tok_ == OE_EOFLD) {
+            advance();
+            fields(wp_optional, 20, opt, false);
+        }
+        at_line_end();
+
+        bool quoted = false;
+        std::string name = name_for_store(raw_name, limits_.waypoint_name, quoted);
+        if (core::Waypoint* earlier = definitions_.find(name)) {
+            in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+            in_.store.waypoint_list.push_back(earlier);
+        } else {
+            core::Waypoint* w = in_.store.new_waypoint();
+            w->ozi_number = number;
+            w->name = name;
+            w->name_quoted = quoted;
+            w->lat = lat;
+            w->lon = lon;
+            w->datum = datum_;
+            w->coord_kind = core::COORD_LATLON;
+            optional_values(*w, opt[WP_DATE], opt[WP_SYMBOL], opt[WP_DESCRIPTION], opt[WP_DISPLAY],
+                            limits_.waypoint_comment);
+            const Field& alt = opt[WP_ALTITUDE];
+            w->alt = alt.present && alt.d != no_altitude ? alt.d * metres_per_foot : 0;
+            if (opt[WP_PROXIMITY].present && opt[WP_PROXIMITY].d != 0) w->extra().proximity = opt[WP_PROXIMITY].d;
+            definitions_.add(w);
+            in_.store.waypoint_list.push_back(w);
+        }
+        advance();
+    }
+}
+
+void Parser::route_file() {
+    if (tok_ == OE_END) return;
+    while (tok_ != OE_END) {
+        // route_header: OE_RTE_HDR , OE_INT rh_optional OE_EOL
+        int header_line = sc_.line();
+        expect(OE_RTE_HDR);
+        expect(OE_EOFLD);
+        int number = expect_int();
+        Field opt[3];
+        if (tok_ == OE_EOFLD) {
+            advance();
+            fields(rh_optional, 3, opt, false);
+        }
+        at_line_end();
+
+        TextValue name;
+        if (opt[RH_NAME].present) {
+            name = text_value(opt[RH_NAME].text);
+            name.text = core::upper_case(name.text);
+        }
+        bool names_required = limits_.route_names_required != 0;
+        if (name.text.empty() && names_required) fail_line("route name(s) are required for this device", header_line);
+        if (core::find_route(route_definitions_, number)) fail_line("duplicate route number", header_line);
+        if (names_required && core::route_name_exists(route_definitions_, name.text))
+            fail_line("duplicate route name", header_line);
+
+        core::Route* route = in_.store.new_route();
+        // The negation is done unsigned: the smallest int stays as it is.
+        route->number = number < 0 ? static_cast<int>(0U - static_cast<unsigned>(number)) : number;
+        route_number_ = route->number;
+        std::size_t max = limit(limits_.route_name);
+        if (name.text.size() > max) name.text.resize(max);
+        route->name = name.text;
+        route->name_quoted = name.quoted;
+        const Field& colour = opt[RH_COLOUR];
+        route->color = colour.present && colour.i >= 0 ? download::color_from_value(static_cast<std::uint32_t>(colour.i)) : 0;
+        advance();
+
+        // routepoint: OE_RTE_WP , OE_INT , int_or_dummy OE_INT , OE_IDENT ,
+        //             OE_FLOAT , OE_FLOAT rp_optional OE_EOL
+        while (tok_ == OE_RTE_WP) {
+            int line = sc_.line();
+            advance();
+            expect(OE_EOFLD);
+            int route_number = expect_int();
+            expect(OE_EOFLD);
+            if (tok_ == OE_INT) advance();  // position in the route, not used
+            expect(OE_EOFLD);
+            int waypoint_number = expect_int();
+            expect(OE_EOFLD);
+            std::string_view raw_name = expect_text();
+            expect(OE_EOFLD);
+            double lat = expect_float();
+            expect(OE_EOFLD);
+            double lon = expect_float();
+            Field rp[9];
+            if (tok_ == OE_EOFLD) {
+                advance();
+                fields(rp_optional, 9, rp, false);
+            }
+            at_line_end();
+
+            if (route_number != route_number_) fail_line("route points in route with different number", line);
+            bool quoted = false;
+            std::string wp_name = name_for_store(raw_name, limits_.route_waypoint_name, quoted);
+            core::Waypoint* w = definitions_.find(wp_name);
+            if (!w) {
+                w = in_.store.new_waypoint();
+                w->ozi_number = waypoint_number;
+                w->name = wp_name;
+                w->name_quoted = quoted;
+                w->lat = lat;
+                w->lon = lon;
+                w->datum = datum_;
+                w->coord_kind = core::COORD_LATLON;
+                optional_values(*w, rp[RP_DATE], rp[RP_SYMBOL], rp[RP_DESCRIPTION], rp[RP_DISPLAY],
+                                limits_.route_waypoint_comment);
+                definitions_.add(w);
+            }
+            route->points.push_back(w);
+            advance();
+        }
+        if (route->points.empty()) {
+            in_.rep.report(false, core::MSG_TEXT, "empty route (ignored)");
+            continue;
+        }
+        route_definitions_.push_back(route);
+        in_.store.route_list.push_back(route);
+    }
+}
+
+void Parser::trackpoint_file() {
+    while (tok_ != OE_END) {
+        // track_header: OE_INT , OE_INT , OE_INT , OE_IDENT , OE_INT , OE_INT ,
+        //               OE_INT , OE_INT OE_EOL OE_INT OE_EOL
+        int header_line = sc_.line();
+        expect_int();
+        expect(OE_EOFLD);
+        expect_int();  // line width
+        expect(OE_EOFLD);
+        int colour = expect_int();
+        expect(OE_EOFLD);
+        TextValue name = text_value(expect_text());
+        for (int k = 0; k < 4; ++k) {
+            expect(OE_EOFLD);
+            expect_int();
+        }
+        expect(OE_EOL);
+        expect_int();  // point count, not used
+        at_line_end();
+
+        if (core::track_name_exists(track_definitions_, name.text)) fail_line("duplicate track name", header_line);
+        core::Track* track = in_.store.new_track();
+        track->number = track_counter_++;
+        track->name = core::upper_case(name.text.substr(0, core::max_text));
+        track->name_quoted = name.quoted;
+        track->color = colour >= 0 ? download::color_from_value(static_cast<std::uint32_t>(colour)) : 0;
+        advance();
+
+        // trackpoint: OE_FLOAT , OE_FLOAT , int_or_dummy float_or_dummy
+        //             float_or_dummy whatever whatever2 OE_EOL
+        while (tok_ == OE_FLOAT) {
+            double lat = sc_.float_value();
+            advance();
+            expect(OE_EOFLD);
+            double lon = expect_float();
+            expect(OE_EOFLD);
+            Field f[5];
+            fields(tp_fields, 5, f, true);
+            at_line_end();
+
+            core::Waypoint* p = in_.store.new_waypoint();
+            p->lat = lat;
+            p->lon = lon;
+            const Field& alt = f[TP_ALTITUDE];
+            p->alt = alt.present && alt.d != no_altitude ? alt.d * metres_per_foot : 0;
+            p->datum = datum_;
+            p->coord_kind = core::COORD_LATLON;
+            p->time = f[TP_DATE].present ? dates_.to_time(f[TP_DATE].d) : 0;
+            p->new_segment = f[TP_SEGMENT].present && f[TP_SEGMENT].i != 0;
+            track->points.push_back(p);
+            advance();
+        }
+        if (track->points.empty()) {
+            in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");
+            continue;
+        }
+        track->points.front()->new_segment = true;
+        track_definitions_.push_back(track);
+        in_.store.track_list.push_back(track);
+    }
+}
+
+}  // namespace
+
+int read_ozi(const ReadInput& in, const DatumLookup& lookup_datum) {
+    Scanner sc(in.in);
+    Token kind = sc.header();
+    if (kind == OE_ERR) return -1;  // not ours: the next reader may try
+    in.store.flags.format_seen = core::Format::ozi;
+    Parser parser(in, sc);
+    try {
+        if (sc.datum() != OE_DATUM) throw ParseError{"parse error", sc.line()};
+        parser.set_datum(lookup_datum ? lookup_datum(sc.datum_name()) : sc.datum_name());
+        parser.start();
+        switch (kind) {
+        case OE_WP: parser.waypoint_file(); break;
+        case OE_RT: parser.route_file(); break;
+        default: parser.trackpoint_file(); break;
+        }
+    } catch (const ParseError& e) {
+        in.rep.parser_error_line(e.message, e.line, core::tail_ozi, in.file_name);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace formats::ozi

@@ -1,0 +1,214 @@
+#include "formats/ozi/scanner.hpp"
+
+#include <charconv>
+#include <cstdint>
+
+#include <stdio.h>  // getline
+
+namespace formats::ozi {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of "optional sign, digits[, '.', digits[, e/E, optional '-', digits]]"
+// at the start of `s`, 0 when there is none.
+std::size_t match_number(std::string_view s, bool& is_float) {
+    std::size_t i = 0;
+    is_float = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    if (i == digits) return 0;
+    if (i + 1 < s.size() && s[i] == '.' && is_digit(s[i + 1])) {
+        i += 2;
+        while (i < s.size() && is_digit(s[i])) ++i;
+        is_float = true;
+        std::size_t e = i;
+        if (e < s.size() && (s[e] == 'e' || s[e] == 'E')) {
+            ++e;
+            if (e < s.size() && s[e] == '-') ++e;
+            if (e < s.size() && is_digit(s[e])) {
+                while (e < s.size() && is_digit(s[e])) ++e;
+                i = e;
+            }
+        }
+    }
+    return i;
+}
+
+// Length of the longest text at the start of `s`: no comma, carriage
+// return or line feed, not ending with a space.
+std::size_t match_text(std::string_view s) {
+    std::size_t n = 0;
+    while (n < s.size() && s[n] != ',' && s[n] != '\r' && s[n] != '\n') ++n;
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return n;
+}
+
+bool skip_blanks_to_line_end(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && is_blank(s[pos])) ++pos;
+    return pos == s.size() || s[pos] == '\n';
+}
+
+}  // namespace
+
+bool Scanner::load_line() {
+    have_line_ = false;
+    if (eof_) return false;
+    char* p = buf_.release();
+    ssize_t n = ::getline(&p, &cap_, in_);
+    buf_.reset(p);
+    if (n < 0) {
+        eof_ = true;
+        line_ = {};
+        return false;
+    }
+    line_ = std::string_view(buf_.get(), static_cast<std::size_t>(n));
+    pos_ = 0;
+    field_ = 0;
+    route_line_ = false;
+    ++line_number_;
+    have_line_ = true;
+    return true;
+}
+
+Token Scanner::header() {
+    if (!load_line()) return OE_ERR;
+    token_line_ = line_number_;
+    struct Header {
+        std::string_view text;
+        Token token;
+        FileKind kind;
+    };
+    static constexpr Header headers[] = {
+        {"OziExplorer Waypoint File Version ", OE_WP, FileKind::waypoint},
+        {"OziExplorer Route File Version ", OE_RT, FileKind::route},
+        {"OziExplorer Track Point File Version ", OE_TP, FileKind::trackpoint},
+    };
+    for (const Header& h : headers) {
+        if (!line_.starts_with(h.text)) continue;
+        std::string_view v = line_.substr(h.text.size());
+        if (v.size() < 3 || !is_digit(v[0]) || v[1] != '.' || !is_digit(v[2])) return OE_ERR;
+        // The line end itself is required: a header alone at the end of
+        // the input is not recognised.
+        if (line_.back() != '\n' || !skip_blanks_to_line_end(v, 3)) return OE_ERR;
+        kind_ = h.kind;
+        return h.token;
+    }
+    return OE_ERR;
+}
+
+Token Scanner::datum() {
+    if (!load_line()) {
+        token_line_ = line_number_ + 1;
+        return OE_END;
+    }
+    token_line_ = line_number_;
+    std::size_t p = 0;
+    while (p < line_.size() && is_blank(line_[p])) ++p;
+    std::size_t n = match_text(line_.substr(p));
+    if (n < 2 || !skip_blanks_to_line_end(line_, p + n)) return OE_ERR;
+    datum_.assign(line_.substr(p, n));
+    // The two lines after the datum carry nothing the program uses.
+    load_line();
+    load_line();
+    have_line_ = false;
+    return OE_DATUM;
+}
+
+Token Scanner::number(std::size_t start, std::size_t len, bool is_float) {
+    std::string_view s = line_.substr(start, len);
+    pos_ = start + len;
+    bool negative = s[0] == '-';
+    if (s[0] == '+' || s[0] == '-') s.remove_prefix(1);
+    if (is_float) {
+        double v = 0;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Far beyond any coordinate or date; strtod's value serves.
+            std::string copy(s);
+            v = std::strtod(copy.c_str(), nullptr);
+        }
+        float_ = negative ? -v : v;
+        return OE_FLOAT;
+    }
+    // Decimal value modulo 2^32, as the C conversion to int leaves it.
+    std::uint32_t v = 0;
+    for (char c : s) v = v * 10U + static_cast<std::uint32_t>(c - '0');
+    if (negative) v = 0U - v;
+    int_ = static_cast<std::int32_t>(v);
+    return OE_INT;
+}
+
+Token Scanner::next() {
+    for (;;) {
+        if (!have_line_ && !load_line()) {
+            token_line_ = line_number_ + 1;
+            return OE_END;
+        }
+        while (pos_ < line_.size() && is_blank(line_[pos_])) ++pos_;
+        token_line_ = line_number_;
+        if (pos_ == line_.size()) {  // last line without a line feed
+            have_line_ = false;
+            eof_ = true;
+            return OE_END;
+        }
+        break;
+    }
+    char c = line_[pos_];
+    std::string_view rest = line_.substr(pos_);
+    if (rest.size() > 5 && rest.starts_with("delim") && (rest[5] == ',' || rest[5] == '\n')) {
+        // A placeholder some programs write: the field is empty.
+        pos_ += 5;
+        c = line_[pos_];
+    }
+    if (c == '\n') {
+        ++pos_;
+        have_line_ = false;
+        return OE_EOL;
+    }
+    if (c == ',') {
+        ++pos_;
+        ++field_;
+        return OE_EOFLD;
+    }
+
+    bool is_float = false;
+    std::size_t n_num = match_number(rest, is_float);
+    std::size_t n_text = match_text(rest);
+
+    bool text_field = false;
+    bool one_char_field = false;  // a one-character text is text here
+    switch (kind_) {
+    case FileKind::waypoint: text_field = field_ == 1 || field_ == 10; break;
+    case FileKind::route:
+        if (pos_ == 0 && (c == 'R' || c == 'W') && n_text == 1) {
+            ++pos_;
+            route_line_ = c == 'R';
+            return c == 'R' ? OE_RTE_HDR : OE_RTE_WP;
+        }
+        text_field = route_line_ ? (field_ == 2 || field_ == 3) : (field_ == 4 || field_ == 13);
+        break;
+    case FileKind::trackpoint: one_char_field = field_ == 3; break;  // the track name
+    }
+    one_char_field = one_char_field || text_field;
+
+    bool text = false;
+    if (text_field && n_text >= 1)
+        text = true;  // a number here is a name or a description
+    else if (n_num > 0 && n_num >= n_text)
+        return number(pos_, n_num, is_float);
+    else if (n_text >= 2 || (one_char_field && n_text == 1))
+        text = true;
+    if (!text || (kind_ == FileKind::route && field_ == 0)) {
+        ++pos_;
+        return OE_ERR;
+    }
+    text_ = rest.substr(0, n_text);
+    pos_ += n_text;
+    return OE_IDENT;
+}
+
+}  // namespace formats::ozi

@@ -1,0 +1,81 @@
+// Tokens of OziExplorer waypoint, route and track point files.
+//
+// The scanner works one line at a time (no token spans a line end) and
+// knows, from the field counter and the kind of file and line, which
+// fields are text fields: there a number reads as text, and so does a text
+// of one character.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace formats::ozi {
+
+enum Token {
+    OE_ERR,
+    OE_WP,  // waypoint file header
+    OE_RT,  // route file header
+    OE_TP,  // track point file header
+    OE_DATUM,
+    OE_EOFLD,
+    OE_EOL,
+    OE_INT,
+    OE_FLOAT,
+    OE_IDENT,
+    OE_RTE_HDR,  // "R" starting a route line
+    OE_RTE_WP,   // "W" starting a route point line
+    OE_END,      // end of input
+};
+
+enum class FileKind { waypoint, route, trackpoint };
+
+class Scanner {
+public:
+    explicit Scanner(std::FILE* in) : in_(in) {}
+
+    // Reads the first line: OE_WP, OE_RT or OE_TP, else OE_ERR.
+    Token header();
+    // Reads the datum line (OE_DATUM, text()) and skips the two lines
+    // after it; OE_ERR when the line holds no datum name.
+    Token datum();
+    // Next body token.
+    Token next();
+
+    int int_value() const { return int_; }
+    double float_value() const { return float_; }
+    std::string_view text() const { return text_; }  // OE_IDENT, until the next line
+    const std::string& datum_name() const { return datum_; }  // OE_DATUM
+    // Line of the last token returned (1 = the first line of the file).
+    int line() const { return token_line_; }
+
+private:
+    bool load_line();
+    Token number(std::size_t start, std::size_t len, bool is_float);
+
+    struct FreeDeleter {
+        void operator()(char* p) const { std::free(p); }
+    };
+
+    std::FILE* in_;
+    std::unique_ptr<char, FreeDeleter> buf_;
+    std::size_t cap_ = 0;
+    std::string_view line_;  // current line, with its line feed if it has one
+    std::size_t pos_ = 0;
+    bool have_line_ = false;
+    bool eof_ = false;
+    int line_number_ = 0;  // of the current line
+    int token_line_ = 1;
+    FileKind kind_ = FileKind::waypoint;
+    int field_ = 0;            // commas seen on this line
+    bool route_line_ = false;  // this route file line began with "R"
+
+    int int_ = 0;
+    double float_ = 0;
+    std::string_view text_;
+    std::string datum_;
+};
+
+}  // namespace formats::ozi

@@ -1,0 +1,421 @@
+#include "formats/ozi/writer.hpp"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "core/output_file.hpp"
+#include "core/prompt.hpp"
+#include "download/symbols.hpp"
+#include "formats/ozi/dates.hpp"
+
+namespace formats::ozi {
+
+namespace {
+
+constexpr double metres_per_foot = 0.304800609601;
+constexpr std::string_view no_date = "             ";  // thirteen blanks
+
+// printf's "%<width>d", with the space flag "% <width>d".
+void put_int(std::string& out, long long v, int width = 0, bool space = true) {
+    char buf[32];
+    char* p = buf;
+    if (v >= 0 && space) *p++ = ' ';
+    p = std::to_chars(p, buf + sizeof buf, v).ptr;
+    for (int n = static_cast<int>(p - buf); n < width; ++n) out += ' ';
+    out.append(buf, p);
+}
+
+// printf's "% <width>.<prec>f". A double widened to long double has the
+// same decimal expansion, so this also stands for "% 11.6Lf".
+void put_fixed(std::string& out, double v, int width, int prec) {
+    char buf[400];  // the longest double in fixed notation fits
+    char* p = buf + 1;
+    p = std::to_chars(p, buf + sizeof buf, v, std::chars_format::fixed, prec).ptr;
+    char* start = buf + 1;
+    if (*start != '-') *--start = ' ';
+    for (int n = static_cast<int>(p - start); n < width; ++n) out += ' ';
+    out.append(start, p);
+}
+
+void put_padded(std::string& out, std::string_view s, int width) {  // "%-<width>s"
+    out += s;
+    for (int n = static_cast<int>(s.size()); n < width; ++n) out += ' ';
+}
+
+// OziExplorer keeps commas of texts as the byte 0xD1.
+void put_text(std::string& out, std::string_view s) {
+    for (char c : s) out += c == ',' ? '\xD1' : c;
+}
+
+std::string ozi_text(std::string_view s) {
+    std::string out;
+    put_text(out, s);
+    return out;
+}
+
+int truncate_to_int(double v) {
+    if (!(v == v)) return 0;
+    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// Whole feet for the waypoint file, truncated. A value read from such a
+// file in feet comes back from metres a hair below its integer (1339 ft
+// as 1338.99999...); such noise must not cost a foot on every round trip.
+int whole_feet(double metres) {
+    double feet = metres / metres_per_foot;
+    double nearest = std::nearbyint(feet);
+    if (std::fabs(feet - nearest) < 1e-6) return truncate_to_int(nearest);
+    return truncate_to_int(feet);
+}
+
+double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+int display_format(int display) { return display == 1 ? 1 : display == 3 ? 2 : 0; }
+
+std::uint32_t header_colour(const core::Route& r) {
+    return r.color != 0 ? download::color_value(r.color) : download::default_color_value(r.number);
+}
+
+bool wanted(int selector, bool have) { return selector > 0 || (selector < 0 && have); }
+
+void put_two(std::string& out, int v) {
+    out += static_cast<char>('0' + v / 10 % 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+// The local date and time as strftime's "%d-%b-%y, %H:%M:%S" in the C
+// locale writes them.
+void put_local_time(std::string& out, std::int64_t time) {
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t t = static_cast<std::time_t>(time);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) tm = std::tm{};
+    put_two(out, tm.tm_mday);
+    out += '-';
+    out += months[tm.tm_mon >= 0 && tm.tm_mon < 12 ? tm.tm_mon : 0];
+    out += '-';
+    put_two(out, ((tm.tm_year + 1900) % 100 + 100) % 100);
+    out += ", ";
+    put_two(out, tm.tm_hour);
+    out += ':';
+    put_two(out, tm.tm_min);
+    out += ':';
+    put_two(out, tm.tm_sec);
+}
+
+// One output file with its pending text.
+struct Output {
+    std::unique_ptr<core::OutputFile> file;
+    std::string text;
+
+    void flush_if_full() {
+        if (text.size() >= 1 << 16) flush();
+    }
+    void flush() {
+        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), file->stream());
+        text.clear();
+    }
+    void close() {
+        flush();
+        file->commit();
+    }
+};
+
+void put_header(std::string& out, std::initializer_list<std::string_view> lines) {
+    for (std::string_view l : lines) {
+        out += l;
+        out += '\n';
+    }
+}
+
+void put_position(std::string& out, const core::Waypoint& w) {
+    put_fixed(out, clamp(w.lat, -90, 90), 11, 6);
+    out += ',';
+    put_fixed(out, clamp(w.lon, -180, 180), 11, 6);
+    out += ',';
+}
+
+class Writer {
+public:
+    Writer(core::Reporter& rep, core::Store& store, const core::Config& config, const WriteRequest& request)
+        : rep_(rep), store_(store), cfg_(config), req_(request), epoch_(local_standard_epoch()) {}
+
+    void run();
+
+private:
+    Output open(const std::optional<std::string>& name);
+    void put_date(std::string& out, std::int64_t time) const;
+
+    void number(core::Waypoint& w) {
+        if (w.ozi_number == -1) w.ozi_number = ++counter_;
+    }
+    void waypoint(core::Waypoint& w);
+    void route(const core::Route& r);
+    void track(const core::Track& t, int number);
+    bool routes();
+    bool waypoints();
+    bool tracks();
+
+    core::Reporter& rep_;
+    core::Store& store_;
+    const core::Config& cfg_;
+    const WriteRequest& req_;
+    std::int64_t epoch_;  // local standard time of 1970-01-01 00:00:00
+    int counter_ = 0;     // ozi numbers handed out so far
+    Output wpt_;
+    Output rte_;
+};
+
+Output Writer::open(const std::optional<std::string>& name) {
+    Output out;
+    out.text.reserve(1 << 16);
+    if (name) {
+        struct stat st;
+        bool take = true;
+        if (stat(name->c_str(), &st) == 0) {
+            std::string question = "<" + *name + "> exists, overwrite? ";
+            take = (req_.ask ? req_.ask(question) : core::ask_yes_no(question)) == 1;
+        }
+        if (take) {
+            out.file = std::make_unique<core::OutputFile>(rep_, *name, false);
+            return out;
+        }
+    }
+    out.file = std::make_unique<core::OutputFile>(rep_, "");
+    return out;
+}
+
+void Writer::put_date(std::string& out, std::int64_t time) const {
+    if (time != 0)
+        append_date(out, date_units(time, epoch_));
+    else
+        out += no_date;
+    out += ',';
+}
+
+// The waypoint rule: a number for every waypoint, one line per waypoint.
+void Writer::waypoint(core::Waypoint& w) {
+    number(w);
+    if (w.ozi_written) return;
+    w.ozi_written = true;
+    std::string& out = wpt_.text;
+    put_int(out, w.ozi_number, 0, false);
+    out += ',';
+    put_text(out, w.name.view());
+    out += ',';
+    put_position(out, w);
+    put_date(out, w.time);
+    put_int(out, download::ozi_symbol_code(w.symbol), 3);
+    out += ", 1, 4,";
+    put_int(out, cfg_.ozi_fcl, 10);
+    out += ',';
+    put_int(out, cfg_.ozi_bcl, 10);
+    out += ',';
+    put_text(out, w.comment.view());
+    out += ", 0,";
+    put_int(out, display_format(w.display), 2);
+    out += ',';
+    put_int(out, req_.from_device ? 0 : truncate_to_int(w.details().proximity), 5);
+    out += ',';
+    put_int(out, whole_feet(w.alt), 7);
+    out += ',';
+    put_int(out, cfg_.ozi_fsz, 2);
+    out += ", 0,";
+    put_int(out, cfg_.ozi_ssz, 0, false);
+    out += ",0,10.0,2,,,\n";
+    wpt_.flush_if_full();
+}
+
+void Writer::route(const core::Route& r) {
+    std::string& out = rte_.text;
+    out += "R,";
+    {
+        char buf[16];
+        char* p = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(r.number)).ptr;
+        for (long n = p - buf; n < 3; ++n) out += ' ';
+        out.append(buf, p);
+    }
+    out += ',';
+    // The name goes through the comma rule like every other text: a bare
+    // comma would shift the fields after it.
+    put_padded(out, ozi_text(r.name.view()), 16);
+    out += ',';
+    if (!r.points.empty()) {
+        // Without points there is no first and last name: the description
+        // stays empty and the route is kept.
+        put_text(out, r.points.front()->name.view());
+        out += " - ";
+        put_text(out, r.points.back()->name.view());
+    }
+    out += ',';
+    put_int(out, static_cast<std::int32_t>(header_colour(r)), 0, false);
+    out += '\n';
+    int position = 0;
+    for (core::Waypoint* w : r.points) {
+        number(*w);
+        out += "W,";
+        put_int(out, r.number, 3);
+        out += ',';
+        put_int(out, ++position, 3);
+        out += ',';
+        put_int(out, w->ozi_number, 3);
+        out += ", ";
+        put_padded(out, ozi_text(w->name.view()), 16);
+        out += ',';
+        put_position(out, *w);
+        put_date(out, w->time);
+        put_int(out, download::ozi_symbol_code(w->symbol), 3);
+        out += ", 1, 4,";
+        put_int(out, cfg_.ozi_fcl, 10);
+        out += ',';
+        put_int(out, cfg_.ozi_bcl, 10);
+        out += ',';
+        put_text(out, w->comment.view());
+        out += ", 0,";
+        put_int(out, display_format(w->display), 2);
+        out += '\n';
+        rte_.flush_if_full();
+        waypoint(*w);
+    }
+}
+
+bool Writer::routes() {
+    bool found = false;
+    for (const core::Route* r : store_.route_list) {
+        if (req_.route_number != -1 && r->number != req_.route_number) continue;
+        route(*r);
+        found = true;
+        if (req_.route_number != -1) break;
+    }
+    if (!found && req_.route_number != -1) {
+        rep_.report(false, core::MSG_TEXT, "no such route");
+        return false;
+    }
+    return true;
+}
+
+bool Writer::waypoints() {
+    if (!req_.waypoint_name) {
+        for (core::Waypoint* w : store_.waypoint_list) waypoint(*w);
+        return true;
+    }
+    for (core::Waypoint* w : store_.waypoint_list) {
+        if (core::equal_nocase(w->name.view(), *req_.waypoint_name)) {
+            waypoint(*w);
+            return true;
+        }
+    }
+    rep_.report(false, core::MSG_NO_WAYPOINT, *req_.waypoint_name);
+    return false;
+}
+
+void Writer::track(const core::Track& t, int number) {
+    Output plt = open(output_name(req_.file, ".plt", number));
+    std::string& out = plt.text;
+    put_header(out, {"OziExplorer Track Point File Version 2.1", "WGS 84", "Altitude is in Feet", "Reserved 3"});
+    std::uint32_t colour = header_colour(t);
+    out += "0,";
+    put_int(out, cfg_.ozi_tlw, 0, false);
+    out += ',';
+    put_int(out, colour, 0, false);
+    out += ", ";
+    put_text(out, t.name.view());
+    out += ",0,0,0,";
+    put_int(out, colour, 0, false);
+    out += '\n';
+    put_int(out, static_cast<long long>(t.points.size()), 0, false);
+    out += '\n';
+    for (const core::Waypoint* p : t.points) {
+        put_position(out, *p);
+        out += p->new_segment ? '1' : '0';
+        out += ',';
+        put_fixed(out, p->alt / metres_per_foot, 7, 1);
+        out += ',';
+        if (p->time != 0) {
+            append_date(out, date_units(p->time, epoch_));
+            out += ", ";
+            put_local_time(out, p->time);
+            out += '\n';
+        } else {
+            out += no_date;
+            out += ",,\n";
+        }
+        plt.flush_if_full();
+    }
+    plt.close();
+}
+
+bool Writer::tracks() {
+    int count = static_cast<int>(store_.track_list.size());
+    for (const core::Track* t : store_.track_list) {
+        if (req_.track_name && !core::equal_nocase(t->name.view(), *req_.track_name)) continue;
+        track(*t, count > 1 ? t->number : -1);
+        if (req_.track_name) return true;
+    }
+    if (req_.track_name) {
+        rep_.report(false, core::MSG_NO_TRACK, *req_.track_name);
+        return false;
+    }
+    return true;
+}
+
+void Writer::run() {
+    bool want_routes = wanted(req_.routes, !store_.route_list.empty());
+    bool want_waypoints = wanted(req_.waypoints, !store_.waypoint_list.empty());
+    bool want_tracks = wanted(req_.tracks, !store_.track_list.empty());
+    if (want_waypoints || want_routes) {
+        wpt_ = open(output_name(req_.file, ".wpt"));
+        put_header(wpt_.text, {"OziExplorer Waypoint File Version 1.1", "WGS 84", "Reserved 2", "garmin"});
+    }
+    if (want_routes) {
+        rte_ = open(output_name(req_.file, ".rte"));
+        put_header(rte_.text, {"OziExplorer Route File Version 1.0", "WGS 84", "Reserved 1", "Reserved 2"});
+        routes();
+    }
+    if (want_waypoints) waypoints();
+    if (want_tracks) tracks();
+    // Standard output carries the files one after the other.
+    if (want_routes) rte_.close();
+    if (want_waypoints || want_routes) wpt_.close();
+}
+
+}  // namespace
+
+std::optional<std::string> output_name(const std::optional<std::string>& base, std::string_view ext, int number) {
+    if (!base || number >= 100) return std::nullopt;
+    const std::string& b = *base;
+    std::string suffix;
+    if (number >= 0) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02d", number);
+        suffix = buf;
+    }
+    auto ends_with = [&](std::string_view e, bool nocase) {
+        if (b.size() < e.size()) return false;
+        std::string_view tail = std::string_view(b).substr(b.size() - e.size());
+        return nocase ? core::equal_nocase(tail, e) : tail == e;
+    };
+    if (ends_with(ext, true)) {
+        if (number < 0) return b;
+        return b.substr(0, b.size() - 4) + suffix + std::string(ext);
+    }
+    for (std::string_view e : {".wpt", ".rte", ".plt"})
+        if (ends_with(e, false)) return b.substr(0, b.size() - 4) + suffix + std::string(ext);
+    return b + suffix + std::string(ext);
+}
+
+int write_ozi(core::Reporter& rep, core::Store& store, const core::Config& config, const WriteRequest& request) {
+    Writer(rep, store, config, request).run();
+    return 0;
+}
+
+}  // namespace formats::ozi

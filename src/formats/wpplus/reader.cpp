@@ -1,0 +1,411 @@
+#include "formats/wpplus/reader.hpp"
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unordered_set>
+
+#include "formats/wpplus/scanner.hpp"
+#include "terrakit/datum.hpp"
+
+namespace formats::wpplus {
+
+namespace {
+
+constexpr std::size_t name_length = 6;
+constexpr std::size_t comment_length = 20;
+constexpr std::size_t route_name_length = 20;
+
+struct SyntaxError {
+    const char* message;
+    int line;
+};
+
+// The fields of one WP, RP or TP line, kept between lines so that their
+// texts do not allocate again.
+struct PointLine {
+    bool grid = false;
+    std::string grid_name;
+    bool grid_quoted = false;
+    std::string name;
+    bool name_quoted = false;
+    std::string zone;
+    bool zone_quoted = false;
+    double first = 0;  // latitude or northing
+    double second = 0; // longitude or easting
+    std::string date;  // "MM/DD/YYYY"
+    std::string time;  // "hh:mm:ss"
+    std::string comment;
+    bool comment_quoted = true;
+    bool segment = false;
+};
+
+std::string_view cut(std::string_view s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t days_from_civil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    std::int64_t yoe = y - era * 400;
+    std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Local date and time to seconds since 1970. mktime is the reference, but
+// it looks at the time zone file again on every call when TZ is not set, so
+// the offset from UTC it found is kept for the UTC hour around its result
+// and reused while a time falls into that hour.
+class LocalClock {
+public:
+    std::int64_t to_utc(int year, int month, int day, int hour, int minute, int second) {
+        bool plain = month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && second < 60;
+        if (plain) {
+            std::int64_t as_utc = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+            std::int64_t t = as_utc - offset_;
+            if (t >= from_ && t < to_) return t;
+        }
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = second;
+        tm.tm_isdst = -1;
+        std::time_t t = std::mktime(&tm);
+        if (plain) remember(t);
+        return static_cast<std::int64_t>(t);
+    }
+
+private:
+    static bool offset_at(std::time_t t, long& off) {
+        std::tm tm;
+        if (!localtime_r(&t, &tm)) return false;
+        off = tm.tm_gmtoff;
+        return true;
+    }
+    void remember(std::time_t t) {
+        std::time_t from = t - ((t % 3600) + 3600) % 3600;
+        long a, b, c;
+        if (!offset_at(t, a) || !offset_at(from, b) || !offset_at(from + 3599, c) || a != b || a != c) {
+            from_ = to_ = 0;
+            return;
+        }
+        offset_ = a;
+        from_ = from;
+        to_ = from + 3600;
+    }
+
+    std::int64_t offset_ = 0;  // local minus UTC, seconds
+    std::int64_t from_ = 0, to_ = 0;  // UTC times for which it holds
+};
+
+class Reader {
+public:
+    Reader(const ReadInput& in, const TemporaryDatum& define_datum)
+        : in_(in), define_datum_(define_datum), sc_(in.in, in.rep.stream()) {}
+
+    int run();
+
+private:
+    // The parser: `tok_` is the lookahead. A record's last token is only
+    // checked; the next token is read after the record's action has run.
+    void advance() { tok_ = sc_.next(); }
+    [[noreturn]] void syntax_error() { throw SyntaxError{"parse error", sc_.token_line()}; }
+    void check(Token t) {
+        if (tok_ != t) syntax_error();
+    }
+    void shift(Token t) {
+        check(t);
+        advance();
+    }
+    void take_text(std::string& to, bool* quoted = nullptr) {
+        check(WP_STRING);
+        to = sc_.value().text;
+        if (quoted) *quoted = sc_.value().quoted;
+        advance();
+    }
+    double take_number() {
+        check(WP_NUM);
+        double v = sc_.value().number;
+        advance();
+        return v;
+    }
+
+    void datum_line();
+    void waypoint();
+    void track_point();
+    void route();
+    void point_data(bool named);
+    core::Waypoint* define_point();
+    void set_position(core::Waypoint& w);
+    core::Name intern(core::Name& last, std::string_view text);
+    void recognise() { in_.store.flags.format_seen = core::Format::wpplus; }
+    bool recognised() const { return in_.store.flags.format_seen == core::Format::wpplus; }
+
+    const ReadInput& in_;
+    const TemporaryDatum& define_datum_;
+    Scanner sc_;
+    Token tok_ = WP_EOF;
+
+    PointLine p_;
+    std::string zone_;  // a UTM zone as stored
+    LocalClock clock_;
+    core::Name datum_{"WGS84"};
+    core::Name last_grid_, last_zone_;
+    bool datum_seen_ = false;
+    bool route_open_ = false;
+    core::Track* track_ = nullptr;
+    core::WaypointIndex defined_;                  // every named point of the file
+    std::unordered_set<const core::Waypoint*> listed_;  // those in waypoint_list
+    std::unordered_set<int> route_numbers_;
+};
+
+int Reader::run() {
+    try {
+        advance();
+        if (tok_ == WP_DAT) datum_line();
+        while (tok_ != WP_EOF) {
+            switch (tok_) {
+            case WP_WP: waypoint(); break;
+            case WP_TP: track_point(); break;
+            case WP_RN: route(); break;
+            case WP_DAT:
+                // Only the first line may be a datum line; a later one
+                // after it is reported and otherwise ignored.
+                if (!datum_seen_) syntax_error();
+                datum_line();
+                break;
+            default: syntax_error();
+            }
+        }
+    } catch (const SyntaxError& e) {
+        if (recognised()) in_.rep.parser_error_line(e.message, e.line, core::tail_wpplus, in_.file_name);
+        return -1;
+    }
+    return 0;
+}
+
+void Reader::datum_line() {
+    shift(WP_DAT);
+    long double v[5];
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) shift(WP_TZ);
+        v[i] = take_number();
+    }
+    check(WP_END);
+    recognise();
+    if (datum_seen_) {
+        in_.rep.report(false, core::MSG_TEXT, "duplicate datum in WP+ file (ignored)");
+    } else {
+        datum_seen_ = true;
+        if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0) {
+            define_datum_(v[0], v[1] * 0.0001L, v[2], v[3], v[4]);
+            datum_ = core::Name("_temporary_");
+        }
+    }
+    advance();
+}
+
+// Rules 15 and 18-19; the waypoint joins waypoint_list once.
+void Reader::waypoint() {
+    shift(WP_WP);
+    shift(WP_TZ);
+    point_data(true);
+    core::Waypoint* w = define_point();
+    if (listed_.insert(w).second) in_.store.waypoint_list.push_back(w);
+    advance();
+}
+
+// Rules 16 and 20-21: every track point of the file goes into one track.
+void Reader::track_point() {
+    shift(WP_TP);
+    shift(WP_TZ);
+    point_data(false);
+    recognise();
+    core::Waypoint* w = in_.store.new_waypoint();
+    w->name_quoted = true;
+    set_position(*w);
+    w->new_segment = p_.segment;
+    if (!track_) {
+        track_ = in_.store.new_track();
+        track_->number = -1;
+        track_->name = "the track";
+        track_->name_quoted = true;
+        in_.store.track_list.push_back(track_);
+    }
+    track_->points.push_back(w);
+    advance();
+}
+
+// Rules 11-14 and 22-23. A header without route points is taken as an
+// empty route, which is what the writer makes of one.
+void Reader::route() {
+    int line = sc_.token_line();
+    shift(WP_RN);
+    shift(WP_TZ);
+    check(WP_INT);
+    long number = std::labs(sc_.value().integer);
+    advance();
+    shift(WP_TZ);
+    std::string name;
+    bool quoted = true;
+    if (tok_ == WP_STRING) take_text(name, &quoted);
+    check(WP_END);
+    if (!route_numbers_.insert(static_cast<int>(number)).second) throw SyntaxError{"duplicate route number", line};
+    recognise();
+    core::Route* r = in_.store.new_route();
+    r->number = static_cast<int>(number);
+    r->name = cut(name, route_name_length);
+    r->name_quoted = quoted;
+    advance();
+
+    route_open_ = true;
+    while (tok_ == WP_RP) {
+        shift(WP_RP);
+        shift(WP_TZ);
+        point_data(true);
+        r->points.push_back(define_point());
+        advance();
+    }
+    route_open_ = false;
+    in_.store.route_list.push_back(r);
+}
+
+// wp_data1 (named) or wp_data2, up to and including the check of WP_END.
+void Reader::point_data(bool named) {
+    if (tok_ == WP_GRID) {
+        p_.grid = true;
+        p_.grid_name = sc_.value().text;
+        p_.grid_quoted = sc_.value().quoted;
+    } else {
+        check(WP_LL);
+        p_.grid = false;
+    }
+    advance();
+    shift(WP_TZ);
+    if (named) {
+        take_text(p_.name, &p_.name_quoted);
+        shift(WP_TZ);
+    }
+    if (p_.grid) {
+        take_text(p_.zone, &p_.zone_quoted);
+        shift(WP_TZ);
+    }
+    p_.first = take_number();
+    shift(WP_TZ);
+    p_.second = take_number();
+    shift(WP_TZ);
+    take_text(p_.date);
+    shift(WP_TZ);
+    take_text(p_.time);
+    shift(WP_TZ);
+    if (named) {
+        p_.comment.clear();
+        p_.comment_quoted = true;  // an empty comment is written quoted
+        if (tok_ == WP_STRING) take_text(p_.comment, &p_.comment_quoted);
+    } else {
+        if (tok_ != WP_TFT && tok_ != WP_TFF) syntax_error();
+        p_.segment = tok_ == WP_TFT;
+        advance();
+    }
+    check(WP_END);
+}
+
+// The record for a WP or RP line: the one already defined under its name,
+// or a new one.
+core::Waypoint* Reader::define_point() {
+    recognise();
+    std::string_view name = p_.name;
+    if (name.size() > name_length) {
+        in_.rep.report(false, core::MSG_TEXT, "name too long");
+        name = name.substr(0, name_length);
+    }
+    std::string clean = core::clean_name(in_.rep, name);
+    if (core::Waypoint* w = defined_.find(clean)) {
+        if (!route_open_ && listed_.count(w)) in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+        return w;
+    }
+    core::Waypoint* w = in_.store.new_waypoint();
+    w->name = clean;
+    w->name_quoted = p_.name_quoted;
+    w->comment = cut(p_.comment, comment_length);
+    w->comment_quoted = p_.comment_quoted;
+    set_position(*w);
+    defined_.add(w);
+    return w;
+}
+
+core::Name Reader::intern(core::Name& last, std::string_view text) {
+    text = cut(text, core::max_text);
+    if (last.view() != text) last = core::Name(text);
+    return last;
+}
+
+void Reader::set_position(core::Waypoint& w) {
+    if (p_.grid) {
+        w.northing = p_.first;
+        w.easting = p_.second;
+        w.grid_alt = 0;
+        w.grid_datum = datum_;
+        w.grid_datum_quoted = false;
+        w.grid = intern(last_grid_, p_.grid_name);
+        w.grid_quoted = p_.grid_quoted;
+        if (p_.grid_name == "UTM") {
+            // The zone number, and a latitude band letter after it: the
+            // band is what tells a southern point from a northern one.
+            if (p_.zone.empty() || p_.zone[0] < '0' || p_.zone[0] > '9')
+                in_.rep.fatal(core::MSG_TEXT, "invalid UTM grid zone");
+            std::size_t n = 0;
+            while (n < p_.zone.size() && p_.zone[n] >= '0' && p_.zone[n] <= '9') ++n;
+            std::string_view digits(p_.zone.data(), n);
+            while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+            zone_.assign(digits);
+            if (p_.zone.size() == n + 1) {
+                char band = static_cast<char>(std::toupper(static_cast<unsigned char>(p_.zone[n])));
+                if (band >= 'C' && band <= 'X' && band != 'I' && band != 'O') zone_ += band;
+            }
+            w.zone = intern(last_zone_, zone_);
+            w.zone_quoted = true;
+        } else {
+            w.zone = intern(last_zone_, p_.zone);
+            w.zone_quoted = p_.zone_quoted;
+        }
+        w.coord_kind = core::COORD_PROJ;
+    } else {
+        w.lat = p_.first;
+        w.lon = p_.second;
+        w.alt = 0;
+        w.datum = datum_;
+        w.datum_quoted = false;
+        w.coord_kind = core::COORD_LATLON;
+    }
+    w.symbol = 18;
+    w.display = 2;
+    auto num = [](const std::string& s, std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
+        return v;
+    };
+    w.time = clock_.to_utc(num(p_.date, 6, 4), num(p_.date, 0, 2), num(p_.date, 3, 2), num(p_.time, 0, 2),
+                           num(p_.time, 3, 2), num(p_.time, 6, 2));
+}
+
+}  // namespace
+
+int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
+    Reader r(in, define_datum);
+    return r.run();
+}
+
+int read_wpplus(const ReadInput& in) {
+    return read_wpplus(in, [&in](long double da, long double df, long double dx, long double dy, long double dz) {
+        // Reading the points in the wrong datum would be worse than stopping.
+        if (!in.geodesy) in.rep.fatal(core::MSG_TEXT, "no geodesy library for the datum line");
+        terrakit::tk_temporary_datum(*in.geodesy, da, df, dx, dy, dz);
+    });
+}
+
+}  // namespace formats::wpplus

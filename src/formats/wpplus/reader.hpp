@@ -1,0 +1,25 @@
+// The WP+ reader: the last format the loader tries, so it gives up quietly
+// only until the first complete record; after that every error ends the
+// run with the line number.
+#pragma once
+
+#include <functional>
+
+#include "formats/reader.hpp"
+
+namespace formats::wpplus {
+
+// Defines the datum "_temporary_" of the geodesy library from the shifts of
+// a datum line: da, df (as the library wants it), dx, dy, dz.
+using TemporaryDatum = std::function<void(long double da, long double df, long double dx, long double dy,
+                                          long double dz)>;
+
+// Returns 0 when the whole file was read (an empty file included), -1 when
+// it gave up (store.flags.format_seen unchanged) or failed after writing its
+// error line (format_seen is wpplus).
+int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum);
+
+// The loader's entry: the temporary datum goes to the geodesy library.
+int read_wpplus(const ReadInput& in);
+
+}  // namespace formats::wpplus

@@ -1,0 +1,221 @@
+#include "formats/wpplus/writer.hpp"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+
+#include "core/output_file.hpp"
+
+namespace formats::wpplus {
+
+namespace {
+
+// Lines are collected here and handed to stdio in large blocks.
+constexpr std::size_t flush_size = 1 << 16;
+
+class LineWriter {
+public:
+    explicit LineWriter(std::FILE* f) : f_(f) { buf_.reserve(flush_size + 512); }
+    ~LineWriter() { flush(); }
+
+    std::string& buf() { return buf_; }
+    void end_line() {
+        buf_ += '\n';
+        if (buf_.size() >= flush_size) flush();
+    }
+    void flush() {
+        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), f_);
+        buf_.clear();
+    }
+
+private:
+    std::FILE* f_;
+    std::string buf_;
+};
+
+// printf's "% W.PLf": a space in place of the sign of a non-negative value,
+// right-aligned in `width`. to_chars gives the same correctly rounded digits.
+void append_fixed(std::string& out, double v, int precision, int width) {
+    char buf[400];
+    char* p = buf + 1;
+    auto r = std::to_chars(p, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    if (*p != '-') *--p = ' ';
+    auto n = r.ptr - p;
+    if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
+    out.append(p, r.ptr);
+}
+
+// printf's "%0Wd".
+void append_int(std::string& out, long v, int width) {
+    char buf[24];
+    char* p = buf;
+    if (v < 0) {
+        out += '-';
+        --width;
+        v = -v;
+    }
+    auto r = std::to_chars(p, buf + sizeof buf, v);
+    auto n = r.ptr - p;
+    if (n < width) out.append(static_cast<std::size_t>(width - n), '0');
+    out.append(p, r.ptr);
+}
+
+// "%-6s"
+void append_name(std::string& out, std::string_view name) {
+    out += name;
+    if (name.size() < 6) out.append(6 - name.size(), ' ');
+}
+
+double clamp(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
+
+// ",MM/DD/YYYY,hh:mm:ss" in local time; a time of 0 is the local epoch.
+void append_date_time(std::string& out, std::int64_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm)) {
+        tt = 0;  // outside the calendar of the C library
+        localtime_r(&tt, &tm);
+    }
+    out += ',';
+    append_int(out, tm.tm_mon + 1, 2);
+    out += '/';
+    append_int(out, tm.tm_mday, 2);
+    out += '/';
+    append_int(out, tm.tm_year + 1900L, 4);
+    out += ',';
+    append_int(out, tm.tm_hour, 2);
+    out += ':';
+    append_int(out, tm.tm_min, 2);
+    out += ':';
+    append_int(out, tm.tm_sec, 2);
+}
+
+// The coordinate part of a line, from the coordinate type on.
+void append_position(std::string& out, const core::Waypoint& w, int form, bool named) {
+    if (form == form_utm) {
+        out += "UTM,";
+        if (named) {
+            append_name(out, w.name.view());
+            out += ',';
+        }
+        out += w.zone.view();
+        out += ',';
+        append_fixed(out, w.northing, 3, 9);
+        out += ',';
+        append_fixed(out, w.easting, 3, 10);
+    } else {
+        out += "D,";
+        if (named) {
+            append_name(out, w.name.view());
+            out += ',';
+        }
+        append_fixed(out, clamp(w.lat, 90), 5, 7);
+        out += ',';
+        append_fixed(out, clamp(w.lon, 180), 5, 7);
+    }
+    append_date_time(out, w.time);
+}
+
+// "WP" and "RP" lines.
+void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, int form) {
+    std::string& out = lw.buf();
+    out += keyword;
+    out += ',';
+    append_position(out, w, form, true);
+    out += ',';
+    out += w.comment.view();
+    lw.end_line();
+}
+
+void write_track_point(LineWriter& lw, const core::Waypoint& w, int form) {
+    std::string& out = lw.buf();
+    out += "TP,";
+    append_position(out, w, form, false);
+    out += w.new_segment ? ",1" : ",0";
+    lw.end_line();
+}
+
+void write_route(LineWriter& lw, const core::Route& r, int form) {
+    std::string& out = lw.buf();
+    out += "RN,";
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(r.number));
+    out.append(buf, res.ptr);
+    out += ',';
+    out += r.name.view();
+    lw.end_line();
+    for (const core::Waypoint* w : r.points) write_point(lw, "RP", *w, form);
+}
+
+void write_track(LineWriter& lw, core::Track& t, int form) {
+    if (!t.points.empty()) t.points.front()->new_segment = true;
+    for (const core::Waypoint* w : t.points) write_track_point(lw, *w, form);
+}
+
+}  // namespace
+
+void write_wpplus(core::Reporter& rep, core::Store& store, const WriteRequest& req) {
+    // An existing file is replaced only when the user says so; otherwise,
+    // and when the file cannot be created, the data goes to standard output.
+    std::string path = req.file.value_or(std::string());
+    struct stat st;
+    if (!path.empty() && stat(path.c_str(), &st) == 0 &&
+        req.ask(core::format("<%s> exists, overwrite? ", path.c_str())) != 1)
+        path.clear();
+    core::OutputFile file(rep, path, false);
+    {
+        LineWriter lw(file.stream());
+        lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
+        lw.end_line();
+
+        if (req.routes) {
+            if (req.route_number != -1) {
+                if (core::Route* r = core::find_route(store.route_list, req.route_number))
+                    write_route(lw, *r, req.form);
+                else
+                    rep.report(false, core::MSG_TEXT, "no such route");
+            } else {
+                for (const core::Route* r : store.route_list) write_route(lw, *r, req.form);
+            }
+        }
+
+        if (req.waypoints) {
+            if (req.waypoint_name) {
+                const core::Waypoint* found = nullptr;
+                for (const core::Waypoint* w : store.waypoint_list)
+                    if (core::equal_nocase(w->name.view(), *req.waypoint_name)) {
+                        found = w;
+                        break;
+                    }
+                if (found)
+                    write_point(lw, "WP", *found, req.form);
+                else
+                    rep.report(false, core::MSG_NO_WAYPOINT, *req.waypoint_name);
+            } else {
+                for (const core::Waypoint* w : store.waypoint_list) write_point(lw, "WP", *w, req.form);
+            }
+        }
+
+        if (req.tracks) {
+            if (req.track_name) {
+                core::Track* found = nullptr;
+                for (core::Track* t : store.track_list)
+                    if (core::equal_nocase(t->name.view(), *req.track_name)) {
+                        found = t;
+                        break;
+                    }
+                if (found)
+                    write_track(lw, *found, req.form);
+                else
+                    rep.report(false, core::MSG_NO_TRACK, *req.track_name);
+            } else {
+                for (core::Track* t : store.track_list) write_track(lw, *t, req.form);
+            }
+        }
+    }
+    file.commit();
+}
+
+}  // namespace formats::wpplus

@@ -1,0 +1,137 @@
+// Conversion mode through the binary: velmor -c IN [-f OUT] ...
+#include <gtest/gtest.h>
+
+#include "process.hpp"
+
+namespace {
+
+using testsupport::run_velmor;
+using testsupport::RunOptions;
+
+// Everything but the second header line, which holds the time of the run.
+std::string without_time(const std::string& text) {
+    auto a = text.find('\n');
+    auto b = text.find('\n', a + 1);
+    if (a == std::string::npos || b == std::string::npos) return text;
+    return text.substr(0, a + 1) + text.substr(b + 1);
+}
+
+struct Convert : ::testing::Test {
+    testsupport::TempDir dir;
+    RunOptions opts;
+    std::string example = testsupport::source_dir() + "/examples/zermatt.txt";
+
+    Convert() {
+        opts.cwd = dir.path();  // no velmor.cfg unless a test writes one
+        opts.env["PATH"] = "/usr/bin:/bin";
+    }
+};
+
+TEST_F(Convert, ExampleFileConvertsToItself) {
+    auto r = run_velmor({"-x", "-c", example}, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, 24), ";velmor converted data\n;");
+    EXPECT_EQ(without_time(r.out), without_time(testsupport::read_file(example)));
+
+    // And through a file, in decimal degrees and back.
+    r = run_velmor({"-m", "-c", example, "-f", dir.file("dd.txt")}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(dir.read("dd.txt").find(" 46.024400\xF8    7.747400\xF8 1605.0 WGS84 ZERMATT"), std::string::npos);
+    r = run_velmor({"-x", "-c", dir.file("dd.txt")}, opts);
+    EXPECT_EQ(without_time(r.out), without_time(testsupport::read_file(example)));
+}
+
+TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
+    dir.write("in.txt", "1deg 2deg 3 WGS84 \"A B\" C [house S];\nBEGIN ROUTE 1\nA-B;\nEND ROUTE\n");
+    auto r = run_velmor({"-c", "in.txt", "-w", "-x"}, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\a\n");
+    EXPECT_NE(r.out.find("  1deg  0min  0.00sec    2deg  0min  0.00sec 3.0 WGS84  \"A-B\" C;\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("ROUTE"), std::string::npos);
+
+    // Without a selection: code-100 warnings are off, symbols and modes kept.
+    r = run_velmor({"-c", "in.txt", "-x"}, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\"A-B\" C [house S];\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Convert, BadInputEndsTheRun) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string err;
+    } cases[] = {
+        {"syntax error after recognition", "1deg 2deg 0 WGS84 A C;\n1deg 2deg 0 WGS84 B\n",
+         "velmor: parse error in line 3 while processing VELMOR file in.txt\n"},
+        {"stray character between records", "1deg 2deg 0 WGS84 A C;\n%\n", ""},
+        {"not a known format", "\x01\x02garbage\n", "velmor: Fatal error\nvelmor: cannot identify data file format\a\n"},
+        {"undefined reference", "BEGIN ROUTE 2 R\nNOWHERE;\nEND ROUTE\n",
+         "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\a\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("in.txt", c.text);
+        auto r = run_velmor({"-c", "in.txt"}, opts);
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+    }
+}
+
+TEST_F(Convert, LineEndInsideBracketsIsEchoed) {
+    dir.write("in.txt", "1deg 2deg 0 WGS84 A C [house\n N];\n1deg 2deg 0 WGS84 B C ?;\n");
+    auto r = run_velmor({"-c", "in.txt"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "\n");
+    // The line inside the brackets is not counted.
+    EXPECT_EQ(r.err, "velmor: parse error in line 2 while processing VELMOR file in.txt\n");
+}
+
+TEST_F(Convert, OverwriteQuestion) {
+    dir.write("out.txt", "old\n");
+    RunOptions o = opts;
+    o.with_terminal = true;
+    o.tty_input = "n";
+    auto r = run_velmor({"-c", example, "-f", "out.txt"}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("out.txt"), "old\n");
+    const std::string question = "<out.txt> exists, overwrite?  (Y/N)\n";
+    ASSERT_EQ(r.out.substr(0, question.size()), question);
+    EXPECT_EQ(r.out.substr(question.size(), 23), ";velmor converted data\n");
+
+    o.tty_input = "y";
+    r = run_velmor({"-c", example, "-f", "out.txt"}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, question);
+    EXPECT_EQ(dir.read("out.txt").substr(0, 23), ";velmor converted data\n");
+}
+
+TEST_F(Convert, WriteErrorIsFatal) {
+    RunOptions o = opts;
+    o.with_terminal = true;
+    o.tty_input = "y";
+    auto r = run_velmor({"-c", example, "-f", "/dev/full"}, o);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
+}
+
+TEST_F(Convert, PreprocessorFromTheConfiguration) {
+    dir.write("in.txt", "#define HERE 1deg 2deg 0 WGS84\nHERE A C;\n");
+    dir.write("velmor.cfg", "cpp: \"cpp -P\";\n");
+    auto r = run_velmor({"-c", "in.txt", "-x"}, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  1deg  0min  0.00sec    2deg  0min  0.00sec 0.0 WGS84      A C;\n"), std::string::npos)
+        << r.out;
+
+    dir.write("velmor.cfg", "cpp: \"velmor-no-such-cpp\";\n");
+    dir.write("in.txt", "1deg 2deg 0 WGS84 A C;\n");
+    r = run_velmor({"-c", "in.txt"}, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "velmor: error running CPP, resume with original file\a\n");
+    EXPECT_NE(r.out.find(" A C;\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include "formats/ozi/writer.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "ozi_test_support.hpp"
+#include "process.hpp"
+
+namespace {
+
+using formats::ozi::WriteRequest;
+using ozitest::standard_offset;
+
+// 2000-01-01 12:00:00 UTC
+constexpr std::int64_t noon_2000 = 946728000;
+
+core::Waypoint* add_waypoint(core::Store& s, const char* name, double lat, double lon) {
+    core::Waypoint* w = s.new_waypoint();
+    w->name = name;
+    w->lat = lat;
+    w->lon = lon;
+    w->datum = "WGS84";
+    w->coord_kind = core::COORD_LATLON;
+    s.waypoint_list.push_back(w);
+    return w;
+}
+
+struct Written {
+    testsupport::TempDir dir;
+    std::string err;
+    std::string out;  // standard output
+    std::string file(const std::string& name) const { return dir.read(name); }
+};
+
+void write(Written& w, core::Store& store, WriteRequest req, const core::Config& cfg = {}) {
+    ozitest::Captured err;
+    core::Reporter rep(err.stream());
+    ozitest::StdoutCapture out;
+    formats::ozi::write_ozi(rep, store, cfg, req);
+    w.out = out.text();
+    w.err = err.text();
+}
+
+std::string line_of(const std::string& file, int n) {  // 1-based
+    std::size_t start = 0;
+    for (int i = 1; i < n; ++i) start = file.find('\n', start) + 1;
+    return file.substr(start, file.find('\n', start) + 1 - start);
+}
+
+TEST(OziWriter, WaypointLines) {
+    // Dates are days since 1899-12-30 in local standard time.
+    std::string noon = ozitest::in_zurich() ? " 36526.5416667" : " 36526.5000000";
+    struct Case {
+        const char* what;
+        void (*set)(core::Waypoint&);
+        bool from_device;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"plain, comma in the comment, feet, proximity",
+         [](core::Waypoint& w) {
+             w.comment = "main, station";
+             w.alt = 100;
+             w.extra().proximity = 12.9;
+         },
+         false,
+         "1,ALPHA,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,main\xD1 station, 0, 0,   12,"
+         "    328, 6, 0,17,0,10.0,2,,,\n"},
+        {"receiver data: no proximity",
+         [](core::Waypoint& w) { w.extra().proximity = 12.9; },
+         true,
+         "1,ALPHA,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,, 0, 0,    0,      0, 6, 0,17,"
+         "0,10.0,2,,,\n"},
+        {"date, symbol without code, display symbol only, clamped position",
+         [](core::Waypoint& w) {
+             w.time = noon_2000;
+             w.symbol = 16385;  // int: no OziExplorer code of its own
+             w.display = 1;
+             w.lat = 91;
+             w.lon = -200;
+             w.name = "A,B";
+         },
+         false,
+         "1,A\xD1" "B,  90.000000,-180.000000," + noon + ", 174, 1, 4,         0,     65535,, 0, 1,    0,      0, 6, 0,17,"
+         "0,10.0,2,,,\n"},
+        {"unknown symbol, display with comment, below sea level",
+         [](core::Waypoint& w) {
+             w.symbol = 9000;
+             w.display = 3;
+             w.alt = -10;
+             w.ozi_number = 42;
+         },
+         false,
+         "42,ALPHA,  47.376886,   8.541694,             , -1, 1, 4,         0,     65535,, 0, 2,    0,    -32, 6, 0,17,"
+         "0,10.0,2,,,\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::Store store;
+        core::Waypoint* w = add_waypoint(store, "ALPHA", 47.376886, 8.541694);
+        c.set(*w);
+        Written out;
+        WriteRequest req;
+        req.file = out.dir.file("x");
+        req.from_device = c.from_device;
+        write(out, store, req);
+        std::string wpt = out.file("x.wpt");
+        std::string header = "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n";
+        EXPECT_EQ(wpt.substr(0, header.size()), header);
+        EXPECT_EQ(line_of(wpt, 5), c.line);
+        EXPECT_EQ(line_of(wpt, 6), "");
+    }
+}
+
+TEST(OziWriter, ConfiguredLayoutValues) {
+    core::Store store;
+    add_waypoint(store, "ALPHA", 1.5, 2.5);
+    core::Config cfg;
+    cfg.ozi_ssz = 51;
+    cfg.ozi_fsz = 72;
+    cfg.ozi_bcl = 16777215;
+    cfg.ozi_fcl = 255;
+    Written out;
+    WriteRequest req;
+    req.file = out.dir.file("x");
+    write(out, store, req, cfg);
+    EXPECT_EQ(line_of(out.file("x.wpt"), 5),
+              "1,ALPHA,   1.500000,   2.500000,             , 70, 1, 4,       255,  16777215,, 0, 0,    0,      0, 72,"
+              " 0,51,0,10.0,2,,,\n");
+}
+
+TEST(OziWriter, PositionsAsPrintfWritesThem) {
+    const double values[] = {0.0, -0.0, -1e-9, 4e-7, 5e-7, -5e-7, 0.0000015, 12.3456785, -12.3456785,
+                             89.9999996, -89.9999996, 1.0 / 3, -89.99999951};
+    core::Store store;
+    for (double v : values) add_waypoint(store, "P", v, v / 2);
+    Written out;
+    WriteRequest req;
+    req.file = out.dir.file("x");
+    write(out, store, req);
+    std::string wpt = out.file("x.wpt");
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "% 11.6Lf,% 11.6Lf,", static_cast<long double>(values[i]),
+                      static_cast<long double>(values[i] / 2));
+        std::string line = line_of(wpt, 5 + static_cast<int>(i));
+        EXPECT_EQ(line.substr(line.find(',', line.find(',') + 1) + 1, 24), expected) << values[i];
+    }
+}
+
+TEST(OziWriter, RoutesNumberTheirPointsAndShareThem) {
+    core::Store store;
+    core::Waypoint* a = add_waypoint(store, "ALPHA", 47.376886, 8.541694);
+    core::Waypoint* b = add_waypoint(store, "BETA", 46.94809, 7.44744);
+    core::Waypoint* c = add_waypoint(store, "GAMMA", 46.0, 7.0);
+    core::Waypoint* d = add_waypoint(store, "DELTA", 45.0, 6.0);
+    d->ozi_number = 7;  // read from an OziExplorer file: kept
+    c->comment = "x,y";
+    core::Route* r1 = store.new_route();
+    r1->number = 1;
+    r1->name = "TRIP, DAY 1";
+    r1->points = {c, a};
+    core::Route* r2 = store.new_route();
+    r2->number = 2;
+    r2->color = 10;  // Red
+    r2->points = {a, b, d};
+    core::Route* r3 = store.new_route();
+    r3->number = 3;
+    r3->name = "EMPTY";
+    store.route_list = {r1, r2, r3};
+
+    Written out;
+    WriteRequest req;
+    req.file = out.dir.file("trip.wpt");
+    write(out, store, req);
+    EXPECT_EQ(out.file("trip.rte"),
+              "OziExplorer Route File Version 1.0\nWGS 84\nReserved 1\nReserved 2\n"
+              "R,  1,TRIP\xD1 DAY 1     ,GAMMA - ALPHA,8388608\n"
+              "W,  1,  1,  1, GAMMA           ,  46.000000,   7.000000,             , 70, 1, 4,         0,     65535,"
+              "x\xD1y, 0, 0\n"
+              "W,  1,  2,  2, ALPHA           ,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,"
+              ", 0, 0\n"
+              "R,  2,                ,ALPHA - DELTA,16711680\n"
+              "W,  2,  1,  2, ALPHA           ,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,"
+              ", 0, 0\n"
+              "W,  2,  2,  3, BETA            ,  46.948090,   7.447440,             , 70, 1, 4,         0,     65535,"
+              ", 0, 0\n"
+              "W,  2,  3,  7, DELTA           ,  45.000000,   6.000000,             , 70, 1, 4,         0,     65535,"
+              ", 0, 0\n"
+              "R,  3,EMPTY           ,,8421376\n");
+    // Each waypoint once, route points first, in the order they were numbered.
+    std::string wpt = out.file("trip.wpt");
+    std::vector<std::string> names;
+    for (int n = 5; !line_of(wpt, n).empty(); ++n) names.push_back(line_of(wpt, n).substr(0, line_of(wpt, n).find(',', 2)));
+    EXPECT_EQ(names, (std::vector<std::string>{"1,GAMMA", "2,ALPHA", "3,BETA", "7,DELTA"}));
+    EXPECT_EQ(out.err, "");
+}
+
+TEST(OziWriter, TrackFiles) {
+    core::Store store;
+    core::Track* t1 = store.new_track();
+    t1->number = 1;
+    t1->name = "ACTIVE, LOG";
+    core::Track* t2 = store.new_track();
+    t2->number = 2;
+    t2->color = 10;
+    store.track_list = {t1, t2};
+    auto point = [&](core::Track* t, double lat, double lon, double alt, std::int64_t time, bool seg) {
+        core::Waypoint* p = store.new_waypoint();
+        p->lat = lat;
+        p->lon = lon;
+        p->alt = alt;
+        p->time = time;
+        p->new_segment = seg;
+        t->points.push_back(p);
+    };
+    // 2020-07-01 00:00:00 UTC: daylight saving time in Zurich.
+    constexpr std::int64_t summer = 1593561600;
+    point(t1, 47.5, 8.25, 100, noon_2000, true);
+    point(t1, -47.5, -8.25, -2.5, 0, false);
+    point(t1, 47.5, 8.25, 0, summer, true);
+    point(t2, 1, 2, 0, 0, true);
+
+    Written out;
+    WriteRequest req;
+    req.file = out.dir.file("trip");
+    write(out, store, req);
+    bool zurich = ozitest::in_zurich();
+    EXPECT_EQ(out.file("trip01.plt"),
+              std::string("OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
+                          "0,2,8388608, ACTIVE\xD1 LOG,0,0,0,8388608\n3\n") +
+                  (zurich ? "  47.500000,   8.250000,1,  328.1, 36526.5416667, 01-Jan-00, 13:00:00\n"
+                          : "  47.500000,   8.250000,1,  328.1, 36526.5000000, 01-Jan-00, 12:00:00\n") +
+                  " -47.500000,  -8.250000,0,   -8.2,             ,,\n" +
+                  (zurich ? "  47.500000,   8.250000,1,    0.0, 44013.0416667, 01-Jul-20, 02:00:00\n"
+                          : "  47.500000,   8.250000,1,    0.0, 44013.0000000, 01-Jul-20, 00:00:00\n"));
+    EXPECT_EQ(out.file("trip02.plt"),
+              "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
+              "0,2,16711680, ,0,0,0,16711680\n1\n"
+              "   1.000000,   2.000000,1,    0.0,             ,,\n");
+    EXPECT_FALSE(access(out.dir.file("trip.wpt").c_str(), F_OK) == 0);  // empty kinds: no file
+}
+
+TEST(OziWriter, OutputNames) {
+    using formats::ozi::output_name;
+    struct Case {
+        std::optional<std::string> base;
+        const char* ext;
+        int number;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"trip", ".wpt", -1, "trip.wpt"},
+        {"trip", ".plt", 1, "trip01.plt"},
+        {"trip.wpt", ".wpt", -1, "trip.wpt"},
+        {"trip.WPT", ".wpt", -1, "trip.WPT"},
+        {"trip.PLT", ".plt", 3, "trip03.plt"},
+        {"trip.wpt", ".rte", -1, "trip.rte"},
+        {"trip.plt", ".wpt", -1, "trip.wpt"},
+        {"trip.rte", ".plt", 12, "trip12.plt"},
+        {"trip.WPT", ".rte", -1, "trip.WPT.rte"},  // only exact extensions are replaced
+        {"trip.txt", ".wpt", -1, "trip.txt.wpt"},
+        {"dir/trip", ".plt", 99, "dir/trip99.plt"},
+        {"trip", ".plt", 100, std::nullopt},
+        {std::nullopt, ".wpt", -1, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(output_name(c.base, c.ext, c.number), c.name) << c.base.value_or("(none)") << " " << c.ext << " " << c.number;
+}
+
+TEST(OziWriter, OneTrackAndTrackFilter) {
+    core::Store store;
+    for (int n = 0; n < 2; ++n) {
+        core::Track* t = store.new_track();
+        t->number = n + 1;
+        t->name = n ? "SECOND" : "FIRST";
+        core::Waypoint* p = store.new_waypoint();
+        t->points.push_back(p);
+        store.track_list.push_back(t);
+    }
+    {
+        // The name is numbered when the list holds several tracks, even if
+        // only one of them is written.
+        Written out;
+        WriteRequest req;
+        req.file = out.dir.file("trip");
+        req.track_name = "second";
+        write(out, store, req);
+        EXPECT_EQ(out.file("trip02.plt").substr(0, 40), "OziExplorer Track Point File Version 2.1");
+        EXPECT_NE(access(out.dir.file("trip01.plt").c_str(), F_OK), 0);
+        EXPECT_EQ(out.err, "");
+    }
+    store.track_list.resize(1);
+    {
+        Written out;
+        WriteRequest req;
+        req.file = out.dir.file("trip.wpt");
+        write(out, store, req);
+        EXPECT_NE(out.file("trip.plt").find("0,2,8388608, FIRST,0,0,0,8388608\n1\n"), std::string::npos);
+    }
+}
+
+TEST(OziWriter, FiltersThatFindNothingWarn) {
+    core::Store store;
+    add_waypoint(store, "ALPHA", 1, 2);
+    core::Route* r = store.new_route();
+    r->number = 4;
+    r->points = {store.waypoint_list[0]};
+    store.route_list = {r};
+    core::Track* t = store.new_track();
+    t->points.push_back(store.new_waypoint());
+    store.track_list = {t};
+
+    Written out;
+    WriteRequest req;
+    req.file = out.dir.file("x");
+    req.waypoint_name = "NONE";
+    req.route_number = 5;
+    req.track_name = "NONE";
+    req.waypoints = req.routes = req.tracks = 1;
+    write(out, store, req);
+    EXPECT_EQ(out.err,
+              "velmor: no such route\a\n"
+              "velmor: no such waypoint: NONE\a\n"
+              "velmor: no such track: NONE\a\n");
+    EXPECT_EQ(out.file("x.wpt"), "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n");
+    EXPECT_EQ(out.file("x.rte"), "OziExplorer Route File Version 1.0\nWGS 84\nReserved 1\nReserved 2\n");
+    EXPECT_NE(access(out.dir.file("x.plt").c_str(), F_OK), 0);
+
+    // Filters that match: that route (with its point in the waypoint file),
+    // that waypoint.
+    Written hit;
+    req.file = hit.dir.file("x");
+    req.route_number = 4;
+    req.waypoint_name = "alpha";
+    req.tracks = 0;
+    write(hit, store, req);
+    EXPECT_EQ(hit.err, "");
+    EXPECT_EQ(line_of(hit.file("x.rte"), 5), "R,  4,                ,ALPHA - ALPHA,128\n");
+    EXPECT_EQ(line_of(hit.file("x.wpt"), 5).substr(0, 8), "1,ALPHA,");
+    EXPECT_EQ(line_of(hit.file("x.wpt"), 6), "");
+}
+
+TEST(OziWriter, WithoutFileEverythingGoesToStandardOutput) {
+    core::Store store;
+    add_waypoint(store, "ALPHA", 1, 2);
+    core::Track* t = store.new_track();
+    t->points.push_back(store.new_waypoint());
+    store.track_list = {t};
+    Written out;
+    write(out, store, WriteRequest{});
+    EXPECT_EQ(out.out,
+              "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
+              "0,2,0, ,0,0,0,0\n1\n"
+              "   0.000000,   0.000000,0,    0.0,             ,,\n"
+              "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n"
+              "1,ALPHA,   1.000000,   2.000000,             , 70, 1, 4,         0,     65535,, 0, 0,    0,      0, 6,"
+              " 0,17,0,10.0,2,,,\n");
+}
+
+TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
+    core::Store store;
+    add_waypoint(store, "ALPHA", 1, 2);
+    {
+        Written out;
+        out.dir.write("x.wpt", "old\n");
+        std::vector<std::string> asked;
+        WriteRequest req;
+        req.file = out.dir.file("x");
+        req.ask = [&](std::string_view q) {
+            asked.emplace_back(q);
+            return 0;
+        };
+        write(out, store, req);
+        EXPECT_EQ(asked, std::vector<std::string>{"<" + out.dir.file("x.wpt") + "> exists, overwrite? "});
+        EXPECT_EQ(out.file("x.wpt"), "old\n");
+        EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
+        store.waypoint_list[0]->ozi_written = false;
+        req.ask = [](std::string_view) { return 1; };
+        write(out, store, req);
+        EXPECT_EQ(out.file("x.wpt").substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
+        EXPECT_EQ(out.out, "");
+        store.waypoint_list[0]->ozi_written = false;
+    }
+    {
+        Written out;
+        WriteRequest req;
+        req.file = out.dir.file("missing/x");
+        write(out, store, req);
+        EXPECT_EQ(out.err, "velmor: cannot open " + out.dir.file("missing/x.wpt") + "\a\n");
+        EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
+        store.waypoint_list[0]->ozi_written = false;
+    }
+}
+
+TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
+    core::Store store;
+    add_waypoint(store, "ALPHA", 1, 2);
+    testsupport::TempDir dir;
+    ASSERT_EQ(symlink("/dev/full", dir.file("x.wpt").c_str()), 0);
+    ozitest::Captured err;
+    core::Reporter rep(err.stream());
+    WriteRequest req;
+    req.file = dir.file("x");
+    req.ask = [](std::string_view) { return 1; };
+    EXPECT_THROW(formats::ozi::write_ozi(rep, store, core::Config{}, req), core::FatalExit);
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\a\n");
+}
+
+}  // namespace

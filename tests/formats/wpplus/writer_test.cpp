@@ -1,0 +1,301 @@
+#include "formats/wpplus/writer.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "wpplus_support.hpp"
+
+namespace {
+
+using formats::wpplus::form_latlon;
+using formats::wpplus::form_utm;
+using wpptest::all;
+using wpptest::in_zurich;
+using wpptest::write_text;
+
+constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
+
+core::Waypoint* point(core::Store& s, const char* name, double lat, double lon, std::int64_t time,
+                      const char* comment = "") {
+    core::Waypoint* w = s.new_waypoint();
+    w->name = name;
+    w->lat = lat;
+    w->lon = lon;
+    w->time = time;
+    w->comment = comment;
+    w->datum = "WGS84";
+    w->coord_kind = core::COORD_LATLON;
+    return w;
+}
+
+core::Waypoint* grid_point(core::Store& s, const char* name, const char* zone, double northing, double easting,
+                           std::int64_t time) {
+    core::Waypoint* w = point(s, name, 0, 0, time);
+    w->zone = zone;
+    w->northing = northing;
+    w->easting = easting;
+    w->grid = "UTM";
+    w->grid_datum = "WGS84";
+    w->coord_kind |= core::COORD_PROJ;
+    return w;
+}
+
+// 2020-09-13 12:26:40 UTC, summer time in Zurich.
+constexpr std::int64_t t_summer = 1600000000;
+
+TEST(WpplusWriter, LinesOfSingleRecords) {
+    const bool z = in_zurich();
+    struct Case {
+        const char* what;
+        int form;
+        std::function<void(core::Store&)> fill;
+        std::string lines;  // after the datum header
+    } cases[] = {
+        {"short name padded to six, comma in comment kept", form_latlon,
+         [](core::Store& s) { s.waypoint_list.push_back(point(s, "ABC", 47.505, 8.5, t_summer, "hello, world")); },
+         std::string("WP,D,ABC   , 47.50500, 8.50000,09/13/2020,") + (z ? "14" : "12") + ":26:40,hello, world\n"},
+        {"long name in full, clamped, no time is the local epoch", form_latlon,
+         [](core::Store& s) { s.waypoint_list.push_back(point(s, "SOUTHPOLE", -91, 181, 0)); },
+         std::string("WP,D,SOUTHPOLE,-90.00000, 180.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,\n"},
+        {"values that round to zero keep their sign", form_latlon,
+         [](core::Store& s) { s.waypoint_list.push_back(point(s, "ZERO12", 0.000004, -0.000004, t_summer)); },
+         std::string("WP,D,ZERO12, 0.00000,-0.00000,09/13/2020,") + (z ? "14" : "12") + ":26:40,\n"},
+        {"UTM waypoint, narrow values right-aligned", form_utm,
+         [](core::Store& s) { s.waypoint_list.push_back(grid_point(s, "GRID", "32", 12.5, 0, t_summer)); },
+         std::string("WP,UTM,GRID  ,32,   12.500,     0.000,09/13/2020,") + (z ? "14" : "12") + ":26:40,\n"},
+        {"UTM waypoint, wide values", form_utm,
+         [](core::Store& s) {
+             s.waypoint_list.push_back(grid_point(s, "FAR", "33H", 6265556.0625, 334786.875, t_summer));
+         },
+         std::string("WP,UTM,FAR   ,33H, 6265556.062, 334786.875,09/13/2020,") + (z ? "14" : "12") + ":26:40,\n"},
+        {"route header and its points", form_latlon,
+         [](core::Store& s) {
+             core::Route* r = s.new_route();
+             r->number = 7;
+             r->name = "Road home";
+             r->points = {point(s, "A1", 1, 2, t_summer, "first"), point(s, "B2", -1, -2, t_summer)};
+             s.route_list.push_back(r);
+         },
+         std::string("RN,7,Road home\n") + "RP,D,A1    , 1.00000, 2.00000,09/13/2020," + (z ? "14" : "12") +
+             ":26:40,first\n" + "RP,D,B2    ,-1.00000,-2.00000,09/13/2020," + (z ? "14" : "12") + ":26:40,\n"},
+        {"track points: the first starts a segment, a later one keeps its flag", form_latlon,
+         [](core::Store& s) {
+             core::Track* t = s.new_track();
+             t->points = {point(s, "", 46, 7, t_summer), point(s, "", 46.5, 7.5, t_summer + 1),
+                          point(s, "", 47, 8, t_summer + 2)};
+             t->points[2]->new_segment = true;
+             s.track_list.push_back(t);
+         },
+         std::string("TP,D, 46.00000, 7.00000,09/13/2020,") + (z ? "14" : "12") + ":26:40,1\n" +
+             "TP,D, 46.50000, 7.50000,09/13/2020," + (z ? "14" : "12") + ":26:41,0\n" +
+             "TP,D, 47.00000, 8.00000,09/13/2020," + (z ? "14" : "12") + ":26:42,1\n"},
+        {"UTM track points use each their own zone", form_utm,
+         [](core::Store& s) {
+             core::Track* t = s.new_track();
+             t->points = {grid_point(s, "", "31", 5000000, 700000, 1577880000),
+                          grid_point(s, "", "32", 5000000, 300000, 1577880000)};
+             s.track_list.push_back(t);
+         },
+         std::string("TP,UTM,31, 5000000.000, 700000.000,01/01/2020,") + (z ? "13" : "12") + ":00:00,1\n" +
+             "TP,UTM,32, 5000000.000, 300000.000,01/01/2020," + (z ? "13" : "12") + ":00:00,0\n"},
+    };
+    for (const Case& c : cases) {
+        core::Store s;
+        c.fill(s);
+        auto res = write_text(s, all(c.form));
+        EXPECT_EQ(res.out, header + c.lines) << c.what;
+        EXPECT_EQ(res.err, "") << c.what;
+    }
+}
+
+TEST(WpplusWriter, EmptyStoreGivesTheHeaderAlone) {
+    core::Store s;
+    EXPECT_EQ(write_text(s, all()).out, header);
+}
+
+TEST(WpplusWriter, SectionsInOrderRoutesWaypointsTracks) {
+    core::Store s;
+    core::Track* t = s.new_track();
+    t->points = {point(s, "", 1, 1, 0)};
+    s.track_list.push_back(t);
+    s.waypoint_list.push_back(point(s, "W", 1, 1, 0));
+    core::Route* r = s.new_route();
+    r->number = 1;
+    s.route_list.push_back(r);
+    std::string out = write_text(s, all()).out;
+    auto rn = out.find("\nRN,1,\n"), wp = out.find("\nWP,"), tp = out.find("\nTP,");
+    ASSERT_NE(rn, std::string::npos);
+    EXPECT_LT(rn, wp);
+    EXPECT_LT(wp, tp);
+
+    auto req = all();
+    req.routes = req.tracks = 0;
+    out = write_text(s, req).out;
+    EXPECT_EQ(out.find("RN,"), std::string::npos);
+    EXPECT_EQ(out.find("TP,"), std::string::npos);
+    EXPECT_NE(out.find("WP,"), std::string::npos);
+}
+
+TEST(WpplusWriter, Filters) {
+    core::Store s;
+    for (int n : {3, 5, 3}) {
+        core::Route* r = s.new_route();
+        r->number = n;
+        r->name = n == 3 && s.route_list.empty() ? "first three" : "other";
+        s.route_list.push_back(r);
+    }
+    s.waypoint_list = {point(s, "ALPHA", 1, 1, 0), point(s, "BETA", 2, 2, 0), point(s, "beta", 3, 3, 0)};
+    core::Track* t1 = s.new_track();
+    t1->name = "Morning";
+    t1->points = {point(s, "", 1, 1, 0)};
+    core::Track* t2 = s.new_track();
+    t2->name = "Evening";
+    t2->points = {point(s, "", 2, 2, 0), point(s, "", 3, 3, 0)};
+    s.track_list = {t1, t2};
+
+    auto req = all();
+    req.route_number = 3;
+    req.waypoint_name = "Beta";
+    req.track_name = "EVENING";
+    auto res = write_text(s, req);
+    EXPECT_EQ(res.err, "");
+    std::istringstream lines(res.out);
+    std::vector<std::string> got;
+    for (std::string l; std::getline(lines, l);) got.push_back(l.substr(0, l.find(",01/01/1970")));
+    EXPECT_EQ(got, (std::vector<std::string>{"DATUM,WGS84,WGS84,0,0,0,0,0", "RN,3,first three",
+                                             "WP,D,BETA  , 2.00000, 2.00000", "TP,D, 2.00000, 2.00000",
+                                             "TP,D, 3.00000, 3.00000"}));
+    EXPECT_TRUE(t2->points[0]->new_segment);  // set in the store as well
+    EXPECT_FALSE(t1->points[0]->new_segment);  // not written, not touched
+
+    req.route_number = 4;
+    req.waypoint_name = "GAMMA";
+    req.track_name = "Noon";
+    res = write_text(s, req);
+    EXPECT_EQ(res.out, header);
+    EXPECT_EQ(res.err,
+              "velmor: no such route\a\n"
+              "velmor: no such waypoint: GAMMA\a\n"
+              "velmor: no such track: Noon\a\n");
+}
+
+// Runs `f` with file descriptor 1 sent to a file; returns what was written.
+template <class F>
+std::string standard_output_of(F f) {
+    testsupport::TempDir dir;
+    std::fflush(stdout);
+    int saved = dup(1);
+    int fd = open(dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    close(fd);
+    f();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    return dir.read("stdout");
+}
+
+int answer_yes(std::string_view) { return 1; }
+int answer_no(std::string_view) { return 0; }
+std::string asked;
+int record_question(std::string_view q) {
+    asked = q;
+    return -1;  // no terminal: no answer
+}
+
+TEST(WpplusWriter, ExistingFileOnlyReplacedAfterYes) {
+    testsupport::TempDir dir;
+    core::Store s;
+    s.waypoint_list.push_back(point(s, "NEW", 1, 2, 0));
+    wpptest::Captured cap;
+    auto req = all();
+    req.file = dir.file("keep.wpp");
+
+    dir.write("keep.wpp", "old\n");
+    req.ask = answer_no;
+    std::string out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    EXPECT_EQ(dir.read("keep.wpp"), "old\n");
+    EXPECT_EQ(out.rfind(header, 0), 0u);
+    EXPECT_NE(out.find("WP,D,NEW"), std::string::npos);
+
+    req.ask = record_question;
+    out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    EXPECT_EQ(asked, "<" + dir.file("keep.wpp") + "> exists, overwrite? ");
+    EXPECT_EQ(dir.read("keep.wpp"), "old\n");
+
+    req.ask = answer_yes;
+    out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(dir.read("keep.wpp").rfind(header, 0), 0u);
+    EXPECT_EQ(cap.text(), "");
+}
+
+TEST(WpplusWriter, UncreatableFileFallsBackToStandardOutput) {
+    core::Store s;
+    wpptest::Captured cap;
+    auto req = all();
+    req.file = "/nonexistent-dir/out.wpp";
+    std::string out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    EXPECT_EQ(out, header);
+    EXPECT_EQ(cap.text(), "velmor: cannot open /nonexistent-dir/out.wpp\a\n");
+}
+
+TEST(WpplusWriter, WriteErrorIsFatal) {
+    core::Store s;
+    wpptest::Captured cap;
+    auto req = all();
+    req.file = "/dev/full";
+    req.ask = answer_yes;
+    EXPECT_THROW(formats::wpplus::write_wpplus(cap.rep, s, req), core::FatalExit);
+    EXPECT_EQ(cap.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
+}
+
+// The number layouts are printf's; compare with printf itself over many
+// values, signs and magnitudes.
+TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> mag(-8, 8);
+    core::Store s;
+    core::Track* t = s.new_track();
+    s.track_list.push_back(t);
+    for (int i = 0; i < 2000; ++i) {
+        double scale = std::pow(10.0, mag(rng));
+        core::Waypoint* w = grid_point(s, "", "32", unit(rng) * scale * 1e3, unit(rng) * scale * 1e3,
+                                       static_cast<std::int64_t>(i) * 86413 * 7);
+        w->lat = unit(rng) * 89;
+        w->lon = unit(rng) * std::min(scale, 179.0);
+        t->points.push_back(w);
+    }
+    for (int form : {form_latlon, form_utm}) {
+        std::string expected = header;
+        bool first = true;
+        for (const core::Waypoint* w : t->points) {
+            std::time_t tt = static_cast<std::time_t>(w->time);
+            std::tm tm;
+            localtime_r(&tt, &tm);
+            char line[256];
+            if (form == form_latlon)
+                std::snprintf(line, sizeof line, "TP,D,% 7.5Lf,% 7.5Lf,%02d/%02d/%04d,%02d:%02d:%02d,%1d\n",
+                              static_cast<long double>(w->lat), static_cast<long double>(w->lon), tm.tm_mon + 1,
+                              tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, first ? 1 : 0);
+            else
+                std::snprintf(line, sizeof line, "TP,UTM,%s,% 9.3Lf,% 10.3Lf,%02d/%02d/%04d,%02d:%02d:%02d,%1d\n",
+                              w->zone.c_str(), static_cast<long double>(w->northing),
+                              static_cast<long double>(w->easting), tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
+                              tm.tm_hour, tm.tm_min, tm.tm_sec, first ? 1 : 0);
+            expected += line;
+            first = false;
+        }
+        EXPECT_EQ(write_text(s, all(form)).out, expected) << "form " << form;
+    }
+}
+
+}  // namespace
