@@ -21,9 +21,15 @@ const int track_types[] = {310, 311, 312};
 const int point_types[] = {300, 301, 302, 303, 304};
 constexpr int type_count = 16 + 3 + 3 + 5;
 
-// An encoder must never build more than one packet's data.
-void check(const VM_R& r) {
-    if (r.length != r.view().size() || (r.length > 0) != (r.data != nullptr)) std::abort();
+// What an encoder builds must be a record of its own type again: within
+// one packet's 255 bytes and long enough for the decoder.
+template <class Decode>
+void decodes(Decode decode) {
+    try {
+        decode();
+    } catch (const core::FatalExit&) {
+        std::abort();
+    }
 }
 
 void run(core::Reporter& rep, int pick, Bytes data) {
@@ -35,18 +41,26 @@ void run(core::Reporter& rep, int pick, Bytes data) {
     if (pick < 16) {
         const WaypointCodec& c = *find_waypoint_codec(waypoint_types[pick]);
         core::Waypoint wp = decode_waypoint(c, dec, data);
-        check(encode_waypoint(c, enc, wp));
-        check(encode_d210(enc, wp.name));
+        VM_R r = encode_waypoint(c, enc, wp);
+        // The one exception: a D105 without a name is 11 bytes, one short of
+        // what the decoder takes.
+        if (!(c.type == 105 && wp.name.empty())) decodes([&] { decode_waypoint(c, dec, r.view()); });
+        VM_R link = encode_d210(enc, wp.name);
+        if (link.length < 21) std::abort();
     } else if (pick < 22) {
         int type = pick < 19 ? route_types[pick - 16] : track_types[pick - 19];
         const HeaderCodec& c = pick < 19 ? *find_route_header_codec(type) : *find_track_header_codec(type);
-        core::Route r = decode_header(c, dec, data);
-        check(encode_header(c, enc, r));
+        core::Route h = decode_header(c, dec, data);
+        VM_R r = encode_header(c, enc, h);
+        decodes([&] { decode_header(c, dec, r.view()); });
     } else {
         const TrackPointCodec& c = *find_track_point_codec(point_types[pick - 22]);
         // Twice, so that the pause counters see a sequence.
         for (int i = 0; i < 2; ++i)
-            if (auto pt = decode_track_point(c, dec, data)) check(encode_track_point(c, enc, *pt));
+            if (auto pt = decode_track_point(c, dec, data)) {
+                VM_R r = encode_track_point(c, enc, *pt);
+                decodes([&] { decode_track_point(c, dec, r.view()); });
+            }
     }
 }
 

@@ -2,8 +2,14 @@
 
 namespace app {
 
-// The geodesy library's program name and iteration limits are set here once
-// the library is part of the build.
-void init_geodesy(Run&) {}
+// The library reports as velmor, converges to 1e-8 in its two projection
+// searches, and ends a run the way velmor does, so that destructors run.
+void init_geodesy(Run& r) {
+    r.geodesy.progname = core::program_name;
+    r.geodesy.eps_ch = 1e-8L;
+    r.geodesy.eps_tm = 1e-8L;
+    r.geodesy.err = r.reporter.stream();
+    r.geodesy.on_fatal = [](int status) { throw core::FatalExit{status}; };
+}
 
 }  // namespace app

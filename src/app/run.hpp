@@ -5,6 +5,7 @@
 #include "core/settings.hpp"
 #include "core/store.hpp"
 #include "protocol/capabilities.hpp"
+#include "terrakit/context.hpp"
 
 namespace app {
 
@@ -16,6 +17,7 @@ struct Run {
     core::Store store;
     protocol::Capabilities caps;
     protocol::ProductData product;
+    terrakit::Context geodesy;  // the geodesy library's databases and variables
 };
 
 // Entry point after main has set up the process: reads the configuration,

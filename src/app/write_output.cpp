@@ -2,12 +2,25 @@
 
 #include "formats/native/writer.hpp"
 #include "formats/ozi/writer.hpp"
+#include "formats/wpplus/writer.hpp"
 
 namespace app {
 
 int write_output(Run& r, const Selection& sel, const Origin& origin) {
     const core::Options& o = r.options;
-    if (o.wpplus) r.reporter.fatal(core::MSG_TEXT, "WP+ output not available in this build");
+    if (o.wpplus) {
+        formats::wpplus::WriteRequest w;
+        w.file = o.file;
+        w.waypoints = sel.waypoints;
+        w.routes = sel.routes;
+        w.tracks = sel.tracks;
+        w.route_number = o.route_number;
+        w.waypoint_name = o.waypoint_name;
+        w.track_name = o.track_name;
+        w.form = o.output_form();
+        formats::wpplus::write_wpplus(r.reporter, r.store, w);
+        return 0;
+    }
     if (o.ozi) {
         formats::ozi::WriteRequest q;
         q.file = o.file;

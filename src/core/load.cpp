@@ -12,6 +12,7 @@
 
 #include "formats/native/reader.hpp"
 #include "formats/reader.hpp"
+#include "formats/wpplus/reader.hpp"
 
 extern char** environ;
 
@@ -27,6 +28,7 @@ struct Reader {
 // The order in which an input file is offered to the readers.
 const Reader readers[] = {
     {Format::native, formats::native::read_native},
+    {Format::wpplus, formats::wpplus::read_wpplus},
 };
 
 struct FileCloser {

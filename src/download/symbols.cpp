@@ -1,5 +1,7 @@
 #include "download/symbols.hpp"
 
+#include <algorithm>
+
 #include "core/text.hpp"
 
 namespace download {
@@ -267,11 +269,12 @@ const SymbolEntry symbol_table[] = {
 
 namespace {
 
+// The table lists each number once, in rising order.
 const SymbolEntry* by_number(int number) {
-    if (number < 0) return nullptr;
-    for (const SymbolEntry* e = symbol_table; e->number != -1; ++e)
-        if (e->number == number) return e;
-    return nullptr;
+    const SymbolEntry* end = symbol_table + symbol_count;
+    const SymbolEntry* e = std::lower_bound(symbol_table, end, number,
+                                            [](const SymbolEntry& a, int n) { return a.number < n; });
+    return e != end && e->number == number ? e : nullptr;
 }
 
 struct ColorRow {

@@ -24,8 +24,6 @@ void put_lon(EncodeContext& c, double deg, PR rule, std::uint8_t* p) {
     write_s32(c.rep, degrees_to_semicircles(deg, 180, rule), p);
 }
 
-void put_float(double v, std::uint8_t* p) { write_float(v, p); }
-
 // Optional texts go into the side record only when there is something.
 void set_extra(Waypoint& wp, std::string WaypointExtra::*field, std::string_view text) {
     if (!text.empty()) wp.extra().*field = std::string(text);
@@ -102,7 +100,7 @@ VM_R d101_out(EncodeContext& c, Waypoint& wp) {
     VM_R r = make_vm_r(63);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
-    put_float(0, p + 58);
+    write_float(0, p + 58);
     write_byte(d101_byte(wp.symbol), p + 62);
     return r;
 }
@@ -116,7 +114,7 @@ VM_R d102_out(EncodeContext& c, Waypoint& wp) {
     VM_R r = make_vm_r(64);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
-    put_float(0, p + 58);
+    write_float(0, p + 58);
     write_s16(c.rep, wp.symbol, p + 62);
     return r;
 }
@@ -147,7 +145,7 @@ VM_R d104_out(EncodeContext& c, Waypoint& wp) {
     VM_R r = make_vm_r(65);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
-    put_float(0, p + 58);
+    write_float(0, p + 58);
     write_s16(c.rep, wp.symbol, p + 62);
     write_byte(display_to_d104(wp.display), p + 64);
     return r;
@@ -163,7 +161,7 @@ VM_R d107_out(EncodeContext& c, Waypoint& wp) {
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
     d103_tail_out(wp, p);
-    put_float(0, p + 60);
+    write_float(0, p + 60);
     write_byte(color_code(ColorRecord::D107, wp.color), p + 64);
     return r;
 }
@@ -228,9 +226,9 @@ void mid_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
     put_user_subclass(p + 6);
     put_lat(c, wp.lat, PR::fine, p + 24);
     put_lon(c, wp.lon, PR::fine, p + 28);
-    put_float(wp.alt, p + 32);
-    put_float(no_value, p + 36);
-    put_float(0, p + 40);
+    write_float(wp.alt, p + 32);
+    write_float(no_value, p + 36);
+    write_float(0, p + 40);
     put_fixed_text("", p + 44, 2);
     put_fixed_text("", p + 46, 2);
 }
@@ -322,7 +320,7 @@ VM_R d110_out(EncodeContext& c, Waypoint& wp) {
     write_s16(c.rep, wp.symbol, p + 4);
     mid_out(c, wp, p);
     std::memset(p + 48, 0xFF, 4);  // ETE unknown
-    put_float(no_value, p + 52);
+    write_float(no_value, p + 52);
     encode_time(c.rep, wp.time, wire_no_time, p + 56);
     write_u16(c.rep, wp.details().category & 0xFFFF, p + 60);
     return r;
@@ -374,7 +372,7 @@ VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_c
     VM_R r = make_vm_r(length);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
-    put_float(0, p + 58);
+    write_float(0, p + 58);
     put_fixed_text("", p + 62, 30);
     put_fixed_text("", p + 92, 24);
     put_fixed_text("", p + 116, 2);

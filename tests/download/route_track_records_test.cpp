@@ -332,18 +332,12 @@ TEST(TrackPoint, Encode) {
     pt.sensor = true;
     pt.new_segment = true;
     Packet head = packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time)});
-    auto with = [&](std::initializer_list<Piece> tail) {
-        Packet p = head;
-        Packet t = packet(tail);
-        p.insert(p.end(), t.begin(), t.end());
-        return p;
-    };
-    EXPECT_EQ(dump(encode_point(h, 300, pt)), dump(with({hex("01")})));
-    EXPECT_EQ(dump(encode_point(h, 301, pt)), dump(with({hex("00 50 9a 44"), hex(f_none), hex("01")})));
+    EXPECT_EQ(dump(encode_point(h, 300, pt)), dump(packet({Piece(head), hex("01")})));
+    EXPECT_EQ(dump(encode_point(h, 301, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex("01")})));
     EXPECT_EQ(dump(encode_point(h, 302, pt)),
-              dump(with({hex("00 50 9a 44"), hex(f_none), hex(f_none), hex("01")})));
-    EXPECT_EQ(dump(encode_point(h, 303, pt)), dump(with({hex("00 50 9a 44"), hex("00")})));
-    EXPECT_EQ(dump(encode_point(h, 304, pt)), dump(with({hex("00 50 9a 44"), hex(f_none), hex("00 ff 00")})));
+              dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex(f_none), hex("01")})));
+    EXPECT_EQ(dump(encode_point(h, 303, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex("00")})));
+    EXPECT_EQ(dump(encode_point(h, 304, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex("00 ff 00")})));
 
     pt.time = 0;  // unknown time: all bits set
     pt.new_segment = false;

@@ -12,6 +12,11 @@ TEST(Symbols, TableShape) {
     EXPECT_EQ(n, symbol_count);
     EXPECT_STREQ(symbol_table[255].name, "seaplane");
     EXPECT_EQ(symbol_table[255].number, 16402);
+    // Every entry is found by its number and by its name.
+    for (int i = 0; i < symbol_count; ++i) {
+        EXPECT_EQ(symbol_name(symbol_table[i].number), symbol_table[i].name) << i;
+        EXPECT_EQ(symbol_number(symbol_table[i].name), symbol_table[i].number) << i;
+    }
 }
 
 TEST(Symbols, Lookups) {

@@ -68,12 +68,6 @@ TEST(WaypointDecode, D100) {
 
 TEST(WaypointDecode, D101ToD104AndD107Tails) {
     Packet head = packet({padded("HUT", 6), hex(zurich_lat), hex(zurich_lon), hex(wire_time), padded("", 40)});
-    auto with = [&](const char* tail) {
-        Packet p = head;
-        Packet t = hex(tail);
-        p.insert(p.end(), t.begin(), t.end());
-        return p;
-    };
     struct Case {
         int type;
         const char* tail;
@@ -95,7 +89,7 @@ TEST(WaypointDecode, D101ToD104AndD107Tails) {
     };
     for (const Case& c : cases) {
         Harness h;
-        core::Waypoint wp = decode(h, c.type, with(c.tail));
+        core::Waypoint wp = decode(h, c.type, packet({Piece(head), hex(c.tail)}));
         SCOPED_TRACE(c.type);
         SCOPED_TRACE(c.tail);
         EXPECT_EQ(wp.name, "HUT");
@@ -257,12 +251,9 @@ TEST(WaypointDecode, AviationLayouts) {
     EXPECT_FALSE(h.flags.write_symbols);
 
     auto d151 = [](const char* tail) {
-        Packet p = packet({chars("LSZH  "), hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex(wire_time),
-                           padded("TOWER", 40), hex("00 00 c8 42"), padded("KLOTEN", 30), padded("ZURICH", 24),
-                           chars("ZH"), hex("be 01"), chars("SZ"), hex("00 03")});
-        Packet t = hex(tail);
-        p.insert(p.end(), t.begin(), t.end());
-        return p;
+        return packet({chars("LSZH  "), hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex(wire_time),
+                       padded("TOWER", 40), hex("00 00 c8 42"), padded("KLOTEN", 30), padded("ZURICH", 24),
+                       chars("ZH"), hex("be 01"), chars("SZ"), hex("00 03"), hex(tail)});
     };
     struct Case {
         int type;
@@ -383,12 +374,6 @@ core::Waypoint known_waypoint() {
 TEST(WaypointEncode, FixedLayouts) {
     Packet head = packet({padded("ABC", 6), hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex(wire_time),
                           padded("HUT", 40)});
-    auto with = [&](const char* tail) {
-        Packet p = head;
-        Packet t = hex(tail);
-        p.insert(p.end(), t.begin(), t.end());
-        return p;
-    };
     struct Case {
         int type;
         int symbol;
@@ -423,7 +408,7 @@ TEST(WaypointEncode, FixedLayouts) {
         wp.symbol = c.symbol;
         wp.display = static_cast<std::uint8_t>(c.display);
         wp.color = static_cast<std::int16_t>(c.color);
-        EXPECT_EQ(dump(encode(h, c.type, wp)), dump(with(c.tail))) << c.type << " " << c.tail;
+        EXPECT_EQ(dump(encode(h, c.type, wp)), dump(packet({Piece(head), hex(c.tail)}))) << c.type << " " << c.tail;
         EXPECT_EQ(h.output(), "");
     }
 }
@@ -620,10 +605,7 @@ TEST(WaypointEncode, AviationLayouts) {
         {155, "04  97 00  05"},
     };
     for (const Case& c : cases) {
-        Packet want = d151;
-        Packet t = hex(c.tail);
-        want.insert(want.end(), t.begin(), t.end());
-        EXPECT_EQ(dump(encode(h, c.type, wp)), dump(want)) << c.type;
+        EXPECT_EQ(dump(encode(h, c.type, wp)), dump(packet({Piece(d151), hex(c.tail)}))) << c.type;
     }
     for (auto [mode, byte] : {std::pair{1, 1}, {2, 3}, {3, 5}, {0, 3}}) {
         wp.display = static_cast<std::uint8_t>(mode);

@@ -102,7 +102,7 @@ private:
 
 class Reader {
 public:
-    Reader(ReadInput& in, const TemporaryDatum& define_datum)
+    Reader(const ReadInput& in, const TemporaryDatum& define_datum)
         : in_(in), define_datum_(define_datum), sc_(in.in, in.rep.stream()) {}
 
     int run();
@@ -143,7 +143,7 @@ private:
     void recognise() { in_.store.flags.format_seen = core::Format::wpplus; }
     bool recognised() const { return in_.store.flags.format_seen == core::Format::wpplus; }
 
-    ReadInput& in_;
+    const ReadInput& in_;
     const TemporaryDatum& define_datum_;
     Scanner sc_;
     Token tok_ = WP_EOF;
@@ -386,9 +386,17 @@ void Reader::set_position(core::Waypoint& w) {
 
 }  // namespace
 
-int read_wpplus(ReadInput& in, const TemporaryDatum& define_datum) {
+int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
     Reader r(in, define_datum);
     return r.run();
+}
+
+int read_wpplus(const ReadInput& in) {
+    // Until the geodesy library is linked in, a datum of its own cannot be
+    // defined; refusing the file beats reading it in the wrong datum.
+    return read_wpplus(in, [&in](long double, long double, long double, long double, long double) {
+        in.rep.fatal(core::MSG_TEXT, "datum lines with shifts are not available in this build");
+    });
 }
 
 }  // namespace formats::wpplus

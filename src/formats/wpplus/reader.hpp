@@ -17,6 +17,9 @@ using TemporaryDatum = std::function<void(long double da, long double df, long d
 // Returns 0 when the whole file was read (an empty file included), -1 when
 // it gave up (store.flags.format_seen unchanged) or failed after writing its
 // error line (format_seen is wpplus).
-int read_wpplus(ReadInput& in, const TemporaryDatum& define_datum);
+int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum);
+
+// The loader's entry: the temporary datum goes to the geodesy library.
+int read_wpplus(const ReadInput& in);
 
 }  // namespace formats::wpplus

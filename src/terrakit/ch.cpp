@@ -1,0 +1,95 @@
+// The oblique conformal double projection of the Swiss grid: ellipsoid to
+// a conformal sphere, rotation to a pole at the origin, Mercator.
+#include "terrakit/elementary.hpp"
+#include "terrakit/projection.hpp"
+
+namespace terrakit {
+
+namespace {
+
+constexpr real QUARTER_PI = 0.7853981633974483;
+
+struct ChConstants {
+    real e, R, alpha, b0, K;
+};
+
+// R = sqrt(M0·N0), α = sqrt(1 + e2/(1 − e2)·cos⁴B0), b0 = asin(sin B0/α),
+// K = ln tan(π/4 + b0/2) − α ln tan(π/4 + B0/2)
+//     + α·e·ln tan(π/4 + asin(e sin B0)/2)
+ChConstants constants(const Datum& d, real B0) {
+    ChConstants c;
+    c.e = el::sqrt(d.e2);
+    real s0 = el::sin(B0);
+    real w = 1 - d.e2 * s0 * s0;
+    real M0 = d.a * (1 - d.e2) / el::pow(w, 1.5L);
+    real N0 = d.a / el::sqrt(w);
+    c.R = el::sqrt(M0 * N0);
+    real c0 = el::cos(B0);
+    c.alpha = el::sqrt(1 + d.e2 / (1 - d.e2) * c0 * c0 * c0 * c0);
+    c.b0 = el::asin(s0 / c.alpha);
+    c.K = el::log(el::tan(QUARTER_PI + c.b0 / 2)) - c.alpha * el::log(el::tan(QUARTER_PI + B0 / 2)) +
+          c.alpha * c.e * el::log(el::tan(QUARTER_PI + el::asin(c.e * s0) / 2));
+    return c;
+}
+
+int sign(real x) { return x < 0 ? -1 : 1; }
+
+}  // namespace
+
+Neh* tk_ch_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d, real B0) {
+    if (!source || !d) return nullptr;
+    if (!target) target = tk_new_neh(ctx, nullptr);
+    const ChConstants c = constants(*d, B0);
+    const real B = source->B, L = source->L;
+    real S = c.K - c.alpha * c.e * el::log(el::tan(QUARTER_PI + el::asin(c.e * el::sin(B)) / 2)) +
+             c.alpha * el::log(el::tan(QUARTER_PI + B / 2));
+    real b = 2 * (el::atan(el::exp(S)) - QUARTER_PI);
+    real l = c.alpha * L;
+    real lbar = el::atan(el::sin(l) * el::cos(b) /
+                         (el::sin(b) * el::sin(c.b0) + el::cos(l) * el::cos(b) * el::cos(c.b0)));
+    real bbar = el::asin(el::cos(c.b0) * el::sin(b) - el::cos(l) * el::cos(b) * el::sin(c.b0));
+    target->N = c.R * el::log(el::tan(QUARTER_PI + bbar / 2));
+    target->E = c.R * lbar;
+    target->H = source->H;
+    target->grid.clear();
+    target->zone.clear();
+    return target;
+}
+
+Lbh* tk_ch_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d, real B0) {
+    if (!source || !d) return nullptr;
+    if (!target) target = tk_new_lbh(ctx, nullptr);
+    const ChConstants c = constants(*d, B0);
+    real lbar = source->E / c.R;
+    real bbar = 2 * (el::atan(el::exp(source->N / c.R)) - QUARTER_PI);
+    real b = el::asin(el::sin(bbar) * el::cos(c.b0) + el::cos(lbar) * el::cos(bbar) * el::sin(c.b0));
+    real l = el::atan(el::sin(lbar) * el::cos(bbar) /
+                      (el::cos(lbar) * el::cos(bbar) * el::cos(c.b0) - el::sin(bbar) * el::sin(c.b0)));
+    real S = (el::log(el::tan(QUARTER_PI + b / 2)) - c.K) / c.alpha;
+    // B = F(B) with F(x) = 2(atan(exp(S + e ln tan(π/4 + asin(e sin x)/2))) − π/4)
+    auto F = [&](real x) {
+        return 2 * (el::atan(el::exp(S + c.e * el::log(el::tan(QUARTER_PI + el::asin(c.e * el::sin(x)) / 2)))) -
+                    QUARTER_PI);
+    };
+    real B = F(B0);
+    real dd = B0 - B;
+    real step = B0 / 10;
+    const real eps = ctx.eps_ch;
+    while (std::fabs(step) >= eps && dd != 0) {
+        real p = dd;
+        B -= step;
+        dd = B - F(B);
+        if (sign(dd) == sign(p)) {
+            if (std::fabs(dd) > std::fabs(p)) step = -0.9995L * step;  // reverse, shrink slightly
+        } else {
+            step = step / -10;
+        }
+        if (std::fabs(p - dd) < eps) break;
+    }
+    target->B = B;
+    target->L = l / c.alpha;
+    target->H = source->H;
+    return target;
+}
+
+}  // namespace terrakit

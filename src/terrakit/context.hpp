@@ -1,0 +1,126 @@
+// The library's process-wide state, its reporter and its messages.
+//
+// Everything terrakit remembers between calls (database lists, aliases,
+// variables, limits, the program name) lives in one Context that the host
+// owns and passes to every operation, so each test can start afresh.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "terrakit/types.hpp"
+#include "terrakit/variables.hpp"
+
+namespace terrakit {
+
+// Thrown by the default fatal handler; carries the exit status the run
+// would end with (255, or 2 after a failed database read).
+struct FatalError : std::runtime_error {
+    int status;
+    explicit FatalError(int s) : std::runtime_error("terrakit fatal error"), status(s) {}
+};
+
+// Message codes of the reporter.
+enum Code {
+    TK_MSG_TEXT = 0,
+    TK_NO_ELLIPSOID = 1,
+    TK_NO_DATUM = 2,
+    TK_DIVIDE = 3,
+    TK_MEMORY = 4,
+    TK_NO_GRID = 6,
+    TK_OPEN = 7,
+    TK_READ = 8,
+    TK_WRITE = 9,
+    TK_NOT_XYZ = 10,
+    TK_NOT_NEH = 11,
+    TK_NOT_TDT = 12,
+    TK_NOT_GRID = 13,
+    TK_NO_ZONE = 14,
+    TK_NOT_LBH = 15,
+    TK_NOT_M = 16,
+    TK_NOT_A = 17,
+    TK_SOURCE_TARGET = 18,
+    TK_FILE_NOT_FOUND = 20,
+};
+
+inline constexpr const char* tk_version_text = "terrakit v9L4";
+
+// One loaded database: records in a stable pool, the newest definition of a
+// name found first, and the alias table (one level).
+template <typename Record>
+struct Database {
+    std::deque<Record> pool;
+    std::unordered_map<std::string, Record*> by_name;  // last definition wins
+    std::unordered_map<std::string, std::string> aliases;  // last alias wins
+    int line = 1;  // scanner line counter
+
+    bool empty() const { return pool.empty(); }
+    Record* add(Record r) {
+        pool.push_back(std::move(r));
+        Record* p = &pool.back();
+        by_name[p->name] = p;
+        return p;
+    }
+};
+
+struct Context {
+    Context();
+
+    std::string progname = "terrakit";
+    real eps_xyz = 1e-12L;  // cartesian-to-geodetic latitude search
+    real eps_ch = 1e-12L;   // CH inverse latitude search
+    real eps_tm = 1e-12L;   // TM inverse isometric-latitude search
+
+    std::FILE* err = stderr;  // messages, and stray database characters
+    // Called after a fatal report with the exit status; must not return.
+    // Empty: FatalError is thrown.
+    std::function<void(int status)> on_fatal;
+
+    // Searched after the current directory and PATH.
+    std::vector<std::string> data_dirs;
+
+    std::optional<std::string> ell_path, datum_path, grid_path;
+    Database<Ellipsoid> ellipsoids;
+    Database<Datum> datums;
+    Database<Grid> grids;
+    Datum* temporary = nullptr;  // "_temporary_", once defined
+
+    Variables vars;
+};
+
+// The data directories compiled in: install directory, then the source
+// tree's data/ for a build that is not installed.
+std::vector<std::string> default_data_dirs();
+
+// The reporter: "<prog>: fatal error" first when fatal, then the message of
+// `code`. Returns only when not fatal.
+void tk_error(Context& ctx, bool fatal, int code, std::string_view arg);
+[[noreturn]] void tk_fatal(Context& ctx, int code, std::string_view arg);
+[[noreturn]] void tk_end(Context& ctx, int status);
+
+// Grammar line of the database parsers: "<prog>: <msg> in line <n> while
+// processing <path>" with or without the bell.
+void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell = true);
+
+const char* tk_version();
+
+// Full path of `name`: the current directory, each PATH element, then the
+// data directories. Not found: code-20 message (not fatal), none.
+std::optional<std::string> tk_find_file(Context& ctx, const std::string& name);
+
+// Database paths, searched on first call.
+const std::optional<std::string>& tk_ell_path(Context& ctx);
+const std::optional<std::string>& tk_datum_path(Context& ctx);
+const std::optional<std::string>& tk_grid_path(Context& ctx);
+
+// Whole contents of a database file (fatal code 7 when it cannot be opened).
+std::string tk_read_database(Context& ctx, const std::string& path);
+
+}  // namespace terrakit

@@ -1,0 +1,186 @@
+#include "terrakit/grid.hpp"
+
+#include <cmath>
+
+#include "terrakit/projection.hpp"
+
+namespace terrakit {
+
+namespace {
+
+constexpr long long FULL_ND = 360'000'000'000LL;  // 360° in nanodegrees
+constexpr real TWO_PI = 2 * PI;
+
+// Latitude bands of 8° from 80°S (C) to 84°N (X, 12°), without I and O.
+constexpr const char* BANDS = "CDEFGHJKLMNPQRSTUVWX";
+
+int band_index(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (int i = 0; BANDS[i]; ++i)
+        if (BANDS[i] == c) return i;
+    return -1;
+}
+
+// Longitude relative to an origin, brought into (−π, π].
+real relative(real L, real origin) {
+    real r = L - origin;
+    if (r > PI || r <= -PI) {
+        r = std::fmod(r, TWO_PI);
+        if (r > PI) r -= TWO_PI;
+        if (r <= -PI) r += TWO_PI;
+    }
+    return r;
+}
+
+real origin(const Grid& g, const Zone& z) { return g.type == TM ? z.CM : z.L0; }
+
+// The zone a longitude falls into: the first (defined last) with
+// o − W/2 < L ≤ o + W/2, compared in whole nanodegrees after bringing L
+// next to the zone, so that an edge shared by two zones belongs to the
+// western one and 180°E/W to the zone that ends there.
+const Zone* choose_zone(const Grid& g, real L) {
+    real deg = L * 180 / PI;
+    if (!std::isfinite(static_cast<double>(deg)) || std::fabs(deg) > 1e9L) return nullptr;
+    long long x = std::llround(static_cast<double>(deg * 1e9L)) % FULL_ND;
+    for (const Zone& z : g.zones) {
+        long long r = (x - z.lo_nd) % FULL_ND;
+        if (r <= 0) r += FULL_ND;
+        if (z.lo_nd + r <= z.hi_nd) return &z;
+    }
+    return nullptr;
+}
+
+// A zone text naming a zone of `g`: the zone itself, or for a banded grid
+// the zone name followed by a band letter. `band` gets the letter's index.
+const Zone* find_zone(const Grid& g, std::string_view text, int& band) {
+    band = -1;
+    for (const Zone& z : g.zones)
+        if (z.name == text) return &z;
+    if (g.banded() && !text.empty()) {
+        int b = band_index(text.back());
+        if (b >= 0) {
+            std::string_view base = text.substr(0, text.size() - 1);
+            for (const Zone& z : g.zones)
+                if (z.name == base) {
+                    band = b;
+                    return &z;
+                }
+        }
+    }
+    return nullptr;
+}
+
+Neh* project(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g, const Zone& z) {
+    // The source copy with the longitude relative to the zone origin.
+    Lbh rel;
+    rel.L = relative(source->L, origin(*g, z));
+    rel.B = source->B;
+    rel.H = source->H;
+    if (!target) target = tk_new_neh(ctx, nullptr);
+    Neh projected;
+    Neh* out = z.T2D ? &projected : target;
+    switch (g->type) {
+    case TM: tk_tm_forward(ctx, &rel, out, d); break;
+    case CH: tk_ch_forward(ctx, &rel, out, d, z.B0); break;
+    default: tk_fatal(ctx, TK_MSG_TEXT, "invalid grid type");
+    }
+    out->grid = g->name;
+    out->zone = z.name;
+    if (g->banded()) out->zone += tk_band_letter(source->B);
+    out->N = out->N * g->KN;
+    out->E = out->E * g->KE + z.OE;
+    // The hemisphere follows the latitude: a point on the equator is a
+    // northern point with N = 0.
+    out->N += source->B >= 0 ? g->ON : g->OS;
+    if (z.T2D) tk_t2d_apply(ctx, &projected, z.T2D, target);
+    return target;
+}
+
+}  // namespace
+
+char tk_band_letter(real B) {
+    real deg = B * 180 / PI;
+    int i = static_cast<int>(std::floor(static_cast<double>((deg + 80) / 8)));
+    if (i < 0) i = 0;
+    if (i > 19) i = 19;
+    return BANDS[i];
+}
+
+bool tk_zone_matches(const Grid& grid, const std::string& zone, std::string_view text) {
+    if (text == zone) return true;
+    return grid.banded() && text.size() == zone.size() + 1 && text.substr(0, zone.size()) == zone &&
+           band_index(text.back()) >= 0;
+}
+
+Neh* tk_lbh_to_grid(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g) {
+    if (!source || !d || !g) return nullptr;
+    const Zone* z = choose_zone(*g, source->L);
+    if (!z) tk_fatal(ctx, TK_MSG_TEXT, "out of grid range");
+    return project(ctx, source, target, d, g, *z);
+}
+
+Neh* tk_lbh_to_grid_zone(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g,
+                         const std::string& zone) {
+    if (!source || !d || !g) return nullptr;
+    int band;
+    const Zone* z = find_zone(*g, zone, band);
+    if (!z) tk_fatal(ctx, TK_NO_ZONE, zone);
+    return project(ctx, source, target, d, g, *z);
+}
+
+Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* d, const Grid* g) {
+    if (!source || !d || !g) return nullptr;
+    int band;
+    const Zone* z = find_zone(*g, source->zone, band);
+    if (!z) tk_fatal(ctx, TK_MSG_TEXT, "invalid grid zone");
+    Neh copy = *source;
+    if (z->T2D) tk_t2d_invert(ctx, z->T2D, source, &copy);
+    // A band letter tells the hemisphere; without one the sign of the
+    // northing decides, which is right while the false northings agree.
+    bool north = band >= 0 ? band >= 10 : copy.N > 0;
+    copy.N -= north ? g->ON : g->OS;
+    copy.E -= z->OE;
+    copy.N /= g->KN;
+    copy.E /= g->KE;
+    if (!target) target = tk_new_lbh(ctx, nullptr);
+    switch (g->type) {
+    case TM: tk_tm_inverse(ctx, &copy, target, d); break;
+    case CH: tk_ch_inverse(ctx, &copy, target, d, z->B0); break;
+    default: tk_fatal(ctx, TK_MSG_TEXT, "invalid grid type");
+    }
+    target->L = relative(target->L + origin(*g, *z), 0);
+    return target;
+}
+
+// N' = A11·n + A12·e + DN, E' = A21·n + A22·e + DE with n = N − ON, e = E − OE
+Neh* tk_t2d_apply(Context& ctx, const Neh* source, const Tdt* t, Neh* target) {
+    if (!source || !t) return nullptr;
+    if (!target) target = tk_new_neh(ctx, nullptr);
+    if (target == source) tk_fatal(ctx, TK_SOURCE_TARGET, target->name);
+    real n = source->N - t->ON, e = source->E - t->OE;
+    target->N = t->A11 * n + t->A12 * e + t->DN;
+    target->E = t->A21 * n + t->A22 * e + t->DE;
+    target->grid = source->grid;
+    target->zone = source->zone;
+    target->H = source->H;
+    return target;
+}
+
+// N = ON + (A22·n − A12·e)/det, E = OE + (−A21·n + A11·e)/det
+// with n = N' − DN, e = E' − DE
+Neh* tk_t2d_invert(Context& ctx, const Tdt* t, const Neh* source, Neh* target) {
+    if (!source || !t) return nullptr;
+    if (!target) target = tk_new_neh(ctx, nullptr);
+    if (target == source) tk_fatal(ctx, TK_SOURCE_TARGET, target->name);
+    real det = t->A11 * t->A22 - t->A12 * t->A21;
+    if (det == 0) tk_fatal(ctx, TK_DIVIDE, "matrix inversion");
+    real n = source->N - t->DN, e = source->E - t->DE;
+    target->N = t->ON + (t->A22 * n - t->A12 * e) / det;
+    target->E = t->OE + (-t->A21 * n + t->A11 * e) / det;
+    target->grid = source->grid;
+    target->zone = source->zone;
+    target->H = source->H;
+    return target;
+}
+
+}  // namespace terrakit

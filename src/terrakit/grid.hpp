@@ -1,0 +1,37 @@
+// Grids: grid.cfg, zone choice, latitude/longitude to grid and back, and
+// the two-dimensional correction.
+#pragma once
+
+#include <string>
+
+#include "terrakit/context.hpp"
+
+namespace terrakit {
+
+// Loads grid.cfg on first use; an unknown name is fatal.
+const Grid* tk_find_grid(Context& ctx, const std::string& name);
+
+// Parses grid.cfg text into ctx.grids (grammar messages name `path`).
+void tk_parse_grid(Context& ctx, std::string_view text, const std::string& path);
+
+// Grid coordinates of `source` (radians, in `datum`), in the zone chosen
+// from its longitude; outside every zone is fatal "out of grid range".
+Neh* tk_lbh_to_grid(Context& ctx, const Lbh* source, Neh* target, const Datum* datum, const Grid* grid);
+// The same in a named zone (fatal "no such zone <%s>" when missing).
+Neh* tk_lbh_to_grid_zone(Context& ctx, const Lbh* source, Neh* target, const Datum* datum, const Grid* grid,
+                         const std::string& zone);
+// Latitude/longitude from grid coordinates in the zone their `zone` names.
+Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* datum, const Grid* grid);
+
+Neh* tk_t2d_apply(Context& ctx, const Neh* source, const Tdt* t, Neh* target);
+Neh* tk_t2d_invert(Context& ctx, const Tdt* t, const Neh* source, Neh* target);
+
+// Latitude band letter of a latitude in radians (C..M south, N..X north),
+// which follows the zone number in the zone text of banded grids.
+char tk_band_letter(real B);
+
+// Whether zone text `text` names `zone` of `grid`: equal, or for a banded
+// grid the zone name followed by one band letter.
+bool tk_zone_matches(const Grid& grid, const std::string& zone, std::string_view text);
+
+}  // namespace terrakit

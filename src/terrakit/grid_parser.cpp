@@ -1,0 +1,470 @@
+// Scanner and grammar of grid.cfg.
+#include <algorithm>
+#include <cmath>
+
+#include "terrakit/database.hpp"
+#include "terrakit/grid.hpp"
+#include "terrakit/scan.hpp"
+
+namespace terrakit {
+
+namespace {
+
+enum Token {
+    END,
+    GRID,
+    ZONE,
+    NOZONES,
+    TYPE,
+    ALIAS,
+    KN,
+    KE,
+    CM,
+    L0,
+    B0,
+    W,
+    ON,
+    OS,
+    OE,
+    T2D,
+    DEG,
+    MIN,
+    SEC,
+    METRE,
+    KILOMETRE,
+    NUMBER,
+    NAME,
+    ZONENAME,
+    TYPE_TM,
+    TYPE_CH,
+    LBRACKET,
+    RBRACKET,
+    T_DN,
+    T_DE,
+    T_ON,
+    T_OE,
+    T_A11,
+    T_A12,
+    T_A21,
+    T_A22,
+};
+
+enum Condition { INITIAL, ZONE_NAME_COND, TYPE_COND, TRANSFORM_COND };
+
+struct Fixed {
+    const char* text;
+    Token tok;
+};
+
+struct GridScanner {
+    Context& ctx;
+    std::string_view s;
+    int& line;
+    std::size_t p = 0;
+    Condition cond = INITIAL;
+    std::string text;
+    double number = 0;
+
+    static bool word_char(unsigned char c) { return scan::is_letter(c) || scan::is_digit(c) || c == '_'; }
+
+    // Longest of a keyword table, the units and NUMBER; `name` adds NAME
+    // (which loses a tie with a keyword or unit).
+    Token longest(const Fixed* table, std::size_t count, bool angles, bool name) {
+        std::size_t best = 0;
+        Token tok = END;
+        auto offer = [&](bool match, std::size_t n, Token t) {
+            if (match && n > best) {
+                best = n;
+                tok = t;
+            }
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view w(table[i].text);
+            offer(scan::starts_with(s, p, w), w.size(), table[i].tok);
+        }
+        unsigned char c = s[p];
+        if (angles) {
+            offer(scan::starts_with_nocase(s, p, "deg"), 3, DEG);
+            offer(c == 0xB0 || c == 0xF8, 1, DEG);
+            offer(scan::starts_with_nocase(s, p, "min"), 3, MIN);
+            offer(c == '\'', 1, MIN);
+            offer(scan::starts_with_nocase(s, p, "sec"), 3, SEC);
+            offer(c == '"', 1, SEC);
+        }
+        offer(c == 'm' || c == 'M', 1, METRE);
+        offer(scan::starts_with_nocase(s, p, "km"), 2, KILOMETRE);
+        std::size_t num = scan::number_length(s, p);
+        offer(num > 0, num, NUMBER);
+        if (name && scan::is_letter(c)) {
+            std::size_t n = 1;
+            while (p + n < s.size() && word_char(s[p + n])) ++n;
+            offer(true, n, NAME);
+        }
+        if (tok == NUMBER) number = scan::number_value(s, p, best);
+        if (tok == NAME) text.assign(s.substr(p, best));
+        p += best;
+        return tok;
+    }
+
+    Token initial() {
+        static constexpr Fixed keywords[] = {
+            {"GRID:", GRID}, {"ZONE:", ZONE}, {"NOZONES:", NOZONES}, {"TYPE:", TYPE}, {"ALIAS:", ALIAS},
+            {"KN:", KN},     {"KE:", KE},     {"CM:", CM},           {"L0:", L0},     {"B0:", B0},
+            {"W:", W},       {"ON:", ON},     {"OS:", OS},           {"OE:", OE},     {"T2D:", T2D},
+        };
+        Token t = longest(keywords, std::size(keywords), true, true);
+        if (t == ZONE) cond = ZONE_NAME_COND;
+        if (t == TYPE) cond = TYPE_COND;
+        if (t == T2D) cond = TRANSFORM_COND;
+        return t;  // END for any other character: the input ends there
+    }
+
+    // A character that is shown and skipped goes to the message stream, so
+    // that it can never mix with data written to standard output.
+    void stray() { std::fputc(s[p++], ctx.err); }
+
+    Token next() {
+        for (;;) {
+            if (p >= s.size()) return END;
+            char c = s[p];
+            switch (cond) {
+            case INITIAL:
+                if (c == ' ' || c == '\t' || c == '\r') {
+                    ++p;
+                } else if (c == '\n') {
+                    ++line;
+                    ++p;
+                } else if (c == ';') {
+                    while (p < s.size() && s[p] != '\n') ++p;
+                } else {
+                    return initial();
+                }
+                break;
+            case ZONE_NAME_COND:
+                if (c == ' ' || c == '\t') {
+                    ++p;
+                } else if (c == '\n') {
+                    stray();
+                } else if (word_char(c)) {
+                    std::size_t n = 1;
+                    while (p + n < s.size() && word_char(s[p + n])) ++n;
+                    text.assign(s.substr(p, n));
+                    p += n;
+                    cond = INITIAL;
+                    return ZONENAME;
+                } else {
+                    return END;
+                }
+                break;
+            case TYPE_COND:
+                if (c == '\n') {
+                    stray();
+                } else if (scan::starts_with(s, p, "TM") || scan::starts_with(s, p, "CH")) {
+                    Token t = s[p] == 'T' ? TYPE_TM : TYPE_CH;
+                    p += 2;
+                    cond = INITIAL;
+                    return t;
+                } else {
+                    return END;
+                }
+                break;
+            case TRANSFORM_COND:
+                if (c == ' ' || c == '\t' || c == '\r') {
+                    ++p;
+                } else if (c == '\n') {
+                    ++line;
+                    ++p;
+                } else {
+                    static constexpr Fixed words[] = {
+                        {"[", LBRACKET}, {"]", RBRACKET}, {"DN:", T_DN},   {"DE:", T_DE},
+                        {"ON:", T_ON},   {"OE:", T_OE},   {"A11:", T_A11}, {"A12:", T_A12},
+                        {"A21:", T_A21}, {"A22:", T_A22},
+                    };
+                    Token t = longest(words, std::size(words), false, false);
+                    if (t == END) {
+                        stray();
+                        break;
+                    }
+                    if (t == RBRACKET) cond = INITIAL;
+                    return t;
+                }
+                break;
+            }
+        }
+    }
+};
+
+struct PendingZone {
+    Zone zone;
+    bool cm = false, w = false, oe = false, l0 = false, b0 = false, t2d = false;
+};
+
+struct PendingGrid {
+    Grid grid;
+    bool ke = false, kn = false, on = false, os = false;
+};
+
+struct GridParser {
+    Context& ctx;
+    GridScanner sc;
+    const std::string& path;
+    Token la = END;
+
+    void advance() { la = sc.next(); }
+    void warn(const char* text) { tk_error(ctx, false, TK_MSG_TEXT, text); }
+
+    bool length(real& out) {
+        if (la != NUMBER) return false;
+        out = sc.number;
+        advance();
+        if (la == METRE) {
+            advance();
+        } else if (la == KILOMETRE) {
+            out *= 1000;
+            advance();
+        }
+        return true;
+    }
+
+    bool number(real& out) {
+        if (la != NUMBER) return false;
+        out = sc.number;
+        advance();
+        return true;
+    }
+
+    // The six angle forms of datum.cfg, in radians.
+    bool angle(real& out) {
+        if (la != NUMBER) return false;
+        real v1 = sc.number;
+        advance();
+        auto sgn = [](real x) -> real { return x < 0 ? -1 : 1; };
+        if (la == DEG) {
+            advance();
+            if (la != NUMBER) {
+                out = v1 * PI / 180;
+                return true;
+            }
+            real v2 = sc.number;
+            advance();
+            if (la != MIN) return false;
+            advance();
+            if (la != NUMBER) {
+                out = sgn(v1) * (std::fabs(v1) + std::fabs(v2) / 60) * PI / 180;
+                return true;
+            }
+            real v3 = sc.number;
+            advance();
+            if (la != SEC) return false;
+            advance();
+            out = sgn(v1) * (std::fabs(v1) + std::fabs(v2) / 60 + std::fabs(v3) / 3600) * PI / 180;
+            return true;
+        }
+        if (la == MIN) {
+            advance();
+            if (la != NUMBER) {
+                out = v1 / 60 * PI / 180;
+                return true;
+            }
+            real v2 = sc.number;
+            advance();
+            if (la != SEC) return false;
+            advance();
+            out = sgn(v1) * (std::fabs(v1) / 60 + std::fabs(v2) / 3600) * PI / 180;
+            return true;
+        }
+        if (la == SEC) {
+            advance();
+            out = v1 / 3600 * PI / 180;
+            return true;
+        }
+        return false;
+    }
+
+    // A grid-wide setting; the first value of each stays.
+    bool grid_setting(PendingGrid& g) {
+        Token t = la;
+        advance();
+        real v = 0;
+        bool ok = t == KE || t == KN ? number(v) : length(v);
+        if (!ok) return false;
+        struct Slot {
+            bool* given;
+            real* value;
+            const char* duplicate;
+        } slot = t == KE   ? Slot{&g.ke, &g.grid.KE, "duplicate KE definitions in grid (ignored)"}
+                 : t == KN ? Slot{&g.kn, &g.grid.KN, "duplicate KN definitions in grid (ignored)"}
+                 : t == ON ? Slot{&g.on, &g.grid.ON, "duplicate ON definitions in grid (ignored)"}
+                           : Slot{&g.os, &g.grid.OS, "duplicate OS definitions in grid (ignored)"};
+        if (*slot.given) {
+            warn(slot.duplicate);
+        } else {
+            *slot.given = true;
+            *slot.value = v;
+        }
+        return true;
+    }
+
+    // T2D "[" items "]": a new anonymous TDT variable with the values.
+    bool transform(const Tdt*& out) {
+        advance();
+        if (la != LBRACKET) return false;
+        advance();
+        Tdt t;
+        bool given[8] = {};
+        real* slots[8] = {&t.DN, &t.DE, &t.ON, &t.OE, &t.A11, &t.A12, &t.A21, &t.A22};
+        int items = 0;
+        while (la >= T_DN && la <= T_A22) {
+            int k = la - T_DN;
+            advance();
+            real v = 0;
+            if (!(k <= 3 ? length(v) : number(v))) return false;
+            if (given[k]) {
+                warn("duplicate definitions in 2D transform (ignored)");
+            } else {
+                given[k] = true;
+                *slots[k] = v;
+            }
+            ++items;
+        }
+        if (items == 0 || la != RBRACKET) return false;
+        advance();
+        out = tk_new_tdt(ctx, &t);
+        return true;
+    }
+
+    bool zone_settings(PendingZone& z, int type) {
+        for (;;) {
+            Token t = la;
+            if (t == T2D) {
+                const Tdt* tdt = nullptr;
+                if (!transform(tdt)) return false;
+                if (z.t2d) {
+                    warn("duplicate T2D definitions in zone (ignored)");
+                } else {
+                    z.t2d = true;
+                    z.zone.T2D = tdt;
+                }
+                continue;
+            }
+            if (t != CM && t != W && t != OE && t != L0 && t != B0) return true;
+            advance();
+            real v = 0;
+            if (!(t == OE ? length(v) : angle(v))) return false;
+            if (t == CM && type == CH) {
+                warn("no CM defined for this grid type (ignored)");
+                continue;
+            }
+            if (t == L0 && type == TM) {
+                warn("no L0 defined for this grid type (ignored)");
+                continue;
+            }
+            if (t == B0 && type == TM) {
+                warn("no B0 defined for this grid type (ignored)");
+                continue;
+            }
+            struct Slot {
+                bool* given;
+                real* value;
+                const char* duplicate;
+            } slot = t == CM   ? Slot{&z.cm, &z.zone.CM, "duplicate CM definitions in zone (ignored)"}
+                     : t == W  ? Slot{&z.w, &z.zone.W, "duplicate W definitions in zone (ignored)"}
+                     : t == OE ? Slot{&z.oe, &z.zone.OE, "duplicate OE definitions in zone (ignored)"}
+                     : t == L0 ? Slot{&z.l0, &z.zone.L0, "duplicate L0 definitions in zone (ignored)"}
+                               : Slot{&z.b0, &z.zone.B0, "duplicate B0 definitions in zone (ignored)"};
+            if (*slot.given) {
+                warn(slot.duplicate);
+            } else {
+                *slot.given = true;
+                *slot.value = v;
+            }
+        }
+    }
+
+    static Zone finish_zone(Zone z, int type) {
+        // Bounds rounded to whole nanodegrees: adjacent zones then share the
+        // very same edge value and tile the longitudes without a gap.
+        real o = type == TM ? z.CM : z.L0;
+        z.lo_nd = std::llround(static_cast<double>((o - z.W / 2) * 180 / PI * 1e9L));
+        z.hi_nd = std::llround(static_cast<double>((o + z.W / 2) * 180 / PI * 1e9L));
+        return z;
+    }
+
+    bool entry() {
+        if (la == ALIAS) {
+            advance();
+            if (la != NAME) return false;
+            std::string alias = sc.text;
+            advance();
+            if (la != NAME) return false;
+            ctx.grids.aliases[alias] = sc.text;
+            advance();
+            return true;
+        }
+        if (la != GRID) return false;
+        advance();
+        if (la != NAME) return false;
+        PendingGrid g;
+        g.grid.name = sc.text;
+        advance();
+        if (la == TYPE) {
+            advance();
+            if (la != TYPE_TM && la != TYPE_CH) return false;
+            g.grid.type = la == TYPE_TM ? TM : CH;
+            advance();
+        }
+        while (la == KE || la == KN || la == ON || la == OS)
+            if (!grid_setting(g)) return false;
+        if (la == NOZONES) {
+            advance();
+            PendingZone z;
+            if (!zone_settings(z, g.grid.type)) return false;
+            g.grid.zones.push_back(finish_zone(z.zone, g.grid.type));
+        } else {
+            if (la != ZONE) return false;
+            while (la == ZONE) {
+                advance();
+                if (la != ZONENAME) return false;
+                PendingZone z;
+                z.zone.name = sc.text;
+                advance();
+                if (!zone_settings(z, g.grid.type)) return false;
+                g.grid.zones.push_back(finish_zone(z.zone, g.grid.type));
+            }
+        }
+        std::reverse(g.grid.zones.begin(), g.grid.zones.end());  // the zone defined last comes first
+        ctx.grids.add(std::move(g.grid));
+        return true;
+    }
+
+    void parse() {
+        advance();
+        do {
+            if (!entry()) {
+                tk_parse_message(ctx, "parse error", sc.line, path);
+                return;
+            }
+        } while (la != END);
+    }
+};
+
+}  // namespace
+
+void tk_parse_grid(Context& ctx, std::string_view text, const std::string& path) {
+    ctx.grids.line = 1;
+    GridParser parser{ctx, GridScanner{ctx, text, ctx.grids.line, 0, INITIAL, {}, 0}, path};
+    parser.parse();
+}
+
+const Grid* tk_find_grid(Context& ctx, const std::string& name) {
+    if (ctx.grids.empty()) {
+        std::string path = database_file(ctx, tk_grid_path(ctx));
+        tk_parse_grid(ctx, tk_read_database(ctx, path), path);
+    }
+    const std::string& resolved = resolve_alias(ctx.grids, name);
+    auto it = ctx.grids.by_name.find(resolved);
+    if (it == ctx.grids.by_name.end()) tk_fatal(ctx, TK_NO_GRID, resolved);
+    return it->second;
+}
+
+}  // namespace terrakit

@@ -1,0 +1,109 @@
+// Transverse Mercator by Krüger's series, fourth order in the third
+// flattening n.
+#include "terrakit/elementary.hpp"
+#include "terrakit/projection.hpp"
+
+namespace terrakit {
+
+namespace {
+
+struct Kruger {
+    real A;         // rectifying radius
+    real alpha[5];  // forward, 1..4
+    real beta[5];   // inverse, 1..4
+};
+
+// n = (a − b)/(a + b), A = a(1 + n²/4 + n⁴/64)/(1 + n)
+Kruger kruger(const Datum& d) {
+    real n = (d.a - d.b) / (d.a + d.b);
+    real n2 = n * n, n3 = n2 * n, n4 = n3 * n;
+    Kruger k;
+    k.A = d.a * (1 + n2 / 4 + n4 / 64) / (1 + n);
+    k.alpha[1] = n / 2 - 2 * n2 / 3 + 5 * n3 / 16 + 41 * n4 / 180;
+    k.alpha[2] = 13 * n2 / 48 - 3 * n3 / 5 + 557 * n4 / 1440;
+    k.alpha[3] = 61 * n3 / 240 - 103 * n4 / 140;
+    k.alpha[4] = 49561 * n4 / 161280;
+    k.beta[1] = n / 2 - 2 * n2 / 3 + 37 * n3 / 96 - n4 / 360;
+    k.beta[2] = n2 / 48 + n3 / 15 - 437 * n4 / 1440;
+    k.beta[3] = 17 * n3 / 480 - 37 * n4 / 840;
+    k.beta[4] = 4397 * n4 / 161280;
+    return k;
+}
+
+// 1/cosh x, with a zero cosh caught before the division.
+real sech(Context& ctx, real x) {
+    real c = el::cosh(x);
+    if (c == 0) tk_fatal(ctx, TK_DIVIDE, "sech(x)");
+    return 1 / c;
+}
+
+int sign(real x) { return x < 0 ? -1 : 1; }
+
+}  // namespace
+
+Neh* tk_tm_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d) {
+    if (!source || !d) return nullptr;
+    if (!target) target = tk_new_neh(ctx, nullptr);
+    const Kruger k = kruger(*d);
+    const real e = el::sqrt(d->e2);
+    const real B = source->B, L = source->L;
+    // χ = atan(sinh(asinh(tan B) − e·atanh(e·sin B)))
+    real chi = el::atan(el::sinh(el::asinh(el::tan(B)) - e * el::atanh(e * el::sin(B))));
+    // η' = atanh(sin L · cos χ), ξ' = asin(sin χ · cosh η')
+    real eta1 = el::atanh(el::sin(L) * el::cos(chi));
+    real arg = el::sin(chi) / sech(ctx, eta1);
+    if (std::fabs(arg) > 1) tk_fatal(ctx, TK_DIVIDE, "asin(x)");
+    real xi1 = el::asin(arg);
+    // ξ = ξ' + Σ αk sin(2kξ') cosh(2kη'), η = η' + Σ αk cos(2kξ') sinh(2kη')
+    real xi = xi1, eta = eta1;
+    for (int j = 1; j <= 4; ++j) {
+        xi += k.alpha[j] * el::sin(2 * j * xi1) * el::cosh(2 * j * eta1);
+        eta += k.alpha[j] * el::cos(2 * j * xi1) * el::sinh(2 * j * eta1);
+    }
+    target->N = k.A * xi;
+    target->E = k.A * eta;
+    target->H = source->H;
+    target->grid.clear();
+    target->zone.clear();
+    return target;
+}
+
+Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d) {
+    if (!source || !d) return nullptr;
+    if (!target) target = tk_new_lbh(ctx, nullptr);
+    const Kruger k = kruger(*d);
+    const real e = el::sqrt(d->e2);
+    real xi = source->N / k.A, eta = source->E / k.A;
+    // ξ' = ξ − Σ βk sin(2kξ) cosh(2kη), η' = η − Σ βk cos(2kξ) sinh(2kη)
+    real xi1 = xi, eta1 = eta;
+    for (int j = 1; j <= 4; ++j) {
+        xi1 -= k.beta[j] * el::sin(2 * j * xi) * el::cosh(2 * j * eta);
+        eta1 -= k.beta[j] * el::cos(2 * j * xi) * el::sinh(2 * j * eta);
+    }
+    // χ = asin(sin ξ' / cosh η'), L = asin(tanh η' / cos χ)
+    real chi = el::asin(el::sin(xi1) * sech(ctx, eta1));
+    real cchi = el::cos(chi);
+    if (cchi == 0) tk_fatal(ctx, TK_DIVIDE, "cos(x)");
+    real arg = el::tanh(eta1) / cchi;
+    if (std::fabs(arg) > 1) tk_fatal(ctx, TK_DIVIDE, "asin(x)");
+    real L = el::asin(arg);
+    // ψ = asinh(tan χ); q solves q − e·atanh(e·tanh q) = ψ; B = atan(sinh q)
+    real psi = el::asinh(el::tan(chi));
+    real q = psi + e * el::atanh(e * el::tanh(psi));
+    real dd = psi - q;
+    real step = psi / 10;
+    const real eps = ctx.eps_tm;
+    while (std::fabs(step) >= eps && dd != 0) {
+        q -= step;
+        real r = psi - q + e * el::atanh(e * el::tanh(q));
+        if (sign(r) != sign(dd)) step = step / -10;
+        if (std::fabs(dd - r) < eps) break;
+        dd = r;
+    }
+    target->B = el::atan(el::sinh(q));
+    target->L = L;
+    target->H = source->H;
+    return target;
+}
+
+}  // namespace terrakit

@@ -1,0 +1,139 @@
+// WP+ files through the binary: conversions both ways, the -y rules, the
+// overwrite question, errors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "process.hpp"
+
+namespace {
+
+using testsupport::run_velmor;
+using testsupport::RunOptions;
+
+constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
+
+// Upper-case names of at most six characters and comments, track times in
+// both seasons: what survives a trip through the native format unchanged
+// (its waypoints have no time, which WP+ writes as the local epoch).
+std::string sample() {
+    const char* tz = std::getenv("TZ");
+    std::string epoch = tz && std::string(tz) == "Europe/Zurich" ? "01/01/1970,01:00:00" : "01/01/1970,00:00:00";
+    return "DATUM,WGS84,WGS84,0,0,0,0,0\n"
+           "RN,3,ALONG THE LAKE\n"
+           "RP,D,START , 47.36667, 8.55000," + epoch + ",BOAT PIER\n"
+           "RP,D,BAY-2 , 47.30112,-8.60001," + epoch + ",\n"
+           "WP,D,CAFE  , 47.36000, 8.54000," + epoch + ",BOAT PIER\n"
+           "WP,D,HUT   ,-33.85000, 151.21000," + epoch + ",SOUTH\n"
+           "TP,D, 47.00000, 8.00000,01/15/2021,09:30:00,1\n"
+           "TP,D, 47.00010, 8.00010,07/04/2022,12:00:05,0\n"
+           "TP,D, 47.00020, 8.00020,07/04/2022,23:59:59,1\n";
+}
+
+struct WpplusCli : ::testing::Test {
+    testsupport::TempDir dir;
+    RunOptions opts;
+
+    WpplusCli() {
+        opts.cwd = dir.path();  // no velmor.cfg
+        opts.env["PATH"] = "/usr/bin:/bin";
+    }
+};
+
+TEST_F(WpplusCli, ThroughTheNativeFormatAndBack) {
+    dir.write("in.wpp", sample());
+    auto r = run_velmor({"-c", "in.wpp", "-m", "-f", "native.txt"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string native = dir.read("native.txt");
+    EXPECT_NE(native.find("BEGIN ROUTE 03 \"ALONG THE LAKE\""), std::string::npos) << native;
+    EXPECT_NE(native.find("BEGIN TRACK \"the track\""), std::string::npos) << native;
+
+    r = run_velmor({"-c", "native.txt", "-y"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, sample());
+
+    // With a selection, only that kind.
+    r = run_velmor({"-c", "in.wpp", "-y", "-W", "hut"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(std::string(header) + "WP,D,HUT   ,-33.85000, 151.21000,01/01/1970,", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("\n", r.out.find("HUT")), r.out.size() - 1);
+}
+
+TEST_F(WpplusCli, NativeExampleToWpplus) {
+    auto r = run_velmor({"-c", testsupport::source_dir() + "/examples/zermatt.txt", "-y", "-r", "-f", "z.wpp"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string out = dir.read("z.wpp");
+    EXPECT_EQ(out.rfind(header, 0), 0u);
+    EXPECT_NE(out.find("\nRN,1,ZERMATT TO HOERNLI\nRP,D,ZERMATT, 46.02440, 7.74740,"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nWP,"), std::string::npos);
+
+    // Read back: the names are cut to six characters.
+    r = run_velmor({"-c", "z.wpp", "-r", "-y"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("velmor: name too long\a\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nRP,D,ZERMAT, 46.02440, 7.74740,"), std::string::npos) << r.out;
+}
+
+TEST_F(WpplusCli, WgsAndUtmOnly) {
+    dir.write("in.wpp", sample());
+    auto plain = run_velmor({"-c", "in.wpp", "-y"}, opts);
+    auto r = run_velmor({"-c", "in.wpp", "-y", "-d", "ED50"}, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "WP+ format currently supports WGS84 datum only\n\n");
+    EXPECT_EQ(r.out, plain.out);
+}
+
+TEST_F(WpplusCli, EmptyFileGivesTheHeader) {
+    dir.write("empty.wpp", "");
+    auto r = run_velmor({"-c", "empty.wpp", "-y"}, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, header);
+}
+
+TEST_F(WpplusCli, LineEndsInsideRecordsStayOffStandardOutput) {
+    dir.write("in.wpp", "WP,D,\nA,1\n,2,01/01/2000,00:00:00,ok\n");
+    auto r = run_velmor({"-c", "in.wpp", "-y"}, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "\n\n");
+    EXPECT_EQ(r.out.rfind(std::string(header) + "WP,D,A     , 1.00000, 2.00000,", 0), 0u) << r.out;
+}
+
+TEST_F(WpplusCli, ErrorsEndTheRun) {
+    dir.write("bad.wpp", std::string(sample()) + "WP,D,X,1,1,01/01/2000,00:00:00,\nTP,D,oops\n");
+    auto r = run_velmor({"-c", "bad.wpp", "-y", "-f", "out.wpp"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: parse error in line 11 while processing WP+ file bad.wpp\a\n");
+    EXPECT_EQ(r.out, "");
+
+    dir.write("zone.wpp", "WP,UTM,P,T32,1,2,01/01/2000,00:00:00,\n");
+    r = run_velmor({"-c", "zone.wpp", "-y"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: invalid UTM grid zone\a\n");
+
+    dir.write("other.csv", "name,lat,lon\nA,1,2\n");
+    r = run_velmor({"-c", "other.csv", "-y"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot identify data file format\a\n");
+}
+
+TEST_F(WpplusCli, OverwriteQuestion) {
+    dir.write("in.wpp", sample());
+    dir.write("out.wpp", "precious\n");
+    opts.with_terminal = true;
+    opts.tty_input = "n";
+    auto r = run_velmor({"-c", "in.wpp", "-y", "-f", "out.wpp"}, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("out.wpp"), "precious\n");
+    EXPECT_EQ(r.out, "<out.wpp> exists, overwrite?  (Y/N)\n" + std::string(sample()));
+
+    opts.tty_input = "xy";
+    r = run_velmor({"-c", "in.wpp", "-y", "-f", "out.wpp"}, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "<out.wpp> exists, overwrite?  (Y/N)\n");
+    EXPECT_EQ(dir.read("out.wpp"), sample());
+}
+
+}  // namespace
