@@ -49,7 +49,7 @@ std::unique_ptr<core::Store> waypoint_store(long count) {
     const core::Name wgs84("WGS84");
     for (long i = 0; i < count; ++i) {
         core::Waypoint* w = store->new_waypoint();
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "WP%06ld", i);
         w->name = name;
         w->comment = "Waypoint comment, with a comma";
@@ -78,7 +78,7 @@ std::size_t read(const std::string& path) {
     protocol::Capabilities caps;
     core::Reporter rep(stderr);
     std::FILE* in = std::fopen(path.c_str(), "r");
-    formats::ozi::read_ozi({rep, store, caps, in, path}, [](const std::string&) { return std::string("WGS84"); });
+    formats::ozi::read_ozi({rep, store, caps, in, path, [](const std::string&) { return std::string("WGS84"); }});
     std::fclose(in);
     return store.track_list.empty() ? store.waypoint_list.size() : store.track_list[0]->points.size();
 }

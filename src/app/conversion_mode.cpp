@@ -10,14 +10,14 @@ int conversion_mode(Run& r) {
     Selection sel;
     if (o.selection()) {
         sel = {o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
-        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert);
+        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert, datum_lookup(r));
     } else {
         // Without a selection the file is copied as it stands: everything it
         // holds, with symbols and display modes when it has them.
         r.reporter.quiet = true;
         flags.write_display = true;
         flags.write_symbols = true;
-        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert);
+        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert, datum_lookup(r));
         if (!flags.display_seen) {
             flags.write_display = false;
             if (!flags.symbols_seen) flags.write_symbols = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/messages.hpp"
@@ -10,12 +11,17 @@
 
 namespace formats {
 
+// The datum database's own name for a datum name read from a file ("WGS 84"
+// gives "WGS84"); a name the database lacks ends the run there.
+using DatumLookup = std::function<std::string(const std::string& name)>;
+
 struct ReadInput {
     core::Reporter& rep;
     core::Store& store;
     const protocol::Capabilities& caps;  // name limits of the receiver, if any
     std::FILE* in;
     std::string file_name;  // for the error line
+    DatumLookup resolve_datum = {};  // unset: datum names are kept as read
 };
 
 // Readers return 0 when the file was read. On -1 the loader looks at

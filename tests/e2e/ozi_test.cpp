@@ -111,4 +111,72 @@ TEST_F(Ozi, ExistingFileIsKeptWhenTheAnswerIsNo) {
     EXPECT_NE(r.out.find(std::string(wpt_header) + "1,1ST,"), std::string::npos);
 }
 
+std::string fixture(const std::string& name) {
+    return testsupport::source_dir() + "/tests/formats/ozi/fixtures/" + name;
+}
+
+// Everything after the native header (its second line holds the time).
+std::string body(const std::string& native) {
+    auto p = native.find("\n;\n;\n;\n");
+    return p == std::string::npos ? native : native.substr(p + 7);
+}
+
+TEST_F(Ozi, OziExplorerFilesToNative) {
+    // The native reader gives up at the first line, the OziExplorer reader
+    // takes the file; "WGS 84" is the datum database's WGS84.
+    auto r = run_velmor({"-c", fixture("oziexplorer.wpt"), "-m"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no selection: warnings are off
+    EXPECT_EQ(body(r.out),
+              ";number of waypoints:   4\n;\n\n"
+              " 47.378177\xF8    8.540192\xF8 408.1 WGS84 \"ZURICH-HB\" \"MAIN STATION, PLATFORM 3\" [crossing N];\n"
+              " 46.948090\xF8    7.447440\xF8 0.0 WGS84  \"007\" \"BERN, OLD TOWN\" [airport S];\n"
+              "-33.856784\xF8  151.215297\xF8 50.0 WGS84      A \"\" [wpt_dot C];\n"
+              " 46.020800\xF8    7.749100\xF8 3293.1 WGS84 \"SK-LIFT\" \"1\" [camp N];\n\n");
+
+    r = run_velmor({"-c", fixture("oziexplorer.plt"), "-t", "-m"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("BEGIN TRACK \"ACTIVE LOG\"\n\n 46.853100\xF8    9.529700\xF8 588.0 WGS84 12:00:00-2001/01/01 [1];\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(Ozi, NativeThroughOziExplorerAndBack) {
+    auto r = run_velmor({"-c", "in.txt", "-o", "-f", "trip"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_velmor({"-c", "trip.rte", "-m", "-f", "routes.txt"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("routes.txt").find("BEGIN ROUTE 01 \"TO THE LAKE\"\n\n"
+                                          " 46.500000\xF8    7.500000\xF8 0.0 WGS84  START \"FIRST POINT\" [anchor S];\n"
+                                          " 46.600000\xF8    7.600000\xF8 0.0 WGS84   LAKE \"\" [fish C];\n\n"
+                                          "END ROUTE\n\n\nBEGIN ROUTE 02\n\nLAKE;\n\nEND ROUTE\n"),
+              std::string::npos)
+        << dir.read("routes.txt");
+    // The native file written from the OziExplorer files reads again.
+    r = run_velmor({"-c", "trip.wpt", "-m", "-f", "waypoints.txt"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_velmor({"-c", "waypoints.txt", "-m"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("-33.500000\xF8  -70.250000\xF8 499.9 WGS84  \"1ST\" SANTIAGO [wpt_dot N];\n"), std::string::npos)
+        << r.out;
+    // OziExplorer to OziExplorer keeps the numbers.
+    r = run_velmor({"-c", "trip.wpt", "-o", "-f", "again"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("again.wpt"), dir.read("trip.wpt"));
+}
+
+TEST_F(Ozi, BadOziExplorerFilesEndTheRun) {
+    dir.write("bad.wpt", "OziExplorer Waypoint File Version 1.1\r\nWGS 84\r\nReserved 2\r\ngarmin\r\n"
+                         "1,AB,1.5,2.5\r\n2,CD,45,2.5\r\n");
+    auto r = run_velmor({"-c", "bad.wpt", "-w"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: parse error in line 6 while processing OziExplorer file bad.wpt\n");
+    EXPECT_EQ(r.out, "");
+
+    dir.write("datum.plt", "OziExplorer Track Point File Version 2.1\nNo Such Datum\nx\ny\n");
+    r = run_velmor({"-c", "datum.plt", "-t"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: datum <No Such Datum> not found in database\a\n");
+}
+
 }  // namespace

@@ -91,8 +91,8 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     std::rewind(in);
     Captured err;
     core::Reporter rep(err.stream());
-    formats::ReadInput input{rep, r.store, r.caps, in, file_name};
-    r.result = formats::ozi::read_ozi(input, test_datum);
+    formats::ReadInput input{rep, r.store, r.caps, in, file_name, test_datum};
+    r.result = formats::ozi::read_ozi(input);
     std::fclose(in);
     r.err = err.text();
 }
