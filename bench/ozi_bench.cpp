@@ -78,7 +78,7 @@ std::size_t read(const std::string& path) {
     protocol::Capabilities caps;
     core::Reporter rep(stderr);
     std::FILE* in = std::fopen(path.c_str(), "r");
-    formats::ozi::read_ozi({rep, store, caps, in, path, [](const std::string&) { return std::string("WGS84"); }});
+    formats::ozi::read_ozi({rep, store, caps, in, path});
     std::fclose(in);
     return store.track_list.empty() ? store.waypoint_list.size() : store.track_list[0]->points.size();
 }

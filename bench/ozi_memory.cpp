@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     protocol::Capabilities caps;
     core::Reporter rep(stderr);
     std::FILE* in = std::fopen(path, "r");
-    int result = formats::ozi::read_ozi({rep, store, caps, in, path, [](const std::string&) { return std::string("WGS84"); }});
+    int result = formats::ozi::read_ozi({rep, store, caps, in, path});
     std::fclose(in);
     long after = status_kb("VmHWM:");
     unlink(path);

@@ -1,3 +1,4 @@
+#include "app/convert_store.hpp"
 #include "app/run.hpp"
 #include "app/write_output.hpp"
 #include "core/load.hpp"
@@ -10,18 +11,20 @@ int conversion_mode(Run& r) {
     Selection sel;
     if (o.selection()) {
         sel = {o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
-        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert, datum_lookup(r));
+        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert, &r.geodesy);
+        convert_store(r, o.waypoints, o.routes, o.tracks);
     } else {
         // Without a selection the file is copied as it stands: everything it
         // holds, with symbols and display modes when it has them.
         r.reporter.quiet = true;
         flags.write_display = true;
         flags.write_symbols = true;
-        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert, datum_lookup(r));
+        core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert, &r.geodesy);
         if (!flags.display_seen) {
             flags.write_display = false;
             if (!flags.symbols_seen) flags.write_symbols = false;
         }
+        convert_store(r, true, true, true);
         sel = {-1, -1, -1};
     }
     return write_output(r, sel, Origin{});

@@ -1,7 +1,5 @@
 #include "app/run.hpp"
 
-#include "terrakit/datum.hpp"
-
 namespace app {
 
 // The library reports as velmor, converges to 1e-8 in its two projection
@@ -12,10 +10,6 @@ void init_geodesy(Run& r) {
     r.geodesy.eps_tm = 1e-8L;
     r.geodesy.err = r.reporter.stream();
     r.geodesy.on_fatal = [](int status) { throw core::FatalExit{status}; };
-}
-
-formats::DatumLookup datum_lookup(Run& r) {
-    return [&r](const std::string& name) { return terrakit::tk_find_datum(r.geodesy, name)->name; };
 }
 
 }  // namespace app

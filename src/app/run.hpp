@@ -4,7 +4,6 @@
 #include "core/messages.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
-#include "formats/reader.hpp"
 #include "protocol/capabilities.hpp"
 #include "terrakit/context.hpp"
 
@@ -29,9 +28,6 @@ int run(Run& r, int argc, char** argv);
 // Start-up of the geodesy library: program name for its messages and its
 // convergence limits.
 void init_geodesy(Run& r);
-
-// Datum names read from files resolved through the run's datum database.
-formats::DatumLookup datum_lookup(Run& r);
 
 // The two jobs, called with reconciled options.
 int conversion_mode(Run& r);

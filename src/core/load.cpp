@@ -99,14 +99,14 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 }
 
 int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
-               const std::string& name, const formats::DatumLookup& resolve_datum) {
+               const std::string& name, terrakit::Context* geodesy) {
     TempFile temp = preprocess(rep, cpp, name);
     const std::string& path = temp.empty() ? name : temp.path();
     if (file_missing(path)) return 0;
     for (const Reader& reader : readers) {
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "r"));
         if (!in) rep.fatal(MSG_OPEN, path);
-        if (reader.read(formats::ReadInput{rep, store, caps, in.get(), path, resolve_datum}) == 0) return 0;
+        if (reader.read(formats::ReadInput{rep, store, caps, in.get(), path, geodesy}) == 0) return 0;
         if (store.flags.format_seen == reader.format) end_run(255);
         in.reset();
         store.clear();

@@ -8,8 +8,11 @@
 
 #include "core/messages.hpp"
 #include "core/store.hpp"
-#include "formats/reader.hpp"
 #include "protocol/capabilities.hpp"
+
+namespace terrakit {
+struct Context;
+}
 
 namespace core {
 
@@ -49,9 +52,8 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 // Loads `name` into the store. A missing file loads nothing; a file no
 // reader recognises ends the run ("cannot identify data file format"), as
 // does one that a reader recognises and rejects. Returns 0.
-// Datum names read from the file go through `resolve_datum` (the datum
-// database) when it is set.
+// `geodesy` resolves the datums that files name or define.
 int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
-               const std::string& name, const formats::DatumLookup& resolve_datum = {});
+               const std::string& name, terrakit::Context* geodesy = nullptr);
 
 }  // namespace core

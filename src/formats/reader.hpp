@@ -2,18 +2,17 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "core/messages.hpp"
 #include "core/store.hpp"
 #include "protocol/capabilities.hpp"
 
-namespace formats {
+namespace terrakit {
+struct Context;
+}
 
-// The datum database's own name for a datum name read from a file ("WGS 84"
-// gives "WGS84"); a name the database lacks ends the run there.
-using DatumLookup = std::function<std::string(const std::string& name)>;
+namespace formats {
 
 struct ReadInput {
     core::Reporter& rep;
@@ -21,7 +20,7 @@ struct ReadInput {
     const protocol::Capabilities& caps;  // name limits of the receiver, if any
     std::FILE* in;
     std::string file_name;  // for the error line
-    DatumLookup resolve_datum = {};  // unset: datum names are kept as read
+    terrakit::Context* geodesy = nullptr;  // datums named or defined by a file
 };
 
 // Readers return 0 when the file was read. On -1 the loader looks at

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace present {
 
@@ -17,14 +20,92 @@ void append_int(std::string& out, long v, int width) {
     out.append(buf, r.ptr);
 }
 
-// printf's "%W.PLf", through to_chars (same correctly rounded digits, much
-// faster than the stdio path for long double).
+// printf's "%.*Lf" digits of an 80-bit long double below 2^63, exactly:
+// the 64-bit significand times 10^precision in 128-bit integers, rounded
+// half to even as glibc rounds. Returns the length, 0 for values it does
+// not handle (the library's to_chars for long double goes through printf,
+// which is the slow path this avoids).
+int fixed_digits(char* buf, long double v, int precision) {
+    if constexpr (std::numeric_limits<long double>::digits != 64) return 0;
+    static constexpr std::uint64_t pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if (precision < 0 || precision > 8) return 0;
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof v);
+    std::uint64_t m;
+    std::uint16_t se;
+    std::memcpy(&m, bytes, 8);
+    std::memcpy(&se, bytes + 8, 2);
+    int biased = se & 0x7fff;
+    if (biased == 0x7fff) return 0;  // infinity, NaN
+    int shift = 16383 + 63 - (biased == 0 ? 1 : biased);  // v = m / 2^shift
+    if (shift < 0) return 0;
+    unsigned __int128 n = static_cast<unsigned __int128>(m) * pow10[precision];
+    unsigned __int128 q = 0;
+    if (shift == 0) {
+        q = n;
+    } else if (shift < 128) {
+        q = n >> shift;
+        unsigned __int128 rem = n - (q << shift);
+        unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rem > half || (rem == half && (q & 1))) ++q;
+    }  // else v < 2^-64: rounds to zero
+    char digits[48];
+    int nd = 0;
+    do {
+        digits[nd++] = static_cast<char>('0' + static_cast<int>(q % 10));
+        q /= 10;
+    } while (q != 0);
+    while (nd < precision + 1) digits[nd++] = '0';
+    int len = 0;
+    if (se & 0x8000) buf[len++] = '-';
+    for (int i = nd - 1; i >= precision; --i) buf[len++] = digits[i];
+    if (precision > 0) {
+        buf[len++] = '.';
+        for (int i = precision - 1; i >= 0; --i) buf[len++] = digits[i];
+    }
+    return len;
+}
+
+}  // namespace
+
+// printf's "%W.PLf" with the same digits.
 void append_fixed(std::string& out, long double v, int width, int precision) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-    int n = static_cast<int>(r.ptr - buf);
+    char buf[80];
+    int n = fixed_digits(buf, v, precision);
+    if (n == 0) {
+        // Huge or non-finite: rare, and may need thousands of digits.
+        std::string s(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%*.*Lf", width, precision, v)), '\0');
+        std::snprintf(s.data(), s.size() + 1, "%*.*Lf", width, precision, v);
+        out += s;
+        return;
+    }
     if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
+namespace {
+
+// floor(v) for 0 <= v < 2^63 from the bits of the 80-bit long double:
+// floorl and the integer conversion would each switch the x87 rounding
+// mode, which costs more than the rest of a DMS text.
+bool floor_bits(long double v, std::uint64_t& n) {
+    if constexpr (std::numeric_limits<long double>::digits != 64) return false;
+    if (!(v >= 0) || !(v < 9223372036854775808.0L)) return false;
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof v);
+    std::uint64_t m;
+    std::uint16_t se;
+    std::memcpy(&m, bytes, 8);
+    std::memcpy(&se, bytes + 8, 2);
+    int biased = se & 0x7fff;
+    int shift = 16383 + 63 - biased;
+    n = biased == 0 || shift >= 64 ? 0 : shift <= 0 ? m : m >> shift;
+    return true;
+}
+
+long double fast_floor(long double v) {
+    std::uint64_t n;
+    return floor_bits(v, n) ? static_cast<long double>(static_cast<std::int64_t>(n)) : std::floor(v);
 }
 
 // floor(v) as an integer. A value that is not a finite number of degrees
@@ -33,6 +114,8 @@ void append_fixed(std::string& out, long double v, int width, int precision) {
 long whole(long double v) {
     if (!(v >= 0)) return 0;
     if (v >= 1e15L) return 1000000000000000L;
+    std::uint64_t n;
+    if (floor_bits(v, n)) return static_cast<long>(n);
     return static_cast<long>(std::floor(v));
 }
 
@@ -42,14 +125,16 @@ void append_dms(std::string& out, const core::DmsMarks& marks, long double value
     bool negative = value < 0;
     long double m = std::fabs(value);
     long d = whole(m);
-    long double t = (m - std::floor(m)) * 60;
+    long double t = (m - fast_floor(m)) * 60;
     long mi = whole(t);
-    long double s = (t - std::floor(t)) * 60;
+    long double s = (t - fast_floor(t)) * 60;
 
     // Seconds that would print as 60.00 (from 59.95 on) carry into the minute.
+    // (u is not negative unless the value is damaged: floor is trunc then.)
     long double u = s * 10;
-    if (u - std::trunc(u) >= 0.5L) u = std::ceil(u);
-    if (std::trunc(u) >= 600) {
+    long double tu = u >= 0 ? fast_floor(u) : std::trunc(u);
+    if (u - tu >= 0.5L) tu = u >= 0 ? tu + 1 : std::ceil(u);
+    if (tu >= 600) {
         s = 0;
         mi += 1;
         if (mi > 59) {

@@ -11,6 +11,9 @@ namespace present {
 void append_dms(std::string& out, const core::DmsMarks& marks, long double value, bool is_longitude);
 void append_dd(std::string& out, const core::DmsMarks& marks, long double value, bool is_longitude);
 
+// printf's "%W.PLf" (width, precision up to 8) with the same digits, fast.
+void append_fixed(std::string& out, long double v, int width, int precision);
+
 std::string format_dms(const core::DmsMarks& marks, long double value, bool is_longitude);
 std::string format_dd(const core::DmsMarks& marks, long double value, bool is_longitude);
 

@@ -40,13 +40,6 @@ void append_int(std::string& out, std::int64_t v) {
     out.append(buf, r.ptr);
 }
 
-// printf's "%.<precision>Lf" with the same digits.
-void append_fixed(std::string& out, long double v, int precision) {
-    char buf[80];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
-    out.append(buf, r.ptr);
-}
-
 enum class EmptyAs { quotes, invalid };
 
 class Writer {
@@ -223,16 +216,16 @@ private:
                 present::append_dms(buf_, style_.dms_marks, w.lon, true);
             }
             buf_ += ' ';
-            append_fixed(buf_, w.alt, 1);
+            present::append_fixed(buf_, w.alt, 0, 1);
             buf_ += ' ';
             text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
         } else if (p_.form == 2) {
-            append_fixed(buf_, static_cast<long double>(w.easting) / 1000, 3);
+            present::append_fixed(buf_, static_cast<long double>(w.easting) / 1000, 0, 3);
             buf_ += ' ';
-            append_fixed(buf_, static_cast<long double>(w.northing) / 1000, 3);
+            present::append_fixed(buf_, static_cast<long double>(w.northing) / 1000, 0, 3);
             buf_ += ' ';
-            append_fixed(buf_, w.grid_alt, 0);
+            present::append_fixed(buf_, w.grid_alt, 0, 0);
             buf_ += ' ';
             text(w.grid_datum.view(), w.grid_datum_quoted, EmptyAs::invalid);
             buf_ += ' ';

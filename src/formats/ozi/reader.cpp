@@ -6,6 +6,7 @@
 #include "download/symbols.hpp"
 #include "formats/ozi/dates.hpp"
 #include "formats/ozi/scanner.hpp"
+#include "terrakit/datum.hpp"
 
 namespace formats::ozi {
 
@@ -444,7 +445,9 @@ int read_ozi(const ReadInput& in) {
     Parser parser(in, sc);
     try {
         if (sc.datum() != OE_DATUM) throw ParseError{"parse error", sc.line()};
-        parser.set_datum(in.resolve_datum ? in.resolve_datum(sc.datum_name()) : sc.datum_name());
+        // The database's own name for the file's ("WGS 84" is WGS84); a
+        // datum it does not know ends the run there.
+        parser.set_datum(in.geodesy ? terrakit::tk_find_datum(*in.geodesy, sc.datum_name())->name : sc.datum_name());
         parser.start();
         switch (kind) {
         case OE_WP: parser.waypoint_file(); break;

@@ -1,11 +1,13 @@
 #include "formats/wpplus/reader.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <unordered_set>
 
 #include "formats/wpplus/scanner.hpp"
+#include "terrakit/datum.hpp"
 
 namespace formats::wpplus {
 
@@ -149,6 +151,7 @@ private:
     Token tok_ = WP_EOF;
 
     PointLine p_;
+    std::string zone_;  // a UTM zone as stored
     LocalClock clock_;
     core::Name datum_{"WGS84"};
     core::Name last_grid_, last_zone_;
@@ -351,14 +354,20 @@ void Reader::set_position(core::Waypoint& w) {
         w.grid = intern(last_grid_, p_.grid_name);
         w.grid_quoted = p_.grid_quoted;
         if (p_.grid_name == "UTM") {
-            // Only the zone number is kept.
+            // The zone number, and a latitude band letter after it: the
+            // band is what tells a southern point from a northern one.
             if (p_.zone.empty() || p_.zone[0] < '0' || p_.zone[0] > '9')
                 in_.rep.fatal(core::MSG_TEXT, "invalid UTM grid zone");
             std::size_t n = 0;
             while (n < p_.zone.size() && p_.zone[n] >= '0' && p_.zone[n] <= '9') ++n;
             std::string_view digits(p_.zone.data(), n);
             while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
-            w.zone = intern(last_zone_, digits);
+            zone_.assign(digits);
+            if (p_.zone.size() == n + 1) {
+                char band = static_cast<char>(std::toupper(static_cast<unsigned char>(p_.zone[n])));
+                if (band >= 'C' && band <= 'X' && band != 'I' && band != 'O') zone_ += band;
+            }
+            w.zone = intern(last_zone_, zone_);
             w.zone_quoted = true;
         } else {
             w.zone = intern(last_zone_, p_.zone);
@@ -392,10 +401,10 @@ int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
 }
 
 int read_wpplus(const ReadInput& in) {
-    // Until the geodesy library is linked in, a datum of its own cannot be
-    // defined; refusing the file beats reading it in the wrong datum.
-    return read_wpplus(in, [&in](long double, long double, long double, long double, long double) {
-        in.rep.fatal(core::MSG_TEXT, "datum lines with shifts are not available in this build");
+    return read_wpplus(in, [&in](long double da, long double df, long double dx, long double dy, long double dz) {
+        // Reading the points in the wrong datum would be worse than stopping.
+        if (!in.geodesy) in.rep.fatal(core::MSG_TEXT, "no geodesy library for the datum line");
+        terrakit::tk_temporary_datum(*in.geodesy, da, df, dx, dy, dz);
     });
 }
 

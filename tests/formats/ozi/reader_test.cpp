@@ -372,22 +372,11 @@ TEST(OziReader, OtherFilesAreLeftAloneQuietly) {
 }
 
 TEST(OziReader, DatumLineGoesThroughTheDatumDatabase) {
-    std::vector<std::string> asked;
-    core::Store store;
-    protocol::Capabilities caps;
-    core::Reporter rep(stderr);
-    std::string text = "OziExplorer Track Point File Version 2.1\n Old Hawaiian   \nx\ny\n0,2,255,TR,0,0,2,0\n1\n1.5,2.5,0,1,,,\n";
-    std::FILE* in = std::tmpfile();
-    std::fputs(text.c_str(), in);
-    std::rewind(in);
-    int result = formats::ozi::read_ozi({rep, store, caps, in, "x", [&](const std::string& name) {
-                                             asked.push_back(name);
-                                             return std::string("OLDHAW");
-                                         }});
-    std::fclose(in);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(asked, std::vector<std::string>{"Old Hawaiian"});
-    EXPECT_EQ(store.track_list[0]->points[0]->datum, "OLDHAW");
+    ReadResult r;
+    read_text(r, "OziExplorer Track Point File Version 2.1\n European 1950   \nx\ny\n0,2,255,TR,0,0,2,0\n1\n"
+                 "1.5,2.5,0,1,,,\n");
+    ASSERT_EQ(r.result, 0) << r.err;
+    EXPECT_EQ(r.store.track_list[0]->points[0]->datum, "ED50");
 }
 
 // Every cut of a real file and every single-byte change either reads or
@@ -400,6 +389,10 @@ TEST(OziReader, MalformedFilesNeverCrash) {
             ReadResult r;
             read_text(r, text);
             if (r.result == 0) return;
+            if (r.result == 255) {  // a datum name the database does not know
+                ASSERT_NE(r.err.find("not found in database"), std::string::npos) << text;
+                return;
+            }
             ASSERT_EQ(r.result, -1);
             if (r.store.flags.format_seen == core::Format::ozi) {
                 ASSERT_NE(r.err.find("while processing OziExplorer file"), std::string::npos) << text;

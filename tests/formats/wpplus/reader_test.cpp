@@ -6,6 +6,7 @@
 #include <ctime>
 #include <random>
 
+#include "terrakit/datum.hpp"
 #include "wpplus_support.hpp"
 
 namespace {
@@ -116,7 +117,10 @@ TEST(WpplusReader, GridZones) {
         bool zone_quoted;
     } cases[] = {
         {"UTM", "32", "UTM", "32", true},
-        {"UTM", "32T", "UTM", "32", true},
+        {"UTM", "32T", "UTM", "32T", true},  // the band letter tells the hemisphere
+        {"UTM", "56h", "UTM", "56H", true},
+        {"UTM", "56I", "UTM", "56", true},   // no band of that letter
+        {"UTM", "32TT", "UTM", "32", true},
         {"UTM", "032", "UTM", "32", true},
         {" UTM ", "5", "UTM", "5", true},
         {"UTM", "T32", "UTM", nullptr, false},
@@ -174,6 +178,29 @@ TEST(WpplusReader, DatumLines) {
             EXPECT_EQ(d.dz, -121);
         }
     }
+}
+
+// Through the loader's entry, a datum line with shifts defines the
+// library's temporary datum.
+TEST(WpplusReader, DatumLineDefinesTheTemporaryDatum) {
+    terrakit::Context geo;
+    geo.data_dirs = {testsupport::source_dir() + "/data"};
+    wpptest::Captured cap;
+    geo.err = cap.rep.stream();
+    core::Store s;
+    std::string text = "DATUM,Ours,Ours,251,0.14192702,-87,-98,-121\nWP,D,P,1,2,01/01/2000,00:00:00,\n";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(fmemopen(text.data(), text.size(), "r"), std::fclose);
+    protocol::Capabilities caps;
+    ASSERT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, caps, in.get(), "test.wpp", &geo}), 0)
+        << cap.text();
+    const terrakit::Datum* wgs = terrakit::tk_find_datum(geo, "WGS84");
+    const terrakit::Datum* tmp = terrakit::tk_find_datum(geo, "_temporary_");
+    EXPECT_EQ(tmp->a, wgs->a - 251);
+    EXPECT_NEAR(static_cast<double>(tmp->f), static_cast<double>(wgs->f - 0.14192702e-8L), 1e-15);
+    EXPECT_EQ(tmp->dx, -87);
+    EXPECT_EQ(tmp->dz, -121);
+    EXPECT_EQ(s.waypoint_list.at(0)->datum, "_temporary_");
+    EXPECT_EQ(cap.text(), "");
 }
 
 TEST(WpplusReader, OneTrackAndTheWaypointsInAnyOrder) {

@@ -1,0 +1,178 @@
+// Native file conversion speed and memory.
+//
+//   native_bench generate N FILE   writes a native file of N waypoints and N
+//                                  track points (DMS, symbol marks)
+//   native_bench [benchmark flags] runs `velmor -c big.txt -f out.txt` for
+//                                  N = 10^5 and 10^6, and the reader and
+//                                  writer in-process
+//
+// The conversion counters: points_per_s counts the track points (and,
+// separately, all records) converted per second of wall time; peak_B_per_tp
+// is the peak resident memory of the velmor process divided by the number of
+// track points (measured with wait4, as /usr/bin/time -v does).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/messages.hpp"
+#include "core/settings.hpp"
+#include "core/store.hpp"
+#include "formats/native/reader.hpp"
+#include "formats/native/writer.hpp"
+#include "present/coord_text.hpp"
+
+namespace {
+
+// N waypoints with symbols and display modes, then one track of N points
+// in segments of 1000, all in the writer's default DMS form.
+void generate(std::FILE* f, long n_waypoints, long n_trackpoints) {
+    core::DmsMarks marks;
+    static const char* const symbols[] = {"wpt_dot", "house", "summit", "parking", "camp", "fuel"};
+    static const char* const modes[] = {"N", "S", "C", "X"};
+    std::string line;
+    std::fputs(";velmor converted data\n;Sun Jul 14 18:00:00 2024\n;\n;\n;\n\n", f);
+    for (long i = 0; i < n_waypoints; ++i) {
+        line.clear();
+        double lat = 45.5 + (i % 10007) * 0.0001;
+        double lon = 7.25 + (i % 9973) * 0.0001;
+        present::append_dms(line, marks, lat, false);
+        line += ' ';
+        present::append_dms(line, marks, lon, true);
+        line += core::format(" %.1f WGS84 W%07ld \"POINT %ld\" [%s %s];\n", 400 + (i % 3000) * 0.5, i, i,
+                             symbols[i % 6], modes[i % 4]);
+        std::fputs(line.c_str(), f);
+    }
+    std::fputs("\nBEGIN TRACK \"BIG TRACK\"\n\n", f);
+    long t0 = 1720944000;
+    for (long i = 0; i < n_trackpoints; ++i) {
+        line.clear();
+        present::append_dms(line, marks, 46.0 + i * 1e-6, false);
+        line += ' ';
+        present::append_dms(line, marks, 7.5 + i * 2e-6, true);
+        line += core::format(" %.1f WGS84 ", 1600 + (i % 2000) * 0.1);
+        formats::native::append_point_time(line, t0 + i);
+        line += i % 1000 == 0 ? " [1];\n" : " [0];\n";
+        std::fputs(line.c_str(), f);
+    }
+    std::fputs("\nEND TRACK\n", f);
+}
+
+struct Sample {
+    std::filesystem::path dir;
+    std::string in, out;
+    long n;
+    Sample(long n_, bool with_waypoints) : n(n_) {
+        char tmpl[] = "/tmp/velmor-bench-XXXXXX";
+        dir = mkdtemp(tmpl);
+        in = (dir / "big.txt").string();
+        out = (dir / "out.txt").string();
+        std::FILE* f = std::fopen(in.c_str(), "w");
+        generate(f, with_waypoints ? n : 0, n);
+        std::fclose(f);
+    }
+    ~Sample() { std::filesystem::remove_all(dir); }
+};
+
+// Runs velmor; returns the child's peak resident set in bytes.
+long run_velmor(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string bin = VELMOR_BINARY;
+    argv.push_back(bin.data());
+    std::vector<std::string> a = args;
+    for (auto& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return ru.ru_maxrss * 1024L;
+}
+
+void convert(benchmark::State& state, bool with_waypoints) {
+    Sample s(state.range(0), with_waypoints);
+    long peak = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(s.out);
+        long rss = run_velmor({"-c", s.in, "-f", s.out});
+        if (rss < 0) {
+            state.SkipWithError("velmor failed");
+            return;
+        }
+        peak = std::max(peak, rss);
+    }
+    double records = static_cast<double>(s.n) * (with_waypoints ? 2 : 1);
+    state.counters["points_per_s"] =
+        benchmark::Counter(static_cast<double>(s.n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_s"] =
+        benchmark::Counter(records * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_B_per_tp"] = static_cast<double>(peak) / static_cast<double>(s.n);
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+}
+
+void BM_ConvertTrack(benchmark::State& state) { convert(state, false); }
+void BM_ConvertTrackAndWaypoints(benchmark::State& state) { convert(state, true); }
+BENCHMARK(BM_ConvertTrack)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertTrackAndWaypoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reader and the writer alone, in-process.
+void BM_Read(benchmark::State& state) {
+    Sample s(state.range(0), true);
+    core::Reporter rep;
+    protocol::Capabilities caps;
+    for (auto _ : state) {
+        core::Store store;
+        std::FILE* f = std::fopen(s.in.c_str(), "r");
+        int r = formats::native::read_native(formats::ReadInput{rep, store, caps, f, s.in});
+        std::fclose(f);
+        if (r != 0) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(store.track_list.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * s.n);
+}
+BENCHMARK(BM_Read)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_Write(benchmark::State& state) {
+    Sample s(state.range(0), true);
+    core::Reporter rep;
+    protocol::Capabilities caps;
+    core::Store store;
+    std::FILE* f = std::fopen(s.in.c_str(), "r");
+    formats::native::read_native(formats::ReadInput{rep, store, caps, f, s.in});
+    std::fclose(f);
+    store.flags.write_symbols = store.flags.write_display = true;
+    core::OutputStyle style;
+    formats::native::WriteParams p;
+    p.file = s.out;
+    p.ask = [](std::string_view) { return 1; };
+    for (auto _ : state) formats::native::write_native(rep, store, style, caps, p);
+    state.SetItemsProcessed(state.iterations() * 2 * s.n);
+}
+BENCHMARK(BM_Write)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "generate") {
+        std::FILE* f = std::fopen(argv[3], "w");
+        if (!f) return 1;
+        long n = std::atol(argv[2]);
+        generate(f, n, n);
+        return std::fclose(f) == 0 ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

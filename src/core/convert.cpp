@@ -1,0 +1,200 @@
+#include "core/convert.hpp"
+
+#include "present/position_display.hpp"
+#include "terrakit/terrakit.hpp"
+
+namespace core {
+
+namespace {
+
+using terrakit::Datum;
+using terrakit::Grid;
+using terrakit::Lbh;
+using terrakit::Neh;
+
+// Names that the conversion writes are quoted when they do not begin with
+// a letter.
+bool quoted(std::string_view name) {
+    unsigned char c = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
+// The conversion of one list: targets looked up once, and the databases'
+// records of the names met on the way remembered by their interned name,
+// so that a million points cost no name lookups.
+struct Converter {
+    terrakit::Context& tk;
+    Reporter& rep;
+    const Datum* target;
+    Name target_name;
+    bool target_quoted;
+    const Grid* grid = nullptr;
+    Name grid_name;
+    bool grid_quoted = false;
+    const std::optional<std::string>& zone;
+
+    Name datum_key;
+    const Datum* datum_rec = nullptr;
+    Name grid_key;
+    const Grid* grid_rec = nullptr;
+    std::string zone_text;
+    Name zone_name;
+
+    const Datum* datum_of(const Name& n) {
+        if (!datum_rec || !(n == datum_key)) {
+            datum_rec = terrakit::tk_find_datum(tk, n.str());
+            datum_key = n;
+        }
+        return datum_rec;
+    }
+    const Grid* grid_of(const Name& n) {
+        if (!grid_rec || !(n == grid_key)) {
+            grid_rec = terrakit::tk_find_grid(tk, n.str());
+            grid_key = n;
+        }
+        return grid_rec;
+    }
+    const Name& zone_of(const std::string& text) {
+        if (text != zone_text || zone_name.empty() != text.empty()) {
+            zone_text = text;
+            zone_name = Name(text);
+        }
+        return zone_name;
+    }
+
+    // Latitude/longitude (radians) in the target datum from the record's
+    // grid coordinates.
+    void grid_to_target(const Waypoint& w, Lbh& out) {
+        Neh n;
+        n.N = w.northing;
+        n.E = w.easting;
+        n.H = w.grid_alt;
+        n.grid = w.grid.str();
+        n.zone = w.zone.str();
+        const Datum* from = datum_of(w.grid_datum);
+        terrakit::tk_grid_to_lbh(tk, &n, &out, from, grid_of(w.grid));
+        if (!(w.grid_datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, from, target);
+    }
+
+    // Latitude/longitude (radians) in the target datum from the record's
+    // own latitude/longitude.
+    void latlon_to_target(const Waypoint& w, Lbh& out) {
+        Lbh deg;
+        deg.L = w.lon;
+        deg.B = w.lat;
+        deg.H = w.alt;
+        terrakit::tk_lbh_deg2rad(tk, &deg, &out);
+        if (!(w.datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, datum_of(w.datum), target);
+    }
+
+    // A record in the target grid and datum stays as it is when its zone is
+    // the one the conversion would choose; projecting it again would only
+    // add the inverse searches' rounding.
+    bool already_in_target(const Waypoint& w) {
+        if (!(w.grid_datum == target_name) || !(w.grid == grid_name)) return false;
+        if (zone) return terrakit::tk_zone_matches(*grid, *zone, w.zone.view());
+        if (w.zone.empty()) return true;
+        Lbh p;
+        grid_to_target(w, p);
+        Neh chosen;
+        terrakit::tk_lbh_to_grid(tk, &p, &chosen, target, grid);
+        return chosen.zone == w.zone.view();
+    }
+
+    void project(Waypoint& w, const Lbh& p) {
+        Neh n;
+        if (zone)
+            terrakit::tk_lbh_to_grid_zone(tk, &p, &n, target, grid, *zone);
+        else
+            terrakit::tk_lbh_to_grid(tk, &p, &n, target, grid);
+        w.easting = static_cast<double>(n.E);
+        w.northing = static_cast<double>(n.N);
+        w.grid_alt = static_cast<double>(n.H);
+        w.grid_datum = target_name;
+        w.grid_datum_quoted = target_quoted;
+        w.grid = grid_name;
+        w.grid_quoted = grid_quoted;
+        w.zone = zone_of(n.zone);
+        w.zone_quoted = !n.zone.empty() && quoted(n.zone);
+    }
+
+    void store_latlon(Waypoint& w, const Lbh& radians) {
+        Lbh deg;
+        terrakit::tk_lbh_rad2deg(tk, &radians, &deg);
+        w.lon = static_cast<double>(deg.L);
+        w.lat = static_cast<double>(deg.B);
+        w.alt = static_cast<double>(deg.H);
+        w.datum = target_name;
+        w.datum_quoted = target_quoted;
+    }
+
+    void to_grid(Waypoint& w) {
+        Lbh p;
+        if (w.coord_kind & COORD_PROJ) {
+            if (already_in_target(w)) return;
+            grid_to_target(w, p);
+        } else if (w.coord_kind & COORD_LATLON) {
+            latlon_to_target(w, p);
+        } else {
+            rep.report(false, MSG_TEXT, "invalid waypoint mode (1)");
+            return;
+        }
+        project(w, p);
+    }
+
+    void to_latlon(Waypoint& w) {
+        Lbh p;
+        if (w.coord_kind & COORD_LATLON) {
+            if (w.datum == target_name) return;
+            latlon_to_target(w, p);
+        } else if (w.coord_kind & COORD_PROJ) {
+            grid_to_target(w, p);
+            w.coord_kind |= COORD_LATLON;
+        } else {
+            rep.report(false, MSG_TEXT, "invalid waypoint mode (2)");
+            return;
+        }
+        store_latlon(w, p);
+    }
+};
+
+}  // namespace
+
+void convert_list(terrakit::Context& tk, Reporter& rep, const PointList& points, const std::string& datum,
+                  const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
+    Converter c{tk, rep, terrakit::tk_find_datum(tk, datum), Name(datum), quoted(datum), nullptr, Name(),
+                false, zone};
+    if (grid) {
+        c.grid = terrakit::tk_find_grid(tk, *grid);
+        c.grid_name = Name(*grid);
+        c.grid_quoted = quoted(*grid);
+    }
+    for (Waypoint* w : points) {
+        if (c.grid)
+            c.to_grid(*w);
+        else
+            c.to_latlon(*w);
+    }
+}
+
+int show_converted_position(terrakit::Context& tk, Reporter& rep, const OutputStyle& style, double lat, double lon,
+                            const std::string& datum, const std::optional<std::string>& grid,
+                            const std::optional<std::string>& zone) {
+    Lbh deg, p;
+    deg.L = lon;
+    deg.B = lat;
+    terrakit::tk_lbh_deg2rad(tk, &deg, &p);
+    if (!equal_nocase(datum, "WGS84"))
+        terrakit::tk_datum_shift(tk, &p, &p, terrakit::tk_find_datum(tk, "WGS84"), terrakit::tk_find_datum(tk, datum));
+    if (!grid) return present::show_position_datum(style, p, datum);
+    const Datum* d = terrakit::tk_find_datum(tk, datum);
+    const Grid* g = terrakit::tk_find_grid(tk, *grid);
+    Neh n;
+    if (zone)
+        terrakit::tk_lbh_to_grid_zone(tk, &p, &n, d, g, *zone);
+    else
+        terrakit::tk_lbh_to_grid(tk, &p, &n, d, g);
+    return present::show_position_grid(rep, style, &n, datum);
+}
+
+}  // namespace core

@@ -1,0 +1,30 @@
+// Datum and grid conversion of stored records, and the current position in
+// another datum or grid.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/messages.hpp"
+#include "core/settings.hpp"
+#include "core/store.hpp"
+#include "terrakit/context.hpp"
+
+namespace core {
+
+// Brings every record of `points` into `datum` and, with a grid, into grid
+// coordinates of that grid: in `zone` when given, else in the zone of each
+// point's own longitude. Names unknown to the databases and points outside
+// every zone end the run inside the library; records without coordinates
+// are reported and left alone. Records already in the target stay exactly
+// as they are.
+void convert_list(terrakit::Context& tk, Reporter& rep, const PointList& points, const std::string& datum,
+                  const std::optional<std::string>& grid, const std::optional<std::string>& zone);
+
+// Shows a WGS 84 position (degrees) in `datum` and, with a grid, as grid
+// coordinates (zone given or chosen from the longitude).
+int show_converted_position(terrakit::Context& tk, Reporter& rep, const OutputStyle& style, double lat, double lon,
+                            const std::string& datum, const std::optional<std::string>& grid,
+                            const std::optional<std::string>& zone);
+
+}  // namespace core

@@ -1,0 +1,166 @@
+// Datum and grid conversion of store records.
+#include "core/convert.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "process.hpp"
+#include "terrakit/terrakit.hpp"
+
+namespace {
+
+struct Conv : ::testing::Test {
+    terrakit::Context tk;
+    core::Reporter rep{nullptr};
+    char* buf = nullptr;
+    std::size_t len = 0;
+    core::Store store;
+
+    Conv() {
+        std::FILE* err = open_memstream(&buf, &len);
+        rep.set_stream(err);
+        tk.err = err;
+        tk.progname = "velmor";
+        tk.eps_ch = tk.eps_tm = 1e-8L;
+        std::string dir = testsupport::source_dir() + "/data/";
+        tk.ell_path = dir + "ell.cfg";
+        tk.datum_path = dir + "datum.cfg";
+        tk.grid_path = dir + "grid.cfg";
+    }
+    ~Conv() override {
+        std::fclose(rep.stream());
+        std::free(buf);
+    }
+    std::string messages() {
+        std::fflush(rep.stream());
+        return std::string(buf, len);
+    }
+    core::Waypoint* latlon(double lat, double lon, const char* datum, double alt = 0) {
+        core::Waypoint* w = store.new_waypoint();
+        w->lat = lat;
+        w->lon = lon;
+        w->alt = alt;
+        w->datum = datum;
+        w->coord_kind = core::COORD_LATLON;
+        return w;
+    }
+    core::Waypoint* gridpoint(double e, double n, const char* datum, const char* grid, const char* zone) {
+        core::Waypoint* w = store.new_waypoint();
+        w->easting = e;
+        w->northing = n;
+        w->grid_datum = datum;
+        w->grid = grid;
+        w->zone = zone;
+        w->coord_kind = core::COORD_PROJ;
+        return w;
+    }
+};
+
+using std::nullopt;
+using std::optional;
+using std::string;
+
+TEST_F(Conv, LatLonToGridPicksEachPointsZone) {
+    core::PointList points = {latlon(47.0, 8.9, "WGS84"), latlon(47.0, 9.1, "WGS84"), latlon(-33.9, 18.4, "WGS84")};
+    core::convert_list(tk, rep, points, "WGS84", optional<string>("UTM"), nullopt);
+    EXPECT_EQ(points[0]->zone, "32T");
+    EXPECT_EQ(points[1]->zone, "32T");
+    EXPECT_EQ(points[2]->zone, "34H");
+    EXPECT_TRUE(points[2]->zone_quoted);
+    EXPECT_FALSE(points[2]->grid_quoted);
+    EXPECT_EQ(points[2]->grid, "UTM");
+    EXPECT_EQ(points[2]->grid_datum, "WGS84");
+    EXPECT_GT(points[2]->northing, 6000000);
+    EXPECT_EQ(points[2]->coord_kind, core::COORD_LATLON);  // unchanged
+    // A named zone holds every point, near its edge too.
+    core::convert_list(tk, rep, points, "WGS84", optional<string>("UTM"), optional<string>("33"));
+    EXPECT_EQ(points[0]->zone, "33T");
+    EXPECT_EQ(messages(), "");
+}
+
+TEST_F(Conv, RecordsAlreadyInTheTargetStayExactly) {
+    core::Waypoint* a = gridpoint(512345.678, 5234567.891, "WGS84", "UTM", "32T");
+    core::Waypoint* b = gridpoint(400000.1, 100000.2, "OSGB36", "BNG", "");
+    core::PointList pa = {a}, pb = {b};
+    for (const optional<string>& zone : {optional<string>(), optional<string>("32"), optional<string>("32T")}) {
+        core::convert_list(tk, rep, pa, "WGS84", optional<string>("UTM"), zone);
+        EXPECT_EQ(a->easting, 512345.678);
+        EXPECT_EQ(a->northing, 5234567.891);
+        EXPECT_EQ(a->zone, "32T");
+    }
+    core::convert_list(tk, rep, pb, "OSGB36", optional<string>("BNG"), nullopt);
+    EXPECT_EQ(b->easting, 400000.1);
+    EXPECT_EQ(b->northing, 100000.2);
+    EXPECT_EQ(b->coord_kind, core::COORD_PROJ);
+}
+
+TEST_F(Conv, GridToLatLonAddsTheKindAndKeepsTheGrid) {
+    // The Caister water tower of the Ordnance Survey's guide.
+    core::Waypoint* w = gridpoint(651409.903, 313177.270, "OSGB36", "BNG", "");
+    core::PointList points = {w};
+    core::convert_list(tk, rep, points, "OSGB36", nullopt, nullopt);
+    EXPECT_EQ(w->coord_kind, core::COORD_LATLON | core::COORD_PROJ);
+    EXPECT_NEAR(w->lat, 52 + 39 / 60.0 + 27.2531 / 3600, 1e-6);  // the searches' limit: 0.1 m
+    EXPECT_NEAR(w->lon, 1 + 43 / 60.0 + 4.5177 / 3600, 1e-7);
+    EXPECT_EQ(w->datum, "OSGB36");
+    EXPECT_EQ(w->easting, 651409.903);
+    EXPECT_EQ(w->grid, "BNG");
+}
+
+TEST_F(Conv, DatumShiftMatchesTheLibrary) {
+    core::Waypoint* w = latlon(52.658, 1.716, "WGS84", 20);
+    core::Waypoint* same = latlon(52.658, 1.716, "OSGB36", 20);
+    core::PointList points = {w, same};
+    core::convert_list(tk, rep, points, "OSGB36", nullopt, nullopt);
+    terrakit::Lbh p, q;
+    p.B = 52.658 * terrakit::PI / 180;
+    p.L = 1.716 * terrakit::PI / 180;
+    p.H = 20;
+    terrakit::tk_datum_shift(tk, &p, &q, terrakit::tk_find_datum(tk, "WGS84"), terrakit::tk_find_datum(tk, "OSGB36"));
+    EXPECT_EQ(w->lat, static_cast<double>(q.B * 180 / terrakit::PI));
+    EXPECT_EQ(w->lon, static_cast<double>(q.L * 180 / terrakit::PI));
+    EXPECT_EQ(w->alt, static_cast<double>(q.H));
+    EXPECT_EQ(w->datum, "OSGB36");
+    EXPECT_EQ(same->lat, 52.658);
+}
+
+TEST_F(Conv, QuotingAndRecordsWithoutCoordinates) {
+    // A datum name that begins with a digit (an alias of a test database).
+    tk.datum_path.reset();
+    testsupport::TempDir dir;
+    dir.write("datum.cfg", "DATUM: WGS84 a: 6378137\n1/f: 298.257223563\ndx: 0\nALIAS: \"1984\" WGS84\n");
+    tk.datum_path = dir.file("datum.cfg");
+    core::Waypoint* w = latlon(1, 2, "WGS84");
+    core::Waypoint* none = store.new_waypoint();
+    core::PointList points = {w, none};
+    core::convert_list(tk, rep, points, "1984", nullopt, nullopt);
+    EXPECT_EQ(w->datum, "1984");
+    EXPECT_TRUE(w->datum_quoted);
+    core::convert_list(tk, rep, points, "WGS84", optional<string>("UTM"), nullopt);
+    EXPECT_EQ(messages(), "velmor: invalid waypoint mode (2)\a\nvelmor: invalid waypoint mode (1)\a\n");
+    EXPECT_EQ(none->coord_kind, 0);
+}
+
+TEST_F(Conv, ConvertedPositionDisplays) {
+    char* out = nullptr;
+    std::size_t n = 0;
+    core::OutputStyle style;
+    style.out = open_memstream(&out, &n);
+    style.dd_output = 1;
+    style.dms_marks.set_text();
+    // Matterhorn summit: about 617.05 / 91.67 km in the Swiss grid.
+    core::show_converted_position(tk, rep, style, 45.976400, 7.658600, "CH1903", optional<string>("LV03"), nullopt);
+    core::show_converted_position(tk, rep, style, 45.976400, 7.658600, "wgs84", nullopt, nullopt);
+    std::fclose(style.out);
+    std::string text(out, n);
+    std::free(out);
+    EXPECT_EQ(text.substr(0, 52), "Current Position (CH1903) in LV03:\nN:               ");
+    EXPECT_NEAR(std::atof(text.c_str() + 52), 91.67, 0.01) << text;
+    EXPECT_NE(text.find("Current Position (wgs84):\nLatitude    45.976400deg\nLongitude    7.658600deg\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
