@@ -109,13 +109,16 @@ private:
     long transmissions_ = 0;
     long received_ = 0;
     bool session_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point sent_at_{};  // last byte of the last packet written
 };
 
 void Simulator::log(const char* fmt, ...) {
     if (!o_.verbose) return;
     va_list ap;
     va_start(ap, fmt);
-    std::fputs("rxsim: ", stderr);
+    auto ms = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+    std::fprintf(stderr, "rxsim: [%.3f] ", ms);
     std::vfprintf(stderr, fmt, ap);
     std::fputc('\n', stderr);
     va_end(ap);
@@ -196,6 +199,7 @@ void Simulator::transmit() {
     log("send packet %d (%zu bytes), transmission %ld%s%s", sp.id, sp.data.size(), transmissions_,
         corrupt ? ", bad checksum" : "", garble ? ", garbled end" : "");
     send_frame(sp.id, sp.data, corrupt, garble);
+    sent_at_ = Clock::now();
     ++tries_;
     awaiting_ack_ = true;
     ack_deadline_ = Clock::now() + std::chrono::seconds(2);
@@ -212,7 +216,9 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
     if (id == ACK || id == NAK) {
         if (!awaiting_ack_ || queue_.empty()) return;
         if (id == ACK && !data.empty() && data[0] == queue_.front().id) {
-            log("host ACK for %d", data[0]);
+            // The turnaround: from our last byte to the host's complete ACK.
+            auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent_at_).count();
+            log("host ACK for %d after %ld us", data[0], static_cast<long>(us));
             queue_.pop_front();
             tries_ = 0;
             transmit();
@@ -334,13 +340,25 @@ void Simulator::run() {
             }
         }
         if (r > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
-            // No process has the terminal open: before a session, or after one.
+            // No process has the terminal open: before a session, or after
+            // one. The last bytes the host wrote before closing may reach us
+            // after the hang-up: wait for them before ending the session.
+            ::usleep(10000);
+            if (session_) {
+                ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0) {
+                    if (!o_.silent) {
+                        in_.insert(in_.end(), buf, buf + n);
+                        parse_input();
+                    }
+                    continue;
+                }
+            }
             if (session_) {
                 log("host closed the line");
                 if (o_.once) return;
                 reset_session();
             }
-            ::usleep(10000);
             continue;
         }
         if (awaiting_ack_ && Clock::now() >= ack_deadline_) {
