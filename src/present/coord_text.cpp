@@ -51,10 +51,15 @@ int fixed_digits(char* buf, long double v, int precision) {
     }  // else v < 2^-64: rounds to zero
     char digits[48];
     int nd = 0;
-    do {
+    while (q > UINT64_MAX) {  // 128-bit division is slow; coordinates never need it
         digits[nd++] = static_cast<char>('0' + static_cast<int>(q % 10));
         q /= 10;
-    } while (q != 0);
+    }
+    std::uint64_t q64 = static_cast<std::uint64_t>(q);
+    do {
+        digits[nd++] = static_cast<char>('0' + static_cast<int>(q64 % 10));
+        q64 /= 10;
+    } while (q64 != 0);
     while (nd < precision + 1) digits[nd++] = '0';
     int len = 0;
     if (se & 0x8000) buf[len++] = '-';

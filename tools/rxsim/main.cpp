@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ const char usage[] =
     "  --stop-after N      fall silent after N transmissions\n"
     "  --silent            never send anything\n"
     "  --once              exit when the host closes the line\n"
+    "  --keep              answer a transfer command with what the host last uploaded\n"
+    "                      of that kind instead of the profile's script\n"
     "  -v                  log events to standard error\n"
     "LIST: numbers and ranges counted from 1, e.g. 1,3-5. Transmissions count the\n"
     "simulator's own packets (not its ACK/NAK), resends included; received packets\n"
@@ -54,7 +57,7 @@ const char usage[] =
 struct Options {
     std::string profile;
     std::string record;
-    bool pace = false, silent = false, once = false, verbose = false;
+    bool pace = false, silent = false, once = false, verbose = false, keep = false;
     std::set<long> corrupt, garble, nak, drop_ack, wrong_ack;
     long stop_after = -1;
 };
@@ -94,6 +97,7 @@ private:
     void send_control(std::uint8_t kind, std::uint8_t id);
     void transmit();
     void on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data);
+    void keep_upload(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void parse_input();
     void reset_session();
 
@@ -109,13 +113,21 @@ private:
     long transmissions_ = 0;
     long received_ = 0;
     bool session_ = false;
+    // --keep: the upload being received, and the finished ones by the
+    // command their transfer-complete packet names.
+    rxsim::Script upload_;
+    bool uploading_ = false;
+    std::map<int, rxsim::Script> kept_;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point sent_at_{};  // last byte of the last packet written
 };
 
 void Simulator::log(const char* fmt, ...) {
     if (!o_.verbose) return;
     va_list ap;
     va_start(ap, fmt);
-    std::fputs("rxsim: ", stderr);
+    auto ms = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+    std::fprintf(stderr, "rxsim: [%.3f] ", ms);
     std::vfprintf(stderr, fmt, ap);
     std::fputc('\n', stderr);
     va_end(ap);
@@ -196,9 +208,23 @@ void Simulator::transmit() {
     log("send packet %d (%zu bytes), transmission %ld%s%s", sp.id, sp.data.size(), transmissions_,
         corrupt ? ", bad checksum" : "", garble ? ", garbled end" : "");
     send_frame(sp.id, sp.data, corrupt, garble);
+    sent_at_ = Clock::now();
     ++tries_;
     awaiting_ack_ = true;
     ack_deadline_ = Clock::now() + std::chrono::seconds(2);
+}
+
+void Simulator::keep_upload(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+    if (id == p_.records_packet_id()) {
+        upload_.clear();
+        uploading_ = true;
+    }
+    if (!uploading_) return;
+    upload_.push_back(ScriptPacket{id, data});
+    if (id == 12 && data.size() >= 2) {
+        kept_[data[0] | data[1] << 8] = upload_;
+        uploading_ = false;
+    }
 }
 
 void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data) {
@@ -212,7 +238,9 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
     if (id == ACK || id == NAK) {
         if (!awaiting_ack_ || queue_.empty()) return;
         if (id == ACK && !data.empty() && data[0] == queue_.front().id) {
-            log("host ACK for %d", data[0]);
+            // The turnaround: from our last byte to the host's complete ACK.
+            auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent_at_).count();
+            log("host ACK for %d after %ld us", data[0], static_cast<long>(us));
             queue_.pop_front();
             tries_ = 0;
             transmit();
@@ -228,6 +256,7 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
         send_control(NAK, 2);
         return;
     }
+    if (o_.keep) keep_upload(id, data);
     if (o_.wrong_ack.count(received_)) send_control(ACK, static_cast<std::uint8_t>(id ^ 0x80));
     if (!o_.drop_ack.count(received_)) send_control(ACK, id);
 
@@ -238,6 +267,8 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
         int cmd = data[0] | data[1] << 8;
         auto it = p_.commands.find(cmd);
         if (it != p_.commands.end()) script = &it->second;
+        auto kept = kept_.find(cmd);
+        if (kept != kept_.end()) script = &kept->second;
         log("command %d%s", cmd, script ? "" : " (no answer scripted)");
     } else {
         auto it = p_.packets.find(id);
@@ -334,13 +365,25 @@ void Simulator::run() {
             }
         }
         if (r > 0 && (pfd.revents & (POLLHUP | POLLERR))) {
-            // No process has the terminal open: before a session, or after one.
+            // No process has the terminal open: before a session, or after
+            // one. The last bytes the host wrote before closing may reach us
+            // after the hang-up: wait for them before ending the session.
+            ::usleep(10000);
+            if (session_) {
+                ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0) {
+                    if (!o_.silent) {
+                        in_.insert(in_.end(), buf, buf + n);
+                        parse_input();
+                    }
+                    continue;
+                }
+            }
             if (session_) {
                 log("host closed the line");
                 if (o_.once) return;
                 reset_session();
             }
-            ::usleep(10000);
             continue;
         }
         if (awaiting_ack_ && Clock::now() >= ack_deadline_) {
@@ -373,6 +416,7 @@ int main(int argc, char** argv) {
         if (a == "--pace") o.pace = true;
         else if (a == "--silent") o.silent = true;
         else if (a == "--once") o.once = true;
+        else if (a == "--keep") o.keep = true;
         else if (a == "-v") o.verbose = true;
         else if (a == "--record") o.record = value();
         else if (a == "--corrupt") ok = parse_list(value(), o.corrupt);

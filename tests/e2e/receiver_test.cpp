@@ -1,0 +1,197 @@
+// velmor against the receiver simulator through the real serial code:
+// identification, clock and position, power-down, the transfer log, and
+// the fault paths of the line.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <regex>
+
+#include "receiver_sim.hpp"
+
+namespace {
+
+using testsupport::run_velmor_in;
+using testsupport::RunOptions;
+using testsupport::RxSim;
+using testsupport::TempDir;
+using testsupport::legend_out;
+using Clock = std::chrono::steady_clock;
+
+const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n";
+
+TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
+    TempDir dir;
+    RxSim sim(dir, "gps12_legacy.prof");
+    auto t0 = Clock::now();
+    auto r = run_velmor_in(dir, {"-l", "-m"});
+    auto took = Clock::now() - t0;
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::milliseconds(1900));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, no_response);
+    EXPECT_EQ(r.out,
+              "Device ID:     GPS 12XL Software Version 3.55\n"
+              "Device Time:   09:15:30-2001/07/04\n\n"
+              "Current Position (WGS84):\n"
+              "Latitude    46.000000\xF8\n"
+              "Longitude   -0.500000\xF8\n");
+    // The log: the request, the answers, the time-out where the array would
+    // be, then the fallback array 17 as decoded.
+    std::string log = dir.read("logfile.txt");
+    EXPECT_EQ(log.substr(0, 56), "-> 0x10\n-> 0xfe\n-> 0x01\n-> 0x00\n-> 0x01\n-> 0x10\n-> 0x03\n");
+    EXPECT_NE(log.find("<- 0x47 G\n<- 0x50 P\n<- 0x53 S\n<- 0x20\n<- 0x31 1\n"), std::string::npos);
+    EXPECT_NE(log.find("<- EOF\n\nProtocol information:\nP000\nL001\nA010\nA100 D103\nA200 D201 D103\n"
+                       "A300 D300\nA500 D501\nA600 D600\nA700 D700\nProtocol decoder terminated normally\n\n"
+                       "-> 0x10\n-> 0x0a\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST(Receiver, L002UnitShowsNoPosition) {
+    TempDir dir;
+    RxSim sim(dir, "l002_unit.prof");
+    auto r = run_velmor_in(dir, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "Device ID:     GPS 150 Software Version 2.10\n"
+              "Device Time:   00:00:00-2026/01/01\n\n"
+              "Current Position: not available\n");
+    EXPECT_EQ(r.err, no_response);
+    // Time is A011 command 20 in an L002 command packet (11).
+    EXPECT_NE(sim.received().find("11 1400\n"), std::string::npos);
+}
+
+TEST(Receiver, PowerDown) {
+    const std::string question = "Power down GARMIN. Are you sure?  (Y/N)\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* key;
+        bool asked, off;
+    } cases[] = {
+        {"yes", {"-p"}, "y", true, true},
+        {"no", {"-p"}, "n", true, false},
+        {"other keys, then yes", {"-p"}, "xqY", true, true},
+        {"at once", {"-P"}, "", false, true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        RxSim sim(dir, "etrex_legend.prof");
+        RunOptions o;
+        o.with_terminal = true;
+        o.tty_input = c.key;
+        o.tty_delay_ms = 300;
+        auto r = run_velmor_in(dir, c.args, o);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.out, legend_out + (c.asked ? question : "")) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        std::string got = sim.received();
+        bool off = got.size() >= 8 && got.substr(got.size() - 8) == "10 0800\n";
+        EXPECT_EQ(off, c.off) << c.what << ": " << got;
+    }
+}
+
+TEST(ReceiverFaults, BadChecksumIsRejectedAtOnceAndTheResendArrives) {
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof", {"--corrupt", "1,4"});
+    auto t0 = Clock::now();
+    auto r = run_velmor_in(dir, {});
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(900));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, legend_out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sim.received(), "254 00\n21 0200\n6 ff00\n6 fd00\n10 0500\n21 0200\n6 0e00\n10 0200\n6 1100\n");
+}
+
+TEST(ReceiverFaults, LostFramingIsRejectedAfterTheQuietPeriod) {
+    // The product data loses its closing DLE ETX; the short time-out of the
+    // identification is the quiet period.
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof", {"--garble", "1"});
+    auto t0 = Clock::now();
+    auto r = run_velmor_in(dir, {});
+    auto took = Clock::now() - t0;
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::milliseconds(1900));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, legend_out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sim.received().substr(0, 22), "254 00\n21 0200\n6 ff00\n");
+}
+
+TEST(ReceiverFaults, FiveRejectionsEndTheRun) {
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof", {"--nak", "1-5"});
+    auto r = run_velmor_in(dir, {});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: record not acknowledged\a\n");
+    EXPECT_EQ(sim.received(), "254 00\n254 00\n254 00\n254 00\n254 00\n");
+}
+
+TEST(ReceiverFaults, AcknowledgementForTheWrongPacket) {
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof", {"--wrong-ack", "2"});
+    auto r = run_velmor_in(dir, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, legend_out);
+    EXPECT_EQ(r.err, "velmor: ACK for wrong packet received\a\n");
+}
+
+TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof", {"--silent"});
+    rusage before, after;
+    getrusage(RUSAGE_CHILDREN, &before);
+    auto t0 = Clock::now();
+    auto r = run_velmor_in(dir, {"-l"});
+    auto took = Clock::now() - t0;
+    getrusage(RUSAGE_CHILDREN, &after);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velmor: cannot identify GPS");
+    EXPECT_GE(took, std::chrono::seconds(7));
+    EXPECT_LT(took, std::chrono::milliseconds(7900));
+    auto us = [](const timeval& t) { return t.tv_sec * 1000000L + t.tv_usec; };
+    long cpu = us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) - us(before.ru_stime);
+    std::printf("CPU time of a run through a 7 s time-out: %ld us\n", cpu);
+    EXPECT_LT(cpu, 200000);  // 50 ms without sanitizers; they add start-up cost
+    std::string log = dir.read("logfile.txt");
+    EXPECT_EQ(log.substr(log.size() - 15), "-> 0x03\n<- EOF\n");
+}
+
+// Turnaround and identification time against the paced simulator.
+TEST(ReceiverTiming, PacedLine) {
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof", {"--pace"});
+    auto r = run_velmor_in(dir, {});
+    ASSERT_EQ(r.status, 0);
+    std::string ev = sim.events();
+    std::regex ack(R"(host ACK for (\d+) after (\d+) us)");
+    long worst = 0;
+    int acks = 0;
+    for (auto it = std::sregex_iterator(ev.begin(), ev.end(), ack); it != std::sregex_iterator(); ++it, ++acks)
+        worst = std::max(worst, std::stol((*it)[2]));
+    EXPECT_EQ(acks, 4) << ev;
+    // From the product request to the ACK of the protocol array, against the
+    // wire time of what the unit sent: ACK (8 bytes), product data (46),
+    // protocol array (72).
+    std::regex stamp(R"(\[([0-9.]+)\] )");
+    auto at = [&](const std::string& what) {
+        auto pos = ev.find(what);
+        EXPECT_NE(pos, std::string::npos) << what;
+        auto line_start = ev.rfind("rxsim: [", pos);
+        return std::stod(ev.substr(line_start + 8));
+    };
+    double ident_ms = at("host ACK for 253") - at("received packet 254");
+    double wire_ms = (8 + 46 + 72) * 1.0417;
+    std::printf("ACK turnaround, worst of %d: %ld us; identification %.1f ms for %.1f ms of wire time\n", acks, worst,
+                ident_ms, wire_ms);
+    // Generous bounds: the figures themselves go into the report; these
+    // catch a wait slipped into the path.
+    EXPECT_LT(worst, 20000);
+    EXPECT_LT(ident_ms, wire_ms + 100);
+}
+
+}  // namespace
