@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "formats/native/reader.hpp"
+#include "formats/ozi/reader.hpp"
 #include "formats/reader.hpp"
 #include "formats/wpplus/reader.hpp"
 
@@ -28,6 +29,7 @@ struct Reader {
 // The order in which an input file is offered to the readers.
 const Reader readers[] = {
     {Format::native, formats::native::read_native},
+    {Format::ozi, formats::ozi::read_ozi},
     {Format::wpplus, formats::wpplus::read_wpplus},
 };
 

@@ -94,9 +94,9 @@ std::string upper_case(std::string_view text) {
     return out;
 }
 
-std::size_t WaypointIndex::Hash::operator()(std::string_view s) const noexcept {
+std::uint64_t WaypointIndex::hash(std::string_view s) noexcept {
     // FNV-1a over the upper-case bytes.
-    std::size_t h = 14695981039346656037ull;
+    std::uint64_t h = 14695981039346656037ull;
     for (char c : s) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
@@ -105,11 +105,44 @@ std::size_t WaypointIndex::Hash::operator()(std::string_view s) const noexcept {
     return h;
 }
 
-void WaypointIndex::add(Waypoint* wp) { map_.emplace(wp->name.str(), wp); }
+std::size_t WaypointIndex::home(std::uint64_t h) const {
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 17) & (slots_.size() - 1);
+}
+
+std::size_t WaypointIndex::slot_of(std::string_view name, std::uint64_t h) const {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t i = home(h);
+    for (;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.wp || (s.hash == h && equal_nocase(s.wp->name.view(), name))) return i;
+    }
+}
+
+void WaypointIndex::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.wp) continue;
+        // The names are distinct already: only a free slot is wanted.
+        std::size_t i = home(s.hash);
+        while (slots_[i].wp) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+void WaypointIndex::add(Waypoint* wp) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    std::uint64_t h = hash(wp->name.view());
+    Slot& s = slots_[slot_of(wp->name.view(), h)];
+    if (s.wp) return;
+    s = Slot{h, wp};
+    ++used_;
+}
 
 Waypoint* WaypointIndex::find(std::string_view name) const {
-    auto it = map_.find(name);
-    return it == map_.end() ? nullptr : it->second;
+    if (slots_.empty()) return nullptr;
+    return slots_[slot_of(name, hash(name))].wp;
 }
 
 }  // namespace core

@@ -165,23 +165,29 @@ std::string upper_case(std::string_view text);
 // The first record entered under a name is the one found.
 class WaypointIndex {
 public:
+    // The record's name is the key: it must not change while indexed.
     void add(Waypoint* wp);  // keeps an existing entry of the same name
     Waypoint* find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name) != nullptr; }
-    void clear() { map_.clear(); }
+    void clear() {
+        slots_.clear();
+        used_ = 0;
+    }
 
 private:
-    // Case-insensitive hash and equality over string_view, so a lookup
-    // copies nothing.
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept;
+    // Open addressing over (hash, record): a lookup touches one slot and,
+    // on a hash match, the record's name; nothing is copied or allocated
+    // per entry.
+    struct Slot {
+        std::uint64_t hash = 0;
+        Waypoint* wp = nullptr;  // null: empty
     };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept { return equal_nocase(a, b); }
-    };
-    std::unordered_map<std::string, Waypoint*, Hash, Equal> map_;
+    static std::uint64_t hash(std::string_view s) noexcept;
+    std::size_t home(std::uint64_t h) const;
+    std::size_t slot_of(std::string_view name, std::uint64_t h) const;  // match or empty
+    void grow();
+    std::vector<Slot> slots_;  // size a power of two, at most half full
+    std::size_t used_ = 0;
 };
 
 }  // namespace core

@@ -65,8 +65,8 @@ TEST_F(Load, ErrorAfterValidRecordsEndsTheRun) {
 }
 
 TEST_F(Load, UnknownFormatIsFatal) {
-    dir.write("in.wpt", "OziExplorer Waypoint File Version 1.1\nWGS 84\n");
-    EXPECT_THROW(load("in.wpt"), core::FatalExit);
+    dir.write("in.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n</gpx>\n");
+    EXPECT_THROW(load("in.gpx"), core::FatalExit);
     EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot identify data file format\a\n");
 }
 

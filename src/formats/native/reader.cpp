@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "download/symbols.hpp"
 #include "formats/native/scanner.hpp"
@@ -445,15 +446,14 @@ private:
         return 0;
     }
 
-    // Names repeat from waypoint to waypoint; the table is searched once
-    // per change.
+    // Symbol names repeat from waypoint to waypoint; the table is searched
+    // once per distinct name.
     int symbol_number(std::string_view name) {
-        if (!symbol_cache_set_ || !core::equal_nocase(symbol_cache_name_, name)) {
-            symbol_cache_name_.assign(name);
-            symbol_cache_number_ = download::symbol_number(name);
-            symbol_cache_set_ = true;
-        }
-        return symbol_cache_number_;
+        symbol_key_.assign(name);
+        to_upper(symbol_key_);
+        auto it = symbol_cache_.find(symbol_key_);
+        if (it == symbol_cache_.end()) it = symbol_cache_.emplace(symbol_key_, download::symbol_number(name)).first;
+        return it->second;
     }
 
     // trackpoint: rules 44-46
@@ -504,9 +504,8 @@ private:
     int track_number_ = 0;
     Word words_[5];
     NameCache datum_cache_, grid_cache_, zone_cache_;
-    std::string symbol_cache_name_;
-    int symbol_cache_number_ = -1;
-    bool symbol_cache_set_ = false;
+    std::string symbol_key_;
+    std::unordered_map<std::string, int> symbol_cache_;
     core::WaypointIndex index_;
 };
 

@@ -6,6 +6,7 @@
 #include "download/symbols.hpp"
 #include "formats/ozi/dates.hpp"
 #include "formats/ozi/scanner.hpp"
+#include "terrakit/datum.hpp"
 
 namespace formats::ozi {
 
@@ -20,14 +21,18 @@ struct ParseError {
 };
 
 // A text token as a value: 0xD1 is OziExplorer's stand-in for a comma,
-// and a text with a comma or a space must be quoted in native files.
+// and a text with a comma or a space must be quoted in native files. So
+// must one that does not begin with a letter ("007"): a native file
+// written from this one could not be read back otherwise.
 struct TextValue {
     std::string text;
     bool quoted = false;
 };
 
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 TextValue text_value(std::string_view raw) {
-    TextValue v{std::string(raw), false};
+    TextValue v{std::string(raw), !raw.empty() && !is_letter(raw[0])};
     std::size_t n = v.text.size() < core::max_text ? v.text.size() : core::max_text;
     for (std::size_t i = 0; i < n; ++i) {
         if (v.text[i] == '\xD1') {
@@ -432,7 +437,7 @@ void Parser::trackpoint_file() {
 
 }  // namespace
 
-int read_ozi(const ReadInput& in, const DatumLookup& lookup_datum) {
+int read_ozi(const ReadInput& in) {
     Scanner sc(in.in);
     Token kind = sc.header();
     if (kind == OE_ERR) return -1;  // not ours: the next reader may try
@@ -440,7 +445,9 @@ int read_ozi(const ReadInput& in, const DatumLookup& lookup_datum) {
     Parser parser(in, sc);
     try {
         if (sc.datum() != OE_DATUM) throw ParseError{"parse error", sc.line()};
-        parser.set_datum(lookup_datum ? lookup_datum(sc.datum_name()) : sc.datum_name());
+        // The database's own name for the file's ("WGS 84" is WGS84); a
+        // datum it does not know ends the run there.
+        parser.set_datum(in.geodesy ? terrakit::tk_find_datum(*in.geodesy, sc.datum_name())->name : sc.datum_name());
         parser.start();
         switch (kind) {
         case OE_WP: parser.waypoint_file(); break;

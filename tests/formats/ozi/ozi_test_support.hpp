@@ -10,7 +10,9 @@
 
 #include "core/store.hpp"
 #include "formats/ozi/reader.hpp"
+#include "process.hpp"
 #include "protocol/capabilities.hpp"
+#include "terrakit/context.hpp"
 
 namespace ozitest {
 
@@ -74,15 +76,28 @@ private:
     int saved_ = -1;
 };
 
-// The datum database's answer for the names the tests use.
-inline std::string test_datum(const std::string& name) { return name == "WGS 84" ? "WGS84" : name; }
+// The geodesy library with the databases of the source tree.
+inline terrakit::Context& geodesy() {
+    static terrakit::Context ctx;
+    static bool ready = [] {
+        std::string dir = testsupport::source_dir() + "/data/";
+        ctx.progname = "velmor";
+        ctx.ell_path = dir + "ell.cfg";
+        ctx.datum_path = dir + "datum.cfg";
+        ctx.grid_path = dir + "grid.cfg";
+        ctx.on_fatal = [](int status) { throw core::FatalExit{status}; };
+        return true;
+    }();
+    (void)ready;
+    return ctx;
+}
 
 // One file read into a store.
 struct ReadResult {
     core::Store store;
     protocol::Capabilities caps;
     std::string err;
-    int result = 0;
+    int result = 0;  // of read_ozi, or 255 after a fatal end
 };
 
 inline void read_text(ReadResult& r, const std::string& text, const std::string& file_name = "test.wpt") {
@@ -91,8 +106,14 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     std::rewind(in);
     Captured err;
     core::Reporter rep(err.stream());
-    formats::ReadInput input{rep, r.store, r.caps, in, file_name};
-    r.result = formats::ozi::read_ozi(input, test_datum);
+    geodesy().err = err.stream();
+    formats::ReadInput input{rep, r.store, r.caps, in, file_name, &geodesy()};
+    try {
+        r.result = formats::ozi::read_ozi(input);
+    } catch (const core::FatalExit& e) {
+        r.result = e.status;  // the datum database ended the run
+    }
+    geodesy().err = stderr;
     std::fclose(in);
     r.err = err.text();
 }

@@ -54,10 +54,10 @@ TEST(OziReader, OziExplorerWaypointFile) {
     const Expect expect[] = {
         {1, "ZURICH-HB", true, 47.378177, 8.540192, local(1000209704), download::symbol_from_ozi(18),
          "MAIN STATION, PLATFORM 3", true, 2, 0, 1339 * ft},
-        {2, "007", false, 46.94809, 7.44744, local(1000274400), download::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
+        {2, "007", true, 46.94809, 7.44744, local(1000274400), download::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
          50, 0},
         {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, 0, 164 * ft},
-        {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200), download::symbol_from_ozi(8), "1", false, 2, 120,
+        {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200), download::symbol_from_ozi(8), "1", true, 2, 120,
          10804 * ft},
     };
     for (std::size_t i = 0; i < std::size(expect); ++i) {
@@ -193,10 +193,10 @@ std::string parse_error(int line) {
 TEST(OziReader, WaypointLines) {
     const std::string h = wpt_header;
     run_cases({
-        {"a number as name is a name", h + "1,123,1.5,2.5\r\n", "",
+        {"a number as name is a name, quoted for native files", h + "1,123,1.5,2.5\r\n", "",
          [](const core::Store& s) {
              EXPECT_EQ(s.waypoint_list[0]->name, "123");
-             EXPECT_TRUE(s.waypoint_list[0]->name_quoted == false);
+             EXPECT_TRUE(s.waypoint_list[0]->name_quoted);
          }},
         {"one-character name and description", h + "1,a,1.5,2.5,,,,,,,d\r\n", "",
          [](const core::Store& s) {
@@ -358,7 +358,7 @@ TEST(OziReader, TrackLines) {
 }
 
 TEST(OziReader, OtherFilesAreLeftAloneQuietly) {
-    for (const std::string text : {std::string(""), std::string("; velmor file\n"),
+    for (const std::string& text : {std::string(""), std::string("; velmor file\n"),
                                    std::string("OziExplorer Waypoint File Version 1\n"),
                                    std::string("OziExplorer Waypoint File Version 1.1"),
                                    std::string("OziExplorer Map Data File Version 2.2\n"),
@@ -372,22 +372,11 @@ TEST(OziReader, OtherFilesAreLeftAloneQuietly) {
 }
 
 TEST(OziReader, DatumLineGoesThroughTheDatumDatabase) {
-    std::vector<std::string> asked;
-    core::Store store;
-    protocol::Capabilities caps;
-    core::Reporter rep(stderr);
-    std::string text = "OziExplorer Track Point File Version 2.1\n Old Hawaiian   \nx\ny\n0,2,255,TR,0,0,2,0\n1\n1.5,2.5,0,1,,,\n";
-    std::FILE* in = std::tmpfile();
-    std::fputs(text.c_str(), in);
-    std::rewind(in);
-    int result = formats::ozi::read_ozi({rep, store, caps, in, "x"}, [&](const std::string& name) {
-        asked.push_back(name);
-        return std::string("OLDHAW");
-    });
-    std::fclose(in);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(asked, std::vector<std::string>{"Old Hawaiian"});
-    EXPECT_EQ(store.track_list[0]->points[0]->datum, "OLDHAW");
+    ReadResult r;
+    read_text(r, "OziExplorer Track Point File Version 2.1\n European 1950   \nx\ny\n0,2,255,TR,0,0,2,0\n1\n"
+                 "1.5,2.5,0,1,,,\n");
+    ASSERT_EQ(r.result, 0) << r.err;
+    EXPECT_EQ(r.store.track_list[0]->points[0]->datum, "ED50");
 }
 
 // Every cut of a real file and every single-byte change either reads or
@@ -400,9 +389,14 @@ TEST(OziReader, MalformedFilesNeverCrash) {
             ReadResult r;
             read_text(r, text);
             if (r.result == 0) return;
+            if (r.result == 255) {  // a datum name the database does not know
+                ASSERT_NE(r.err.find("not found in database"), std::string::npos) << text;
+                return;
+            }
             ASSERT_EQ(r.result, -1);
-            if (r.store.flags.format_seen == core::Format::ozi)
+            if (r.store.flags.format_seen == core::Format::ozi) {
                 ASSERT_NE(r.err.find("while processing OziExplorer file"), std::string::npos) << text;
+            }
         };
         for (std::size_t n = 0; n < good.size(); ++n) check(good.substr(0, n));
         for (std::size_t i = 0; i < good.size(); i += 3) {
