@@ -39,9 +39,11 @@ void show_current_position(Run& r, protocol::Link& link) {
         std::fputs("Current Position: not available\n", r.style.stream());
         return;
     }
-    // Other datums and grids need the store conversion, which is not part
-    // of this build yet: the position is shown as the receiver gives it.
-    present::show_position(r.style, pos->lat, pos->lon);
+    const core::Options& o = r.options;
+    if (o.grid || !core::equal_nocase(o.datum.value_or("WGS84"), "WGS84"))
+        show_converted_position(r, pos->lat, pos->lon);
+    else
+        present::show_position(r.style, pos->lat, pos->lon);
 }
 
 // Step 4: the -f file into the receiver, waypoints, routes, tracks.
