@@ -1,14 +1,19 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/convert_store.hpp"
 #include "app/run.hpp"
+#include "app/write_output.hpp"
+#include "core/load.hpp"
 #include "core/prompt.hpp"
 #include "core/text.hpp"
 #include "download/packet_grammar.hpp"
+#include "download/transfers.hpp"
 #include "present/coord_text.hpp"
 #include "protocol/link.hpp"
 #include "protocol/queries.hpp"
 #include "serial/port.hpp"
+#include "upload/upload.hpp"
 
 namespace app {
 
@@ -34,9 +39,56 @@ void show_current_position(Run& r, protocol::Link& link) {
         std::fputs("Current Position: not available\n", r.style.stream());
         return;
     }
-    // Other datums and grids need the store conversion, which is not part
-    // of this build yet: the position is shown as the receiver gives it.
-    present::show_position(r.style, pos->lat, pos->lon);
+    const core::Options& o = r.options;
+    if (o.grid || !core::equal_nocase(o.datum.value_or("WGS84"), "WGS84"))
+        show_converted_position(r, pos->lat, pos->lon);
+    else
+        present::show_position(r.style, pos->lat, pos->lon);
+}
+
+// Step 4: the -f file into the receiver, waypoints, routes, tracks.
+void upload_file(Run& r, protocol::Link& link) {
+    const core::Options& o = r.options;
+    core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.file, &r.geodesy);
+    const core::Store& s = r.store;
+    bool all = !o.selection();
+    auto lacks = [&](bool selected, bool empty, const char* text) {
+        if (!all && selected && empty) std::fputs(text, stderr);
+    };
+    lacks(o.waypoints, s.waypoint_list.empty(), "no waypoints in file\n");
+    lacks(o.routes, s.route_list.empty(), "no routes in file\n");
+    lacks(o.tracks, s.track_list.empty(), "no trackpoints in file\n");
+
+    // The receiver takes WGS 84 latitude/longitude only.
+    bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
+    convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
+
+    download::UploadCounters counters;
+    download::EncodeContext ctx{r.reporter, counters};
+    if (wpts) upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);
+    if (routes) upload::upload_routes(link, ctx, s.route_list, o.route_number);
+    if (tracks) upload::upload_tracks(link, ctx, s.track_list, o.track_name);
+}
+
+// Step 5: the selected kinds from the receiver into the output file.
+void download_file(Run& r, protocol::Link& link, download::PacketGrammar& grammar, std::int64_t device_time) {
+    const core::Options& o = r.options;
+    download::DownloadState state;
+    download::Progress progress(r.reporter.stream());
+    download::StoreActions actions(r.reporter, r.caps, r.store, state, &progress);
+    if (o.routes) r.store.route_list = download::download_routes(link, grammar, actions, state);
+    if (o.waypoints) r.store.waypoint_list = download::download_waypoints(link, grammar, actions, state);
+    if (o.tracks) r.store.track_list = download::download_tracks(link, grammar, actions, state);
+    // Records arrive as WGS 84 latitude/longitude, which is what a file
+    // without datum or grid wants.
+    if (o.grid || o.datum.value_or("WGS84") != "WGS84") convert_store(r, o.waypoints, o.routes, o.tracks);
+
+    Selection sel{o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
+    Origin origin;
+    origin.from_device = true;
+    origin.device_info = r.product.description;
+    origin.device_time = device_time;
+    write_output(r, sel, origin);
 }
 
 }  // namespace
@@ -53,12 +105,16 @@ int receiver_mode(Run& r) {
         return 255;
     }
     show_identity(*id);
-    show_time(protocol::read_receiver_time(link));
+    std::int64_t device_time = protocol::read_receiver_time(link);
+    show_time(device_time);
     std::fflush(stdout);
 
-    if (r.options.upload || r.options.selection())
-        r.reporter.fatal(core::MSG_TEXT, "receiver transfers not available in this build");
-    show_current_position(r, link);
+    if (r.options.upload)
+        upload_file(r, link);
+    else if (r.options.selection())
+        download_file(r, link, grammar, device_time);
+    else
+        show_current_position(r, link);
 
     if (r.options.power_down) {
         if (r.options.power_down_now || core::ask_yes_no("Power down GARMIN. Are you sure? ") == 1)

@@ -64,7 +64,9 @@ int PacketGrammar::parse_sentence(bool silence_ok) {
         case VM_PKTID_WORKOUT_LIMITS:
         case VM_PKTID_COURSE_LIMITS: take(); return 0;
         case VM_PKTID_RECORDS:
-            take();  // its count is not used: the transfer-complete packet ends the transfer
+            // Its count is not used: the transfer-complete packet ends the
+            // transfer. The actions may show it as progress.
+            actions_->records(take());
             records_sentence();
             return 0;
         default: parse_error();

@@ -22,6 +22,9 @@ class TransferActions {
 public:
     virtual ~TransferActions() = default;
 
+    // The records packet that opens every transfer (its announced count).
+    virtual void records(const serial::Packet&) {}
+
     // a100: each waypoint packet (vm_pktid_wpt_data, then the waypoints
     // list step), then the end of the transfer (with or without waypoints).
     virtual void waypoint(const serial::Packet&) {}

@@ -20,6 +20,25 @@ void append_int(std::string& out, long v, int width) {
     out.append(buf, r.ptr);
 }
 
+// An 80-bit long double as m / 2^shift (m the 64-bit significand).
+struct LongDoubleBits {
+    std::uint64_t m;
+    int shift;
+    bool negative;
+    bool finite;
+};
+
+LongDoubleBits bits_of(long double v) {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof v);
+    std::uint64_t m;
+    std::uint16_t se;
+    std::memcpy(&m, bytes, 8);
+    std::memcpy(&se, bytes + 8, 2);
+    int biased = se & 0x7fff;
+    return {m, 16383 + 63 - (biased == 0 ? 1 : biased), (se & 0x8000) != 0, biased != 0x7fff};
+}
+
 // printf's "%.*Lf" digits of an 80-bit long double below 2^63, exactly:
 // the 64-bit significand times 10^precision in 128-bit integers, rounded
 // half to even as glibc rounds. Returns the length, 0 for values it does
@@ -29,17 +48,10 @@ int fixed_digits(char* buf, long double v, int precision) {
     if constexpr (std::numeric_limits<long double>::digits != 64) return 0;
     static constexpr std::uint64_t pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     if (precision < 0 || precision > 8) return 0;
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &v, sizeof v);
-    std::uint64_t m;
-    std::uint16_t se;
-    std::memcpy(&m, bytes, 8);
-    std::memcpy(&se, bytes + 8, 2);
-    int biased = se & 0x7fff;
-    if (biased == 0x7fff) return 0;  // infinity, NaN
-    int shift = 16383 + 63 - (biased == 0 ? 1 : biased);  // v = m / 2^shift
-    if (shift < 0) return 0;
-    unsigned __int128 n = static_cast<unsigned __int128>(m) * pow10[precision];
+    const LongDoubleBits b = bits_of(v);
+    const int shift = b.shift;
+    if (!b.finite || shift < 0) return 0;
+    unsigned __int128 n = static_cast<unsigned __int128>(b.m) * pow10[precision];
     unsigned __int128 q = 0;
     if (shift == 0) {
         q = n;
@@ -62,7 +74,7 @@ int fixed_digits(char* buf, long double v, int precision) {
     } while (q64 != 0);
     while (nd < precision + 1) digits[nd++] = '0';
     int len = 0;
-    if (se & 0x8000) buf[len++] = '-';
+    if (b.negative) buf[len++] = '-';
     for (int i = nd - 1; i >= precision; --i) buf[len++] = digits[i];
     if (precision > 0) {
         buf[len++] = '.';
@@ -96,15 +108,8 @@ namespace {
 bool floor_bits(long double v, std::uint64_t& n) {
     if constexpr (std::numeric_limits<long double>::digits != 64) return false;
     if (!(v >= 0) || !(v < 9223372036854775808.0L)) return false;
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &v, sizeof v);
-    std::uint64_t m;
-    std::uint16_t se;
-    std::memcpy(&m, bytes, 8);
-    std::memcpy(&se, bytes + 8, 2);
-    int biased = se & 0x7fff;
-    int shift = 16383 + 63 - biased;
-    n = biased == 0 || shift >= 64 ? 0 : shift <= 0 ? m : m >> shift;
+    const LongDoubleBits b = bits_of(v);
+    n = b.shift >= 64 ? 0 : b.shift <= 0 ? b.m : b.m >> b.shift;
     return true;
 }
 

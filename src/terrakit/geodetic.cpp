@@ -1,8 +1,32 @@
 #include "terrakit/geodetic.hpp"
 
 #include "terrakit/elementary.hpp"
+#include "terrakit/latitude_search.hpp"
 
 namespace terrakit {
+
+namespace {
+
+// Bowring's closed form, then Newton's steps on g: the geodetic latitude to
+// the precision of the double functions.
+real geodetic_root(real F, real p, real Z, real a, real e2) {
+    const real b = a * el::sqrt(1 - e2);
+    const real ep2 = e2 / (1 - e2);
+    real theta = el::atan(Z * a / (p * b));
+    real st = el::sin(theta), ct = el::cos(theta);
+    real B = el::atan((Z + ep2 * b * st * st * st) / (p - e2 * a * ct * ct * ct));
+    for (int i = 0; i < 3; ++i) {
+        real sb = el::sin(B), cb = el::cos(B);
+        real W = el::sqrt(1 - e2 * sb * sb);
+        real g = F + a * e2 * sb / (W * p) - el::tan(B);
+        real dg = a * e2 * cb / (p * W * W * W) - 1 / (cb * cb);
+        if (dg == 0) break;
+        B -= g / dg;
+    }
+    return B;
+}
+
+}  // namespace
 
 Lbh* tk_lbh_deg2rad(Context& ctx, const Lbh* source, Lbh* target) {
     if (!source) return nullptr;
@@ -55,46 +79,19 @@ Lbh* tk_xyz_to_lbh(Context& ctx, const Xyz* source, Lbh* target, const Datum* d)
         H = p - a;
         w = X / p;
     } else {
-        // Root of g(B) = F + a·e2·sin B / (sqrt(1 − e2 sin²B)·p) − tan B,
-        // searched with decimal steps from one degree down to the limit.
-        auto g = [&](real b) {
-            real sb = el::sin(b);
-            return F + a * e2 * sb / (el::sqrt(1 - e2 * sb * sb) * p) - el::tan(b);
-        };
-        // A step never crosses a pole: near one it halves the distance to
-        // it instead. Beyond ±90° tan B changes sign and the search would
-        // run off to a latitude about 180° away.
+        // The root of g(B) = F + a·e2·sin B / (sqrt(1 − e2 sin²B)·p) − tan B
+        // is the geodetic latitude. g falls as B grows, so its sign at a
+        // step of the search is that of (root − B).
+        const real root = geodetic_root(F, p, Z, a, e2);
         bool polar = false;
-        auto move = [&polar](real b, real step) {
-            real n = b + step;
-            if (n >= PI / 2 || n <= -PI / 2) {
-                polar = true;
-                return (b + (n > 0 ? PI / 2 : -PI / 2)) / 2;
-            }
-            return n;
-        };
-        const real eps = ctx.eps_xyz;
-        B = el::atan(F);
-        real step = 0.01745329252L;
-        real last = 100;
-        // Z > 0: first up while g > 0, then down while g < 0; Z < 0 the
-        // other way round.
-        const real dir = Z > 0 ? 1 : -1;
-        for (;;) {
-            if (std::fabs(step) < eps) break;
-            while (dir * g(B) > 0) {
-                B = move(B, dir * step);
-                if (std::fabs(B - last) < eps) break;
-                last = B;
-            }
-            step /= 10;
-            if (std::fabs(step) < eps) break;
-            while (dir * g(B) < 0) {
-                B = move(B, -dir * step);
-                if (std::fabs(B - last) < eps) break;
-                last = B;
-            }
-            step /= 10;
+        if (std::isfinite(static_cast<double>(root))) {
+            B = latitude_search(el::atan(F), ctx.eps_xyz, Z > 0, [root](real b) { return root - b; }, polar);
+        } else {
+            auto g = [&](real b) {
+                real sb = el::sin(b);
+                return F + a * e2 * sb / (el::sqrt(1 - e2 * sb * sb) * p) - el::tan(b);
+            };
+            B = latitude_search(el::atan(F), ctx.eps_xyz, Z > 0, g, polar);
         }
         real sB = el::sin(B);
         real Nr = a / el::sqrt(1 - e2 * sB * sB);

@@ -118,6 +118,13 @@ TEST_F(Convert, WriteErrorIsFatal) {
     EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
 }
 
+TEST_F(Convert, StandardOutputThatCannotBeWrittenIsAnError) {
+    auto r = testsupport::run_process(
+        "/bin/sh", {"-c", "exec \"$0\" -c \"$1\" >/dev/full", testsupport::velmor_binary(), example}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot write to standard output\a\n");
+}
+
 TEST_F(Convert, PreprocessorFromTheConfiguration) {
     dir.write("in.txt", "#define HERE 1deg 2deg 0 WGS84\nHERE A C;\n");
     dir.write("velmor.cfg", "cpp: \"cpp -P\";\n");

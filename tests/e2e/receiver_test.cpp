@@ -48,6 +48,30 @@ TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
         << log;
 }
 
+TEST(Receiver, PositionInOtherDatumsAndGrids) {
+    const std::string head = legend_out.substr(0, legend_out.find("Current"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string position;  // a prefix of the display: the library owns the digits
+    } cases[] = {
+        {{"-d", "wgs84"}, legend_out.substr(head.size())},
+        // 0.75 degrees west of the central meridian of zone 32: about 56 km.
+        {{"-g", "UTM"}, "Current Position (WGS84) in UTM:\nN:             +5261.0"},
+        {{"-g", "UTM", "-m"}, "Current Position (WGS84) in UTM:\nN:             +5261.0"},
+        {{"-d", "CH1903", "-m"}, "Current Position (CH1903):\nLatitude    47.50"},
+    };
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof");
+    for (const auto& c : cases) {
+        auto r = run_velmor_in(dir, c.args);
+        EXPECT_EQ(r.status, 0) << c.args[1];
+        EXPECT_EQ(r.out.substr(0, head.size()), head);
+        EXPECT_EQ(r.out.substr(head.size(), c.position.size()), c.position) << r.out;
+    }
+    auto utm = run_velmor_in(dir, {"-g", "UTM"});
+    EXPECT_NE(utm.out.find("\nE:       32T    +443.5"), std::string::npos) << utm.out;
+}
+
 TEST(Receiver, L002UnitShowsNoPosition) {
     TempDir dir;
     RxSim sim(dir, "l002_unit.prof");

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "terrakit/elementary.hpp"
+#include "terrakit/latitude_search.hpp"
 #include "tk_fixture.hpp"
 
 using namespace terrakit;
@@ -71,6 +73,37 @@ TEST(Geodetic, RoundTripsIncludingNextToThePoles) {
             EXPECT_NEAR(d(back.H), 321.5, 1e-3) << lat << " " << lon;
         }
     }
+}
+
+// The conversion decides the search's steps by comparing with a root found
+// beforehand; running the same search on g itself must end on the same
+// step (or, where g is within rounding of zero, the next one).
+TEST(Geodetic, SearchStepsAgreeWithTheSearchOnG) {
+    Tk t;
+    t.use_real_databases();
+    const Datum* dt = tk_find_datum(t.ctx, "OSGB36");
+    int differ = 0, points = 0;
+    for (real lat = -89.95L; lat < 90; lat += 0.731L) {
+        for (real lon = -180; lon < 180; lon += 13.7L) {
+            for (real h : {-400.0L, 0.0L, 2500.0L}) {
+                Lbh p = lbh(lat, lon, h), fast;
+                Xyz x;
+                tk_lbh_to_xyz(t.ctx, &p, &x, dt);
+                tk_xyz_to_lbh(t.ctx, &x, &fast, dt);
+                real q = el::sqrt(x.X * x.X + x.Y * x.Y), F = x.Z / q;
+                auto g = [&](real b) {
+                    real sb = el::sin(b);
+                    return F + dt->a * dt->e2 * sb / (el::sqrt(1 - dt->e2 * sb * sb) * q) - el::tan(b);
+                };
+                bool polar;
+                real slow = latitude_search(el::atan(F), t.ctx.eps_xyz, x.Z > 0, g, polar);
+                ++points;
+                if (fast.B != slow) ++differ;
+                EXPECT_NEAR(d(fast.B), d(slow), 1.8e-12) << lat << " " << lon << " " << h;
+            }
+        }
+    }
+    EXPECT_LT(differ, points / 100) << differ << " of " << points;
 }
 
 TEST(DatumShift, HelmertMatchesTheEpsgWorkedExample) {

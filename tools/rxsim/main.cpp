@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ const char usage[] =
     "  --stop-after N      fall silent after N transmissions\n"
     "  --silent            never send anything\n"
     "  --once              exit when the host closes the line\n"
+    "  --keep              answer a transfer command with what the host last uploaded\n"
+    "                      of that kind instead of the profile's script\n"
     "  -v                  log events to standard error\n"
     "LIST: numbers and ranges counted from 1, e.g. 1,3-5. Transmissions count the\n"
     "simulator's own packets (not its ACK/NAK), resends included; received packets\n"
@@ -54,7 +57,7 @@ const char usage[] =
 struct Options {
     std::string profile;
     std::string record;
-    bool pace = false, silent = false, once = false, verbose = false;
+    bool pace = false, silent = false, once = false, verbose = false, keep = false;
     std::set<long> corrupt, garble, nak, drop_ack, wrong_ack;
     long stop_after = -1;
 };
@@ -94,6 +97,7 @@ private:
     void send_control(std::uint8_t kind, std::uint8_t id);
     void transmit();
     void on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data);
+    void keep_upload(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void parse_input();
     void reset_session();
 
@@ -109,6 +113,11 @@ private:
     long transmissions_ = 0;
     long received_ = 0;
     bool session_ = false;
+    // --keep: the upload being received, and the finished ones by the
+    // command their transfer-complete packet names.
+    rxsim::Script upload_;
+    bool uploading_ = false;
+    std::map<int, rxsim::Script> kept_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point sent_at_{};  // last byte of the last packet written
 };
@@ -205,6 +214,19 @@ void Simulator::transmit() {
     ack_deadline_ = Clock::now() + std::chrono::seconds(2);
 }
 
+void Simulator::keep_upload(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+    if (id == p_.records_packet_id()) {
+        upload_.clear();
+        uploading_ = true;
+    }
+    if (!uploading_) return;
+    upload_.push_back(ScriptPacket{id, data});
+    if (id == 12 && data.size() >= 2) {
+        kept_[data[0] | data[1] << 8] = upload_;
+        uploading_ = false;
+    }
+}
+
 void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data) {
     if (record_) {
         std::fprintf(record_, "%d", id);
@@ -234,6 +256,7 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
         send_control(NAK, 2);
         return;
     }
+    if (o_.keep) keep_upload(id, data);
     if (o_.wrong_ack.count(received_)) send_control(ACK, static_cast<std::uint8_t>(id ^ 0x80));
     if (!o_.drop_ack.count(received_)) send_control(ACK, id);
 
@@ -244,6 +267,8 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
         int cmd = data[0] | data[1] << 8;
         auto it = p_.commands.find(cmd);
         if (it != p_.commands.end()) script = &it->second;
+        auto kept = kept_.find(cmd);
+        if (kept != kept_.end()) script = &kept->second;
         log("command %d%s", cmd, script ? "" : " (no answer scripted)");
     } else {
         auto it = p_.packets.find(id);
@@ -391,6 +416,7 @@ int main(int argc, char** argv) {
         if (a == "--pace") o.pace = true;
         else if (a == "--silent") o.silent = true;
         else if (a == "--once") o.once = true;
+        else if (a == "--keep") o.keep = true;
         else if (a == "-v") o.verbose = true;
         else if (a == "--record") o.record = value();
         else if (a == "--corrupt") ok = parse_list(value(), o.corrupt);

@@ -25,6 +25,7 @@ struct Profile {
     std::map<int, Script> packets;   // by packet ID of other host packets
 
     int command_packet_id() const { return link == 2 ? 11 : 10; }
+    int records_packet_id() const { return link == 2 ? 35 : 27; }
 };
 
 // Reads a profile; on error returns false with "line N: message" in `error`.

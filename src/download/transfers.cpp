@@ -1,0 +1,267 @@
+#include "download/transfers.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <utility>
+
+#include "download/route_track_records.hpp"
+#include "download/waypoint_records.hpp"
+#include "protocol/packet_ids.hpp"
+
+namespace download {
+
+using core::MSG_TEXT;
+
+// ---- progress ------------------------------------------------------------------
+
+namespace {
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr std::int64_t progress_interval_ms = 250;
+
+}  // namespace
+
+Progress::Progress(std::FILE* out) {
+    if (out && isatty(fileno(out))) out_ = out;
+}
+
+void Progress::start(int announced) {
+    announced_ = announced;
+    received_ = 0;
+    next_ms_ = now_ms() + progress_interval_ms;
+}
+
+void Progress::record() {
+    ++received_;
+    if (!out_) return;
+    std::int64_t now = now_ms();
+    if (now < next_ms_) return;
+    next_ms_ = now + progress_interval_ms;
+    show();
+}
+
+void Progress::show() {
+    int n = std::fprintf(out_, "\r%d of %d records", received_, announced_);
+    if (n > shown_width_) shown_width_ = n;
+    std::fflush(out_);
+}
+
+void Progress::finish() {
+    if (!out_ || shown_width_ == 0) return;
+    std::fprintf(out_, "\r%*s\r", shown_width_, "");
+    std::fflush(out_);
+    shown_width_ = 0;
+}
+
+// ---- actions ---------------------------------------------------------------------
+
+StoreActions::StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store,
+                           DownloadState& state, Progress* progress)
+    : rep_(rep), caps_(caps), store_(store), state_(state), progress_(progress),
+      ctx_{rep, store.flags, state.counters} {}
+
+void StoreActions::count_record() {
+    if (progress_) progress_->record();
+}
+
+void StoreActions::records(const serial::Packet& p) {
+    if (!progress_) return;
+    // The count only informs the display; the transfer-complete packet ends
+    // the transfer whatever it said.
+    progress_->start(p.length >= 2 ? read_s16(p.data.data()) : 0);
+}
+
+void StoreActions::clear_segment_counters() {
+    state_.counters.d303_empty = 0;
+    state_.counters.d304_empty = 0;
+}
+
+core::Waypoint* StoreActions::known_waypoint(core::Waypoint&& wp, bool& known) {
+    if (core::Waypoint* k = state_.known.find(wp.name)) {
+        known = true;
+        return k;
+    }
+    known = false;
+    core::Waypoint* rec = store_.new_waypoint(wp);
+    state_.known.add(rec);
+    return rec;
+}
+
+namespace {
+
+// The waypoint types of steps 4 and 8 of the grammar: D100-D110 and the
+// D15x records the codec has.
+const WaypointCodec* waypoint_codec(int type) {
+    if ((type >= 100 && type <= 110) || type == 150 || type == 151 || type == 152 || type == 154 || type == 155)
+        return find_waypoint_codec(type);
+    return nullptr;
+}
+
+}  // namespace
+
+void StoreActions::waypoint(const serial::Packet& p) {
+    count_record();
+    if (caps_.waypoint_transfer != 0) rep_.fatal(MSG_TEXT, "A10X protocol not supported by GPS");
+    int type = caps_.waypoint_type;
+    if (type == -1) rep_.fatal(MSG_TEXT, "record type not set for A100");
+    const WaypointCodec* codec = waypoint_codec(type);
+    if (!codec) rep_.fatal(MSG_TEXT, "unknown record type for A100");
+    bool known = false;
+    core::Waypoint* rec = known_waypoint(decode_waypoint(*codec, ctx_, p.bytes()), known);
+    // A name repeated in the transfer is listed once, with the values it
+    // first came with. A name known from an earlier transfer (a route
+    // point) is listed as that record: left out, the waypoint would be
+    // missing from every output that lists waypoints apart from routes.
+    if (known && listed_.contains(rec->name)) return;
+    listed_.add(rec);
+    waypoints_.push_back(rec);
+}
+
+void StoreActions::waypoints_end() {
+    state_.waypoint_cell = std::move(waypoints_);
+    waypoints_.clear();
+    listed_.clear();
+}
+
+void StoreActions::routes_begin() { state_.counters.route = 0; }
+
+void StoreActions::route_header(const serial::Packet& p) {
+    count_record();
+    int transfer = caps_.route_transfer;
+    if (transfer != 0 && transfer != 1) rep_.fatal(MSG_TEXT, "A20X protocol not supported by GPS");
+    const char* proto = transfer == 0 ? "A200" : "A201";
+    int type = caps_.route_header_type;
+    if (type == -1) rep_.fatal(MSG_TEXT, core::format("header record type not set for %s", proto));
+    const HeaderCodec* codec = find_route_header_codec(type);
+    if (!codec) rep_.fatal(MSG_TEXT, core::format("unknown header record type for %s", proto));
+    open_ = store_.new_route();
+    *open_ = decode_header(*codec, ctx_, p.bytes());
+    points_.clear();
+}
+
+void StoreActions::route_waypoint(const serial::Packet& p) {
+    count_record();
+    if (caps_.route_transfer != 0 && caps_.route_transfer != 1)
+        rep_.fatal(MSG_TEXT, "A20X protocol not supported by GPS");
+    const WaypointCodec* codec = waypoint_codec(caps_.route_waypoint_type);
+    if (!codec) rep_.fatal(MSG_TEXT, "unknown waypoint record type for A20X");
+    bool known = false;
+    // Known or not, the route holds the point: a known name refers to the
+    // record received first.
+    points_.push_back(known_waypoint(decode_waypoint(*codec, ctx_, p.bytes()), known));
+}
+
+void StoreActions::route_link(const serial::Packet&) { count_record(); }
+
+void StoreActions::route_end() {
+    open_->points = std::move(points_);
+    points_.clear();
+    routes_.push_back(open_);
+    open_ = nullptr;
+}
+
+void StoreActions::routes_end() {
+    state_.route_cell = std::move(routes_);
+    routes_.clear();
+}
+
+void StoreActions::tracks_begin() { state_.counters.track = 0; }
+
+void StoreActions::track_header(const serial::Packet& p) {
+    count_record();
+    clear_segment_counters();
+    int transfer = caps_.track_transfer;
+    if (transfer == 0) rep_.fatal(MSG_TEXT, "incorrect A300 protocol");
+    if (transfer != 1 && transfer != 2) rep_.fatal(MSG_TEXT, "A30X protocol not supported by GPS (2)");
+    const char* proto = transfer == 1 ? "A301" : "A302";
+    int type = caps_.track_header_type;
+    if (type == -1) rep_.fatal(MSG_TEXT, core::format("header record type not set for %s", proto));
+    const HeaderCodec* codec = find_track_header_codec(type);
+    if (!codec) rep_.fatal(MSG_TEXT, core::format("unknown header record type for %s", proto));
+    open_ = store_.new_track();
+    *open_ = decode_header(*codec, ctx_, p.bytes());
+    points_.clear();
+}
+
+void StoreActions::track_point(const serial::Packet& p) {
+    count_record();
+    int transfer = caps_.track_transfer;
+    if (transfer < 0 || transfer > 2) rep_.fatal(MSG_TEXT, "A30X protocol not supported by GPS (1)");
+    const TrackPointCodec* codec = find_track_point_codec(caps_.track_point_type);
+    if (!codec) rep_.fatal(MSG_TEXT, "unknown waypoint record type for A30X");
+    std::optional<core::Waypoint> pt = decode_track_point(*codec, ctx_, p.bytes());
+    if (!pt) return;  // a pause point adds nothing
+    points_.push_back(store_.new_waypoint(*pt));
+}
+
+void StoreActions::track_end() {
+    open_->points = std::move(points_);
+    points_.clear();
+    routes_.push_back(open_);
+    open_ = nullptr;
+}
+
+void StoreActions::tracks_end(TrackForm form) {
+    clear_segment_counters();
+    state_.track_cell.clear();
+    if (form == TrackForm::points) {
+        // A300 sends bare points: they become one track of their own.
+        core::Track* t = store_.new_track();
+        t->number = -1;
+        t->name = "the track";
+        t->name_quoted = true;
+        t->points = std::move(points_);
+        state_.track_cell.push_back(t);
+    } else if (form == TrackForm::tracks) {
+        state_.track_cell = std::move(routes_);
+    }
+    points_.clear();
+    routes_.clear();
+}
+
+void StoreActions::course_track_end() { clear_segment_counters(); }
+
+// ---- download operations -----------------------------------------------------------
+
+namespace {
+
+template <class T>
+std::vector<T*> download(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+                         std::vector<T*>& cell, int command, const char* leak_warning) {
+    if (!cell.empty()) link.reporter().report(false, MSG_TEXT, leak_warning);
+    cell.clear();
+    grammar.set_actions(&actions);
+    run_transfer(link, command);
+    actions.end_transfer();
+    grammar.set_actions(nullptr);
+    std::vector<T*> list = std::move(cell);
+    cell.clear();
+    return list;
+}
+
+}  // namespace
+
+std::vector<core::Waypoint*> download_waypoints(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+                                                DownloadState& state) {
+    return download(link, grammar, actions, state.waypoint_cell, protocol::VM_CMND_TRANSFER_WPT,
+                    "possible memory leak while reading waypoints");
+}
+
+std::vector<core::Route*> download_routes(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+                                          DownloadState& state) {
+    return download(link, grammar, actions, state.route_cell, protocol::VM_CMND_TRANSFER_RTE,
+                    "possible memory leak while reading routes");
+}
+
+std::vector<core::Track*> download_tracks(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+                                          DownloadState& state) {
+    return download(link, grammar, actions, state.track_cell, protocol::VM_CMND_TRANSFER_TRK,
+                    "possible memory leak while reading tracks");
+}
+
+}  // namespace download

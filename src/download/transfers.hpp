@@ -1,0 +1,118 @@
+// Waypoint, route and track downloads: the grammar's actions that decode
+// the records into the store, the known-waypoints check, and the three
+// download operations of the run modes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "core/store.hpp"
+#include "download/packet_grammar.hpp"
+#include "download/record_fields.hpp"
+
+namespace download {
+
+// How many records of the announced count have arrived, on a terminal.
+// Rewritten at most a few times per second and cleared at the end, so a
+// long transfer shows it is alive; silent on anything but a terminal.
+class Progress {
+public:
+    // `out` is shown the count only when it is a terminal.
+    explicit Progress(std::FILE* out);
+    ~Progress() { finish(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void start(int announced);
+    void record();
+    void finish();  // clears the line
+
+private:
+    void show();
+
+    std::FILE* out_ = nullptr;  // nullptr: not a terminal
+    int announced_ = 0;
+    int received_ = 0;
+    std::int64_t next_ms_ = 0;
+    int shown_width_ = 0;
+};
+
+// The result cells of the three transfers and the state that outlives one
+// download: the known waypoints of the run and the decoders' counters.
+struct DownloadState {
+    std::vector<core::Waypoint*> waypoint_cell;
+    std::vector<core::Route*> route_cell;
+    std::vector<core::Track*> track_cell;
+
+    // Every distinct waypoint received in this run, by name ignoring case;
+    // never emptied, so a route point shares the record of a waypoint of the
+    // same name received earlier, and the other way round.
+    core::WaypointIndex known;
+    DownloadCounters counters;
+};
+
+// The decoding actions of the waypoint, route and track sentences. Records
+// go into `store`'s pools; the lists land in the state's cells when their
+// transfer completes.
+class StoreActions : public TransferActions {
+public:
+    StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store, DownloadState& state,
+                 Progress* progress = nullptr);
+
+    void records(const serial::Packet& p) override;
+
+    void waypoint(const serial::Packet& p) override;
+    void waypoints_end() override;
+
+    void routes_begin() override;
+    void route_header(const serial::Packet& p) override;
+    void route_waypoint(const serial::Packet& p) override;
+    void route_link(const serial::Packet& p) override;
+    void route_end() override;
+    void routes_end() override;
+
+    void tracks_begin() override;
+    void track_header(const serial::Packet& p) override;
+    void track_point(const serial::Packet& p) override;
+    void track_end() override;
+    void tracks_end(TrackForm form) override;
+    void course_track_end() override;
+
+    // After each transfer: clears the progress display.
+    void end_transfer() {
+        if (progress_) progress_->finish();
+    }
+
+private:
+    // The known record of the name, or the new one entered under it; `known`
+    // tells which.
+    core::Waypoint* known_waypoint(core::Waypoint&& wp, bool& known);
+    void clear_segment_counters();
+    void count_record();
+
+    core::Reporter& rep_;
+    const protocol::Capabilities& caps_;
+    core::Store& store_;
+    DownloadState& state_;
+    Progress* progress_;
+    DecodeContext ctx_;
+
+    std::vector<core::Waypoint*> waypoints_;
+    core::WaypointIndex listed_;  // names in the waypoint transfer being read
+    std::vector<core::Route*> routes_;
+    core::PointList points_;  // of the route or track being read
+    core::Route* open_ = nullptr;
+};
+
+// The download operations: each sends its transfer command, reads the
+// transfer and hands over the list (the cell is emptied). A list still in
+// the cell from an earlier transfer gives the memory-leak warning first.
+std::vector<core::Waypoint*> download_waypoints(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+                                                DownloadState& state);
+std::vector<core::Route*> download_routes(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+                                          DownloadState& state);
+std::vector<core::Track*> download_tracks(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+                                          DownloadState& state);
+
+}  // namespace download

@@ -1,0 +1,129 @@
+// Datums and grids through the binary: velmor -c IN -d DATUM -g GRID ...
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "process.hpp"
+
+namespace {
+
+using testsupport::run_velmor;
+using testsupport::RunOptions;
+
+struct Geodesy : ::testing::Test {
+    testsupport::TempDir dir;
+    RunOptions opts;
+
+    Geodesy() {
+        // No velmor.cfg and no database in the working directory or on PATH:
+        // the build finds the source tree's data/.
+        opts.cwd = dir.path();
+        opts.env["PATH"] = "/usr/bin:/bin";
+    }
+};
+
+// The waypoint lines of a native file (after the header).
+std::vector<std::string> lines_after_header(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != ';') out.push_back(line);
+    return out;
+}
+
+TEST_F(Geodesy, BritishNationalGridMatchesTheOrdnanceSurvey) {
+    // Caister water tower, OSGB36 latitude/longitude of the Ordnance Survey's
+    // guide: E 651409.903 m, N 313177.270 m.
+    dir.write("in.txt", "52deg 39min 27.2531sec 1deg 43min 4.5177sec 0.0 OSGB36 CAISTER \"WATER TOWER\";\n");
+    auto r = run_velmor({"-c", "in.txt", "-w", "-d", "OSGB36", "-g", "BNG"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto lines = lines_after_header(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_EQ(lines[0].substr(0, 22), "651.410 313.177 0 OSGB") << lines[0];
+}
+
+TEST_F(Geodesy, Wgs84ThroughOsgb36ToTheNationalGridAndBack) {
+    dir.write("in.txt",
+              "52.658deg 1.716deg 0.0 WGS84 CAISTER \"EAST\";\n"
+              "51.4779deg -0.0015deg 0.0 WGS84 GREENWICH \"OBSERVATORY\";\n");
+    auto r = run_velmor({"-c", "in.txt", "-w", "-d", "OSGB36", "-g", "OSGB", "-f", "bng.txt"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = lines_after_header(dir.read("bng.txt"));
+    ASSERT_EQ(lines.size(), 2u);
+    // About 100 m east of the WGS 84 meridian lies the Airy transit circle,
+    // the zero of OSGB36 longitude: the national grid easting there is near
+    // 538.9 km (its false easting 400 km plus 2 degrees of longitude).
+    double e = std::atof(lines[1].c_str());
+    EXPECT_NEAR(e, 538.9, 0.3) << lines[1];
+    r = run_velmor({"-c", "bng.txt", "-w", "-m", "-d", "WGS84"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    lines = lines_after_header(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    // The native file holds metres: back within a metre.
+    EXPECT_NEAR(std::atof(lines[0].c_str()), 52.658, 1e-5) << lines[0];
+    EXPECT_NEAR(std::atof(lines[0].c_str() + 12), 1.716, 2e-5) << lines[0];
+    EXPECT_NEAR(std::atof(lines[1].c_str() + 12), -0.0015, 2e-5) << lines[1];
+}
+
+TEST_F(Geodesy, SouthernUtmRoundTripThroughANativeFile) {
+    dir.write("in.txt",
+              "-33deg 54min 0sec 18deg 24min 0sec 10.0 WGS84 CAPETOWN \"SOUTH\";\n"
+              "0deg 9deg 0.0 WGS84 EQUATOR \"ZERO\";\n"
+              "47deg 8.5deg 0.0 WGS84 NORTH \"ALPS\";\n");
+    auto r = run_velmor({"-c", "in.txt", "-w", "-g", "UTM", "-f", "utm.txt"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = lines_after_header(dir.read("utm.txt"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("WGS84 UTM \"34H\" CAPETOWN"), std::string::npos) << lines[0];
+    EXPECT_NEAR(std::atof(lines[0].c_str() + 8), 6245.888, 0.002) << lines[0];
+    EXPECT_EQ(lines[1].substr(0, 6), "500.00") << lines[1];
+    EXPECT_NE(lines[1].find(" 0.000 0 WGS84 UTM \"32N\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("UTM \"32T\"  NORTH"), std::string::npos) << lines[2];
+    // A later run reads the grid coordinates and finds the south again.
+    r = run_velmor({"-c", "utm.txt", "-w", "-m"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    lines = lines_after_header(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NEAR(std::atof(lines[0].c_str()), -33.9, 1e-5) << lines[0];
+    EXPECT_NEAR(std::atof(lines[0].c_str() + 12), 18.4, 1e-5) << lines[0];
+    EXPECT_NEAR(std::atof(lines[1].c_str()), 0, 1e-5) << lines[1];
+    EXPECT_NEAR(std::atof(lines[2].c_str()), 47, 1e-5) << lines[2];
+}
+
+TEST_F(Geodesy, UnknownNamesAndRangesEndTheRunWithoutOutput) {
+    dir.write("in.txt", "-33.9deg 18.4deg 10.0 WGS84 CAPETOWN \"SOUTH\";\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"-d", "NOPE"}, "velmor: fatal error\nvelmor: datum <NOPE> not found in database\a\n"},
+        {{"-g", "UTMX"}, "velmor: fatal error\nvelmor: grid <UTMX> not found in database\a\n"},
+        {{"-d", "OSGB36", "-g", "BNG"}, "velmor: fatal error\nvelmor: out of grid range\a\n"},
+        {{"-g", "UTM", "-z", "61"}, "velmor: fatal error\nvelmor: no such zone <61>\a\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-c", "in.txt", "-w", "-f", "out.txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = run_velmor(args, opts);
+        EXPECT_EQ(r.status, 255) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(std::ifstream(dir.file("out.txt")).good()) << c.err;
+    }
+}
+
+TEST_F(Geodesy, DatabaseInTheWorkingDirectoryComesFirst) {
+    dir.write("in.txt", "47deg 8.5deg 0.0 WGS84 NORTH \"ALPS\";\n");
+    dir.write("grid.cfg", "GRID: MINE NOZONES: CM: 9 deg OE: 1000 km\n");
+    auto r = run_velmor({"-c", "in.txt", "-w", "-g", "MINE"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" WGS84 MINE  NORTH"), std::string::npos) << r.out;
+    r = run_velmor({"-c", "in.txt", "-w", "-g", "UTM"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: grid <UTM> not found in database\a\n");
+}
+
+}  // namespace
