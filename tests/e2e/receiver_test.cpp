@@ -185,6 +185,30 @@ TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {
     EXPECT_EQ(log.substr(log.size() - 15), "-> 0x03\n<- EOF\n");
 }
 
+TEST(Simulator, BadProfilesAreRefusedWithTheirLine) {
+    struct Case {
+        const char* profile;
+        const char* message;
+    } cases[] = {
+        {"on product_request\n  packet 255 01 0g\n", "line 2: bad hex data"},
+        {"on product_request\n  packet 255 010\n", "line 2: bad hex data"},
+        {"packet 35 00\n", "line 1: packet outside an 'on' section"},
+        {"link L003\n", "line 1: link L001 or L002"},
+        {"on command 5\n  time 2026-12-22\n", "line 2: time YYYY-MM-DD HH:MM:SS"},
+        {"on command x\n", "line 1: on product_request | on command N | on packet ID"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("bad.prof", c.profile);
+        RunOptions o;
+        o.timeout_ms = 3000;
+        auto r = testsupport::run_process(RXSIM_BINARY, {dir.file("bad.prof")}, o);
+        EXPECT_EQ(r.status, 2) << c.profile;
+        EXPECT_EQ(r.err, "rxsim: " + dir.file("bad.prof") + ": " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 // Turnaround and identification time against the paced simulator.
 TEST(ReceiverTiming, PacedLine) {
     TempDir dir;
