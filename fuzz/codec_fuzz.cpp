@@ -42,9 +42,7 @@ void run(core::Reporter& rep, int pick, Bytes data) {
         const WaypointCodec& c = *find_waypoint_codec(waypoint_types[pick]);
         core::Waypoint wp = decode_waypoint(c, dec, data);
         VM_R r = encode_waypoint(c, enc, wp);
-        // The one exception: a D105 without a name is 11 bytes, one short of
-        // what the decoder takes.
-        if (!(c.type == 105 && wp.name.empty())) decodes([&] { decode_waypoint(c, dec, r.view()); });
+        decodes([&] { decode_waypoint(c, dec, r.view()); });
         VM_R link = encode_d210(enc, wp.name);
         if (link.length < 21) std::abort();
     } else if (pick < 22) {

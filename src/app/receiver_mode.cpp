@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/convert_store.hpp"
 #include "app/run.hpp"
 #include "app/write_output.hpp"
 #include "core/load.hpp"
@@ -38,29 +39,17 @@ void show_current_position(Run& r, protocol::Link& link) {
         std::fputs("Current Position: not available\n", r.style.stream());
         return;
     }
-    // Other datums and grids need the store conversion, which is not part
-    // of this build yet: the position is shown as the receiver gives it.
-    present::show_position(r.style, pos->lat, pos->lon);
-}
-
-// Every record sent must be WGS 84 latitude/longitude. The datum and grid
-// conversion of the store is not part of this build yet, so a file in other
-// coordinates is refused rather than sent with wrong positions.
-void require_wgs84(Run& r, const std::vector<core::Waypoint*>& points) {
-    for (const core::Waypoint* wp : points)
-        if (!(wp->coord_kind & core::COORD_LATLON) || wp->datum != "WGS84")
-            r.reporter.fatal(core::MSG_TEXT, "datum and grid conversion not available in this build");
-}
-
-template <class List>
-void require_wgs84_points(Run& r, const List& headers) {
-    for (const core::Route* h : headers) require_wgs84(r, h->points);
+    const core::Options& o = r.options;
+    if (o.grid || !core::equal_nocase(o.datum.value_or("WGS84"), "WGS84"))
+        show_converted_position(r, pos->lat, pos->lon);
+    else
+        present::show_position(r.style, pos->lat, pos->lon);
 }
 
 // Step 4: the -f file into the receiver, waypoints, routes, tracks.
 void upload_file(Run& r, protocol::Link& link) {
     const core::Options& o = r.options;
-    core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.file);
+    core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.file, &r.geodesy);
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
@@ -70,34 +59,29 @@ void upload_file(Run& r, protocol::Link& link) {
     lacks(o.routes, s.route_list.empty(), "no routes in file\n");
     lacks(o.tracks, s.track_list.empty(), "no trackpoints in file\n");
 
+    // The receiver takes WGS 84 latitude/longitude only.
+    bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
+    convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
+
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
-    if (all || o.waypoints) {
-        require_wgs84(r, s.waypoint_list);
-        upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);
-    }
-    if (all || o.routes) {
-        require_wgs84_points(r, s.route_list);
-        upload::upload_routes(link, ctx, s.route_list, o.route_number);
-    }
-    if (all || o.tracks) {
-        require_wgs84_points(r, s.track_list);
-        upload::upload_tracks(link, ctx, s.track_list, o.track_name);
-    }
+    if (wpts) upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);
+    if (routes) upload::upload_routes(link, ctx, s.route_list, o.route_number);
+    if (tracks) upload::upload_tracks(link, ctx, s.track_list, o.track_name);
 }
 
 // Step 5: the selected kinds from the receiver into the output file.
 void download_file(Run& r, protocol::Link& link, download::PacketGrammar& grammar, std::int64_t device_time) {
     const core::Options& o = r.options;
-    bool wgs84 = !o.grid && o.datum.value_or("WGS84") == "WGS84";
-    if (!wgs84) r.reporter.fatal(core::MSG_TEXT, "datum and grid conversion not available in this build");
-
     download::DownloadState state;
     download::Progress progress(r.reporter.stream());
     download::StoreActions actions(r.reporter, r.caps, r.store, state, &progress);
     if (o.routes) r.store.route_list = download::download_routes(link, grammar, actions, state);
     if (o.waypoints) r.store.waypoint_list = download::download_waypoints(link, grammar, actions, state);
     if (o.tracks) r.store.track_list = download::download_tracks(link, grammar, actions, state);
+    // Records arrive as WGS 84 latitude/longitude, which is what a file
+    // without datum or grid wants.
+    if (o.grid || o.datum.value_or("WGS84") != "WGS84") convert_store(r, o.waypoints, o.routes, o.tracks);
 
     Selection sel{o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
     Origin origin;

@@ -46,7 +46,7 @@ void Progress::record() {
 }
 
 void Progress::show() {
-    int n = std::fprintf(out_, "\r%d of %d records", received_, announced_);
+    int n = std::fprintf(out_, "\r%d of %d records", received_, announced_) - 1;  // without the \r
     if (n > shown_width_) shown_width_ = n;
     std::fflush(out_);
 }

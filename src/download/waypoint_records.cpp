@@ -414,7 +414,9 @@ const WaypointCodec waypoint_codecs[] = {
     {102, 64, true, false, d102_in, d102_out},
     {103, 60, true, true, d103_in, d103_out},
     {104, 65, true, true, d104_in, d104_out},
-    {105, 12, true, false, d105_in, d105_out},
+    // 10 fixed bytes and the identifier's terminator: an unnamed D105 is 11
+    // bytes, and our own encoder sends exactly that.
+    {105, 11, true, false, d105_in, d105_out},
     {106, 26, true, false, d106_in, d106_out},
     {107, 65, true, true, d107_in, d107_out},
     {108, 54, true, true, d108_in, d108_out},

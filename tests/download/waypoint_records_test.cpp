@@ -112,6 +112,10 @@ TEST(WaypointDecode, D105AndD106) {
     core::Waypoint a = decode(h, 105, packet({hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex("0a 00"),
                                               cstr("HOME")}));
     EXPECT_EQ(a.name, "HOME");
+    // An unnamed D105 is the 10 fixed bytes and the terminator alone.
+    core::Waypoint unnamed = decode(h, 105, packet({hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex("0a 00"), cstr("")}));
+    EXPECT_EQ(unnamed.name, "");
+    EXPECT_NEAR(unnamed.lat, 47.3769, 2e-5);
     EXPECT_NEAR(a.lat, 47.3769, 2e-5);
     EXPECT_NEAR(a.lon, 8.5417, 2e-5);
     EXPECT_EQ(a.symbol, 10);
@@ -340,7 +344,7 @@ TEST(WaypointDecode, BrokenStringsCountAsEmpty) {
 
 TEST(WaypointDecode, ShortRecordsEndTheRun) {
     const std::pair<int, std::size_t> minimum[] = {
-        {100, 58}, {101, 63}, {102, 64}, {103, 60}, {104, 65}, {105, 12}, {106, 26}, {107, 65},
+        {100, 58}, {101, 63}, {102, 64}, {103, 60}, {104, 65}, {105, 11}, {106, 26}, {107, 65},
         {108, 54}, {109, 58}, {110, 68}, {150, 115}, {151, 124}, {152, 124}, {154, 126}, {155, 127},
     };
     for (auto [type, min] : minimum) {

@@ -15,7 +15,7 @@ RxSim::RxSim(const TempDir& dir, const std::string& profile, const std::vector<s
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> argv_s = {RXSIM_BINARY, "-v", "--record", dir.file("received.txt")};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
-    argv_s.push_back(source_dir() + "/tools/rxsim/profiles/" + profile);
+    argv_s.push_back(profile[0] == '/' ? profile : source_dir() + "/tools/rxsim/profiles/" + profile);
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -12,7 +12,8 @@ namespace testsupport {
 
 class RxSim {
 public:
-    // `profile` is a file name in tools/rxsim/profiles. The simulator logs
+    // `profile` is a file name in tools/rxsim/profiles, or an absolute path
+    // (a profile a test wrote). The simulator logs
     // its events (-v) and records every packet it receives.
     RxSim(const TempDir& dir, const std::string& profile, const std::vector<std::string>& args = {});
     ~RxSim();

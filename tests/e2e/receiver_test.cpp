@@ -48,6 +48,30 @@ TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
         << log;
 }
 
+TEST(Receiver, PositionInOtherDatumsAndGrids) {
+    const std::string head = legend_out.substr(0, legend_out.find("Current"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string position;  // a prefix of the display: the library owns the digits
+    } cases[] = {
+        {{"-d", "wgs84"}, legend_out.substr(head.size())},
+        // 0.75 degrees west of the central meridian of zone 32: about 56 km.
+        {{"-g", "UTM"}, "Current Position (WGS84) in UTM:\nN:             +5261.0"},
+        {{"-g", "UTM", "-m"}, "Current Position (WGS84) in UTM:\nN:             +5261.0"},
+        {{"-d", "CH1903", "-m"}, "Current Position (CH1903):\nLatitude    47.50"},
+    };
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof");
+    for (const auto& c : cases) {
+        auto r = run_velmor_in(dir, c.args);
+        EXPECT_EQ(r.status, 0) << c.args[1];
+        EXPECT_EQ(r.out.substr(0, head.size()), head);
+        EXPECT_EQ(r.out.substr(head.size(), c.position.size()), c.position) << r.out;
+    }
+    auto utm = run_velmor_in(dir, {"-g", "UTM"});
+    EXPECT_NE(utm.out.find("\nE:       32T    +443.5"), std::string::npos) << utm.out;
+}
+
 TEST(Receiver, L002UnitShowsNoPosition) {
     TempDir dir;
     RxSim sim(dir, "l002_unit.prof");
@@ -159,6 +183,30 @@ TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {
     EXPECT_LT(cpu, 200000);  // 50 ms without sanitizers; they add start-up cost
     std::string log = dir.read("logfile.txt");
     EXPECT_EQ(log.substr(log.size() - 15), "-> 0x03\n<- EOF\n");
+}
+
+TEST(Simulator, BadProfilesAreRefusedWithTheirLine) {
+    struct Case {
+        const char* profile;
+        const char* message;
+    } cases[] = {
+        {"on product_request\n  packet 255 01 0g\n", "line 2: bad hex data"},
+        {"on product_request\n  packet 255 010\n", "line 2: bad hex data"},
+        {"packet 35 00\n", "line 1: packet outside an 'on' section"},
+        {"link L003\n", "line 1: link L001 or L002"},
+        {"on command 5\n  time 2026-12-22\n", "line 2: time YYYY-MM-DD HH:MM:SS"},
+        {"on command x\n", "line 1: on product_request | on command N | on packet ID"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("bad.prof", c.profile);
+        RunOptions o;
+        o.timeout_ms = 3000;
+        auto r = testsupport::run_process(RXSIM_BINARY, {dir.file("bad.prof")}, o);
+        EXPECT_EQ(r.status, 2) << c.profile;
+        EXPECT_EQ(r.err, "rxsim: " + dir.file("bad.prof") + ": " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // Turnaround and identification time against the paced simulator.

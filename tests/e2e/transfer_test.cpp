@@ -3,6 +3,7 @@
 // simulated receiver got, compared with golden files.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "process.hpp"
@@ -25,6 +26,30 @@ std::string family_profile(int type) { return "transfer_d" + std::to_string(type
 
 const std::string identity_of(int type) {
     return "Device ID:     Velmor test unit D" + std::to_string(type) + "\nDevice Time:   14:30:05-2026/12/22\n\n";
+}
+
+// Every transfer in a record announces in its records packet exactly the
+// number of packets that follow before its transfer-complete packet, which
+// receivers check. Empty when so, else what was wrong.
+std::string miscounted_transfers(const std::string& record) {
+    std::istringstream in(record);
+    std::string line, wrong;
+    long announced = -1, seen = 0;
+    while (std::getline(in, line)) {
+        std::string id = line.substr(0, line.find(' '));
+        if (id == "27") {
+            std::string hex = line.substr(3);
+            announced = std::stol(hex.substr(2, 2) + hex.substr(0, 2), nullptr, 16);
+            seen = 0;
+        } else if (id == "12") {
+            if (announced != seen)
+                wrong += "announced " + std::to_string(announced) + ", sent " + std::to_string(seen) + "\n";
+            announced = -1;
+        } else if (announced >= 0) {
+            ++seen;
+        }
+    }
+    return wrong;
 }
 
 class Family : public ::testing::TestWithParam<int> {};
@@ -52,8 +77,9 @@ TEST_P(Family, UploadSendsTheGoldenPackets) {
     EXPECT_EQ(r.out, identity_of(type));
     // A302 receivers take no tracks; the waypoints and routes still go.
     EXPECT_EQ(r.err, type == 105 ? "velmor: This device cannot receive track data.\a\n" : "");
-    expect_golden("transfer_up_d" + std::to_string(type) + ".rec",
-                  transfers_of_record(sim.received()));
+    std::string sent = transfers_of_record(sim.received());
+    EXPECT_EQ(miscounted_transfers(sent), "");
+    expect_golden("transfer_up_d" + std::to_string(type) + ".rec", sent);
 }
 
 // Download, upload of that file, download again: the receiver (which keeps
@@ -79,5 +105,105 @@ std::string type_name(const ::testing::TestParamInfo<int>& info) { return "D" + 
 
 INSTANTIATE_TEST_SUITE_P(Receivers, Family, ::testing::ValuesIn(families), type_name);
 INSTANTIATE_TEST_SUITE_P(Receivers, RoundTrip, ::testing::ValuesIn(round_trip_families), type_name);
+
+}  // namespace
+
+namespace {
+
+// The D108 receiver's waypoints alone: the waypoint section lists HOME and
+// PEAK, and the repeat of HOME in lower case not at all.
+TEST(Transfer, WaypointDownloadListsARepeatedNameOnce) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof");
+    auto r = run_velmor_in(dir, {"-w", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_golden("transfer_d108_waypoints.txt", dir.read("out.txt"));
+}
+
+void copy_databases(const TempDir& dir) {
+    for (const char* db : {"ell.cfg", "datum.cfg", "grid.cfg"})
+        dir.write(db, testsupport::read_file(testsupport::source_dir() + "/data/" + db));
+}
+
+// Asked for a grid, the download is converted before it is written; the
+// file uploads again as WGS 84 latitude/longitude.
+TEST(Transfer, GridDownloadIsConvertedAndUploadsBack) {
+    TempDir dir;
+    copy_databases(dir);
+    RxSim sim(dir, "transfer_d108.prof");
+    auto r = run_velmor_in(dir, {"-r", "-t", "-g", "UTM", "-f", "utm.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_golden("transfer_d108_utm.txt", dir.read("utm.txt"));
+    auto up = run_velmor_in(dir, {"-u", "-f", "utm.txt"});
+    ASSERT_EQ(up.status, 0) << up.err;
+    std::string sent = transfers_of_record(sim.received());
+    EXPECT_EQ(miscounted_transfers(sent), "");
+    expect_golden("transfer_up_d108_utm.rec", sent);
+}
+
+struct UploadCase {
+    const char* name;
+    const char* profile;
+    const char* input;  // golden file uploaded
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+    const char* golden;  // what the receiver got; nullptr: nothing
+};
+
+const char empty_route[] = "velmor: empty route (ignored)\a\n";
+
+const UploadCase upload_cases[] = {
+    // The filters pick the first record of the name (ignoring case) or number.
+    {"WaypointByName", "transfer_d108.prof", "transfer_d108_waypoints.txt", {"-Whome"}, 0, "",
+     "transfer_up_home.rec"},
+    // (The native reader drops the D106 file's route without points.)
+    {"RouteByNumber", "transfer_d106.prof", "transfer_d106.txt", {"-R0"}, 0, empty_route, "transfer_up_route0.rec"},
+    {"TrackByName", "transfer_d106.prof", "transfer_d106.txt", {"-T", "back home"}, 0, empty_route,
+     "transfer_up_back_home.rec"},
+    {"NoSuchWaypoint", "transfer_d108.prof", "transfer_d108_waypoints.txt", {"-WNONE"}, 0,
+     "velmor: no such waypoint: NONE\a\n", nullptr},
+    {"NoSuchRoute", "transfer_d106.prof", "transfer_d106.txt", {"-R5"}, 0,
+     "velmor: empty route (ignored)\a\nvelmor: no such route\a\n", nullptr},
+    {"NoSuchTrack", "transfer_d106.prof", "transfer_d106.txt", {"-TNONE"}, 0,
+     "velmor: empty route (ignored)\a\nvelmor: no such track\a\n", nullptr},
+    // Selected kinds the file lacks are named; nothing goes out for them.
+    {"KindsTheFileLacks", "transfer_d108.prof", "transfer_d108_waypoints.txt", {"-r", "-t"}, 0,
+     "no routes in file\nno trackpoints in file\n", nullptr},
+    // A D303 track whose first point starts no segment: two pause points in
+    // front of the third point only, and a count that says so.
+    {"PausePointsCounted", "transfer_d103.prof", "transfer_d103.txt", {"-t"}, 0, "", "transfer_up_d303_segments.rec"},
+    // A receiver without a track protocol takes a file without tracks...
+    {"NoTrackProtocolNoTracks", "transfer_no_tracks.prof", "transfer_d108_waypoints.txt", {}, 0, "",
+     "transfer_up_no_tracks.rec"},
+    // ...but refuses tracks once the waypoints and routes went out.
+    {"NoTrackProtocol", "transfer_no_tracks.prof", "transfer_d108.txt", {}, 255,
+     "velmor: Fatal error\nvelmor: invalid A30X protocol\a\n", "transfer_up_no_track_protocol.rec"},
+};
+
+void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.name; }
+
+class Upload : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(Upload, SendsWhatTheOptionsSelect) {
+    const UploadCase& c = GetParam();
+    TempDir dir;
+    RxSim sim(dir, c.profile);
+    dir.write("in.txt", testsupport::read_file(golden_path(c.input)));
+    std::vector<std::string> args = {"-u", "-f", "in.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run_velmor_in(dir, args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    std::string sent = transfers_of_record(sim.received());
+    EXPECT_EQ(miscounted_transfers(sent), "");
+    if (c.golden)
+        expect_golden(c.golden, sent);
+    else
+        EXPECT_EQ(sent, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Upload, ::testing::ValuesIn(upload_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,136 @@
+// Transfers over a bad line: the simulator corrupts, rejects or stops, and
+// velmor must resend, ask again or end without touching the output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "process.hpp"
+#include "receiver_sim.hpp"
+#include "transfer_golden.hpp"
+
+namespace {
+
+using testsupport::run_velmor_in;
+using testsupport::RxSim;
+using testsupport::TempDir;
+
+std::string hex_le(std::uint64_t v, int bytes) {
+    std::string out;
+    char b[3];
+    for (int i = 0; i < bytes; ++i) {
+        std::snprintf(b, sizeof b, "%02x", static_cast<unsigned>((v >> (8 * i)) & 0xFF));
+        out += b;
+    }
+    return out;
+}
+
+std::string hex_text(const std::string& s) {
+    std::string out;
+    char b[3];
+    for (unsigned char c : s) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+    }
+    return out + "00";
+}
+
+// A D108 unit with `n` waypoints W001, W002, ... on a line of latitude,
+// each record laid out field by field: class, colour, display, attributes,
+// symbol, subclass, latitude, longitude, altitude, depth, proximity, state,
+// country, then identifier, comment and four empty strings.
+std::string many_waypoints_profile(int n) {
+    std::ostringstream p;
+    p << "link L001\non product_request\n  product 999 100 \"Velmor test unit D108\"\n"
+         "  protocols P000 L001 A010 A100 D108 A600 D600\non command 5\n  time 2026-12-22 14:30:05\n"
+         "on command 7\n  packet 27 "
+      << hex_le(static_cast<std::uint64_t>(n), 2) << "\n";
+    for (int i = 1; i <= n; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "W%03d", i);
+        auto lat = static_cast<std::uint32_t>(static_cast<std::int32_t>(46.0 * 11930464.7111 + i * 1000));
+        auto lon = static_cast<std::uint32_t>(static_cast<std::int32_t>(7.0 * 11930464.7111 - i * 1000));
+        p << "  packet 35 00ff0060" << hex_le(18, 2) << std::string(24, 'f') << std::string(12, '0')
+          << hex_le(lat, 4) << hex_le(lon, 4) << "0000c842" /* 100.0 */ << "51590469" /* 1.0e25 */ << "00000000"
+          << "20202020" << hex_text(name) << hex_text("POINT " + std::to_string(i)) << "00000000\n";
+    }
+    p << "  packet 12 0700\n";
+    return p.str();
+}
+
+std::set<std::string> files_in(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A frame with a bad checksum in the middle of a long download is refused
+// and sent again; the file is the same as over a clean line.
+TEST(TransferFaults, CorruptedPacketIsResentAndTheFileIsComplete) {
+    std::string files[2];
+    for (int corrupt = 0; corrupt < 2; ++corrupt) {
+        TempDir dir;
+        dir.write("many.prof", many_waypoints_profile(500));
+        std::vector<std::string> args;
+        if (corrupt) args = {"--corrupt", "250"};  // W246: product data, array, time and records go first
+        RxSim sim(dir, dir.file("many.prof"), args);
+        auto r = run_velmor_in(dir, {"-w", "-f", "out.txt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        files[corrupt] = dir.read("out.txt");
+        if (corrupt) EXPECT_NE(sim.events().find("bad checksum"), std::string::npos) << sim.events();
+    }
+    EXPECT_NE(files[0].find(";number of waypoints:   500\n"), std::string::npos);
+    EXPECT_NE(files[0].find("  W500 \"POINT 500\""), std::string::npos);
+    EXPECT_EQ(files[1], files[0]);
+}
+
+// The receiver rejects the second waypoint once: it goes again, and the
+// upload ends normally.
+TEST(TransferFaults, RejectedPacketIsSentAgain) {
+    TempDir dir;
+    // Host packets: product request, time command, records, HOME, PEAK.
+    RxSim sim(dir, "transfer_d108.prof", {"--nak", "5"});
+    dir.write("in.txt", testsupport::read_file(transfertest::golden_path("transfer_d108_waypoints.txt")));
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // What a clean line carries, with the PEAK record twice.
+    std::istringstream clean(testsupport::read_file(transfertest::golden_path("transfer_up_no_tracks.rec")));
+    std::string line, expected;
+    for (int i = 0; std::getline(clean, line); ++i) {
+        expected += line + "\n";
+        if (i == 2) expected += line + "\n";
+    }
+    EXPECT_EQ(transfertest::transfers_of_record(sim.received()), expected);
+}
+
+// A receiver that falls silent in the middle of a transfer ends the run
+// with the parse error once the receive time-out has passed; the existing
+// output file stays as it was and nothing else is left behind.
+TEST(TransferFaults, SilentReceiverEndsTheRunAndKeepsTheOutput) {
+    TempDir dir;
+    // Transmissions: product data, array, time, records, two waypoints.
+    RxSim sim(dir, "transfer_d108.prof", {"--stop-after", "6"});
+    dir.write("out.txt", "precious\n");
+    auto before = files_in(dir);
+    auto r = run_velmor_in(dir, {"-w", "-f", "out.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err,
+              "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n"
+              "velmor: Fatal error\n"
+              "velmor: Error parsing serial port: parse error\a\n");
+    EXPECT_EQ(dir.read("out.txt"), "precious\n");
+    sim.received();  // waits until the simulator saw the line close
+    auto after = files_in(dir);
+    after.erase("received.txt");
+    before.erase("received.txt");
+    EXPECT_EQ(after, before);
+}
+
+}  // namespace
