@@ -186,7 +186,8 @@ private:
     // A named point already written in this output appears in full once:
     // later route points refer to it by name, elsewhere it is left out.
     void point(const core::Waypoint& w, bool in_route) {
-        if (!w.name.empty() && written_.contains(w.name.view())) {
+        // Entered before its line is written: one probe of the index.
+        if (!w.name.empty() && !written_.add(const_cast<core::Waypoint*>(&w))) {
             if (in_route) {
                 if (w.name_quoted) {
                     buf_ += '"';
@@ -200,7 +201,6 @@ private:
             return;
         }
         point_line(w);
-        if (!w.name.empty()) written_.add(const_cast<core::Waypoint*>(&w));
         maybe_flush();
     }
 
