@@ -248,6 +248,8 @@ TEST(Projections, PublishedGridPoints) {
          ""},
         // Snyder, Map Projections: A Working Manual, TM example (Clarke 1866).
         {"Snyder", "NAD27", "UTM", rad(40.5L), rad(-73.5L), 627106.5, 4484124.4, 0.1, "18T"},
+        // GeographicLib's UTMUPS example: 33.3 44.4 is 38n 444140.54 3684706.36.
+        {"GeographicLib", "WGS84", "UTM", rad(33.3L), rad(44.4L), 444140.54, 3684706.36, 0.006, "38S"},
     };
     for (const Case& c : cases) {
         const Datum* dt = tk_find_datum(t.ctx, c.datum);
