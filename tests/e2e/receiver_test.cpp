@@ -215,6 +215,7 @@ TEST(ReceiverTiming, PacedLine) {
     RxSim sim(dir, "etrex_legend.prof", {"--pace"});
     auto r = run_velmor_in(dir, {});
     ASSERT_EQ(r.status, 0);
+    sim.wait_for_close();
     std::string ev = sim.events();
     std::regex ack(R"(host ACK for (\d+) after (\d+) us)");
     long worst = 0;
