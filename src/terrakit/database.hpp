@@ -29,7 +29,7 @@ const Record* find_record(Context& ctx, Database<Record>& db, const std::optiona
                           Parse parse, const std::string& name, int missing_code) {
     if (db.empty()) {
         std::string path = database_file(ctx, find_path(ctx));
-        parse(ctx, tk_read_database(ctx, path), path);
+        tk_guard_memory(ctx, [&] { parse(ctx, tk_read_database(ctx, path), path); });
     }
     const std::string& resolved = resolve_alias(db, name);
     auto it = db.by_name.find(resolved);
