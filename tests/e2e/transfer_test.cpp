@@ -207,3 +207,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, Upload, ::testing::ValuesIn(upload_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A receiver like the D108 family announcing other protocols: the upload
+// refuses what the receiver cannot take, with a warning or a fatal end (the
+// protocol array's own warnings about unknown types come first).
+struct ProtocolCase {
+    const char* name;
+    const char* protocols;
+    const char* input;
+    int status;
+    const char* err;
+};
+
+const ProtocolCase protocol_cases[] = {
+    {"NoWaypointProtocol", "A201 D202 D108 D210 A301 D310 D301", "transfer_d108_waypoints.txt", 0,
+     "velmor: device doesn't support waypoints\a\n"},
+    {"UnknownWaypointType", "A100 D120 A201 D202 D108 D210", "transfer_d108_waypoints.txt", 255,
+     "velmor: invalid data type for A100 protocol\a\nvelmor: Fatal error\nvelmor: unknown record type for A100\a\n"},
+    {"UnknownRouteHeader", "A100 D108 A200 D203 D108", "transfer_d108.txt", 255,
+     "velmor: invalid header type for A200 protocol\a\nvelmor: Fatal error\nvelmor: invalid D2XX route header type\a\n"},
+    {"UnknownRouteLink", "A100 D108 A201 D202 D108 D211", "transfer_d108.txt", 255,
+     "velmor: Fatal error\nvelmor: invalid D2XX route link type\a\n"},
+    {"UnknownTrackHeader", "A100 D108 A201 D202 D108 D210 A301 D313 D301", "transfer_d108.txt", 255,
+     "velmor: Fatal error\nvelmor: invalid D3XX track header type\a\n"},
+    {"UnknownTrackPoint", "A100 D108 A201 D202 D108 D210 A301 D310 D305", "transfer_d108.txt", 255,
+     "velmor: Fatal error\nvelmor: unknown record type for A30X\a\n"},
+};
+
+void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
+
+class UploadProtocol : public ::testing::TestWithParam<ProtocolCase> {};
+
+TEST_P(UploadProtocol, RefusesWhatTheReceiverCannotTake) {
+    const ProtocolCase& c = GetParam();
+    TempDir dir;
+    std::string profile = testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/transfer_d108.prof");
+    std::string line = "  protocols P000 L001 A010 A100 D108 A201 D202 D108 D210 A301 D310 D301 A600 D600 A700 D700\n";
+    auto at = profile.find(line);
+    ASSERT_NE(at, std::string::npos);
+    profile.replace(at, line.size(), std::string("  protocols P000 L001 A010 ") + c.protocols + " A600 D600\n");
+    dir.write("unit.prof", profile);
+    RxSim sim(dir, dir.file("unit.prof"));
+    dir.write("in.txt", testsupport::read_file(golden_path(c.input)));
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(miscounted_transfers(transfers_of_record(sim.received())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UploadProtocol, ::testing::ValuesIn(protocol_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
