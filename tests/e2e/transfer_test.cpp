@@ -120,6 +120,19 @@ TEST(Transfer, WaypointDownloadListsARepeatedNameOnce) {
     expect_golden("transfer_d108_waypoints.txt", dir.read("out.txt"));
 }
 
+// The other writers take a download as well, from the same receiver data.
+TEST(Transfer, DownloadToOziExplorerAndWpplusFiles) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof");
+    auto r = run_velmor_in(dir, {"-o", "-r", "-w", "-t", "-f", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* ext : {".wpt", ".rte", ".plt"})
+        expect_golden(std::string("transfer_d108") + ext, dir.read(std::string("out") + ext));
+    r = run_velmor_in(dir, {"-y", "-w", "-t", "-f", "out.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_golden("transfer_d108_wpplus.csv", dir.read("out.csv"));
+}
+
 void copy_databases(const TempDir& dir) {
     for (const char* db : {"ell.cfg", "datum.cfg", "grid.cfg"})
         dir.write(db, testsupport::read_file(testsupport::source_dir() + "/data/" + db));
