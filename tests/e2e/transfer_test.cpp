@@ -133,6 +133,26 @@ TEST(Transfer, DownloadToOziExplorerAndWpplusFiles) {
     expect_golden("transfer_d108_wpplus.csv", dir.read("out.csv"));
 }
 
+// A receiver that answers the route command with its waypoints: the
+// route download gets no routes, and the waypoint download finds the
+// waypoints of that answer still waiting in its cell.
+TEST(Transfer, UnclaimedListGivesTheMemoryLeakWarning) {
+    TempDir dir;
+    std::string profile = testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/transfer_d108.prof");
+    std::size_t wpt = profile.find("on command 7"), rte = profile.find("on command 4");
+    ASSERT_LT(wpt, rte);
+    std::string waypoints = profile.substr(wpt, rte - wpt);
+    profile.replace(rte, profile.find("on command 6") - rte, "on command 4" + waypoints.substr(12));
+    dir.write("unit.prof", profile);
+    RxSim sim(dir, dir.file("unit.prof"));
+    auto r = run_velmor_in(dir, {"-r", "-w", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "velmor: possible memory leak while reading waypoints\a\n");
+    std::string out = dir.read("out.txt");
+    EXPECT_NE(out.find(";no routes\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(";number of waypoints:   2\n"), std::string::npos) << out;
+}
+
 void copy_databases(const TempDir& dir) {
     for (const char* db : {"ell.cfg", "datum.cfg", "grid.cfg"})
         dir.write(db, testsupport::read_file(testsupport::source_dir() + "/data/" + db));
