@@ -131,13 +131,14 @@ void WaypointIndex::grow() {
     }
 }
 
-void WaypointIndex::add(Waypoint* wp) {
+bool WaypointIndex::add(Waypoint* wp) {
     if ((used_ + 1) * 2 > slots_.size()) grow();
     std::uint64_t h = hash(wp->name.view());
     Slot& s = slots_[slot_of(wp->name.view(), h)];
-    if (s.wp) return;
+    if (s.wp) return false;
     s = Slot{h, wp};
     ++used_;
+    return true;
 }
 
 Waypoint* WaypointIndex::find(std::string_view name) const {

@@ -166,7 +166,8 @@ std::string upper_case(std::string_view text);
 class WaypointIndex {
 public:
     // The record's name is the key: it must not change while indexed.
-    void add(Waypoint* wp);  // keeps an existing entry of the same name
+    // Keeps an existing entry of the same name; true when `wp` was added.
+    bool add(Waypoint* wp);
     Waypoint* find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name) != nullptr; }
     void clear() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -110,6 +111,17 @@ void tk_error(Context& ctx, bool fatal, int code, std::string_view arg);
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell = true);
 
 const char* tk_version();
+
+// Runs `f`; running out of memory inside it is the library's own fatal
+// report, "not enough memory for <TERRAKIT data>".
+template <typename F>
+auto tk_guard_memory(Context& ctx, F f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        tk_fatal(ctx, TK_MEMORY, "TERRAKIT data");
+    }
+}
 
 // Full path of `name`: the current directory, each PATH element, then the
 // data directories. Not found: code-20 message (not fatal), none.

@@ -4,6 +4,7 @@
 #include "terrakit/database.hpp"
 #include "terrakit/datum.hpp"
 #include "terrakit/ellipsoid.hpp"
+#include "terrakit/grammar.hpp"
 #include "terrakit/scan.hpp"
 
 namespace terrakit {
@@ -184,66 +185,9 @@ struct DatumParser {
 
     void advance() { la = sc.next(); }
 
-    bool length(real& out) {
-        if (la != NUMBER) return false;
-        out = sc.number;
-        advance();
-        if (la == METRE) {
-            advance();
-        } else if (la == KILOMETRE) {
-            out *= 1000;
-            advance();
-        }
-        return true;
-    }
-
-    // The six angle forms, in radians; sign(x) is -1 only for x < 0.
-    bool angle(real& out) {
-        if (la != NUMBER) return false;
-        real v1 = sc.number;
-        advance();
-        auto sgn = [](real x) -> real { return x < 0 ? -1 : 1; };
-        if (la == DEG) {
-            advance();
-            if (la != NUMBER) {
-                out = v1 * PI / 180;
-                return true;
-            }
-            real v2 = sc.number;
-            advance();
-            if (la != MIN) return false;
-            advance();
-            if (la != NUMBER) {
-                out = sgn(v1) * (std::fabs(v1) + std::fabs(v2) / 60) * PI / 180;
-                return true;
-            }
-            real v3 = sc.number;
-            advance();
-            if (la != SEC) return false;
-            advance();
-            out = sgn(v1) * (std::fabs(v1) + std::fabs(v2) / 60 + std::fabs(v3) / 3600) * PI / 180;
-            return true;
-        }
-        if (la == MIN) {
-            advance();
-            if (la != NUMBER) {
-                out = v1 / 60 * PI / 180;
-                return true;
-            }
-            real v2 = sc.number;
-            advance();
-            if (la != SEC) return false;
-            advance();
-            out = sgn(v1) * (std::fabs(v1) / 60 + std::fabs(v2) / 3600) * PI / 180;
-            return true;
-        }
-        if (la == SEC) {
-            advance();
-            out = v1 / 3600 * PI / 180;
-            return true;
-        }
-        return false;
-    }
+    static constexpr grammar::Units<Token> units{NUMBER, METRE, KILOMETRE, DEG, MIN, SEC};
+    bool length(real& out) { return grammar::length(*this, units, out); }
+    bool angle(real& out) { return grammar::angle(*this, units, out); }
 
     bool scale(real& out) {
         if (la != NUMBER) return false;
@@ -325,16 +269,8 @@ struct DatumParser {
     }
 
     bool entry() {
-        if (la == ALIAS) {
-            advance();
-            if (la != NAME && la != STRING) return false;
-            std::string alias = sc.text;
-            advance();
-            if (la != NAME) return false;
-            ctx.datums.aliases[alias] = sc.text;
-            advance();
-            return true;
-        }
+        auto alias_name = [](Token t) { return t == NAME || t == STRING; };
+        if (la == ALIAS) return grammar::alias(*this, NAME, ctx.datums.aliases, alias_name);
         if (la != DATUM) return false;
         advance();
         if (la != NAME) return false;
@@ -376,14 +312,7 @@ void tk_parse_datum(Context& ctx, std::string_view text, const std::string& path
 }
 
 const Datum* tk_find_datum(Context& ctx, const std::string& name) {
-    if (ctx.datums.empty()) {
-        std::string path = database_file(ctx, tk_datum_path(ctx));
-        tk_parse_datum(ctx, tk_read_database(ctx, path), path);
-    }
-    const std::string& resolved = resolve_alias(ctx.datums, name);
-    auto it = ctx.datums.by_name.find(resolved);
-    if (it == ctx.datums.by_name.end()) tk_fatal(ctx, TK_NO_DATUM, resolved);
-    return it->second;
+    return find_record(ctx, ctx.datums, tk_datum_path, tk_parse_datum, name, TK_NO_DATUM);
 }
 
 }  // namespace terrakit

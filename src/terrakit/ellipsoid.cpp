@@ -1,6 +1,7 @@
 #include "terrakit/ellipsoid.hpp"
 
 #include "terrakit/database.hpp"
+#include "terrakit/grammar.hpp"
 #include "terrakit/scan.hpp"
 
 namespace terrakit {
@@ -114,19 +115,9 @@ struct EllParser {
 
     void advance() { la = sc.next(); }
 
-    // length: NUMBER [m | km]
-    bool length(real& out) {
-        if (la != NUMBER) return false;
-        out = sc.number;
-        advance();
-        if (la == METRE) {
-            advance();
-        } else if (la == KILOMETRE) {
-            out *= 1000;
-            advance();
-        }
-        return true;
-    }
+    // Angles do not occur in ell.cfg: END stands for their units.
+    static constexpr grammar::Units<Token> units{NUMBER, METRE, KILOMETRE, END, END, END};
+    bool length(real& out) { return grammar::length(*this, units, out); }
 
     static int kind(Token t) {
         switch (t) {
@@ -154,16 +145,8 @@ struct EllParser {
     }
 
     bool entry() {
-        if (la == ALIAS) {
-            advance();
-            if (la != NAME) return false;
-            std::string alias = sc.text;
-            advance();
-            if (la != NAME) return false;
-            ctx.ellipsoids.aliases[alias] = sc.text;
-            advance();
-            return true;
-        }
+        auto alias_name = [](Token t) { return t == NAME; };
+        if (la == ALIAS) return grammar::alias(*this, NAME, ctx.ellipsoids.aliases, alias_name);
         if (la != ELLIPSOID) return false;
         advance();
         if (la != NAME) return false;
@@ -199,14 +182,7 @@ void tk_parse_ell(Context& ctx, std::string_view text, const std::string& path) 
 }
 
 const Ellipsoid* tk_find_ellipsoid(Context& ctx, const std::string& name) {
-    if (ctx.ellipsoids.empty()) {
-        std::string path = database_file(ctx, tk_ell_path(ctx));
-        tk_parse_ell(ctx, tk_read_database(ctx, path), path);
-    }
-    const std::string& resolved = resolve_alias(ctx.ellipsoids, name);
-    auto it = ctx.ellipsoids.by_name.find(resolved);
-    if (it == ctx.ellipsoids.by_name.end()) tk_fatal(ctx, TK_NO_ELLIPSOID, resolved);
-    return it->second;
+    return find_record(ctx, ctx.ellipsoids, tk_ell_path, tk_parse_ell, name, TK_NO_ELLIPSOID);
 }
 
 }  // namespace terrakit

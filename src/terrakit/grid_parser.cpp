@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "terrakit/database.hpp"
+#include "terrakit/grammar.hpp"
 #include "terrakit/grid.hpp"
 #include "terrakit/scan.hpp"
 
@@ -213,72 +214,15 @@ struct GridParser {
     void advance() { la = sc.next(); }
     void warn(const char* text) { tk_error(ctx, false, TK_MSG_TEXT, text); }
 
-    bool length(real& out) {
-        if (la != NUMBER) return false;
-        out = sc.number;
-        advance();
-        if (la == METRE) {
-            advance();
-        } else if (la == KILOMETRE) {
-            out *= 1000;
-            advance();
-        }
-        return true;
-    }
+    static constexpr grammar::Units<Token> units{NUMBER, METRE, KILOMETRE, DEG, MIN, SEC};
+    bool length(real& out) { return grammar::length(*this, units, out); }
+    bool angle(real& out) { return grammar::angle(*this, units, out); }
 
     bool number(real& out) {
         if (la != NUMBER) return false;
         out = sc.number;
         advance();
         return true;
-    }
-
-    // The six angle forms of datum.cfg, in radians.
-    bool angle(real& out) {
-        if (la != NUMBER) return false;
-        real v1 = sc.number;
-        advance();
-        auto sgn = [](real x) -> real { return x < 0 ? -1 : 1; };
-        if (la == DEG) {
-            advance();
-            if (la != NUMBER) {
-                out = v1 * PI / 180;
-                return true;
-            }
-            real v2 = sc.number;
-            advance();
-            if (la != MIN) return false;
-            advance();
-            if (la != NUMBER) {
-                out = sgn(v1) * (std::fabs(v1) + std::fabs(v2) / 60) * PI / 180;
-                return true;
-            }
-            real v3 = sc.number;
-            advance();
-            if (la != SEC) return false;
-            advance();
-            out = sgn(v1) * (std::fabs(v1) + std::fabs(v2) / 60 + std::fabs(v3) / 3600) * PI / 180;
-            return true;
-        }
-        if (la == MIN) {
-            advance();
-            if (la != NUMBER) {
-                out = v1 / 60 * PI / 180;
-                return true;
-            }
-            real v2 = sc.number;
-            advance();
-            if (la != SEC) return false;
-            advance();
-            out = sgn(v1) * (std::fabs(v1) / 60 + std::fabs(v2) / 3600) * PI / 180;
-            return true;
-        }
-        if (la == SEC) {
-            advance();
-            out = v1 / 3600 * PI / 180;
-            return true;
-        }
-        return false;
     }
 
     // A grid-wide setting; the first value of each stays.
@@ -391,16 +335,8 @@ struct GridParser {
     }
 
     bool entry() {
-        if (la == ALIAS) {
-            advance();
-            if (la != NAME) return false;
-            std::string alias = sc.text;
-            advance();
-            if (la != NAME) return false;
-            ctx.grids.aliases[alias] = sc.text;
-            advance();
-            return true;
-        }
+        auto alias_name = [](Token t) { return t == NAME; };
+        if (la == ALIAS) return grammar::alias(*this, NAME, ctx.grids.aliases, alias_name);
         if (la != GRID) return false;
         advance();
         if (la != NAME) return false;
@@ -457,14 +393,7 @@ void tk_parse_grid(Context& ctx, std::string_view text, const std::string& path)
 }
 
 const Grid* tk_find_grid(Context& ctx, const std::string& name) {
-    if (ctx.grids.empty()) {
-        std::string path = database_file(ctx, tk_grid_path(ctx));
-        tk_parse_grid(ctx, tk_read_database(ctx, path), path);
-    }
-    const std::string& resolved = resolve_alias(ctx.grids, name);
-    auto it = ctx.grids.by_name.find(resolved);
-    if (it == ctx.grids.by_name.end()) tk_fatal(ctx, TK_NO_GRID, resolved);
-    return it->second;
+    return find_record(ctx, ctx.grids, tk_grid_path, tk_parse_grid, name, TK_NO_GRID);
 }
 
 }  // namespace terrakit

@@ -65,16 +65,17 @@ void define_fields(Context&, Scalar&) {}
 template <typename T>
 T* var(Context& ctx, Variables::Table<T>& table, const std::string& name, int mode, int missing_code) {
     switch (mode) {
-    case TK_DEFINE: {
-        auto& slot = table[name];
-        if (!slot) {
-            slot = std::make_unique<T>();
-            slot->name = name;
-        }
-        reset(*slot);
-        define_fields(ctx, *slot);
-        return slot.get();
-    }
+    case TK_DEFINE:
+        return tk_guard_memory(ctx, [&] {
+            auto& slot = table[name];
+            if (!slot) {
+                slot = std::make_unique<T>();
+                slot->name = name;
+            }
+            reset(*slot);
+            define_fields(ctx, *slot);
+            return slot.get();
+        });
     case TK_REQUIRE:
     case TK_LOOKUP: {
         auto it = table.find(name);

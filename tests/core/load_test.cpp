@@ -81,6 +81,12 @@ TEST_F(Load, UnreadableFileIsFatal) {
     EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("in.txt") + "\a\n");
 }
 
+TEST_F(Load, ReadErrorIsFatal) {
+    std::filesystem::create_directory(dir.file("sub"));  // opens, but reading fails
+    EXPECT_THROW(load("sub"), core::FatalExit);
+    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot read from " + dir.file("sub") + "\a\n");
+}
+
 TEST_F(Load, PreprocessorOutputIsReadAndRemoved) {
     dir.write("in.txt", kNative);
     // `cp IN OUT` is the smallest preprocessor: it writes its output file.

@@ -126,4 +126,18 @@ TEST_F(Geodesy, DatabaseInTheWorkingDirectoryComesFirst) {
     EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: grid <UTM> not found in database\a\n");
 }
 
+// A stray character in a database value is shown on standard error, never
+// mixed into data written to standard output.
+TEST_F(Geodesy, StrayDatabaseCharactersGoToStandardError) {
+    dir.write("in.txt", "47deg 8.5deg 0.0 WGS84 NORTH \"ALPS\";\n");
+    dir.write("datum.cfg",
+              "DATUM: WGS84 ELLIPSOID: WGS84\ndx: 0 m\n"
+              "DATUM: MINE ELLIPSOID: WGS84\ndx: 5 m #\ndy: 1 m\n");
+    auto r = run_velmor({"-c", "in.txt", "-w", "-m", "-d", "MINE"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "#");
+    EXPECT_EQ(r.out.find('#'), std::string::npos);
+    EXPECT_NE(r.out.find(" MINE  NORTH"), std::string::npos) << r.out;
+}
+
 }  // namespace

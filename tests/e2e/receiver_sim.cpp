@@ -51,9 +51,12 @@ RxSim::~RxSim() {
 
 std::string RxSim::events() const { return dir_.read("rxsim.log"); }
 
-std::string RxSim::received() const {
-    // The host's last packet may still be on its way when velmor has exited.
+void RxSim::wait_for_close() const {
     for (int i = 0; i < 100 && events().find("host closed the line") == std::string::npos; ++i) usleep(10000);
+}
+
+std::string RxSim::received() const {
+    wait_for_close();
     try {
         return dir_.read("received.txt");
     } catch (const std::exception&) {

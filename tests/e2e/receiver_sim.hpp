@@ -23,6 +23,10 @@ public:
     const std::string& device() const { return device_; }
     // Events so far (standard error of the simulator).
     std::string events() const;
+    // Waits until the simulator has seen the host close the line (at most a
+    // second): the host's last packets may still be on their way when
+    // velmor has exited.
+    void wait_for_close() const;
     // Packets received from the host, one "ID HEX" line each, once the
     // simulator has seen the host close the line.
     std::string received() const;

@@ -1,8 +1,12 @@
 // velmor against the receiver simulator through the real serial code:
 // identification, clock and position, power-down, the transfer log, and
 // the fault paths of the line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <regex>
@@ -185,12 +189,69 @@ TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {
     EXPECT_EQ(log.substr(log.size() - 15), "-> 0x03\n<- EOF\n");
 }
 
+TEST(Simulator, BadProfilesAreRefusedWithTheirLine) {
+    struct Case {
+        const char* profile;
+        const char* message;
+    } cases[] = {
+        {"on product_request\n  packet 255 01 0g\n", "line 2: bad hex data"},
+        {"on product_request\n  packet 255 010\n", "line 2: bad hex data"},
+        {"packet 35 00\n", "line 1: packet outside an 'on' section"},
+        {"link L003\n", "line 1: link L001 or L002"},
+        {"on command 5\n  time 2026-12-22\n", "line 2: time YYYY-MM-DD HH:MM:SS"},
+        {"on command x\n", "line 1: on product_request | on command N | on packet ID"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("bad.prof", c.profile);
+        RunOptions o;
+        o.timeout_ms = 3000;
+        auto r = testsupport::run_process(RXSIM_BINARY, {dir.file("bad.prof")}, o);
+        EXPECT_EQ(r.status, 2) << c.profile;
+        EXPECT_EQ(r.err, "rxsim: " + dir.file("bad.prof") + ": " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(Simulator, ResendsWhenTheAcknowledgementDoesNotCome) {
+    // A host that never acknowledges: the unit sends its product data again
+    // after about two seconds.
+    TempDir dir;
+    dir.write("resend.prof", "resend_on_timeout\non product_request\n  product 7 100 \"X\"\n");
+    RxSim sim(dir, dir.file("resend.prof"));
+    int fd = open(sim.device().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t;
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    const unsigned char request[] = {0x10, 0xFE, 0x01, 0x00, 0x01, 0x10, 0x03};
+    ASSERT_EQ(write(fd, request, sizeof request), static_cast<ssize_t>(sizeof request));
+    std::string got;
+    auto t0 = Clock::now();
+    while (Clock::now() - t0 < std::chrono::milliseconds(2500)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[256];
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    const std::string ack("\x10\x06\x02\xfe\x00\xfa\x10\x03", 8);
+    const std::string product("\x10\xff\x06\x07\x00\x64\x00X\x00\x38\x10\x03", 12);
+    EXPECT_EQ(got, ack + product + product);
+    std::string ev = sim.events();
+    EXPECT_NE(ev.find("no ACK from host, resending"), std::string::npos) << ev;
+}
+
 // Turnaround and identification time against the paced simulator.
 TEST(ReceiverTiming, PacedLine) {
     TempDir dir;
     RxSim sim(dir, "etrex_legend.prof", {"--pace"});
     auto r = run_velmor_in(dir, {});
     ASSERT_EQ(r.status, 0);
+    sim.wait_for_close();
     std::string ev = sim.events();
     std::regex ack(R"(host ACK for (\d+) after (\d+) us)");
     long worst = 0;

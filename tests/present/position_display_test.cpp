@@ -7,17 +7,28 @@
 
 namespace {
 
+// A memory stream for a display, closed also when the display throws.
+struct MemStream {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    ~MemStream() {
+        std::fclose(f);
+        std::free(buf);
+    }
+    std::string text() {
+        std::fflush(f);
+        return std::string(buf, len);
+    }
+};
+
 // The display of `show` written to a memory stream.
 template <typename F>
 std::string shown(core::OutputStyle style, F show) {
-    char* buf = nullptr;
-    std::size_t len = 0;
-    style.out = open_memstream(&buf, &len);
+    MemStream m;
+    style.out = m.f;
     show(style);
-    std::fclose(style.out);
-    std::string s(buf, len);
-    std::free(buf);
-    return s;
+    return m.text();
 }
 
 TEST(PositionDisplay, DatumInDmsAndDd) {

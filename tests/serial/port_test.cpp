@@ -180,6 +180,24 @@ TEST_F(LoggedPort, TextLinesEndWithLineEndOrBlank) {
     EXPECT_EQ(dir.read("logfile.txt"), "A100 D108\n");
 }
 
+TEST(PortRead, DeviceThatVanishesIsFatal) {
+    // An unplugged USB adapter: the line reports readable but has nothing.
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string path = ptsname(master);
+    Capture err;
+    core::Reporter rep(err.f);
+    serial::TransferLog log(false);
+    serial::Port port(rep, log, path.c_str());
+    close(master);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(port.getc(), core::FatalExit);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: invalid buffer while reading from com port\a\n");
+}
+
 TEST(TransferLog, NothingIsCreatedWhenLoggingIsOff) {
     TempDir dir;
     PtyLine line;

@@ -248,6 +248,14 @@ TEST(Projections, PublishedGridPoints) {
          ""},
         // Snyder, Map Projections: A Working Manual, TM example (Clarke 1866).
         {"Snyder", "NAD27", "UTM", rad(40.5L), rad(-73.5L), 627106.5, 4484124.4, 0.1, "18T"},
+        // The grids' own true origins.
+        {"BNG origin", "OSGB36", "BNG", rad(49), rad(-2), 400000, -100000, 0.001, ""},
+        {"Irish Grid origin", "Ireland1965", "IrishGrid", rad(53.5L), rad(-8), 200000, 250000, 0.001, ""},
+        {"Bern", "CH1903", "LV03", dms(46, 57, 8.66L), dms(7, 26, 22.5L), 600000, 200000, 0.001, ""},
+        // On a central meridian: the meridian arc (50° on Bessel 1841: 5540279.542 m).
+        {"GK zone 3", "DHDN", "GK", rad(50), rad(9), 3500000, 5540279.542, 0.001, "3"},
+        // GeographicLib's UTMUPS example: 33.3 44.4 is 38n 444140.54 3684706.36.
+        {"GeographicLib", "WGS84", "UTM", rad(33.3L), rad(44.4L), 444140.54, 3684706.36, 0.006, "38S"},
     };
     for (const Case& c : cases) {
         const Datum* dt = tk_find_datum(t.ctx, c.datum);

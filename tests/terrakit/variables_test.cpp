@@ -89,3 +89,33 @@ TEST(Variables, DeletionRemovesTheVariableAndItsScalars) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NamedOperations, ConvertByVariableName) {
+    Tk t;
+    t.use_real_databases();
+    Lbh* p = tk_lbh_var(t.ctx, "P", TK_DEFINE);
+    p->B = 47;
+    p->L = 8;
+    tk_named_deg2rad(t.ctx, "P", "P");  // in place: the source is not reset first
+    EXPECT_EQ(p->B, 47 * PI / 180);
+    tk_named_lbh_to_grid(t.ctx, "P", "G", "WGS84", "UTM");
+    Neh* g = tk_neh_var(t.ctx, "G", TK_REQUIRE);
+    EXPECT_EQ(g->zone, "32T");
+    tk_named_grid_to_lbh(t.ctx, "G", "Q", "WGS84", "UTM");
+    EXPECT_NEAR(static_cast<double>(tk_lbh_var(t.ctx, "Q", TK_REQUIRE)->L), static_cast<double>(p->L), 1e-9);
+    tk_named_lbh_to_xyz(t.ctx, "P", "X", "WGS84");
+    tk_named_xyz_to_wgs84(t.ctx, "X", "Y", "OSGB36");
+    EXPECT_THROW(tk_named_xyz_from_wgs84(t.ctx, "Y", "Y", "OSGB36"), FatalError);
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: Y cannot be source AND target in this operation\a\n");
+}
+
+TEST(NamedOperations, MissingSourceIsFatal) {
+    Tk t;
+    t.use_real_databases();
+    EXPECT_THROW(tk_named_tm_forward(t.ctx, "nothing", "N", "WGS84"), FatalError);
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: nothing is not defined as LBH variable\a\n");
+}
+
+}  // namespace

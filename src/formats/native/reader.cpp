@@ -72,6 +72,8 @@ private:
     // A grammar or action error: silent before recognition, the error line
     // after it. Either way the reader fails.
     int error(const char* text) {
+        // The input ended early because it could not be read: say so instead.
+        if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
         if (recognised()) rep_.parser_error_line(text, sc_.line_number(), core::tail_native, in_.file_name);
         return -1;
     }

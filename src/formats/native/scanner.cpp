@@ -11,7 +11,10 @@ namespace {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_word_char(int c) { return is_letter(c) || is_digit(c) || c == '-' || c == '_'; }
-bool is_quoted_char(int c) { return c == ' ' || c == '-' || is_digit(c) || c == ':' || is_letter(c) || c == '_'; }
+// Inside quotes anything but the quote itself and a line end: receiver
+// comments carry full stops, commas and the like, and a file the writer made
+// must read back.
+bool is_quoted_char(int c) { return c > 0 && c != '"' && c != '\n' && c != '\r'; }
 int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant).

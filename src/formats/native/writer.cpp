@@ -186,9 +186,10 @@ private:
     // A named point already written in this output appears in full once:
     // later route points refer to it by name, elsewhere it is left out.
     void point(const core::Waypoint& w, bool in_route) {
-        if (!w.name.empty() && written_.contains(w.name.view())) {
+        // Entered before its line is written: one probe of the index.
+        if (!w.name.empty() && !written_.add(const_cast<core::Waypoint*>(&w))) {
             if (in_route) {
-                if (w.name_quoted) {
+                if (w.name_quoted || !reads_back_bare(w.name.view())) {
                     buf_ += '"';
                     buf_ += w.name.view();
                     buf_ += "\";\n";
@@ -200,7 +201,6 @@ private:
             return;
         }
         point_line(w);
-        if (!w.name.empty()) written_.add(const_cast<core::Waypoint*>(&w));
         maybe_flush();
     }
 
@@ -267,6 +267,18 @@ private:
         buf_ += ";\n";
     }
 
+    // A text whose flag says bare is still quoted when the reader could not
+    // take it back as one word (a full stop or comma in a receiver comment,
+    // a datum name with a space, a waypoint named END): the file would
+    // otherwise be unreadable.
+    static bool reads_back_bare(std::string_view s) {
+        auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        if (s.empty() || !letter(s[0])) return false;
+        for (char c : s)
+            if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
+        return s != "BEGIN" && s != "END" && s != "ROUTE" && s != "TRACK";
+    }
+
     // The quoting rule shared by every text field.
     void text(std::string_view s, bool quoted, EmptyAs empty_as) {
         if (s.empty()) {
@@ -276,7 +288,7 @@ private:
             buf_ += empty_as == EmptyAs::quotes ? "\"\"" : "invalid";
             return;
         }
-        if (quoted) {
+        if (quoted || !reads_back_bare(s)) {
             buf_ += '"';
             buf_ += s;
             buf_ += '"';

@@ -66,6 +66,9 @@ struct Field {
     std::string_view text;
 };
 
+// Feet to metres; missing and -777 mean no altitude.
+double altitude(const Field& feet) { return feet.present && feet.d != no_altitude ? feet.d * metres_per_foot : 0; }
+
 // The fields after the longitude of a waypoint line.
 constexpr Kind wp_optional[20] = {
     Kind::real,  // date
@@ -147,9 +150,17 @@ private:
     void fields(const Kind* kinds, int n, Field* out, bool all_required);
     bool take(Kind kind, Field& f);
 
+    struct Point {
+        std::string_view name;
+        double lat = 0, lon = 0;
+    };
+    // name , latitude , longitude [ , optional fields ] line end
+    Point point_line(const Kind* kinds, int n, Field* opt);
+
     std::string name_for_store(std::string_view raw, int device_limit, bool& quoted);
-    void optional_values(core::Waypoint& w, const Field& date, const Field& symbol, const Field& description,
-                         const Field& display, int comment_limit);
+    // A new waypoint defined by a waypoint or route point line.
+    core::Waypoint* define(int number, const std::string& name, bool quoted, const Point& p, const Field* opt,
+                           int date, int symbol, int description, int display, int comment_limit);
 
     const ReadInput& in_;
     Scanner& sc_;
@@ -215,28 +226,53 @@ std::string Parser::name_for_store(std::string_view raw, int device_limit, bool&
     return core::clean_name(in_.rep, name);
 }
 
-void Parser::optional_values(core::Waypoint& w, const Field& date, const Field& symbol, const Field& description,
-                             const Field& display, int comment_limit) {
-    w.time = date.present ? dates_.to_time(date.d) : 0;
+Parser::Point Parser::point_line(const Kind* kinds, int n, Field* opt) {
+    Point p;
+    p.name = expect_text();
+    expect(OE_EOFLD);
+    p.lat = expect_float();
+    expect(OE_EOFLD);
+    p.lon = expect_float();
+    if (tok_ == OE_EOFLD) {
+        advance();
+        fields(kinds, n, opt, false);
+    }
+    at_line_end();
+    return p;
+}
+
+core::Waypoint* Parser::define(int number, const std::string& name, bool quoted, const Point& p, const Field* opt,
+                               int date, int symbol, int description, int display, int comment_limit) {
+    core::Waypoint* w = in_.store.new_waypoint();
+    w->ozi_number = number;
+    w->name = name;
+    w->name_quoted = quoted;
+    w->lat = p.lat;
+    w->lon = p.lon;
+    w->datum = datum_;
+    w->coord_kind = core::COORD_LATLON;
+    w->time = opt[date].present ? dates_.to_time(opt[date].d) : 0;
     int code = 70;  // OziExplorer's plain dot
-    if (symbol.present) {
-        code = symbol.i;
+    if (opt[symbol].present) {
+        code = opt[symbol].i;
         in_.store.flags.symbols_seen = true;
     }
-    w.symbol = download::symbol_from_ozi(code);
-    if (description.present) {
-        TextValue c = text_value(description.text);
+    w->symbol = download::symbol_from_ozi(code);
+    if (opt[description].present) {
+        TextValue c = text_value(opt[description].text);
         c.text = core::upper_case(c.text);
         std::size_t max = limit(comment_limit);
         if (c.text.size() > max) c.text.resize(max);
-        w.comment = c.text;
-        w.comment_quoted = c.quoted;
+        w->comment = c.text;
+        w->comment_quoted = c.quoted;
     }
-    w.display = 3;
-    if (display.present) {
+    w->display = 3;
+    if (opt[display].present) {
         in_.store.flags.display_seen = true;
-        w.display = display.i == 1 ? 1 : display.i == 2 ? 3 : 2;
+        w->display = opt[display].i == 1 ? 1 : opt[display].i == 2 ? 3 : 2;
     }
+    definitions_.add(w);
+    return w;
 }
 
 // waypoint: OE_INT , OE_IDENT , OE_FLOAT , OE_FLOAT wp_optional OE_EOL
@@ -244,38 +280,19 @@ void Parser::waypoint_file() {
     while (tok_ != OE_END) {
         int number = expect_int();
         expect(OE_EOFLD);
-        std::string_view raw_name = expect_text();
-        expect(OE_EOFLD);
-        double lat = expect_float();
-        expect(OE_EOFLD);
-        double lon = expect_float();
         Field opt[20];
-        if (tok_ == OE_EOFLD) {
-            advance();
-            fields(wp_optional, 20, opt, false);
-        }
-        at_line_end();
+        Point p = point_line(wp_optional, 20, opt);
 
         bool quoted = false;
-        std::string name = name_for_store(raw_name, limits_.waypoint_name, quoted);
+        std::string name = name_for_store(p.name, limits_.waypoint_name, quoted);
         if (core::Waypoint* earlier = definitions_.find(name)) {
             in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
             in_.store.waypoint_list.push_back(earlier);
         } else {
-            core::Waypoint* w = in_.store.new_waypoint();
-            w->ozi_number = number;
-            w->name = name;
-            w->name_quoted = quoted;
-            w->lat = lat;
-            w->lon = lon;
-            w->datum = datum_;
-            w->coord_kind = core::COORD_LATLON;
-            optional_values(*w, opt[WP_DATE], opt[WP_SYMBOL], opt[WP_DESCRIPTION], opt[WP_DISPLAY],
-                            limits_.waypoint_comment);
-            const Field& alt = opt[WP_ALTITUDE];
-            w->alt = alt.present && alt.d != no_altitude ? alt.d * metres_per_foot : 0;
+            core::Waypoint* w = define(number, name, quoted, p, opt, WP_DATE, WP_SYMBOL, WP_DESCRIPTION, WP_DISPLAY,
+                                       limits_.waypoint_comment);
+            w->alt = altitude(opt[WP_ALTITUDE]);
             if (opt[WP_PROXIMITY].present && opt[WP_PROXIMITY].d != 0) w->extra().proximity = opt[WP_PROXIMITY].d;
-            definitions_.add(w);
             in_.store.waypoint_list.push_back(w);
         }
         advance();
@@ -283,7 +300,6 @@ void Parser::waypoint_file() {
 }
 
 void Parser::route_file() {
-    if (tok_ == OE_END) return;
     while (tok_ != OE_END) {
         // route_header: OE_RTE_HDR , OE_INT rh_optional OE_EOL
         int header_line = sc_.line();
@@ -332,35 +348,16 @@ void Parser::route_file() {
             expect(OE_EOFLD);
             int waypoint_number = expect_int();
             expect(OE_EOFLD);
-            std::string_view raw_name = expect_text();
-            expect(OE_EOFLD);
-            double lat = expect_float();
-            expect(OE_EOFLD);
-            double lon = expect_float();
             Field rp[9];
-            if (tok_ == OE_EOFLD) {
-                advance();
-                fields(rp_optional, 9, rp, false);
-            }
-            at_line_end();
+            Point p = point_line(rp_optional, 9, rp);
 
             if (route_number != route_number_) fail_line("route points in route with different number", line);
             bool quoted = false;
-            std::string wp_name = name_for_store(raw_name, limits_.route_waypoint_name, quoted);
+            std::string wp_name = name_for_store(p.name, limits_.route_waypoint_name, quoted);
             core::Waypoint* w = definitions_.find(wp_name);
-            if (!w) {
-                w = in_.store.new_waypoint();
-                w->ozi_number = waypoint_number;
-                w->name = wp_name;
-                w->name_quoted = quoted;
-                w->lat = lat;
-                w->lon = lon;
-                w->datum = datum_;
-                w->coord_kind = core::COORD_LATLON;
-                optional_values(*w, rp[RP_DATE], rp[RP_SYMBOL], rp[RP_DESCRIPTION], rp[RP_DISPLAY],
-                                limits_.route_waypoint_comment);
-                definitions_.add(w);
-            }
+            if (!w)
+                w = define(waypoint_number, wp_name, quoted, p, rp, RP_DATE, RP_SYMBOL, RP_DESCRIPTION, RP_DISPLAY,
+                           limits_.route_waypoint_comment);
             route->points.push_back(w);
             advance();
         }
@@ -416,8 +413,7 @@ void Parser::trackpoint_file() {
             core::Waypoint* p = in_.store.new_waypoint();
             p->lat = lat;
             p->lon = lon;
-            const Field& alt = f[TP_ALTITUDE];
-            p->alt = alt.present && alt.d != no_altitude ? alt.d * metres_per_foot : 0;
+            p->alt = altitude(f[TP_ALTITUDE]);
             p->datum = datum_;
             p->coord_kind = core::COORD_LATLON;
             p->time = f[TP_DATE].present ? dates_.to_time(f[TP_DATE].d) : 0;

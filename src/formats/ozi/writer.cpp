@@ -7,7 +7,6 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
-#include <vector>
 
 #include "core/output_file.hpp"
 #include "core/prompt.hpp"
@@ -116,9 +115,13 @@ void put_local_time(std::string& out, std::int64_t time) {
 struct Output {
     std::unique_ptr<core::OutputFile> file;
     std::string text;
+    // Kept whole until closed: the waypoint and route files stay open while
+    // others are written, and on standard output their contents must not
+    // interleave with those.
+    bool hold = false;
 
     void flush_if_full() {
-        if (text.size() >= 1 << 16) flush();
+        if (!hold && text.size() >= 1 << 16) flush();
     }
     void flush() {
         if (!text.empty()) std::fwrite(text.data(), 1, text.size(), file->stream());
@@ -374,10 +377,12 @@ void Writer::run() {
     bool want_tracks = wanted(req_.tracks, !store_.track_list.empty());
     if (want_waypoints || want_routes) {
         wpt_ = open(output_name(req_.file, ".wpt"));
+        wpt_.hold = wpt_.file->is_stdout();
         put_header(wpt_.text, {"OziExplorer Waypoint File Version 1.1", "WGS 84", "Reserved 2", "garmin"});
     }
     if (want_routes) {
         rte_ = open(output_name(req_.file, ".rte"));
+        rte_.hold = rte_.file->is_stdout();
         put_header(rte_.text, {"OziExplorer Route File Version 1.0", "WGS 84", "Reserved 1", "Reserved 2"});
         routes();
     }

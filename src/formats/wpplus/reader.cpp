@@ -304,7 +304,7 @@ void Reader::point_data(bool named) {
     shift(WP_TZ);
     if (named) {
         p_.comment.clear();
-        p_.comment_quoted = true;  // an empty comment is written quoted
+        p_.comment_quoted = true;  // an empty comment counts as quoted
         if (tok_ == WP_STRING) take_text(p_.comment, &p_.comment_quoted);
     } else {
         if (tok_ != WP_TFT && tok_ != WP_TFF) syntax_error();

@@ -42,28 +42,6 @@ constexpr Keyword keywords[] = {
 
 }  // namespace
 
-const char* token_name(Token t) {
-    switch (t) {
-    case WP_EOF: return "end of file";
-    case WP_DAT: return "WP_DAT";
-    case WP_WP: return "WP_WP";
-    case WP_TP: return "WP_TP";
-    case WP_RN: return "WP_RN";
-    case WP_RP: return "WP_RP";
-    case WP_TZ: return "WP_TZ";
-    case WP_END: return "WP_END";
-    case WP_LL: return "WP_LL";
-    case WP_GRID: return "WP_GRID";
-    case WP_STRING: return "WP_STRING";
-    case WP_NUM: return "WP_NUM";
-    case WP_INT: return "WP_INT";
-    case WP_TFT: return "WP_TFT";
-    case WP_TFF: return "WP_TFF";
-    case WP_ERR: return "WP_ERR";
-    }
-    return "?";
-}
-
 Scanner::Scanner(std::FILE* in, std::FILE* echo) : in_(in), echo_(echo) {}
 
 bool Scanner::fill() {

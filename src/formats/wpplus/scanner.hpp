@@ -29,8 +29,6 @@ enum Token {
     WP_ERR,     // a character that does not fit
 };
 
-const char* token_name(Token t);
-
 struct TokenValue {
     double number = 0;   // WP_NUM
     long integer = 0;    // WP_INT

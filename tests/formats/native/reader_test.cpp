@@ -120,6 +120,30 @@ TEST(NativeReader, RoundTripsAreByteIdentical) {
     }
 }
 
+// Receiver texts with punctuation, names that are keywords and datum names
+// with spaces are written so that the file reads back to the same records.
+TEST(NativeReader, TextsTheReaderCannotTakeBareAreQuotedAndReadBack) {
+    core::Store s;
+    core::Waypoint* a = nativetest::latlon_point(s, "END", 46.5, 7.5, 0);
+    a->comment = "HUT, 2000M. (OPEN)";
+    a->datum = "European 1950";
+    core::Waypoint* b = nativetest::latlon_point(s, "P.1", 46.6, 7.6, 0);
+    b->comment_quoted = true;
+    s.waypoint_list = {a, b};
+    core::OutputStyle style;
+    std::string first = write(s, style, 1);
+    EXPECT_NE(first.find("\"END\" \"HUT, 2000M. (OPEN)\""), std::string::npos) << first;
+    EXPECT_NE(first.find("\"European 1950\""), std::string::npos) << first;
+    Read r;
+    ASSERT_EQ(r.run(first), 0) << r.err.text();
+    ASSERT_EQ(r.store.waypoint_list.size(), 2u);
+    EXPECT_EQ(r.store.waypoint_list[0]->name, "END");
+    EXPECT_EQ(r.store.waypoint_list[0]->comment, "HUT, 2000M. (OPEN)");
+    EXPECT_EQ(r.store.waypoint_list[0]->datum, "European 1950");
+    // The reader cleans names: the full stop becomes '-' with its warning.
+    EXPECT_EQ(r.store.waypoint_list[1]->name, "P-1");
+}
+
 TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
     Read r;
     ASSERT_EQ(r.run("; comment line\n"
@@ -302,7 +326,7 @@ TEST(NativeReader, ErrorsAfterRecognition) {
         {"stray character inside a line", wp + "1deg 2deg 0 WGS84 B C ?;\n", "parse error in line 2"},
         {"bad number", wp + "1deg 2.x5deg 0 WGS84 B C;\n", "parse error in line 2"},
         {"unterminated quote", wp + "1deg 2deg 0 WGS84 B \"open comment;\n", "parse error in line 2"},
-        {"character outside quoted strings", wp + "1deg 2deg 0 WGS84 B \"a.b\";\n", "parse error in line 2"},
+        {"line end inside quotes", wp + "1deg 2deg 0 WGS84 B \"a\nb\";\n", "parse error in line 2"},
         {"binary garbage", wp + std::string("1deg \0\x01\xff 2deg", 13) + "\n", "parse error in line 2"},
         {"route without end", "BEGIN ROUTE 1 R\n" + wp, "parse error in line 3"},
         {"route header junk", "BEGIN ROUTE 1 R junk\n", "parse error in line 1"},

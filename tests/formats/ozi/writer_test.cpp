@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ozi_test_support.hpp"
@@ -358,6 +359,33 @@ TEST(OziWriter, WithoutFileEverythingGoesToStandardOutput) {
               "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n"
               "1,ALPHA,   1.000000,   2.000000,             , 70, 1, 4,         0,     65535,, 0, 0,    0,      0, 6,"
               " 0,17,0,10.0,2,,,\n");
+}
+
+// Big enough that the files are written in several pieces: on standard
+// output each one still comes whole, after the other.
+TEST(OziWriter, BigContentsOnStandardOutputDoNotInterleave) {
+    core::Store store;
+    core::Route* r = store.new_route();
+    r->number = 1;
+    store.route_list.push_back(r);
+    for (int i = 0; i < 3000; ++i) r->points.push_back(add_waypoint(store, ("WP" + std::to_string(i)).c_str(), 1, 2));
+    core::Track* t = store.new_track();
+    for (int i = 0; i < 3000; ++i) t->points.push_back(store.new_waypoint());
+    store.track_list = {t};
+    Written out;
+    write(out, store, WriteRequest{});
+    std::size_t rte = out.out.find("OziExplorer Route File Version 1.0\n");
+    std::size_t wpt = out.out.find("OziExplorer Waypoint File Version 1.1\n");
+    ASSERT_EQ(out.out.find("OziExplorer Track Point File Version 2.1\n"), 0u);
+    ASSERT_NE(rte, std::string::npos);
+    ASSERT_GT(wpt, rte);
+    std::string routes = out.out.substr(rte, wpt - rte);
+    std::string waypoints = out.out.substr(wpt);
+    EXPECT_EQ(std::count(routes.begin(), routes.end(), '\n'), 4 + 1 + 3000);
+    EXPECT_EQ(routes.find("\n3000,"), std::string::npos);
+    EXPECT_EQ(std::count(waypoints.begin(), waypoints.end(), '\n'), 4 + 3000);
+    EXPECT_EQ(waypoints.find("\nW,"), std::string::npos);
+    EXPECT_EQ(line_of(waypoints, 5 + 2999).substr(0, 12), "3000,WP2999,");
 }
 
 TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {

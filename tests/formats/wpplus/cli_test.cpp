@@ -85,6 +85,60 @@ TEST_F(WpplusCli, WgsAndUtmOnly) {
     EXPECT_EQ(r.out, plain.out);
 }
 
+TEST_F(WpplusCli, UtmZonesKeepTheirHemisphere) {
+    dir.write("ll.wpp",
+              "WP,D,HUT,-33.85,151.21,07/04/2022,23:59:59,SOUTH\n"
+              "WP,D,ZRH,47.3769,8.5417,07/04/2022,23:59:59,\n");
+    // Any grid but UTM is refused, and the datum is WGS 84 anyway.
+    auto r = run_velmor({"-c", "ll.wpp", "-y", "-d", "ED50", "-g", "BNG", "-f", "utm.wpp"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "WP+ format currently supports WGS84 datum only\n\nWP+ format supports UTM grid only\n\n");
+    std::string utm = dir.read("utm.wpp");
+    EXPECT_NE(utm.find("\nWP,UTM,HUT   ,56H, 6253034.321, 334397.087,07/04/2022,23:59:59,SOUTH\n"), std::string::npos)
+        << utm;
+    EXPECT_NE(utm.find("\nWP,UTM,ZRH   ,32T, 5247150.839, 465403.284,"), std::string::npos) << utm;
+
+    // Back to latitude/longitude: the southern point stays south.
+    r = run_velmor({"-c", "utm.wpp", "-y", "-w"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nWP,D,HUT   ,-33.85000, 151.21000,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nWP,D,ZRH   , 47.37690, 8.54170,"), std::string::npos) << r.out;
+
+    // A zone without its band letter gives no hemisphere: taken as north.
+    dir.write("noband.wpp", "WP,UTM,HUT,56,6253034.321,334397.087,07/04/2022,23:59:59,\n");
+    r = run_velmor({"-c", "noband.wpp", "-y", "-w"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nWP,D,HUT   , 56."), std::string::npos) << r.out;
+}
+
+// A datum line with shifts: the points are read in that datum and come out
+// in WGS 84. Shifted 100 m along X, a point on the equator at 90°E moves
+// west by atan(100 m / a) = 0.000898°.
+TEST_F(WpplusCli, DatumLineWithShifts) {
+    dir.write("own.wpp", "DATUM,own,own,0,0,100,0,0\nWP,D,EAST,0,90,01/01/2000,00:00:00,\n");
+    auto r = run_velmor({"-c", "own.wpp", "-y", "-w"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\nWP,D,EAST  , 0.00000, 89.99910,"), std::string::npos) << r.out;
+}
+
+TEST_F(WpplusCli, OziExplorerToWpplus) {
+    dir.write("in.wpt",
+              "OziExplorer Waypoint File Version 1.1\r\nWGS 84\r\nReserved 2\r\ngarmin\r\n"
+              "   1,ZURICH,  47.378177,   8.540192,,  0, 1, 3,         0,     65535,Main station, 0, 0,    0,   "
+              "1339, 6, 0,17,0\r\n"
+              "   2,SYDNEY, -33.856784, 151.215297,,  0, 1, 3,         0,     65535,, 0, 0,    0,   -777, 6, 0,17,0\r\n");
+    auto r = run_velmor({"-c", "in.wpt", "-y", "-w"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(header, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nWP,D,ZURICH, 47.37818, 8.54019,01/01/1970,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nWP,D,SYDNEY,-33.85678, 151.21530,01/01/1970,"), std::string::npos) << r.out;
+
+    r = run_velmor({"-c", "in.wpt", "-y", "-w", "-g", "UTM"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nWP,UTM,SYDNEY,56H,"), std::string::npos) << r.out;
+}
+
 TEST_F(WpplusCli, EmptyFileGivesTheHeader) {
     dir.write("empty.wpp", "");
     auto r = run_velmor({"-c", "empty.wpp", "-y"}, opts);
