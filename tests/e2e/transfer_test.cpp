@@ -31,14 +31,14 @@ const std::string identity_of(int type) {
 // Every transfer in a record announces in its records packet exactly the
 // number of packets that follow before its transfer-complete packet, which
 // receivers check. Empty when so, else what was wrong.
-std::string miscounted_transfers(const std::string& record) {
+std::string miscounted_transfers(const std::string& record, const std::string& records_id = "27") {
     std::istringstream in(record);
     std::string line, wrong;
     long announced = -1, seen = 0;
     while (std::getline(in, line)) {
         std::string id = line.substr(0, line.find(' '));
-        if (id == "27") {
-            std::string hex = line.substr(3);
+        if (id == records_id) {
+            std::string hex = line.substr(id.size() + 1);
             announced = std::stol(hex.substr(2, 2) + hex.substr(0, 2), nullptr, 16);
             seen = 0;
         } else if (id == "12") {
@@ -151,6 +151,22 @@ TEST(Transfer, UnclaimedListGivesTheMemoryLeakWarning) {
     std::string out = dir.read("out.txt");
     EXPECT_NE(out.find(";no routes\n"), std::string::npos) << out;
     EXPECT_NE(out.find(";number of waypoints:   2\n"), std::string::npos) << out;
+}
+
+// Under L002 and A011 the same transfers travel with other packet and
+// command numbers (and without tracks, which L002 has no packets for).
+TEST(Transfer, L002ReceiverDownloadsAndUploads) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_l002.prof");
+    auto r = run_velmor_in(dir, {"-r", "-w", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_golden("transfer_l002.txt", dir.read("out.txt"));
+    dir.write("in.txt", testsupport::read_file(golden_path("transfer_d108_waypoints.txt")));
+    r = run_velmor_in(dir, {"-u", "-w", "-f", "in.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string sent = transfers_of_record(sim.received(), "35");
+    EXPECT_EQ(miscounted_transfers(sent, "35"), "");
+    expect_golden("transfer_up_l002.rec", sent);
 }
 
 void copy_databases(const TempDir& dir) {
