@@ -3,6 +3,7 @@
 // simulated receiver got, compared with golden files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -167,6 +168,28 @@ TEST(Transfer, L002ReceiverDownloadsAndUploads) {
     std::string sent = transfers_of_record(sim.received(), "35");
     EXPECT_EQ(miscounted_transfers(sent, "35"), "");
     expect_golden("transfer_up_l002.rec", sent);
+}
+
+// More than a records packet can count: each kind is refused as a whole
+// before anything of it is sent.
+TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
+    std::string file = "BEGIN TRACK RIDE\n\n";
+    std::string track_point = " 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 500.0 WGS84 08:00:00-2026/11/30 [0];\n";
+    for (int i = 0; i < 32768; ++i) file += track_point;
+    file += "\nEND TRACK\n\n";
+    char line[128];
+    for (int i = 1; i <= 32768; ++i) {
+        std::snprintf(line, sizeof line, " 47\xF8 %2d' %2d.00\"    8\xF8 15'  0.00\" 1.0 WGS84 W%05d \"\";\n", i / 60 % 60,
+                      i % 60, i);
+        file += line;
+    }
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof");
+    dir.write("in.txt", file);
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "velmor: too many waypoints\a\nvelmor: too many tracks/trackpoints\a\n");
+    EXPECT_EQ(transfers_of_record(sim.received()), "");
 }
 
 void copy_databases(const TempDir& dir) {
