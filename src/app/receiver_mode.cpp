@@ -53,7 +53,7 @@ void upload_file(Run& r, protocol::Link& link) {
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
-        if (!all && selected && empty) std::fputs(text, stderr);
+        if (!all && selected && empty) std::fputs(text, r.reporter.stream());
     };
     lacks(o.waypoints, s.waypoint_list.empty(), "no waypoints in file\n");
     lacks(o.routes, s.route_list.empty(), "no routes in file\n");

@@ -20,16 +20,14 @@ struct Read {
 
 Read read(const std::string& text) {
     Read r;
-    std::string content = text;
-    std::FILE* in = content.empty() ? std::tmpfile() : fmemopen(content.data(), content.size(), "r");
+    testsupport::FilePtr in = testsupport::text_input(text);
     Capture err;
     core::Reporter rep(err.f);
     try {
-        core::read_config(rep, in, "/etc/velmor.cfg", r.cfg);
+        core::read_config(rep, in.get(), "/etc/velmor.cfg", r.cfg);
     } catch (const core::FatalExit& e) {
         r.status = e.status;
     }
-    std::fclose(in);
     r.err = err.text();
     return r;
 }

@@ -6,44 +6,27 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "process.hpp"
+#include "fixtures.hpp"
 #include "terrakit/terrakit.hpp"
 
 namespace {
 
 struct Conv : ::testing::Test {
+    testsupport::Capture cap;
     terrakit::Context tk;
-    core::Reporter rep{nullptr};
-    char* buf = nullptr;
-    std::size_t len = 0;
+    core::Reporter rep{cap.f};
     core::Store store;
 
     Conv() {
-        std::FILE* err = open_memstream(&buf, &len);
-        rep.set_stream(err);
-        tk.err = err;
+        tk.err = cap.f;
         tk.progname = "velmor";
         tk.eps_ch = tk.eps_tm = 1e-8L;
-        std::string dir = testsupport::source_dir() + "/data/";
-        tk.ell_path = dir + "ell.cfg";
-        tk.datum_path = dir + "datum.cfg";
-        tk.grid_path = dir + "grid.cfg";
+        testsupport::use_source_databases(tk);
     }
-    ~Conv() override {
-        std::fclose(rep.stream());
-        std::free(buf);
-    }
-    std::string messages() {
-        std::fflush(rep.stream());
-        return std::string(buf, len);
-    }
+    std::string messages() { return cap.text(); }
     core::Waypoint* latlon(double lat, double lon, const char* datum, double alt = 0) {
-        core::Waypoint* w = store.new_waypoint();
-        w->lat = lat;
-        w->lon = lon;
+        core::Waypoint* w = testsupport::latlon_waypoint(store, "", lat, lon, datum);
         w->alt = alt;
-        w->datum = datum;
-        w->coord_kind = core::COORD_LATLON;
         return w;
     }
     core::Waypoint* gridpoint(double e, double n, const char* datum, const char* grid, const char* zone) {
@@ -144,18 +127,15 @@ TEST_F(Conv, QuotingAndRecordsWithoutCoordinates) {
 }
 
 TEST_F(Conv, ConvertedPositionDisplays) {
-    char* out = nullptr;
-    std::size_t n = 0;
+    testsupport::Capture out;
     core::OutputStyle style;
-    style.out = open_memstream(&out, &n);
+    style.out = out.f;
     style.dd_output = 1;
     style.dms_marks.set_text();
     // Matterhorn summit: about 617.05 / 91.67 km in the Swiss grid.
     core::show_converted_position(tk, rep, style, 45.976400, 7.658600, "CH1903", optional<string>("LV03"), nullopt);
     core::show_converted_position(tk, rep, style, 45.976400, 7.658600, "wgs84", nullopt, nullopt);
-    std::fclose(style.out);
-    std::string text(out, n);
-    std::free(out);
+    std::string text = out.text();
     EXPECT_EQ(text.substr(0, 52), "Current Position (CH1903) in LV03:\nN:               ");
     EXPECT_NEAR(std::atof(text.c_str() + 52), 91.67, 0.01) << text;
     EXPECT_NE(text.find("Current Position (wgs84):\nLatitude    45.976400deg\nLongitude    7.658600deg\n"),

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "capture.hpp"
 #include "process.hpp"
 
 namespace {
@@ -14,10 +15,8 @@ namespace {
 struct Load : ::testing::Test {
     testsupport::TempDir dir;
     testsupport::TempDir tmp;
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* f = open_memstream(&buf, &len);
-    core::Reporter rep{f};
+    testsupport::Capture cap;
+    core::Reporter rep{cap.f};
     core::Store store;
     protocol::Capabilities caps;
     std::string saved_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
@@ -28,13 +27,9 @@ struct Load : ::testing::Test {
             unsetenv("TMPDIR");
         else
             setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-        std::fclose(f);
-        std::free(buf);
     }
-    std::string messages() {
-        std::fflush(f);
-        return std::string(buf, len);
-    }
+    // What was reported since the last call.
+    std::string messages() { return cap.take(); }
     bool tmp_is_empty() const { return std::filesystem::is_empty(tmp.path()); }
     int load(const std::string& file, std::vector<std::string> cpp = {}) {
         return core::load_input(rep, store, caps, cpp, dir.file(file));
@@ -116,11 +111,6 @@ TEST_F(Load, FailingPreprocessorFallsBackToTheFile) {
         EXPECT_EQ(messages(), "velmor: error running CPP, resume with original file\a\n") << cpp[0];
         EXPECT_EQ(store.route_list.size(), 1u) << cpp[0];
         EXPECT_TRUE(tmp_is_empty()) << cpp[0];
-        std::fclose(f);
-        std::free(buf);
-        buf = nullptr;
-        f = open_memstream(&buf, &len);
-        rep.set_stream(f);
     }
 }
 

@@ -5,24 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "capture.hpp"
 #include "core/store.hpp"
 
 namespace {
 
-// Captures what a reporter writes.
-struct Capture {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    ~Capture() {
-        if (f) fclose(f);
-        free(buf);
-    }
-    std::string text() {
-        fflush(f);
-        return std::string(buf, len);
-    }
-};
+using testsupport::Capture;
 
 TEST(Messages, CodeTableLines) {
     struct Case {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process.hpp"
+#include "fixtures.hpp"
 
 namespace {
 
@@ -26,33 +26,23 @@ TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
 }
 
 TEST(OutputFile, WriteErrorIsFatal) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* err = open_memstream(&buf, &len);
-    core::Reporter rep(err);
+    testsupport::CapturedReporter err;
     {
-        core::OutputFile out(rep, "/dev/full");
+        core::OutputFile out(err.rep, "/dev/full");
         std::fputs("data that cannot be stored\n", out.stream());
         EXPECT_THROW(out.commit(), core::FatalExit);
     }
-    fclose(err);
-    EXPECT_EQ(std::string(buf, len), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
-    free(buf);
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
 }
 
 TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* err = open_memstream(&buf, &len);
-    core::Reporter rep(err);
+    testsupport::CapturedReporter err;
     {
-        core::OutputFile out(rep, "/nonexistent-dir/out.txt", false);
+        core::OutputFile out(err.rep, "/nonexistent-dir/out.txt", false);
         EXPECT_TRUE(out.is_stdout());
         EXPECT_EQ(out.stream(), stdout);
     }
-    fclose(err);
-    EXPECT_EQ(std::string(buf, len), "velmor: cannot open /nonexistent-dir/out.txt\a\n");
-    free(buf);
+    EXPECT_EQ(err.text(), "velmor: cannot open /nonexistent-dir/out.txt\a\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture.hpp"
 #include "core/messages.hpp"
 #include "core/store.hpp"
 #include "download/field_codec.hpp"
@@ -76,30 +77,16 @@ inline std::string dump(const Packet& p) {
 
 // A reporter writing into memory, with the codec state around it.
 struct Harness {
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* f = open_memstream(&buf, &len);
-    core::Reporter rep{f};
+    testsupport::Capture cap;
+    core::Reporter rep{cap.f};
     core::StoreFlags flags;
     download::DownloadCounters counters;
     download::UploadCounters upload;
     download::DecodeContext dec{rep, flags, counters};
     download::EncodeContext enc{rep, upload};
 
-    Harness() = default;
-    Harness(const Harness&) = delete;
-    ~Harness() {
-        std::fclose(f);
-        std::free(buf);
-    }
     // What was reported so far; clears it.
-    std::string output() {
-        std::fflush(f);
-        std::string s(buf + seen, len - seen);
-        seen = len;
-        return s;
-    }
-    std::size_t seen = 0;
+    std::string output() { return cap.take(); }
 };
 
 // Runs `fn`, which must end the run; returns what it reported.

@@ -12,14 +12,9 @@ using testsupport::run_velmor_in;
 using testsupport::RxSim;
 using testsupport::TempDir;
 
-void copy_databases(const TempDir& dir) {
-    for (const char* db : {"ell.cfg", "datum.cfg", "grid.cfg"})
-        dir.write(db, testsupport::read_file(testsupport::source_dir() + "/data/" + db));
-}
-
 TEST(OziReceiver, DownloadToOziExplorerAndUploadBack) {
     TempDir dir;
-    copy_databases(dir);
+    testsupport::copy_source_databases(dir);
     RxSim sim(dir, "transfer_d108.prof");
     auto r = run_velmor_in(dir, {"-w", "-o", "-f", "trip"});
     ASSERT_EQ(r.status, 0) << r.err;

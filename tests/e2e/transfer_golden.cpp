@@ -20,14 +20,14 @@ void expect_golden(const std::string& name, const std::string& actual) {
     EXPECT_EQ(actual, testsupport::read_file(golden_path(name))) << "golden file " << name;
 }
 
-std::string transfers_of_record(const std::string& record) {
+std::string transfers_of_record(const std::string& record, const std::string& records_id) {
     std::istringstream in(record);
     std::string line, out;
     bool started = false;
     while (std::getline(in, line)) {
         std::string id = line.substr(0, line.find(' '));
         if (id == "6") continue;
-        if (id == "27") started = true;
+        if (id == records_id) started = true;
         if (started) out += line + "\n";
     }
     return out;

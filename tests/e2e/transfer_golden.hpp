@@ -12,6 +12,7 @@ void expect_golden(const std::string& name, const std::string& actual);
 
 // What the simulator recorded, without the host's acknowledgements and
 // without what came before the first records packet: the transfers alone.
-std::string transfers_of_record(const std::string& record);
+// `records_id` is the records packet's ID under the receiver's link protocol.
+std::string transfers_of_record(const std::string& record, const std::string& records_id = "27");
 
 }  // namespace transfertest

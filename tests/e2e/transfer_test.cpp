@@ -3,6 +3,7 @@
 // simulated receiver got, compared with golden files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -31,14 +32,14 @@ const std::string identity_of(int type) {
 // Every transfer in a record announces in its records packet exactly the
 // number of packets that follow before its transfer-complete packet, which
 // receivers check. Empty when so, else what was wrong.
-std::string miscounted_transfers(const std::string& record) {
+std::string miscounted_transfers(const std::string& record, const std::string& records_id = "27") {
     std::istringstream in(record);
     std::string line, wrong;
     long announced = -1, seen = 0;
     while (std::getline(in, line)) {
         std::string id = line.substr(0, line.find(' '));
-        if (id == "27") {
-            std::string hex = line.substr(3);
+        if (id == records_id) {
+            std::string hex = line.substr(id.size() + 1);
             announced = std::stol(hex.substr(2, 2) + hex.substr(0, 2), nullptr, 16);
             seen = 0;
         } else if (id == "12") {
@@ -118,6 +119,77 @@ TEST(Transfer, WaypointDownloadListsARepeatedNameOnce) {
     auto r = run_velmor_in(dir, {"-w", "-f", "out.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     expect_golden("transfer_d108_waypoints.txt", dir.read("out.txt"));
+}
+
+// The other writers take a download as well, from the same receiver data.
+TEST(Transfer, DownloadToOziExplorerAndWpplusFiles) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof");
+    auto r = run_velmor_in(dir, {"-o", "-r", "-w", "-t", "-f", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* ext : {".wpt", ".rte", ".plt"})
+        expect_golden(std::string("transfer_d108") + ext, dir.read(std::string("out") + ext));
+    r = run_velmor_in(dir, {"-y", "-w", "-t", "-f", "out.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_golden("transfer_d108_wpplus.csv", dir.read("out.csv"));
+}
+
+// A receiver that answers the route command with its waypoints: the
+// route download gets no routes, and the waypoint download finds the
+// waypoints of that answer still waiting in its cell.
+TEST(Transfer, UnclaimedListGivesTheMemoryLeakWarning) {
+    TempDir dir;
+    std::string profile = testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/transfer_d108.prof");
+    std::size_t wpt = profile.find("on command 7"), rte = profile.find("on command 4");
+    ASSERT_LT(wpt, rte);
+    std::string waypoints = profile.substr(wpt, rte - wpt);
+    profile.replace(rte, profile.find("on command 6") - rte, "on command 4" + waypoints.substr(12));
+    dir.write("unit.prof", profile);
+    RxSim sim(dir, dir.file("unit.prof"));
+    auto r = run_velmor_in(dir, {"-r", "-w", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "velmor: possible memory leak while reading waypoints\a\n");
+    std::string out = dir.read("out.txt");
+    EXPECT_NE(out.find(";no routes\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(";number of waypoints:   2\n"), std::string::npos) << out;
+}
+
+// Under L002 and A011 the same transfers travel with other packet and
+// command numbers (and without tracks, which L002 has no packets for).
+TEST(Transfer, L002ReceiverDownloadsAndUploads) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_l002.prof");
+    auto r = run_velmor_in(dir, {"-r", "-w", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_golden("transfer_l002.txt", dir.read("out.txt"));
+    dir.write("in.txt", testsupport::read_file(golden_path("transfer_d108_waypoints.txt")));
+    r = run_velmor_in(dir, {"-u", "-w", "-f", "in.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string sent = transfers_of_record(sim.received(), "35");
+    EXPECT_EQ(miscounted_transfers(sent, "35"), "");
+    expect_golden("transfer_up_l002.rec", sent);
+}
+
+// More than a records packet can count: each kind is refused as a whole
+// before anything of it is sent.
+TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
+    std::string file = "BEGIN TRACK RIDE\n\n";
+    std::string track_point = " 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 500.0 WGS84 08:00:00-2026/11/30 [0];\n";
+    for (int i = 0; i < 32768; ++i) file += track_point;
+    file += "\nEND TRACK\n\n";
+    char line[128];
+    for (int i = 1; i <= 32768; ++i) {
+        std::snprintf(line, sizeof line, " 47\xF8 %2d' %2d.00\"    8\xF8 15'  0.00\" 1.0 WGS84 W%05d \"\";\n", i / 60 % 60,
+                      i % 60, i);
+        file += line;
+    }
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof");
+    dir.write("in.txt", file);
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "velmor: too many waypoints\a\nvelmor: too many tracks/trackpoints\a\n");
+    EXPECT_EQ(transfers_of_record(sim.received()), "");
 }
 
 void copy_databases(const TempDir& dir) {
@@ -204,6 +276,60 @@ TEST_P(Upload, SendsWhatTheOptionsSelect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Upload, ::testing::ValuesIn(upload_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A receiver like the D108 family announcing other protocols: the upload
+// refuses what the receiver cannot take, with a warning or a fatal end (the
+// protocol array's own warnings about unknown types come first).
+struct ProtocolCase {
+    const char* name;
+    const char* protocols;
+    const char* input;
+    int status;
+    const char* err;
+};
+
+const ProtocolCase protocol_cases[] = {
+    {"NoWaypointProtocol", "A201 D202 D108 D210 A301 D310 D301", "transfer_d108_waypoints.txt", 0,
+     "velmor: device doesn't support waypoints\a\n"},
+    {"UnknownWaypointType", "A100 D120 A201 D202 D108 D210", "transfer_d108_waypoints.txt", 255,
+     "velmor: invalid data type for A100 protocol\a\nvelmor: Fatal error\nvelmor: unknown record type for A100\a\n"},
+    {"UnknownRouteHeader", "A100 D108 A200 D203 D108", "transfer_d108.txt", 255,
+     "velmor: invalid header type for A200 protocol\a\nvelmor: Fatal error\nvelmor: invalid D2XX route header type\a\n"},
+    {"UnknownRouteLink", "A100 D108 A201 D202 D108 D211", "transfer_d108.txt", 255,
+     "velmor: Fatal error\nvelmor: invalid D2XX route link type\a\n"},
+    {"UnknownTrackHeader", "A100 D108 A201 D202 D108 D210 A301 D313 D301", "transfer_d108.txt", 255,
+     "velmor: Fatal error\nvelmor: invalid D3XX track header type\a\n"},
+    {"UnknownTrackPoint", "A100 D108 A201 D202 D108 D210 A301 D310 D305", "transfer_d108.txt", 255,
+     "velmor: Fatal error\nvelmor: unknown record type for A30X\a\n"},
+};
+
+void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
+
+class UploadProtocol : public ::testing::TestWithParam<ProtocolCase> {};
+
+TEST_P(UploadProtocol, RefusesWhatTheReceiverCannotTake) {
+    const ProtocolCase& c = GetParam();
+    TempDir dir;
+    std::string profile = testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/transfer_d108.prof");
+    std::string line = "  protocols P000 L001 A010 A100 D108 A201 D202 D108 D210 A301 D310 D301 A600 D600 A700 D700\n";
+    auto at = profile.find(line);
+    ASSERT_NE(at, std::string::npos);
+    profile.replace(at, line.size(), std::string("  protocols P000 L001 A010 ") + c.protocols + " A600 D600\n");
+    dir.write("unit.prof", profile);
+    RxSim sim(dir, dir.file("unit.prof"));
+    dir.write("in.txt", testsupport::read_file(golden_path(c.input)));
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(miscounted_transfers(transfers_of_record(sim.received())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UploadProtocol, ::testing::ValuesIn(protocol_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

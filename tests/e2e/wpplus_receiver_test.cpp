@@ -12,8 +12,7 @@ using testsupport::TempDir;
 
 TEST(WpplusReceiver, DownloadToWpplus) {
     TempDir dir;
-    for (const char* db : {"ell.cfg", "datum.cfg", "grid.cfg"})
-        dir.write(db, testsupport::read_file(testsupport::source_dir() + "/data/" + db));
+    testsupport::copy_source_databases(dir);
     RxSim sim(dir, "transfer_d108.prof");
     auto r = run_velmor_in(dir, {"-r", "-w", "-t", "-y", "-f", "trip.wpp"});
     ASSERT_EQ(r.status, 0) << r.err;

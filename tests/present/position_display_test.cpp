@@ -2,30 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "capture.hpp"
 
 namespace {
-
-// A memory stream for a display, closed also when the display throws.
-struct MemStream {
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* f = open_memstream(&buf, &len);
-    ~MemStream() {
-        std::fclose(f);
-        std::free(buf);
-    }
-    std::string text() {
-        std::fflush(f);
-        return std::string(buf, len);
-    }
-};
 
 // The display of `show` written to a memory stream.
 template <typename F>
 std::string shown(core::OutputStyle style, F show) {
-    MemStream m;
+    testsupport::Capture m;
     style.out = m.f;
     show(style);
     return m.text();

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "../core/capture.hpp"
+#include "capture.hpp"
 #include "protocol/packet_ids.hpp"
 
 namespace {

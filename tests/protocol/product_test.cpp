@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../core/capture.hpp"
+#include "capture.hpp"
 #include "process.hpp"
 #include "protocol/product.hpp"
 

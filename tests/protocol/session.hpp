@@ -3,7 +3,7 @@
 // other.
 #pragma once
 
-#include "../core/capture.hpp"
+#include "capture.hpp"
 #include "../serial/pty_line.hpp"
 #include "download/packet_grammar.hpp"
 #include "process.hpp"

@@ -2,7 +2,7 @@
 // frame is judged (good, rejected at once, lost).
 #include <gtest/gtest.h>
 
-#include "../core/capture.hpp"
+#include "capture.hpp"
 #include "process.hpp"
 #include "pty_line.hpp"
 #include "serial/frame.hpp"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "../core/capture.hpp"
+#include "capture.hpp"
 #include "process.hpp"
 #include "pty_line.hpp"
 #include "serial/port.hpp"

@@ -158,6 +158,15 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
 std::string velmor_binary() { return VELMOR_BINARY; }
 std::string source_dir() { return VELMOR_SOURCE_DIR; }
 
+void copy_source_databases(const TempDir& dir) {
+    for (const char* db : {"ell.cfg", "datum.cfg", "grid.cfg"}) dir.write(db, read_file(source_dir() + "/data/" + db));
+}
+
+bool in_zurich() {
+    const char* tz = std::getenv("TZ");
+    return tz && std::string(tz) == "Europe/Zurich";
+}
+
 RunResult run_velmor(const std::vector<std::string>& args, const RunOptions& opts) {
     return run_process(velmor_binary(), args, opts);
 }

@@ -61,4 +61,12 @@ void write_file(const std::string& path, const std::string& content);
 // Source tree paths for fixtures and data.
 std::string source_dir();
 
+// The geodesy databases of the source tree copied into `dir`, for a run
+// whose PATH leads nowhere else.
+void copy_source_databases(const TempDir& dir);
+
+// The time-zone-sensitive suites run under TZ=UTC and again under
+// TZ=Europe/Zurich (UTC+1 in winter, UTC+2 in summer).
+bool in_zurich();
+
 }  // namespace testsupport

@@ -2,43 +2,28 @@
 // tests.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "process.hpp"
+#include "fixtures.hpp"
 #include "terrakit/terrakit.hpp"
 
 namespace tktest {
 
 struct Tk {
+    testsupport::Capture cap;
     terrakit::Context ctx;
-    char* buf = nullptr;
-    std::size_t len = 0;
 
     Tk() {
-        ctx.err = open_memstream(&buf, &len);
+        ctx.err = cap.f;
         ctx.progname = "velmor";
         ctx.data_dirs.clear();
     }
-    ~Tk() {
-        std::fclose(ctx.err);
-        std::free(buf);
-    }
-    Tk(const Tk&) = delete;
-    Tk& operator=(const Tk&) = delete;
 
-    std::string messages() {
-        std::fflush(ctx.err);
-        return std::string(buf, len);
-    }
+    std::string messages() { return cap.text(); }
 
     // The databases of the source tree, with the program's two limits.
     void use_real_databases() {
-        std::string dir = testsupport::source_dir() + "/data/";
-        ctx.ell_path = dir + "ell.cfg";
-        ctx.datum_path = dir + "datum.cfg";
-        ctx.grid_path = dir + "grid.cfg";
+        testsupport::use_source_databases(ctx);
         ctx.eps_ch = 1e-8L;
         ctx.eps_tm = 1e-8L;
     }

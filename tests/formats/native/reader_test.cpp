@@ -10,7 +10,7 @@
 
 namespace {
 
-using nativetest::CapturedReporter;
+using testsupport::CapturedReporter;
 
 struct Read {
     core::Store store;
@@ -19,10 +19,8 @@ struct Read {
     int result = 0;
 
     int run(const std::string& text) {
-        std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-        if (text.empty()) f = std::fopen("/dev/null", "r");
-        result = formats::native::read_native(formats::ReadInput{err.rep, store, caps, f, "in.txt"});
-        std::fclose(f);
+        testsupport::FilePtr f = testsupport::text_input(text);
+        result = formats::native::read_native(formats::ReadInput{err.rep, store, caps, f.get(), "in.txt"});
         return result;
     }
     bool recognised() const { return store.flags.format_seen == core::Format::native; }

@@ -8,7 +8,7 @@
 namespace {
 
 using formats::native::WriteParams;
-using nativetest::CapturedReporter;
+using testsupport::CapturedReporter;
 using nativetest::latlon_point;
 
 constexpr std::int64_t kNow = 1608647249;  // Tue Dec 22 14:27:29 2020 UTC

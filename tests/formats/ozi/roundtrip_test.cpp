@@ -29,12 +29,7 @@ void read_file(ReadResult& r, const std::string& path) {
 TEST(OziRoundTrip, StoreToFilesAndBack) {
     core::Store store;
     auto waypoint = [&](const char* name, double lat, double lon) {
-        core::Waypoint* w = store.new_waypoint();
-        w->name = name;
-        w->lat = lat;
-        w->lon = lon;
-        w->datum = "WGS84";
-        w->coord_kind = core::COORD_LATLON;
+        core::Waypoint* w = testsupport::latlon_waypoint(store, name, lat, lon);
         store.waypoint_list.push_back(w);
         return w;
     };

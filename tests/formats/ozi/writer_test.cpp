@@ -18,12 +18,7 @@ using ozitest::standard_offset;
 constexpr std::int64_t noon_2000 = 946728000;
 
 core::Waypoint* add_waypoint(core::Store& s, const char* name, double lat, double lon) {
-    core::Waypoint* w = s.new_waypoint();
-    w->name = name;
-    w->lat = lat;
-    w->lon = lon;
-    w->datum = "WGS84";
-    w->coord_kind = core::COORD_LATLON;
+    core::Waypoint* w = testsupport::latlon_waypoint(s, name, lat, lon);
     s.waypoint_list.push_back(w);
     return w;
 }
@@ -36,9 +31,9 @@ struct Written {
 };
 
 void write(Written& w, core::Store& store, WriteRequest req, const core::Config& cfg = {}) {
-    ozitest::Captured err;
-    core::Reporter rep(err.stream());
-    ozitest::StdoutCapture out;
+    testsupport::Capture err;
+    core::Reporter rep(err.f);
+    testsupport::StdoutCapture out;
     formats::ozi::write_ozi(rep, store, cfg, req);
     w.out = out.text();
     w.err = err.text();
@@ -428,8 +423,8 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     add_waypoint(store, "ALPHA", 1, 2);
     testsupport::TempDir dir;
     ASSERT_EQ(symlink("/dev/full", dir.file("x.wpt").c_str()), 0);
-    ozitest::Captured err;
-    core::Reporter rep(err.stream());
+    testsupport::Capture err;
+    core::Reporter rep(err.f);
     WriteRequest req;
     req.file = dir.file("x");
     req.ask = [](std::string_view) { return 1; };

@@ -17,8 +17,7 @@ constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
 // both seasons: what survives a trip through the native format unchanged
 // (its waypoints have no time, which WP+ writes as the local epoch).
 std::string sample() {
-    const char* tz = std::getenv("TZ");
-    std::string epoch = tz && std::string(tz) == "Europe/Zurich" ? "01/01/1970,01:00:00" : "01/01/1970,00:00:00";
+    std::string epoch = testsupport::in_zurich() ? "01/01/1970,01:00:00" : "01/01/1970,00:00:00";
     return "DATUM,WGS84,WGS84,0,0,0,0,0\n"
            "RN,3,ALONG THE LAKE\n"
            "RP,D,START , 47.36667, 8.55000," + epoch + ",BOAT PIER\n"

@@ -49,7 +49,7 @@ TEST(WpplusReader, WaypointFieldsAndLocalTime) {
     EXPECT_EQ(a.coord_kind, core::COORD_LATLON);
     EXPECT_EQ(a.comment, "hello");  // what follows a further comma is ignored
     EXPECT_FALSE(a.comment_quoted);
-    EXPECT_EQ(a.time, wpptest::in_zurich() ? 1600000000 - 7200 : 1600000000);
+    EXPECT_EQ(a.time, testsupport::in_zurich() ? 1600000000 - 7200 : 1600000000);
     EXPECT_EQ(a.symbol, 18);
     EXPECT_EQ(a.display, 2);
 
@@ -63,7 +63,7 @@ TEST(WpplusReader, WaypointFieldsAndLocalTime) {
     EXPECT_EQ(b.coord_kind, core::COORD_PROJ);
     EXPECT_TRUE(b.comment.empty());
     EXPECT_TRUE(b.comment_quoted);
-    EXPECT_EQ(b.time, wpptest::in_zurich() ? 1577833200 : 1577836800);
+    EXPECT_EQ(b.time, testsupport::in_zurich() ? 1577833200 : 1577836800);
 }
 
 TEST(WpplusReader, CoordinateNotations) {
@@ -132,7 +132,6 @@ TEST(WpplusReader, GridZones) {
             core::Store s;
             std::string text = core::format(line, c.grid, c.zone);
             if (!c.stored_zone) {
-                wpptest::Captured cap;
                 EXPECT_THROW(read_text(s, text), core::FatalExit) << text;
                 continue;
             }
@@ -185,11 +184,11 @@ TEST(WpplusReader, DatumLines) {
 TEST(WpplusReader, DatumLineDefinesTheTemporaryDatum) {
     terrakit::Context geo;
     geo.data_dirs = {testsupport::source_dir() + "/data"};
-    wpptest::Captured cap;
+    testsupport::CapturedReporter cap;
     geo.err = cap.rep.stream();
     core::Store s;
     std::string text = "DATUM,Ours,Ours,251,0.14192702,-87,-98,-121\nWP,D,P,1,2,01/01/2000,00:00:00,\n";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(fmemopen(text.data(), text.size(), "r"), std::fclose);
+    testsupport::FilePtr in = testsupport::text_input(text);
     protocol::Capabilities caps;
     ASSERT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, caps, in.get(), "test.wpp", &geo}), 0)
         << cap.text();

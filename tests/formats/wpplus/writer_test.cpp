@@ -17,21 +17,16 @@ namespace {
 using formats::wpplus::form_latlon;
 using formats::wpplus::form_utm;
 using wpptest::all;
-using wpptest::in_zurich;
+using testsupport::in_zurich;
 using wpptest::write_text;
 
 constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
 
 core::Waypoint* point(core::Store& s, const char* name, double lat, double lon, std::int64_t time,
                       const char* comment = "") {
-    core::Waypoint* w = s.new_waypoint();
-    w->name = name;
-    w->lat = lat;
-    w->lon = lon;
+    core::Waypoint* w = testsupport::latlon_waypoint(s, name, lat, lon);
     w->time = time;
     w->comment = comment;
-    w->datum = "WGS84";
-    w->coord_kind = core::COORD_LATLON;
     return w;
 }
 
@@ -214,7 +209,7 @@ TEST(WpplusWriter, ExistingFileOnlyReplacedAfterYes) {
     testsupport::TempDir dir;
     core::Store s;
     s.waypoint_list.push_back(point(s, "NEW", 1, 2, 0));
-    wpptest::Captured cap;
+    testsupport::CapturedReporter cap;
     auto req = all();
     req.file = dir.file("keep.wpp");
 
@@ -239,7 +234,7 @@ TEST(WpplusWriter, ExistingFileOnlyReplacedAfterYes) {
 
 TEST(WpplusWriter, UncreatableFileFallsBackToStandardOutput) {
     core::Store s;
-    wpptest::Captured cap;
+    testsupport::CapturedReporter cap;
     auto req = all();
     req.file = "/nonexistent-dir/out.wpp";
     std::string out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
@@ -249,7 +244,7 @@ TEST(WpplusWriter, UncreatableFileFallsBackToStandardOutput) {
 
 TEST(WpplusWriter, WriteErrorIsFatal) {
     core::Store s;
-    wpptest::Captured cap;
+    testsupport::CapturedReporter cap;
     auto req = all();
     req.file = "/dev/full";
     req.ask = answer_yes;
