@@ -75,6 +75,11 @@ void download_file(Run& r, protocol::Link& link, download::PacketGrammar& gramma
     const core::Options& o = r.options;
     download::DownloadState state;
     download::Progress progress(r.reporter.stream());
+    struct ClearOnReport {
+        core::Reporter& rep;
+        ~ClearOnReport() { rep.before_report = nullptr; }
+    } clear{r.reporter};
+    r.reporter.before_report = [&progress] { progress.finish(); };
     download::StoreActions actions(r.reporter, r.caps, r.store, state, &progress);
     if (o.routes) r.store.route_list = download::download_routes(link, grammar, actions, state);
     if (o.waypoints) r.store.waypoint_list = download::download_waypoints(link, grammar, actions, state);

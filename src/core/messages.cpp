@@ -56,6 +56,7 @@ void report_error(Reporter& rep, bool fatal, int code, std::string_view text) {
         if (rep.quiet) return;
         fatal = false;
     }
+    if (rep.before_report) rep.before_report();
     std::FILE* f = rep.stream();
     if (fatal) std::fprintf(f, "%s: Fatal error\n", program_name);
     std::fprintf(f, "%s: ", program_name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ public:
     explicit Reporter(std::FILE* err = stderr) : err_(err) {}
 
     bool quiet = false;  // -i: code-100 warnings are dropped
+    // Runs before a report is written: a display that holds the line (the
+    // transfer progress) clears it, so the report starts a line of its own.
+    std::function<void()> before_report;
 
     std::FILE* stream() const { return err_; }
     void set_stream(std::FILE* err) { err_ = err; }

@@ -92,24 +92,18 @@ core::Waypoint* StoreActions::known_waypoint(core::Waypoint&& wp, bool& known) {
     return rec;
 }
 
-namespace {
-
-// The waypoint types of steps 4 and 8 of the grammar: D100-D110 and the
-// D15x records the codec has.
-const WaypointCodec* waypoint_codec(int type) {
+const WaypointCodec* transfer_waypoint_codec(int type) {
     if ((type >= 100 && type <= 110) || type == 150 || type == 151 || type == 152 || type == 154 || type == 155)
         return find_waypoint_codec(type);
     return nullptr;
 }
-
-}  // namespace
 
 void StoreActions::waypoint(const serial::Packet& p) {
     count_record();
     if (caps_.waypoint_transfer != 0) rep_.fatal(MSG_TEXT, "A10X protocol not supported by GPS");
     int type = caps_.waypoint_type;
     if (type == -1) rep_.fatal(MSG_TEXT, "record type not set for A100");
-    const WaypointCodec* codec = waypoint_codec(type);
+    const WaypointCodec* codec = transfer_waypoint_codec(type);
     if (!codec) rep_.fatal(MSG_TEXT, "unknown record type for A100");
     bool known = false;
     core::Waypoint* rec = known_waypoint(decode_waypoint(*codec, ctx_, p.bytes()), known);
@@ -148,7 +142,7 @@ void StoreActions::route_waypoint(const serial::Packet& p) {
     count_record();
     if (caps_.route_transfer != 0 && caps_.route_transfer != 1)
         rep_.fatal(MSG_TEXT, "A20X protocol not supported by GPS");
-    const WaypointCodec* codec = waypoint_codec(caps_.route_waypoint_type);
+    const WaypointCodec* codec = transfer_waypoint_codec(caps_.route_waypoint_type);
     if (!codec) rep_.fatal(MSG_TEXT, "unknown waypoint record type for A20X");
     bool known = false;
     // Known or not, the route holds the point: a known name refers to the

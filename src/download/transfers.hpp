@@ -13,6 +13,12 @@
 
 namespace download {
 
+struct WaypointCodec;
+
+// The codec of a waypoint or route point type as the transfers take it:
+// D100-D110, D150, D151, D152, D154, D155; nullptr for any other type.
+const WaypointCodec* transfer_waypoint_codec(int type);
+
 // How many records of the announced count have arrived, on a terminal.
 // Rewritten at most a few times per second and cleared at the end, so a
 // long transfer shows it is alive; silent on anything but a terminal.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "download/route_track_records.hpp"
+#include "download/transfers.hpp"
 #include "download/waypoint_records.hpp"
 #include "protocol/packet_ids.hpp"
 
@@ -33,13 +34,6 @@ int send_records(protocol::Link& link, long count) { return send_s16(link, proto
 int send_complete(protocol::Link& link, int command) {
     int dev = protocol::cmnd_to_device(link.reporter(), link.caps(), command);
     return send_s16(link, protocol::XFER_CMPLT_MARKER, dev);
-}
-
-// The waypoint types a waypoint or route point can be sent as.
-const download::WaypointCodec* waypoint_codec(int type) {
-    if ((type >= 100 && type <= 110) || type == 150 || type == 151 || type == 152 || type == 154 || type == 155)
-        return download::find_waypoint_codec(type);
-    return nullptr;
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ int upload_waypoints(protocol::Link& link, EncodeContext& ctx, const std::vector
     if (send_records(link, static_cast<long>(send_list.size())) < 0) return -1;
     for (core::Waypoint* wp : send_list) {
         if (caps.waypoint_type == -1) rep.fatal(MSG_TEXT, "record type not set for A100");
-        const download::WaypointCodec* codec = waypoint_codec(caps.waypoint_type);
+        const download::WaypointCodec* codec = download::transfer_waypoint_codec(caps.waypoint_type);
         if (!codec) rep.fatal(MSG_TEXT, "unknown record type for A100");
         if (send(link, protocol::VM_PKTID_WPT_DATA, download::encode_waypoint(*codec, ctx, *wp)) < 0) return -1;
     }
@@ -120,7 +114,7 @@ int upload_routes(protocol::Link& link, EncodeContext& ctx, const std::vector<co
         std::string ident = core::format("Route %03d", r->number);
         for (std::size_t i = 0; i < r->points.size(); ++i) {
             if (caps.route_waypoint_type == -1) rep.fatal(MSG_TEXT, "record type not set for A200");
-            const download::WaypointCodec* codec = waypoint_codec(caps.route_waypoint_type);
+            const download::WaypointCodec* codec = download::transfer_waypoint_codec(caps.route_waypoint_type);
             if (!codec) rep.fatal(MSG_TEXT, "unknown record type for A200");
             if (send(link, protocol::VM_PKTID_RTE_WPT_DATA, download::encode_waypoint(*codec, ctx, *r->points[i])) < 0)
                 return -1;

@@ -2,7 +2,6 @@
 // velmor must resend, ask again or end without touching the output.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
