@@ -71,20 +71,9 @@ struct DatumScanner {
             {"dz:", DZ, LENGTH_COND},      {"wx:", WX, ANGLE_COND},            {"wy:", WY, ANGLE_COND},
             {"wz:", WZ, ANGLE_COND},       {"s:", S, SCALE_COND},
         };
-        std::size_t best = 0;
-        const Fixed* kw = nullptr;
-        for (const Fixed& k : keywords) {
-            std::string_view w(k.text);
-            if (w.size() > best && scan::starts_with(s, p, w)) {
-                best = w.size();
-                kw = &k;
-            }
-        }
-        std::size_t name = 0;
-        if (scan::is_letter(s[p])) {
-            name = 1;
-            while (p + name < s.size() && name_char(s[p + name])) ++name;
-        }
+        const Fixed* kw = scan::longest_keyword(s, p, keywords);
+        std::size_t best = kw ? std::string_view(kw->text).size() : 0;
+        std::size_t name = scan::name_length(s, p, name_char);
         std::size_t str = 0;
         if (s[p] == '"') {
             std::size_t i = p + 1;
@@ -205,29 +194,9 @@ struct DatumParser {
 
     // Inline figure: two of a, b, f, 1/f in one of the ten orders.
     bool figure(Ellipsoid& out) {
+        static constexpr grammar::FigureTokens<Token> figure_tokens{A, B, F, INVF};
         real v[4] = {0, 0, 0, 0};
-        int kinds[2];
-        for (int i = 0; i < 2; ++i) {
-            int k;
-            switch (la) {
-            case A: k = 0; break;
-            case B: k = 1; break;
-            case F: k = 2; break;
-            case INVF: k = 3; break;
-            default: return false;
-            }
-            // The second must complete the first: different, not f with 1/f.
-            if (i == 1 && (k == kinds[0] || (k >= 2 && kinds[0] >= 2))) return false;
-            advance();
-            if (k <= 1) {
-                if (!length(v[k])) return false;
-            } else {
-                if (la != NUMBER) return false;
-                v[k] = sc.number;
-                advance();
-            }
-            kinds[i] = k;
-        }
+        if (!grammar::figure(*this, units, figure_tokens, v)) return false;
         out = tk_make_ellipsoid(ctx, v[0], v[1], v[2], v[3]);
         return true;
     }
@@ -293,13 +262,7 @@ struct DatumParser {
     }
 
     void parse() {
-        advance();
-        do {
-            if (!entry()) {
-                if (!stopped) tk_parse_message(ctx, "parse error", sc.line, path);
-                return;
-            }
-        } while (la != END);
+        grammar::entries(*this, END, true, [this] { return entry(); }, [this] { return stopped; });
     }
 };
 

@@ -47,20 +47,7 @@ struct EllScanner {
     }
 
     Token next() {
-        for (;;) {
-            if (p >= s.size()) return END;
-            char c = s[p];
-            if (c == ' ' || c == '\t' || c == '\r') {
-                ++p;
-            } else if (c == '\n') {
-                ++line;
-                ++p;
-            } else if (c == ';') {
-                while (p < s.size() && s[p] != '\n') ++p;
-            } else {
-                break;
-            }
-        }
+        if (!scan::skip_space(s, p, line)) return END;
         // Longest match; a keyword or unit wins over an equally long NAME.
         struct Fixed {
             const char* text;
@@ -68,15 +55,9 @@ struct EllScanner {
         };
         static constexpr Fixed keywords[] = {{"ELLIPSOID:", ELLIPSOID}, {"ALIAS:", ALIAS}, {"a:", A},
                                              {"b:", B},                 {"f:", F},         {"1/f:", INVF}};
-        std::size_t best = 0;
-        Token tok = END;
-        for (const Fixed& k : keywords) {
-            std::string_view w(k.text);
-            if (w.size() > best && scan::starts_with(s, p, w)) {
-                best = w.size();
-                tok = k.tok;
-            }
-        }
+        const Fixed* kw = scan::longest_keyword(s, p, keywords);
+        std::size_t best = kw ? std::string_view(kw->text).size() : 0;
+        Token tok = kw ? kw->tok : END;
         if (scan::starts_with_nocase(s, p, "km") && best < 2) {
             best = 2;
             tok = KILOMETRE;
@@ -90,11 +71,7 @@ struct EllScanner {
             best = num;
             tok = NUMBER;
         }
-        std::size_t name = 0;
-        if (scan::is_letter(s[p])) {
-            name = 1;
-            while (p + name < s.size() && name_char(s[p + name])) ++name;
-        }
+        std::size_t name = scan::name_length(s, p, name_char);
         if (name > best) {
             best = name;
             tok = NAME;
@@ -117,32 +94,8 @@ struct EllParser {
 
     // Angles do not occur in ell.cfg: END stands for their units.
     static constexpr grammar::Units<Token> units{NUMBER, METRE, KILOMETRE, END, END, END};
-    bool length(real& out) { return grammar::length(*this, units, out); }
 
-    static int kind(Token t) {
-        switch (t) {
-        case A: return 0;
-        case B: return 1;
-        case F: return 2;
-        case INVF: return 3;
-        default: return -1;
-        }
-    }
-
-    // One of a:, b:, f:, 1/f: with its value into slot 0..3; `other` is
-    // the kind given before, which the second one must complete (exactly
-    // two different parameters, not f with 1/f).
-    bool parameter(real (&v)[4], int& which, int other) {
-        which = kind(la);
-        if (which < 0) return false;
-        if (other >= 0 && (which == other || (which >= 2 && other >= 2))) return false;
-        advance();
-        if (which <= 1) return length(v[which]);
-        if (la != NUMBER) return false;
-        v[which] = sc.number;
-        advance();
-        return true;
-    }
+    static constexpr grammar::FigureTokens<Token> figure_tokens{A, B, F, INVF};
 
     bool entry() {
         auto alias_name = [](Token t) { return t == NAME; };
@@ -153,9 +106,7 @@ struct EllParser {
         std::string name = sc.text;
         advance();
         real v[4] = {0, 0, 0, 0};
-        int first = -1, second = -1;
-        if (!parameter(v, first, -1)) return false;
-        if (!parameter(v, second, first)) return false;
+        if (!grammar::figure(*this, units, figure_tokens, v)) return false;
         Ellipsoid e = tk_make_ellipsoid(ctx, v[0], v[1], v[2], v[3]);
         e.name = name;
         ctx.ellipsoids.add(std::move(e));
@@ -163,13 +114,7 @@ struct EllParser {
     }
 
     void parse() {
-        advance();
-        do {
-            if (!entry()) {
-                tk_parse_message(ctx, "parse error", sc.line, path, false);
-                return;
-            }
-        } while (la != END);
+        grammar::entries(*this, END, false, [this] { return entry(); });
     }
 };
 

@@ -1,11 +1,13 @@
-// Grammar pieces the database parsers share: lengths and angles with their
-// units. A parser has `la` (the lookahead token), `sc.number` (the value of
-// a NUMBER) and `advance()`; the token values are its own.
+// Grammar pieces the database parsers share: the entry loop, lengths and
+// angles with their units, an ellipsoid's figure, aliases. A parser has
+// `ctx`, `path`, `la` (the lookahead token), `sc.number` (the value of a
+// NUMBER), `sc.line` and `advance()`; the token values are its own.
 #pragma once
 
 #include <cmath>
 #include <string>
 
+#include "terrakit/context.hpp"
 #include "terrakit/types.hpp"
 
 namespace terrakit::grammar {
@@ -28,6 +30,25 @@ bool length(Parser& ps, const Units<Token>& u, real& out) {
         ps.advance();
     }
     return true;
+}
+
+// database: entry { entry }, until END. The first entry that fails ends
+// the parse with "parse error" at the scanner's line, unless `reported`
+// says the entry has written a message of its own.
+template <typename Parser, typename Token, typename Entry, typename Reported>
+void entries(Parser& ps, Token END, bool bell, Entry entry, Reported reported) {
+    ps.advance();
+    do {
+        if (!entry()) {
+            if (!reported()) tk_parse_message(ps.ctx, "parse error", ps.sc.line, ps.path, bell);
+            return;
+        }
+    } while (ps.la != END);
+}
+
+template <typename Parser, typename Token, typename Entry>
+void entries(Parser& ps, Token END, bool bell, Entry entry) {
+    entries(ps, END, bell, entry, [] { return false; });
 }
 
 // The six angle forms, in radians. d, m, s in the order written; sign(x) is
@@ -77,6 +98,34 @@ bool angle(Parser& ps, const Units<Token>& u, real& out) {
         return true;
     }
     return false;
+}
+
+template <typename Token>
+struct FigureTokens {
+    Token A, B, F, INVF;
+};
+
+// figure: two of "a:" length, "b:" length, "f:" NUMBER, "1/f:" NUMBER in
+// any order; the second must complete the first (another one, and not f
+// with 1/f). The values go to v[0..3] in that order, the others stay 0.
+template <typename Parser, typename Token>
+bool figure(Parser& ps, const Units<Token>& u, const FigureTokens<Token>& k, real (&v)[4]) {
+    int first = -1;
+    for (int i = 0; i < 2; ++i) {
+        int which = ps.la == k.A ? 0 : ps.la == k.B ? 1 : ps.la == k.F ? 2 : ps.la == k.INVF ? 3 : -1;
+        if (which < 0) return false;
+        if (first >= 0 && (which == first || (which >= 2 && first >= 2))) return false;
+        ps.advance();
+        if (which <= 1) {
+            if (!length(ps, u, v[which])) return false;
+        } else {
+            if (ps.la != u.NUMBER) return false;
+            v[which] = ps.sc.number;
+            ps.advance();
+        }
+        first = which;
+    }
+    return true;
 }
 
 // ALIAS first second: `first` becomes another name for the record named

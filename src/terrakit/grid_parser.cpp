@@ -96,10 +96,9 @@ struct GridScanner {
         offer(scan::starts_with_nocase(s, p, "km"), 2, KILOMETRE);
         std::size_t num = scan::number_length(s, p);
         offer(num > 0, num, NUMBER);
-        if (name && scan::is_letter(c)) {
-            std::size_t n = 1;
-            while (p + n < s.size() && word_char(s[p + n])) ++n;
-            offer(true, n, NAME);
+        if (name) {
+            std::size_t n = scan::name_length(s, p, word_char);
+            offer(n > 0, n, NAME);
         }
         if (tok == NUMBER) number = scan::number_value(s, p, best);
         if (tok == NAME) text.assign(s.substr(p, best));
@@ -130,17 +129,7 @@ struct GridScanner {
             char c = s[p];
             switch (cond) {
             case INITIAL:
-                if (c == ' ' || c == '\t' || c == '\r') {
-                    ++p;
-                } else if (c == '\n') {
-                    ++line;
-                    ++p;
-                } else if (c == ';') {
-                    while (p < s.size() && s[p] != '\n') ++p;
-                } else {
-                    return initial();
-                }
-                break;
+                return scan::skip_space(s, p, line) ? initial() : END;
             case ZONE_NAME_COND:
                 if (c == ' ' || c == '\t') {
                     ++p;
@@ -374,13 +363,7 @@ struct GridParser {
     }
 
     void parse() {
-        advance();
-        do {
-            if (!entry()) {
-                tk_parse_message(ctx, "parse error", sc.line, path);
-                return;
-            }
-        } while (la != END);
+        grammar::entries(*this, END, true, [this] { return entry(); });
     }
 };
 

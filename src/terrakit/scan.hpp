@@ -1,5 +1,5 @@
 // Pieces the three database scanners share: the NUMBER pattern, character
-// classes and case-insensitive keyword matches.
+// classes, names, keyword tables and case-insensitive keyword matches.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +53,51 @@ inline bool starts_with_nocase(std::string_view s, std::size_t p, std::string_vi
         if (c != static_cast<unsigned char>(word[i])) return false;
     }
     return true;
+}
+
+// Skips blanks, line ends (counted in `line`) and ";" comments up to the
+// next token; false at the end of the input.
+inline bool skip_space(std::string_view s, std::size_t& p, int& line) {
+    for (;;) {
+        if (p >= s.size()) return false;
+        char c = s[p];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++p;
+        } else if (c == '\n') {
+            ++line;
+            ++p;
+        } else if (c == ';') {
+            while (p < s.size() && s[p] != '\n') ++p;
+        } else {
+            return true;
+        }
+    }
+}
+
+// Length of the name at `p`: a letter, then characters `name_char`
+// accepts; 0 when no letter stands there.
+template <typename NameChar>
+std::size_t name_length(std::string_view s, std::size_t p, NameChar name_char) {
+    if (p >= s.size() || !is_letter(s[p])) return 0;
+    std::size_t n = 1;
+    while (p + n < s.size() && name_char(s[p + n])) ++n;
+    return n;
+}
+
+// The longest entry of `table` (each with a `text`) that stands at `p`,
+// the first of equally long ones; none: nullptr.
+template <typename Fixed, std::size_t N>
+const Fixed* longest_keyword(std::string_view s, std::size_t p, const Fixed (&table)[N]) {
+    const Fixed* best = nullptr;
+    std::size_t len = 0;
+    for (const Fixed& k : table) {
+        std::string_view w(k.text);
+        if (w.size() > len && starts_with(s, p, w)) {
+            len = w.size();
+            best = &k;
+        }
+    }
+    return best;
 }
 
 }  // namespace terrakit::scan
