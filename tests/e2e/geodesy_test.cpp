@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -138,6 +139,27 @@ TEST_F(Geodesy, StrayDatabaseCharactersGoToStandardError) {
     EXPECT_EQ(r.err, "#");
     EXPECT_EQ(r.out.find('#'), std::string::npos);
     EXPECT_NE(r.out.find(" MINE  NORTH"), std::string::npos) << r.out;
+}
+
+// An installation under any prefix (cmake --install build --prefix DIR) finds
+// the databases it installed beside its bin/, not those of the configured
+// prefix or of the source tree: a datum known only to the installed copy.
+TEST_F(Geodesy, InstalledProgramFindsItsOwnShareDirectory) {
+    namespace fs = std::filesystem;
+    fs::path prefix = fs::path(dir.path()) / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "velmor");
+    fs::copy_file(testsupport::velmor_binary(), prefix / "bin" / "velmor");
+    for (const char* db : {"ell.cfg", "datum.cfg", "grid.cfg"})
+        fs::copy_file(fs::path(testsupport::source_dir()) / "data" / db, prefix / "share" / "velmor" / db);
+    std::ofstream(prefix / "share" / "velmor" / "datum.cfg", std::ios::app) << "\nALIAS: INSTALLED WGS84\n";
+    fs::create_directories(fs::path(dir.path()) / "work");
+    opts.cwd = dir.file("work");
+    testsupport::write_file(dir.file("work/in.txt"), "47deg 8.5deg 0.0 WGS84 NORTH \"ALPS\";\n");
+    auto r = testsupport::run_process((prefix / "bin" / "velmor").string(),
+                                      {"-c", "in.txt", "-w", "-m", "-d", "INSTALLED"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" INSTALLED  NORTH"), std::string::npos) << r.out;
 }
 
 }  // namespace
