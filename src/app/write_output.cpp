@@ -6,30 +6,35 @@
 
 namespace app {
 
+namespace {
+
+// A WP+ or OziExplorer request with the file, the sections and the -R, -W,
+// -T filters of the run.
+template <typename Request>
+Request request_for(const core::Options& o, const Selection& sel) {
+    Request q;
+    q.file = o.file;
+    q.waypoints = sel.waypoints;
+    q.routes = sel.routes;
+    q.tracks = sel.tracks;
+    q.route_number = o.route_number;
+    q.waypoint_name = o.waypoint_name;
+    q.track_name = o.track_name;
+    return q;
+}
+
+}  // namespace
+
 int write_output(Run& r, const Selection& sel, const Origin& origin) {
     const core::Options& o = r.options;
     if (o.wpplus) {
-        formats::wpplus::WriteRequest w;
-        w.file = o.file;
-        w.waypoints = sel.waypoints;
-        w.routes = sel.routes;
-        w.tracks = sel.tracks;
-        w.route_number = o.route_number;
-        w.waypoint_name = o.waypoint_name;
-        w.track_name = o.track_name;
+        auto w = request_for<formats::wpplus::WriteRequest>(o, sel);
         w.form = o.output_form();
         formats::wpplus::write_wpplus(r.reporter, r.store, w);
         return 0;
     }
     if (o.ozi) {
-        formats::ozi::WriteRequest q;
-        q.file = o.file;
-        q.waypoints = sel.waypoints;
-        q.routes = sel.routes;
-        q.tracks = sel.tracks;
-        q.route_number = o.route_number;
-        q.waypoint_name = o.waypoint_name;
-        q.track_name = o.track_name;
+        auto q = request_for<formats::ozi::WriteRequest>(o, sel);
         q.from_device = origin.from_device;
         return formats::ozi::write_ozi(r.reporter, r.store, r.config, q);
     }

@@ -61,48 +61,39 @@ std::optional<std::string_view> read_cstring(core::Reporter& rep, const std::uin
 
 void write_byte(std::int64_t value, std::uint8_t* p) { p[0] = static_cast<std::uint8_t>(value); }
 
-// The signed writers test only whether the high part is a pure sign or zero
-// extension, so 40000 passes the 16-bit writer as the pattern of -25536.
-int write_s16(core::Reporter& rep, std::int64_t value, std::uint8_t* p) {
-    std::int64_t high = value >> 16;
-    if (high != 0 && high != -1) {
-        put_le(0, p, 2);
-        warn(rep, "not a short int, set to zero");
+namespace {
+
+// `n` bytes of `value` when it fits the field; else zeros and the warning.
+int put_checked(core::Reporter& rep, bool fits, std::int64_t value, std::uint8_t* p, int n, std::string_view warning) {
+    if (!fits) {
+        put_le(0, p, n);
+        warn(rep, warning);
         return -1;
     }
-    put_le(static_cast<std::uint64_t>(value), p, 2);
+    put_le(static_cast<std::uint64_t>(value), p, n);
     return 0;
+}
+
+// The signed writers test only whether the high part is a pure sign or zero
+// extension, so 40000 passes the 16-bit writer as the pattern of -25536.
+bool sign_or_zero_extension(std::int64_t high) { return high == 0 || high == -1; }
+
+}  // namespace
+
+int write_s16(core::Reporter& rep, std::int64_t value, std::uint8_t* p) {
+    return put_checked(rep, sign_or_zero_extension(value >> 16), value, p, 2, "not a short int, set to zero");
 }
 
 int write_u16(core::Reporter& rep, std::int64_t value, std::uint8_t* p) {
-    if (value < 0 || value > 0xFFFF) {
-        put_le(0, p, 2);
-        warn(rep, "not an unsigned word, set to zero");
-        return -1;
-    }
-    put_le(static_cast<std::uint64_t>(value), p, 2);
-    return 0;
+    return put_checked(rep, value >= 0 && value <= 0xFFFF, value, p, 2, "not an unsigned word, set to zero");
 }
 
 int write_s32(core::Reporter& rep, std::int64_t value, std::uint8_t* p) {
-    std::int64_t high = value >> 32;
-    if (high != 0 && high != -1) {
-        put_le(0, p, 4);
-        warn(rep, "not a long int, set to zero");
-        return -1;
-    }
-    put_le(static_cast<std::uint64_t>(value), p, 4);
-    return 0;
+    return put_checked(rep, sign_or_zero_extension(value >> 32), value, p, 4, "not a long int, set to zero");
 }
 
 int write_u32(core::Reporter& rep, std::int64_t value, std::uint8_t* p) {
-    if (value < 0 || value > 0xFFFFFFFFLL) {
-        put_le(0, p, 4);
-        warn(rep, "not an unsigned longword, set to zero");
-        return -1;
-    }
-    put_le(static_cast<std::uint64_t>(value), p, 4);
-    return 0;
+    return put_checked(rep, value >= 0 && value <= 0xFFFFFFFFLL, value, p, 4, "not an unsigned longword, set to zero");
 }
 
 void write_float(double value, std::uint8_t* p) {

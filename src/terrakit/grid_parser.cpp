@@ -203,6 +203,16 @@ struct GridParser {
     void advance() { la = sc.next(); }
     void warn(const char* text) { tk_error(ctx, false, TK_MSG_TEXT, text); }
 
+    // The first value of a setting stays; a later one is warned about.
+    void set_once(bool& given, real& slot, real v, const char* duplicate) {
+        if (given) {
+            warn(duplicate);
+        } else {
+            given = true;
+            slot = v;
+        }
+    }
+
     static constexpr grammar::Units<Token> units{NUMBER, METRE, KILOMETRE, DEG, MIN, SEC};
     bool length(real& out) { return grammar::length(*this, units, out); }
     bool angle(real& out) { return grammar::angle(*this, units, out); }
@@ -221,20 +231,10 @@ struct GridParser {
         real v = 0;
         bool ok = t == KE || t == KN ? number(v) : length(v);
         if (!ok) return false;
-        struct Slot {
-            bool* given;
-            real* value;
-            const char* duplicate;
-        } slot = t == KE   ? Slot{&g.ke, &g.grid.KE, "duplicate KE definitions in grid (ignored)"}
-                 : t == KN ? Slot{&g.kn, &g.grid.KN, "duplicate KN definitions in grid (ignored)"}
-                 : t == ON ? Slot{&g.on, &g.grid.ON, "duplicate ON definitions in grid (ignored)"}
-                           : Slot{&g.os, &g.grid.OS, "duplicate OS definitions in grid (ignored)"};
-        if (*slot.given) {
-            warn(slot.duplicate);
-        } else {
-            *slot.given = true;
-            *slot.value = v;
-        }
+        if (t == KE) set_once(g.ke, g.grid.KE, v, "duplicate KE definitions in grid (ignored)");
+        if (t == KN) set_once(g.kn, g.grid.KN, v, "duplicate KN definitions in grid (ignored)");
+        if (t == ON) set_once(g.on, g.grid.ON, v, "duplicate ON definitions in grid (ignored)");
+        if (t == OS) set_once(g.os, g.grid.OS, v, "duplicate OS definitions in grid (ignored)");
         return true;
     }
 
@@ -252,12 +252,7 @@ struct GridParser {
             advance();
             real v = 0;
             if (!(k <= 3 ? length(v) : number(v))) return false;
-            if (given[k]) {
-                warn("duplicate definitions in 2D transform (ignored)");
-            } else {
-                given[k] = true;
-                *slots[k] = v;
-            }
+            set_once(given[k], *slots[k], v, "duplicate definitions in 2D transform (ignored)");
             ++items;
         }
         if (items == 0 || la != RBRACKET) return false;
@@ -296,21 +291,11 @@ struct GridParser {
                 warn("no B0 defined for this grid type (ignored)");
                 continue;
             }
-            struct Slot {
-                bool* given;
-                real* value;
-                const char* duplicate;
-            } slot = t == CM   ? Slot{&z.cm, &z.zone.CM, "duplicate CM definitions in zone (ignored)"}
-                     : t == W  ? Slot{&z.w, &z.zone.W, "duplicate W definitions in zone (ignored)"}
-                     : t == OE ? Slot{&z.oe, &z.zone.OE, "duplicate OE definitions in zone (ignored)"}
-                     : t == L0 ? Slot{&z.l0, &z.zone.L0, "duplicate L0 definitions in zone (ignored)"}
-                               : Slot{&z.b0, &z.zone.B0, "duplicate B0 definitions in zone (ignored)"};
-            if (*slot.given) {
-                warn(slot.duplicate);
-            } else {
-                *slot.given = true;
-                *slot.value = v;
-            }
+            if (t == CM) set_once(z.cm, z.zone.CM, v, "duplicate CM definitions in zone (ignored)");
+            if (t == W) set_once(z.w, z.zone.W, v, "duplicate W definitions in zone (ignored)");
+            if (t == OE) set_once(z.oe, z.zone.OE, v, "duplicate OE definitions in zone (ignored)");
+            if (t == L0) set_once(z.l0, z.zone.L0, v, "duplicate L0 definitions in zone (ignored)");
+            if (t == B0) set_once(z.b0, z.zone.B0, v, "duplicate B0 definitions in zone (ignored)");
         }
     }
 

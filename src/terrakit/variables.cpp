@@ -6,21 +6,17 @@ namespace terrakit {
 
 namespace {
 
-void reset(Xyz& v) { v.X = v.Y = v.Z = 0; }
-void reset(Lbh& v) { v.L = v.B = v.H = 0; }
-void reset(Neh& v) {
-    v.grid.clear();
-    v.zone.clear();
-    v.N = v.E = v.H = 0;
-}
-void reset(Tdt& v) {
+// Every value of `source` into `v`, which keeps its name.
+template <typename T>
+void copy_values(T& v, const T& source) {
     std::string name = std::move(v.name);
-    v = Tdt{};
+    v = source;
     v.name = std::move(name);
 }
-void reset(Scalar& v) {
-    v.value = 0;
-    v.target = nullptr;
+
+template <typename T>
+void reset(T& v) {
+    copy_values(v, T{});
 }
 
 // The field scalars of a variable: "<KIND>:<name>-><field>".
@@ -33,7 +29,7 @@ std::string field_name(const char* kind, const std::string& var, const char* fie
     return s;
 }
 
-void define_field(Context& ctx, Variables::Table<Scalar>& table, std::string name, real* target) {
+void define_field(Variables::Table<Scalar>& table, std::string name, real* target) {
     auto& slot = table[name];
     if (!slot) {
         slot = std::make_unique<Scalar>();
@@ -41,23 +37,22 @@ void define_field(Context& ctx, Variables::Table<Scalar>& table, std::string nam
     }
     reset(*slot);
     slot->target = target;
-    (void)ctx;
 }
 
 void define_fields(Context& ctx, Xyz& v) {
-    define_field(ctx, ctx.vars.m, field_name("XYZ", v.name, "X"), &v.X);
-    define_field(ctx, ctx.vars.m, field_name("XYZ", v.name, "Y"), &v.Y);
-    define_field(ctx, ctx.vars.m, field_name("XYZ", v.name, "Z"), &v.Z);
+    define_field(ctx.vars.m, field_name("XYZ", v.name, "X"), &v.X);
+    define_field(ctx.vars.m, field_name("XYZ", v.name, "Y"), &v.Y);
+    define_field(ctx.vars.m, field_name("XYZ", v.name, "Z"), &v.Z);
 }
 void define_fields(Context& ctx, Lbh& v) {
-    define_field(ctx, ctx.vars.a, field_name("LBH", v.name, "L"), &v.L);
-    define_field(ctx, ctx.vars.a, field_name("LBH", v.name, "B"), &v.B);
-    define_field(ctx, ctx.vars.m, field_name("LBH", v.name, "H"), &v.H);
+    define_field(ctx.vars.a, field_name("LBH", v.name, "L"), &v.L);
+    define_field(ctx.vars.a, field_name("LBH", v.name, "B"), &v.B);
+    define_field(ctx.vars.m, field_name("LBH", v.name, "H"), &v.H);
 }
 void define_fields(Context& ctx, Neh& v) {
-    define_field(ctx, ctx.vars.m, field_name("NEH", v.name, "N"), &v.N);
-    define_field(ctx, ctx.vars.m, field_name("NEH", v.name, "E"), &v.E);
-    define_field(ctx, ctx.vars.m, field_name("NEH", v.name, "H"), &v.H);
+    define_field(ctx.vars.m, field_name("NEH", v.name, "N"), &v.N);
+    define_field(ctx.vars.m, field_name("NEH", v.name, "E"), &v.E);
+    define_field(ctx.vars.m, field_name("NEH", v.name, "H"), &v.H);
 }
 void define_fields(Context&, Tdt&) {}
 void define_fields(Context&, Scalar&) {}
@@ -101,7 +96,6 @@ std::string anonymous_name(const Variables::Table<T>& table, const T* source) {
     return name;
 }
 
-template <typename T>
 void erase_field(Variables::Table<Scalar>& table, const char* kind, const std::string& var, const char* field) {
     table.erase(field_name(kind, var, field));
 }
@@ -127,47 +121,23 @@ real* tk_a_var(Context& ctx, const std::string& name, int mode) {
     return scalar(ctx, ctx.vars.a, name, mode, TK_NOT_A);
 }
 
-Xyz* tk_new_xyz(Context& ctx, const Xyz* source) {
-    Xyz* v = tk_xyz_var(ctx, anonymous_name(ctx.vars.xyz, source), TK_DEFINE);
-    if (source) {
-        v->X = source->X;
-        v->Y = source->Y;
-        v->Z = source->Z;
-    }
+namespace {
+
+// A new anonymous variable, a copy of `source` when there is one.
+template <typename T>
+T* new_anonymous(Context& ctx, const Variables::Table<T>& table, T* (*var)(Context&, const std::string&, int),
+                 const T* source) {
+    T* v = var(ctx, anonymous_name(table, source), TK_DEFINE);
+    if (source) copy_values(*v, *source);
     return v;
 }
 
-Lbh* tk_new_lbh(Context& ctx, const Lbh* source) {
-    Lbh* v = tk_lbh_var(ctx, anonymous_name(ctx.vars.lbh, source), TK_DEFINE);
-    if (source) {
-        v->L = source->L;
-        v->B = source->B;
-        v->H = source->H;
-    }
-    return v;
-}
+}  // namespace
 
-Neh* tk_new_neh(Context& ctx, const Neh* source) {
-    Neh* v = tk_neh_var(ctx, anonymous_name(ctx.vars.neh, source), TK_DEFINE);
-    if (source) {
-        v->grid = source->grid;
-        v->zone = source->zone;
-        v->N = source->N;
-        v->E = source->E;
-        v->H = source->H;
-    }
-    return v;
-}
-
-Tdt* tk_new_tdt(Context& ctx, const Tdt* source) {
-    Tdt* v = tk_tdt_var(ctx, anonymous_name(ctx.vars.tdt, source), TK_DEFINE);
-    if (source) {
-        std::string name = std::move(v->name);
-        *v = *source;
-        v->name = std::move(name);
-    }
-    return v;
-}
+Xyz* tk_new_xyz(Context& ctx, const Xyz* source) { return new_anonymous(ctx, ctx.vars.xyz, tk_xyz_var, source); }
+Lbh* tk_new_lbh(Context& ctx, const Lbh* source) { return new_anonymous(ctx, ctx.vars.lbh, tk_lbh_var, source); }
+Neh* tk_new_neh(Context& ctx, const Neh* source) { return new_anonymous(ctx, ctx.vars.neh, tk_neh_var, source); }
+Tdt* tk_new_tdt(Context& ctx, const Tdt* source) { return new_anonymous(ctx, ctx.vars.tdt, tk_tdt_var, source); }
 
 int tk_delete_var(Context& ctx, int kind, const std::string& var_name) {
     const std::string name = var_name;  // may be the name of the variable deleted
@@ -178,21 +148,21 @@ int tk_delete_var(Context& ctx, int kind, const std::string& var_name) {
     switch (kind) {
     case TK_LBH:
         if (!ctx.vars.lbh.erase(name)) return missing(TK_NOT_LBH);
-        erase_field<Lbh>(ctx.vars.a, "LBH", name, "L");
-        erase_field<Lbh>(ctx.vars.a, "LBH", name, "B");
-        erase_field<Lbh>(ctx.vars.m, "LBH", name, "H");
+        erase_field(ctx.vars.a, "LBH", name, "L");
+        erase_field(ctx.vars.a, "LBH", name, "B");
+        erase_field(ctx.vars.m, "LBH", name, "H");
         return 0;
     case TK_XYZ:
         if (!ctx.vars.xyz.erase(name)) return missing(TK_NOT_XYZ);
-        erase_field<Xyz>(ctx.vars.m, "XYZ", name, "X");
-        erase_field<Xyz>(ctx.vars.m, "XYZ", name, "Y");
-        erase_field<Xyz>(ctx.vars.m, "XYZ", name, "Z");
+        erase_field(ctx.vars.m, "XYZ", name, "X");
+        erase_field(ctx.vars.m, "XYZ", name, "Y");
+        erase_field(ctx.vars.m, "XYZ", name, "Z");
         return 0;
     case TK_NEH:
         if (!ctx.vars.neh.erase(name)) return missing(TK_NOT_NEH);
-        erase_field<Neh>(ctx.vars.m, "NEH", name, "N");
-        erase_field<Neh>(ctx.vars.m, "NEH", name, "E");
-        erase_field<Neh>(ctx.vars.m, "NEH", name, "H");
+        erase_field(ctx.vars.m, "NEH", name, "N");
+        erase_field(ctx.vars.m, "NEH", name, "E");
+        erase_field(ctx.vars.m, "NEH", name, "H");
         return 0;
     case TK_M:
         if (!ctx.vars.m.erase(name)) return missing(TK_NOT_M);
