@@ -346,6 +346,14 @@ private:
             to_upper(words_[0].text);
             std::string name = core::clean_name(rep_, words_[0].text);
             out = index_.find(name);
+            // Its definition may have been cut to the receiver's name length,
+            // inside a route or outside one.
+            for (int limit : {limits_.route_waypoint_name, limits_.waypoint_name}) {
+                if (out) break;
+                std::string shorter = name;  // cleaning keeps the length
+                cut(shorter, limit);
+                if (shorter.size() < name.size()) out = index_.find(shorter);
+            }
             if (!out) rep_.fatal(core::MSG_NO_WAYPOINT, name);
             advance();
             return 0;

@@ -366,4 +366,30 @@ TEST(NativeReader, ReceiverThatRequiresNames) {
     EXPECT_EQ(names.err.text(), "velmor: duplicate route name in line 7 while processing VELMOR file in.txt\n");
 }
 
+// A file written from a receiver with long names, read for one with short
+// names: a name that was cut where the waypoint was defined is found by its
+// references, inside routes and outside, whichever limit cut it.
+TEST(NativeReader, ReferencesFindWaypointsWhoseNamesWereCut) {
+    const std::string text =
+        "BEGIN ROUTE 1 UP\n46deg 7deg 0 WGS84 HOERNLI HUT;\nEND ROUTE\n"
+        "BEGIN ROUTE 2 DOWN\nHOERNLI;\nEND ROUTE\n"
+        "47deg 8deg 0 WGS84 SCHWARZSEE LAKE;\n"
+        "BEGIN ROUTE 3 LAKE\nSCHWARZSEE;\nHOERNLI;\nEND ROUTE\n"
+        "HOERNLI;\n";
+    Read r;
+    r.caps.device_limits.route_waypoint_name = 6;
+    r.caps.device_limits.waypoint_name = 8;
+    ASSERT_EQ(r.run(text), 0) << r.err.text();
+    EXPECT_EQ(r.err.text(), "velmor: name too long\a\nvelmor: name too long\a\n");
+    ASSERT_EQ(r.store.route_list.size(), 3u);
+    core::Waypoint* hut = r.store.route_list[0]->points[0];
+    EXPECT_EQ(hut->name, "HOERNL");
+    EXPECT_EQ(r.store.route_list[1]->points[0], hut);
+    ASSERT_EQ(r.store.route_list[2]->points.size(), 2u);
+    EXPECT_EQ(r.store.route_list[2]->points[0]->name, "SCHWARZS");
+    EXPECT_EQ(r.store.route_list[2]->points[1], hut);
+    ASSERT_EQ(r.store.waypoint_list.size(), 2u);
+    EXPECT_EQ(r.store.waypoint_list[1], hut);
+}
+
 }  // namespace
