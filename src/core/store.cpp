@@ -20,9 +20,7 @@ Waypoint* Store::new_waypoint() { return &waypoints_.emplace_back(); }
 
 Waypoint* Store::new_waypoint(const Waypoint& copy_of) { return &waypoints_.emplace_back(copy_of); }
 
-Route* Store::new_route_header() { return &headers_.emplace_back(); }
-
-Route* Store::new_route() { return new_route_header(); }
+Route* Store::new_route() { return &headers_.emplace_back(); }
 
 void Store::clear() {
     route_list.clear();

@@ -127,7 +127,7 @@ public:
     Waypoint* new_waypoint();
     Waypoint* new_waypoint(const Waypoint& copy_of);
     Route* new_route();
-    Track* new_track() { return new_route_header(); }
+    Track* new_track() { return new_route(); }
 
     // Frees every record and empties all lists (free reader lists).
     void clear();
@@ -135,7 +135,6 @@ public:
     std::size_t waypoint_records() const { return waypoints_.size(); }
 
 private:
-    Route* new_route_header();
     std::deque<Waypoint> waypoints_;
     std::deque<Route> headers_;
 };

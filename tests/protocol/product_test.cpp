@@ -14,8 +14,6 @@ using namespace protocol;
 using testsupport::Capture;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
 // "A100 D108 ..." as array entries.
 Bytes array(std::string_view text) {
     Bytes out;

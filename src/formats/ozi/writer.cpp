@@ -157,6 +157,7 @@ public:
 private:
     Output open(const std::optional<std::string>& name);
     void put_date(std::string& out, std::int64_t time) const;
+    void put_point(std::string& out, const core::Waypoint& w) const;
 
     void number(core::Waypoint& w) {
         if (w.ozi_number == -1) w.ozi_number = ++counter_;
@@ -205,16 +206,9 @@ void Writer::put_date(std::string& out, std::int64_t time) const {
     out += ',';
 }
 
-// The waypoint rule: a number for every waypoint, one line per waypoint.
-void Writer::waypoint(core::Waypoint& w) {
-    number(w);
-    if (w.ozi_written) return;
-    w.ozi_written = true;
-    std::string& out = wpt_.text;
-    put_int(out, w.ozi_number, 0, false);
-    out += ',';
-    put_text(out, w.name.view());
-    out += ',';
+// From the position to the display format: the fields a waypoint line and a
+// route point line share.
+void Writer::put_point(std::string& out, const core::Waypoint& w) const {
     put_position(out, w);
     put_date(out, w.time);
     put_int(out, download::ozi_symbol_code(w.symbol), 3);
@@ -226,6 +220,19 @@ void Writer::waypoint(core::Waypoint& w) {
     put_text(out, w.comment.view());
     out += ", 0,";
     put_int(out, display_format(w.display), 2);
+}
+
+// The waypoint rule: a number for every waypoint, one line per waypoint.
+void Writer::waypoint(core::Waypoint& w) {
+    number(w);
+    if (w.ozi_written) return;
+    w.ozi_written = true;
+    std::string& out = wpt_.text;
+    put_int(out, w.ozi_number, 0, false);
+    out += ',';
+    put_text(out, w.name.view());
+    out += ',';
+    put_point(out, w);
     out += ',';
     put_int(out, req_.from_device ? 0 : truncate_to_int(w.details().proximity), 5);
     out += ',';
@@ -274,17 +281,7 @@ void Writer::route(const core::Route& r) {
         out += ", ";
         put_padded(out, ozi_text(w->name.view()), 16);
         out += ',';
-        put_position(out, *w);
-        put_date(out, w->time);
-        put_int(out, download::ozi_symbol_code(w->symbol), 3);
-        out += ", 1, 4,";
-        put_int(out, cfg_.ozi_fcl, 10);
-        out += ',';
-        put_int(out, cfg_.ozi_bcl, 10);
-        out += ',';
-        put_text(out, w->comment.view());
-        out += ", 0,";
-        put_int(out, display_format(w->display), 2);
+        put_point(out, *w);
         out += '\n';
         rte_.flush_if_full();
         waypoint(*w);

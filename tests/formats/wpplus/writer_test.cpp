@@ -1,8 +1,6 @@
 #include "formats/wpplus/writer.hpp"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
@@ -181,20 +179,12 @@ TEST(WpplusWriter, Filters) {
               "velmor: no such track: Noon\a\n");
 }
 
-// Runs `f` with file descriptor 1 sent to a file; returns what was written.
+// Runs `f`; returns what it wrote to standard output.
 template <class F>
 std::string standard_output_of(F f) {
-    testsupport::TempDir dir;
-    std::fflush(stdout);
-    int saved = dup(1);
-    int fd = open(dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    close(fd);
+    testsupport::StdoutCapture out;
     f();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    return dir.read("stdout");
+    return out.text();
 }
 
 int answer_yes(std::string_view) { return 1; }
