@@ -184,9 +184,8 @@ private:
         if (!w.name.empty() && !written_.add(const_cast<core::Waypoint*>(&w))) {
             if (in_route) {
                 if (w.name_quoted || !reads_back_bare(w.name.view())) {
-                    buf_ += '"';
-                    buf_ += w.name.view();
-                    buf_ += "\";\n";
+                    quoted_text(w.name.view());
+                    buf_ += ";\n";
                 } else {
                     buf_ += w.name.view();
                     buf_ += ";\n";
@@ -283,12 +282,24 @@ private:
             return;
         }
         if (quoted || !reads_back_bare(s)) {
-            buf_ += '"';
-            buf_ += s;
-            buf_ += '"';
+            quoted_text(s);
         } else {
             buf_ += s;
         }
+    }
+
+    void quoted_text(std::string_view s) {
+        buf_ += '"';
+        std::size_t from = buf_.size();
+        buf_ += s;
+        // A quote or a line end would end the string early: the nearest
+        // characters a quoted string can hold stand in for them.
+        if (s.find_first_of("\"\r\n") != std::string_view::npos)
+            for (std::size_t i = from; i < buf_.size(); ++i) {
+                if (buf_[i] == '"') buf_[i] = '\'';
+                else if (buf_[i] == '\r' || buf_[i] == '\n') buf_[i] = ' ';
+            }
+        buf_ += '"';
     }
 
     // Symbols repeat from point to point; the table is searched once per change.

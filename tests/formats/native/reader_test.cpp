@@ -142,6 +142,34 @@ TEST(NativeReader, TextsTheReaderCannotTakeBareAreQuotedAndReadBack) {
     EXPECT_EQ(r.store.waypoint_list[1]->name, "P-1");
 }
 
+// A quote or a line end inside a text (an OziExplorer or WP+ comment, a
+// receiver's comment bytes) has no way into a quoted string: it is written
+// as an apostrophe or a space, so that the file still reads back.
+TEST(NativeReader, QuotesAndLineEndsInTextsStillReadBack) {
+    core::Store s;
+    core::Waypoint* a = nativetest::latlon_point(s, "TV", 46.5, 7.5, 0);
+    a->comment = "12\" SCREEN; SEE \"X\"";
+    core::Waypoint* b = nativetest::latlon_point(s, "HUT", 46.6, 7.6, 0);
+    b->comment = "TWO\r\nLINES";
+    b->comment_quoted = true;
+    s.waypoint_list = {a, b};
+    core::Route* r = s.new_route();
+    r->number = 1;
+    r->name = "SAY \"HI\"";
+    r->name_quoted = true;
+    r->points = {a};
+    s.route_list = {r};
+    core::OutputStyle style;
+    std::string first = write(s, style, 1);
+    Read back;
+    ASSERT_EQ(back.run(first), 0) << first;
+    ASSERT_EQ(back.store.route_list.size(), 1u);
+    EXPECT_EQ(back.store.route_list[0]->name, "SAY 'HI'");
+    ASSERT_EQ(back.store.waypoint_list.size(), 1u);
+    EXPECT_EQ(back.store.route_list[0]->points[0]->comment, "12' SCREEN; SEE 'X'");
+    EXPECT_EQ(back.store.waypoint_list[0]->comment, "TWO  LINES");
+}
+
 TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
     Read r;
     ASSERT_EQ(r.run("; comment line\n"
