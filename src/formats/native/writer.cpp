@@ -183,13 +183,8 @@ private:
         // Entered before its line is written: one probe of the index.
         if (!w.name.empty() && !written_.add(const_cast<core::Waypoint*>(&w))) {
             if (in_route) {
-                if (w.name_quoted || !reads_back_bare(w.name.view())) {
-                    quoted_text(w.name.view());
-                    buf_ += ";\n";
-                } else {
-                    buf_ += w.name.view();
-                    buf_ += ";\n";
-                }
+                text(w.name.view(), w.name_quoted, EmptyAs::invalid);  // not empty here
+                buf_ += ";\n";
             }
             return;
         }
