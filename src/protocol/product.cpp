@@ -172,9 +172,7 @@ int decode_protocol_array(core::Reporter& rep, serial::TransferLog& log, Capabil
     }
     log.text("", true);
     log.text("Protocol information:", true);
-    const ProtocolRow* current = nullptr;
-    bool any_a = false;
-    int current_number = -1;
+    const ProtocolRow* current = nullptr;  // the last A entry
     int count = 0;
     std::size_t n = data.size() / 3;
     for (std::size_t i = 0; i < n; ++i) {
@@ -198,8 +196,6 @@ int decode_protocol_array(core::Reporter& rep, serial::TransferLog& log, Capabil
         case 'A':
             log.text(core::format("A%03d", number).c_str(), !next_is_d);
             count = 0;
-            any_a = true;
-            current_number = number;
             current = find_protocol(number);
             if (!current) {
                 rep.report(false, core::MSG_TEXT, "no such protocol AXX");
@@ -210,9 +206,9 @@ int decode_protocol_array(core::Reporter& rep, serial::TransferLog& log, Capabil
         case 'D':
             ++count;
             log.text(core::format("D%03d", number).c_str(), !next_is_d);
-            if (any_a && (current_number == 10 || current_number == 11))
+            if (current && (current->number == 10 || current->number == 11))
                 rep.fatal(core::MSG_TEXT, "unkown AXX protocol in data field decoder");
-            if (!any_a || current->type_count == 0) {
+            if (!current || current->type_count == 0) {
                 rep.report(false, core::MSG_TEXT, "unkown AXX protocol in data field decoder");
                 break;
             }
