@@ -14,6 +14,13 @@ void put(Port& port, int byte, int step) {
     if (port.putc(byte) < 0) port.reporter().fatal(core::MSG_TEXT, core::format("send error (%d)", step));
 }
 
+// A byte of a stuffed field: a DLE goes out twice, the second as the next
+// step.
+void put_stuffed(Port& port, std::uint8_t byte, int step) {
+    put(port, byte, step);
+    if (byte == DLE) put(port, DLE, step + 1);
+}
+
 // Reads one byte of a stuffed field. A DLE must be followed by a second DLE;
 // a DLE followed by ETX means the frame closed early, anything else that the
 // framing is lost.
@@ -36,15 +43,9 @@ void send_frame(Port& port, std::uint8_t id, std::span<const std::uint8_t> data)
     auto size = static_cast<std::uint8_t>(data.size());
     put(port, DLE, 1);
     put(port, id, 2);
-    put(port, size, 3);
-    if (size == DLE) put(port, DLE, 4);
-    for (std::uint8_t b : data) {
-        put(port, b, 5);
-        if (b == DLE) put(port, DLE, 6);
-    }
-    std::uint8_t sum = checksum(id, data);
-    put(port, sum, 7);
-    if (sum == DLE) put(port, DLE, 8);
+    put_stuffed(port, size, 3);
+    for (std::uint8_t b : data) put_stuffed(port, b, 5);
+    put_stuffed(port, checksum(id, data), 7);
     put(port, DLE, 9);
     put(port, ETX, 10);
 }
