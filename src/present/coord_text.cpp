@@ -1,24 +1,16 @@
 #include "present/coord_text.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "core/number_text.hpp"
+
 namespace present {
 
 namespace {
-
-// Right-aligns the decimal text of `v` in `width` characters.
-void append_int(std::string& out, long v, int width) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    int n = static_cast<int>(r.ptr - buf);
-    if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
-    out.append(buf, r.ptr);
-}
 
 // An 80-bit long double as m / 2^shift (m the 64-bit significand).
 struct LongDoubleBits {
@@ -154,18 +146,18 @@ void append_dms(std::string& out, const core::DmsMarks& marks, long double value
     }
 
     if (!negative) {
-        append_int(out, d, is_longitude ? 4 : 3);
+        core::put_int(out, d, is_longitude ? 4 : 3);
     } else {
         // The prefix keeps the width of the positive layout.
         if (is_longitude)
             out += d <= 9 ? "  -" : d <= 99 ? " -" : "-";
         else
             out += d <= 9 ? " -" : "-";
-        append_int(out, d, 0);
+        core::put_int(out, d, 0);
     }
     out += marks.deg;
     out += ' ';
-    append_int(out, mi, 2);
+    core::put_int(out, mi, 2);
     out += marks.min;
     out += ' ';
     append_fixed(out, s, 5, 2);

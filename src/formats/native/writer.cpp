@@ -1,11 +1,11 @@
 #include "formats/native/writer.hpp"
 
-#include <charconv>
 #include <ctime>
 #include <memory>
 
 #include <unistd.h>
 
+#include "core/number_text.hpp"
 #include "core/output_file.hpp"
 #include "download/symbols.hpp"
 #include "present/coord_text.hpp"
@@ -32,12 +32,6 @@ void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
 void append_2(std::string& out, int v) {
     out += static_cast<char>('0' + v / 10);
     out += static_cast<char>('0' + v % 10);
-}
-
-void append_int(std::string& out, std::int64_t v) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
 }
 
 enum class EmptyAs { quotes, invalid };
@@ -189,13 +183,8 @@ private:
         // Entered before its line is written: one probe of the index.
         if (!w.name.empty() && !written_.add(const_cast<core::Waypoint*>(&w))) {
             if (in_route) {
-                if (w.name_quoted || !reads_back_bare(w.name.view())) {
-                    quoted_text(w.name.view());
-                    buf_ += ";\n";
-                } else {
-                    buf_ += w.name.view();
-                    buf_ += ";\n";
-                }
+                text(w.name.view(), w.name_quoted, EmptyAs::invalid);  // not empty here
+                buf_ += ";\n";
             }
             return;
         }
@@ -375,7 +364,7 @@ void append_point_time(std::string& out, std::int64_t t) {
     out += ':';
     append_2(out, s % 60);
     out += '-';
-    append_int(out, y);
+    core::put_int(out, y);
     out += '/';
     append_2(out, m);
     out += '/';

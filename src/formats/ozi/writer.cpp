@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <ctime>
 #include <memory>
 
+#include "core/number_text.hpp"
 #include "core/output_file.hpp"
 #include "core/prompt.hpp"
 #include "download/symbols.hpp"
@@ -19,28 +19,6 @@ namespace {
 
 constexpr double metres_per_foot = 0.304800609601;
 constexpr std::string_view no_date = "             ";  // thirteen blanks
-
-// printf's "%<width>d", with the space flag "% <width>d".
-void put_int(std::string& out, long long v, int width = 0, bool space = true) {
-    char buf[32];
-    char* p = buf;
-    if (v >= 0 && space) *p++ = ' ';
-    p = std::to_chars(p, buf + sizeof buf, v).ptr;
-    for (int n = static_cast<int>(p - buf); n < width; ++n) out += ' ';
-    out.append(buf, p);
-}
-
-// printf's "% <width>.<prec>f". A double widened to long double has the
-// same decimal expansion, so this also stands for "% 11.6Lf".
-void put_fixed(std::string& out, double v, int width, int prec) {
-    char buf[400];  // the longest double in fixed notation fits
-    char* p = buf + 1;
-    p = std::to_chars(p, buf + sizeof buf, v, std::chars_format::fixed, prec).ptr;
-    char* start = buf + 1;
-    if (*start != '-') *--start = ' ';
-    for (int n = static_cast<int>(p - start); n < width; ++n) out += ' ';
-    out.append(start, p);
-}
 
 void put_padded(std::string& out, std::string_view s, int width) {  // "%-<width>s"
     out += s;
@@ -141,9 +119,9 @@ void put_header(std::string& out, std::initializer_list<std::string_view> lines)
 }
 
 void put_position(std::string& out, const core::Waypoint& w) {
-    put_fixed(out, clamp(w.lat, -90, 90), 11, 6);
+    core::put_fixed(out, clamp(w.lat, -90, 90), 11, 6);
     out += ',';
-    put_fixed(out, clamp(w.lon, -180, 180), 11, 6);
+    core::put_fixed(out, clamp(w.lon, -180, 180), 11, 6);
     out += ',';
 }
 
@@ -211,15 +189,15 @@ void Writer::put_date(std::string& out, std::int64_t time) const {
 void Writer::put_point(std::string& out, const core::Waypoint& w) const {
     put_position(out, w);
     put_date(out, w.time);
-    put_int(out, download::ozi_symbol_code(w.symbol), 3);
+    core::put_int(out, download::ozi_symbol_code(w.symbol), 3, true);
     out += ", 1, 4,";
-    put_int(out, cfg_.ozi_fcl, 10);
+    core::put_int(out, cfg_.ozi_fcl, 10, true);
     out += ',';
-    put_int(out, cfg_.ozi_bcl, 10);
+    core::put_int(out, cfg_.ozi_bcl, 10, true);
     out += ',';
     put_text(out, w.comment.view());
     out += ", 0,";
-    put_int(out, display_format(w.display), 2);
+    core::put_int(out, display_format(w.display), 2, true);
 }
 
 // The waypoint rule: a number for every waypoint, one line per waypoint.
@@ -228,19 +206,19 @@ void Writer::waypoint(core::Waypoint& w) {
     if (w.ozi_written) return;
     w.ozi_written = true;
     std::string& out = wpt_.text;
-    put_int(out, w.ozi_number, 0, false);
+    core::put_int(out, w.ozi_number);
     out += ',';
     put_text(out, w.name.view());
     out += ',';
     put_point(out, w);
     out += ',';
-    put_int(out, req_.from_device ? 0 : truncate_to_int(w.details().proximity), 5);
+    core::put_int(out, req_.from_device ? 0 : truncate_to_int(w.details().proximity), 5, true);
     out += ',';
-    put_int(out, whole_feet(w.alt), 7);
+    core::put_int(out, whole_feet(w.alt), 7, true);
     out += ',';
-    put_int(out, cfg_.ozi_fsz, 2);
+    core::put_int(out, cfg_.ozi_fsz, 2, true);
     out += ", 0,";
-    put_int(out, cfg_.ozi_ssz, 0, false);
+    core::put_int(out, cfg_.ozi_ssz);
     out += ",0,10.0,2,,,\n";
     wpt_.flush_if_full();
 }
@@ -248,12 +226,7 @@ void Writer::waypoint(core::Waypoint& w) {
 void Writer::route(const core::Route& r) {
     std::string& out = rte_.text;
     out += "R,";
-    {
-        char buf[16];
-        char* p = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(r.number)).ptr;
-        for (long n = p - buf; n < 3; ++n) out += ' ';
-        out.append(buf, p);
-    }
+    core::put_int(out, static_cast<unsigned>(r.number), 3);  // "%3u"
     out += ',';
     // The name goes through the comma rule like every other text: a bare
     // comma would shift the fields after it.
@@ -267,17 +240,17 @@ void Writer::route(const core::Route& r) {
         put_text(out, r.points.back()->name.view());
     }
     out += ',';
-    put_int(out, static_cast<std::int32_t>(header_colour(r)), 0, false);
+    core::put_int(out, static_cast<std::int32_t>(header_colour(r)));
     out += '\n';
     int position = 0;
     for (core::Waypoint* w : r.points) {
         number(*w);
         out += "W,";
-        put_int(out, r.number, 3);
+        core::put_int(out, r.number, 3, true);
         out += ',';
-        put_int(out, ++position, 3);
+        core::put_int(out, ++position, 3, true);
         out += ',';
-        put_int(out, w->ozi_number, 3);
+        core::put_int(out, w->ozi_number, 3, true);
         out += ", ";
         put_padded(out, ozi_text(w->name.view()), 16);
         out += ',';
@@ -324,21 +297,21 @@ void Writer::track(const core::Track& t, int number) {
     put_header(out, {"OziExplorer Track Point File Version 2.1", "WGS 84", "Altitude is in Feet", "Reserved 3"});
     std::uint32_t colour = header_colour(t);
     out += "0,";
-    put_int(out, cfg_.ozi_tlw, 0, false);
+    core::put_int(out, cfg_.ozi_tlw);
     out += ',';
-    put_int(out, colour, 0, false);
+    core::put_int(out, colour);
     out += ", ";
     put_text(out, t.name.view());
     out += ",0,0,0,";
-    put_int(out, colour, 0, false);
+    core::put_int(out, colour);
     out += '\n';
-    put_int(out, static_cast<long long>(t.points.size()), 0, false);
+    core::put_int(out, static_cast<long long>(t.points.size()));
     out += '\n';
     for (const core::Waypoint* p : t.points) {
         put_position(out, *p);
         out += p->new_segment ? '1' : '0';
         out += ',';
-        put_fixed(out, p->alt / metres_per_foot, 7, 1);
+        core::put_fixed(out, p->alt / metres_per_foot, 7, 1);
         out += ',';
         if (p->time != 0) {
             append_date(out, date_units(p->time, epoch_));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/number_text.hpp"
 #include "core/output_file.hpp"
 
 namespace formats::wpplus {
@@ -34,18 +35,6 @@ private:
     std::FILE* f_;
     std::string buf_;
 };
-
-// printf's "% W.PLf": a space in place of the sign of a non-negative value,
-// right-aligned in `width`. to_chars gives the same correctly rounded digits.
-void append_fixed(std::string& out, double v, int precision, int width) {
-    char buf[400];
-    char* p = buf + 1;
-    auto r = std::to_chars(p, buf + sizeof buf, v, std::chars_format::fixed, precision);
-    if (*p != '-') *--p = ' ';
-    auto n = r.ptr - p;
-    if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
-    out.append(p, r.ptr);
-}
 
 // printf's "%0Wd".
 void append_int(std::string& out, long v, int width) {
@@ -102,18 +91,18 @@ void append_position(std::string& out, const core::Waypoint& w, int form, bool n
         }
         out += w.zone.view();
         out += ',';
-        append_fixed(out, w.northing, 3, 9);
+        core::put_fixed(out, w.northing, 9, 3);
         out += ',';
-        append_fixed(out, w.easting, 3, 10);
+        core::put_fixed(out, w.easting, 10, 3);
     } else {
         out += "D,";
         if (named) {
             append_name(out, w.name.view());
             out += ',';
         }
-        append_fixed(out, clamp(w.lat, 90), 5, 7);
+        core::put_fixed(out, clamp(w.lat, 90), 7, 5);
         out += ',';
-        append_fixed(out, clamp(w.lon, 180), 5, 7);
+        core::put_fixed(out, clamp(w.lon, 180), 7, 5);
     }
     append_date_time(out, w.time);
 }
@@ -140,9 +129,7 @@ void write_track_point(LineWriter& lw, const core::Waypoint& w, int form) {
 void write_route(LineWriter& lw, const core::Route& r, int form) {
     std::string& out = lw.buf();
     out += "RN,";
-    char buf[16];
-    auto res = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(r.number));
-    out.append(buf, res.ptr);
+    core::put_int(out, static_cast<unsigned>(r.number));  // "%u"
     out += ',';
     out += r.name.view();
     lw.end_line();
