@@ -55,7 +55,9 @@ double dms_value(const Dms& d, const Dms* m, const Dms* s) {
 class Parser {
 public:
     explicit Parser(const ReadInput& in)
-        : in_(in), rep_(in.rep), store_(in.store), limits_(in.caps.device_limits), sc_(in.in, stdout) {}
+        // Line ends inside brackets are echoed with the messages, not into
+        // data that may be on standard output.
+        : in_(in), rep_(in.rep), store_(in.store), limits_(in.caps.device_limits), sc_(in.in, in.rep.stream()) {}
 
     int run() {
         int r = rfile();
