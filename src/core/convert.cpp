@@ -163,7 +163,7 @@ struct Converter {
 void convert_list(terrakit::Context& tk, Reporter& rep, const PointList& points, const std::string& datum,
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
     Converter c{tk, rep, terrakit::tk_find_datum(tk, datum), Name(datum), quoted(datum), nullptr, Name(),
-                false, zone};
+                false, zone, Name(), nullptr, Name(), nullptr, std::string(), Name()};
     if (grid) {
         c.grid = terrakit::tk_find_grid(tk, *grid);
         c.grid_name = Name(*grid);
