@@ -10,17 +10,6 @@ std::uint8_t checksum(std::uint8_t id, std::span<const std::uint8_t> data) {
 
 namespace {
 
-void put(Port& port, int byte, int step) {
-    if (port.putc(byte) < 0) port.reporter().fatal(core::MSG_TEXT, core::format("send error (%d)", step));
-}
-
-// A byte of a stuffed field: a DLE goes out twice, the second as the next
-// step.
-void put_stuffed(Port& port, std::uint8_t byte, int step) {
-    put(port, byte, step);
-    if (byte == DLE) put(port, DLE, step + 1);
-}
-
 // Reads one byte of a stuffed field. A DLE must be followed by a second DLE;
 // a DLE followed by ETX means the frame closed early, anything else that the
 // framing is lost.
@@ -40,14 +29,30 @@ Stuffed read_stuffed(Port& port, std::uint8_t& out) {
 }  // namespace
 
 void send_frame(Port& port, std::uint8_t id, std::span<const std::uint8_t> data) {
+    // The whole frame goes out in one write: a system call per byte costs
+    // a noticeable share of an upload's time. Each byte keeps the step that
+    // names it in a send error.
+    std::uint8_t bytes[2 * 257 + 4];
+    std::uint8_t steps[sizeof bytes];
+    std::size_t n = 0;
+    auto add = [&](std::uint8_t b, int step) {
+        bytes[n] = b;
+        steps[n++] = static_cast<std::uint8_t>(step);
+    };
+    auto add_stuffed = [&](std::uint8_t b, int step) {
+        add(b, step);
+        if (b == DLE) add(DLE, step + 1);
+    };
     auto size = static_cast<std::uint8_t>(data.size());
-    put(port, DLE, 1);
-    put(port, id, 2);
-    put_stuffed(port, size, 3);
-    for (std::uint8_t b : data) put_stuffed(port, b, 5);
-    put_stuffed(port, checksum(id, data), 7);
-    put(port, DLE, 9);
-    put(port, ETX, 10);
+    add(DLE, 1);
+    add(id, 2);
+    add_stuffed(size, 3);
+    for (std::uint8_t b : data) add_stuffed(b, 5);
+    add_stuffed(checksum(id, data), 7);
+    add(DLE, 9);
+    add(ETX, 10);
+    std::size_t sent = port.put_block(std::span<const std::uint8_t>(bytes, n));
+    if (sent < n) port.reporter().fatal(core::MSG_TEXT, core::format("send error (%d)", steps[sent]));
 }
 
 void read_frame(Port& port, Frame& f) {

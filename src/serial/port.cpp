@@ -177,6 +177,32 @@ int Port::getc() {
     return c;
 }
 
+std::size_t Port::put_block(std::span<const std::uint8_t> bytes) {
+    log_.ensure_open();
+    for (std::uint8_t b : bytes) log_.sent(b);
+    std::size_t done = 0;
+    Clock::time_point deadline{};
+    bool waiting = false;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            waiting = false;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return done;
+        if (!waiting) {
+            deadline = Clock::now() + std::chrono::seconds(tx_timeout);
+            waiting = true;
+        }
+        int left = ms_left(deadline);
+        if (left < 0) return done;
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, left);
+    }
+    return done;
+}
+
 int Port::putc(int c) {
     log_.ensure_open();
     log_.sent(c);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,10 @@ public:
     // The byte written, or -1 for a value outside 0..255 (with the warning
     // "invalid output for com port") or a transmitter busy beyond tx_timeout.
     int putc(int c);
+    // Writes the bytes in as few system calls as the line takes them, each
+    // logged as putc logs it; returns how many went out before the
+    // transmitter stayed busy beyond tx_timeout (all of them normally).
+    std::size_t put_block(std::span<const std::uint8_t> bytes);
 
     void set_short_timeout() { rx_timeout_ms_ = rx_timeout_short * 1000; }
     void set_normal_timeout() { rx_timeout_ms_ = rx_timeout_normal * 1000; }
