@@ -8,12 +8,20 @@ cd "$(dirname "$0")/.."
 seconds=${1:-90}
 dir=build-fuzz
 
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 if ! command -v clang++ >/dev/null 2>&1; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq clang
 fi
+# libFuzzer and the sanitizer runtimes come in a package of their own.
+probe=$(mktemp -d)
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cpp"
+if ! clang++ -fsanitize=fuzzer,address "$probe/p.cpp" -o "$probe/p" >/dev/null 2>&1; then
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq libclang-rt-dev
+fi
+rm -rf "$probe"
 
 flags=(-DVELMOR_FUZZ=ON -DVELMOR_TESTS=OFF -DVELMOR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
        -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
