@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture.hpp"
+#include "usage_text.hpp"
 
 namespace {
 
@@ -292,19 +293,7 @@ TEST(Options, UsageListsTheOptions) {
     Capture cap;
     core::write_usage(cap.f);
     std::string text = cap.text();
-    const std::string list =
-        "usage:\tvelmor <options>\n"
-        "\t-h...........this help screen        \t-i...........no warnings\n"
-        "\t-r...........routes                  \t-R<number>...route\n"
-        "\t-w...........waypoints               \t-W<name>.....waypoint\n"
-        "\t-t...........trackpoints             \t-T<name>.....track\n"
-        "\t-c<name>.....convert file (no upload)\t-f<name>.....file\n"
-        "\t-u...........upload                  \t-p...........power down\n"
-        "\t-d<name>.....datum                   \t-g<name>.....grid\n"
-        "\t-z<name>.....zone                    \t-n...........force DMS output\n"
-        "\t-m...........force DD output         \t\n"
-        "\t-s...........force DMS symbols       \t-x...........force DMS text\n"
-        "\t-o...........create OziExplorer file \t-y...........create WP+ file\n       \t\n";
+    const std::string& list = testsupport::usage_option_list;
     ASSERT_GE(text.size(), list.size());
     EXPECT_EQ(text.substr(text.size() - list.size()), list);
     EXPECT_EQ(text.find("usage:"), text.size() - list.size());  // the banner comes before, once

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "process.hpp"
+#include "usage_text.hpp"
 
 namespace {
 
@@ -16,19 +17,7 @@ using testsupport::RunOptions;
 using testsupport::TempDir;
 
 // The option list at the end of the usage text.
-const std::string option_list =
-    "usage:\tvelmor <options>\n"
-    "\t-h...........this help screen        \t-i...........no warnings\n"
-    "\t-r...........routes                  \t-R<number>...route\n"
-    "\t-w...........waypoints               \t-W<name>.....waypoint\n"
-    "\t-t...........trackpoints             \t-T<name>.....track\n"
-    "\t-c<name>.....convert file (no upload)\t-f<name>.....file\n"
-    "\t-u...........upload                  \t-p...........power down\n"
-    "\t-d<name>.....datum                   \t-g<name>.....grid\n"
-    "\t-z<name>.....zone                    \t-n...........force DMS output\n"
-    "\t-m...........force DD output         \t\n"
-    "\t-s...........force DMS symbols       \t-x...........force DMS text\n"
-    "\t-o...........create OziExplorer file \t-y...........create WP+ file\n       \t\n";
+const std::string& option_list = testsupport::usage_option_list;
 
 // Runs in an empty directory with no configuration anywhere on PATH.
 struct Cli : ::testing::Test {
