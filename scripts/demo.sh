@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
+./scripts/deps.sh
 if [ ! -f build/CMakeCache.txt ]; then
   # The tests need GoogleTest; without it the program alone is built.
   cmake -S . -B build >/dev/null 2>&1 ||

@@ -4,6 +4,7 @@
 #   scripts/test.sh --sanitize   ASan+UBSan build in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/deps.sh
 dir=build
 flags=()
 if [ "${1:-}" = "--sanitize" ]; then

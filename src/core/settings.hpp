@@ -70,6 +70,7 @@ struct Options {
     bool marks_text = false;            // -x
     bool ozi = false;                   // -o
     bool wpplus = false;                // -y
+    bool gpx = false;                   // -e
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
 
