@@ -16,7 +16,7 @@ namespace {
 // Which options appeared at all, as opposed to which are still in force.
 struct Given {
     bool c = false, d = false, f = false, z = false, g = false, i = false, l = false;
-    bool m = false, n = false, o = false, y = false, p = false, u = false;
+    bool m = false, n = false, o = false, y = false, e = false, p = false, u = false;
     bool r = false, R = false, w = false, W = false, t = false, T = false;
 };
 
@@ -24,7 +24,7 @@ struct Given {
 char canonical(char c) {
     switch (c) {
     case 'S': case 'X': case 'H': case 'U': case 'M': case 'N': case 'Y':
-    case 'O': case 'F': case 'D': case 'G': case 'Z': case 'C': case 'I': case 'L':
+    case 'O': case 'E': case 'F': case 'D': case 'G': case 'Z': case 'C': case 'I': case 'L':
         return static_cast<char>(c - 'A' + 'a');
     default:
         return c;
@@ -110,6 +110,7 @@ bool OptionReader::take(char letter, const char* arg) {
         else if (g_.g) say("-m used with grid in commandline (ignored)\n");
         else if (o_.ozi) say("-m used with -o in commandline (ignored)\n");
         else if (o_.wpplus) say("-m used with -y in commandline (ignored)\n");
+        else if (o_.gpx) say("-m used with -e in commandline (ignored)\n");
         else if (o_.force_dms) say("-m used with -n in commandline (ignored)\n");
         else o_.force_dd = true;
         g_.m = true;
@@ -119,6 +120,7 @@ bool OptionReader::take(char letter, const char* arg) {
         else if (g_.g) say("-n used with grid in commandline (ignored)\n");
         else if (o_.ozi) say("-n used with -o in commandline (ignored)\n");
         else if (o_.wpplus) say("-n used with -y in commandline (ignored)\n");
+        else if (o_.gpx) say("-n used with -e in commandline (ignored)\n");
         else if (o_.force_dd) say("-n used with -m in commandline (ignored)\n");
         else o_.force_dms = true;
         g_.n = true;
@@ -127,6 +129,7 @@ bool OptionReader::take(char letter, const char* arg) {
         if (g_.o) say("multiple -o in commandline (ignored)\n");
         else if (o_.upload) say("-o used with -u in commandline (ignored)\n");
         else if (o_.wpplus) say("-o used with -y in commandline (ignored)\n");
+        else if (o_.gpx) say("-o used with -e in commandline (ignored)\n");
         else o_.ozi = true;
         g_.o = true;
         break;
@@ -134,8 +137,17 @@ bool OptionReader::take(char letter, const char* arg) {
         if (g_.y) say("multiple -y in commandline (ignored)\n");
         else if (o_.upload) say("-y used with -u in commandline (ignored)\n");
         else if (o_.ozi) say("-y used with -o in commandline (ignored)\n");
+        else if (o_.gpx) say("-y used with -e in commandline (ignored)\n");
         else o_.wpplus = true;
         g_.y = true;
+        break;
+    case 'e':
+        if (g_.e) say("multiple -e in commandline (ignored)\n");
+        else if (o_.upload) say("-e used with -u in commandline (ignored)\n");
+        else if (o_.ozi) say("-e used with -o in commandline (ignored)\n");
+        else if (o_.wpplus) say("-e used with -y in commandline (ignored)\n");
+        else o_.gpx = true;
+        g_.e = true;
         break;
     case 'p':
     case 'P':
@@ -360,6 +372,17 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, s
                 o.zone.reset();
             }
         }
+        if (o.gpx) {
+            if (o.datum && *o.datum != "WGS84") {
+                say("GPX output currently supports WGS84 datum only\n\n");
+                o.datum.reset();
+            }
+            if (o.grid) {
+                say("GPX file format is lon/lat only (no grid)\n\n");
+                o.grid.reset();
+                o.zone.reset();
+            }
+        }
     }
 
     if (o.zone && !o.grid) {
@@ -387,7 +410,8 @@ void write_usage(std::FILE* f) {
         "\t-z<name>.....zone                    ", "\t-n...........force DMS output\n",
         "\t-m...........force DD output         ", "\t\n",
         "\t-s...........force DMS symbols       ", "\t-x...........force DMS text\n",
-        "\t-o...........create OziExplorer file ", "\t-y...........create WP+ file\n       ",
+        "\t-o...........create OziExplorer file ", "\t-y...........create WP+ file\n",
+        "\t-e...........create GPX file\n       ",
         "\t\n",
     };
     for (const char* p : pieces) std::fputs(p, f);
