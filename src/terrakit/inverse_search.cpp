@@ -24,16 +24,17 @@ real ch_F(real S, real e, real x) {
     return 2 * (el::atan(el::exp(S + e * el::log(el::tan(QUARTER_PI + el::asin(e * el::sin(x)) / 2)))) - QUARTER_PI);
 }
 
-// Newton's method from x0 on a function f with derivative about df; the
-// root, or NaN when it does not settle to `tol`.
-template <typename F, typename DF>
-real newton_root(real x0, F f, DF df, real tol) {
+// Newton's method from x0; `step(x)` is f(x)/f'(x). Where |f''/2f'| is
+// below 0.01, a step shorter than 1e-7 leaves an error below 1e-16: the
+// root after it, or NaN when the steps do not shrink to that.
+template <typename Step>
+real newton_root(real x0, Step step) {
     real x = x0;
     for (int i = 0; i < 8; ++i) {
-        real dx = f(x) / df(x);
+        real dx = step(x);
         x -= dx;
         if (!std::isfinite(x)) break;
-        if (std::fabs(dx) <= tol * (1 + std::fabs(x))) return x;
+        if (std::fabs(dx) < 1e-7L) return x;
     }
     return NAN;
 }
@@ -79,14 +80,12 @@ real tm_isometric_search(Context& ctx, real psi, real e, real eps) {
     real step = psi / 10;
     if (!(std::fabs(step) >= eps && d != 0)) return q;
     // f(q) = ψ − q + e·atanh(e·tanh q) falls with slope (1 − e²)/(1 − e² tanh² q),
-    // between 1 − e² and 1; its evaluation errs by a few 1e-18 (1 + |q|).
-    const real root = newton_root(
-        q, [&](real x) { return tm_f(psi, e, x); },
-        [&](real x) {
-            real t = el::tanh(x);
-            return -(1 - e2) / (1 - e2 * t * t);
-        },
-        1e-17L);
+    // between 1 − e² and 1, |f''/2f'| < e²/(1 − e²); its evaluation errs by a
+    // few 1e-18 (1 + |q|).
+    const real root = newton_root(q, [&](real x) {
+        real t = el::tanh(x);
+        return (psi - x + e * el::atanh(e * t)) / (-(1 - e2) / (1 - e2 * t * t));
+    });
     if (!std::isfinite(root)) return tm_isometric_search_stepwise(ctx, psi, e, eps);
     const real margin = 1e-15L * (1 + std::fabs(root));
     bool d_known = true;  // else d is only known by its sign, sd
@@ -153,13 +152,12 @@ real ch_latitude_search(Context& ctx, real S, real e, real B0, real eps) {
     }
     // h(x) = x − F(x) rises with slope 1 − F'(x), F' between 0 and
     // e²/(1 − e²); F's double functions make h err by about 1e-15.
-    const real root = newton_root(
-        B, [&](real x) { return x - ch_F(S, e, x); },
-        [&](real x) {
-            real s = el::sin(x), c = el::cos(x);
-            return 1 - e2 * c * c / (1 - e2 * s * s);
-        },
-        1e-16L);
+    // F'(x) = e² cos x cos F(x) / (1 − e² sin² x)
+    const real root = newton_root(B, [&](real x) {
+        real F = ch_F(S, e, x);
+        real s = el::sin(x), c = el::cos(x);
+        return (x - F) / (1 - e2 * c * el::cos(F) / (1 - e2 * s * s));
+    });
     if (!std::isfinite(root)) return ch_latitude_search_stepwise(ctx, S, e, B0, eps);
     const real margin = 1e-14L * (1 + std::fabs(root));
     const real slope = 1 - e2 / (1 - e2);
