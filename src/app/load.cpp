@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "formats/gpx/reader.hpp"
 #include "formats/native/reader.hpp"
 #include "formats/ozi/reader.hpp"
 #include "formats/reader.hpp"
@@ -107,6 +108,17 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 
 int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy) {
+    if (!file_missing(name)) {
+        // GPX is recognised by its content, before any preprocessor: an XML
+        // file is no input for one.
+        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rb"));
+        if (!in) rep.fatal(MSG_OPEN, name);
+        if (formats::gpx::looks_like_gpx(in.get())) {
+            std::rewind(in.get());
+            if (formats::gpx::read_gpx(formats::ReadInput{rep, store, caps, in.get(), name, geodesy}) == 0) return 0;
+            end_run(255);
+        }
+    }
     TempFile temp = preprocess(rep, cpp, name);
     const std::string& path = temp.empty() ? name : temp.path();
     if (file_missing(path)) return 0;
