@@ -24,7 +24,7 @@ constexpr char key_version = 3;
 char canonical(char c) {
     switch (c) {
     case 'S': case 'X': case 'H': case 'U': case 'M': case 'N': case 'Y':
-    case 'O': case 'F': case 'D': case 'G': case 'Z': case 'C': case 'I': case 'L':
+    case 'O': case 'E': case 'F': case 'D': case 'G': case 'Z': case 'C': case 'I': case 'L':
         return static_cast<char>(c - 'A' + 'a');
     case 'P':
         return 'p';  // -P is -p that does not ask; the rules treat them alike
@@ -88,18 +88,26 @@ constexpr Rule rules[] = {
     {'m', given<'g'>, "-m used with grid in commandline (ignored)\n", refuse},
     {'m', set<&Options::ozi>, "-m used with -o in commandline (ignored)\n", refuse},
     {'m', set<&Options::wpplus>, "-m used with -y in commandline (ignored)\n", refuse},
+    {'m', set<&Options::gpx>, "-m used with -e in commandline (ignored)\n", refuse},
     {'m', set<&Options::force_dms>, "-m used with -n in commandline (ignored)\n", refuse},
     {'n', given<'n'>, "multiple -n in commandline (ignored)\n", refuse},
     {'n', given<'g'>, "-n used with grid in commandline (ignored)\n", refuse},
     {'n', set<&Options::ozi>, "-n used with -o in commandline (ignored)\n", refuse},
     {'n', set<&Options::wpplus>, "-n used with -y in commandline (ignored)\n", refuse},
+    {'n', set<&Options::gpx>, "-n used with -e in commandline (ignored)\n", refuse},
     {'n', set<&Options::force_dd>, "-n used with -m in commandline (ignored)\n", refuse},
     {'o', given<'o'>, "multiple -o in commandline (ignored)\n", refuse},
     {'o', set<&Options::upload>, "-o used with -u in commandline (ignored)\n", refuse},
     {'o', set<&Options::wpplus>, "-o used with -y in commandline (ignored)\n", refuse},
+    {'o', set<&Options::gpx>, "-o used with -e in commandline (ignored)\n", refuse},
     {'y', given<'y'>, "multiple -y in commandline (ignored)\n", refuse},
     {'y', set<&Options::upload>, "-y used with -u in commandline (ignored)\n", refuse},
     {'y', set<&Options::ozi>, "-y used with -o in commandline (ignored)\n", refuse},
+    {'y', set<&Options::gpx>, "-y used with -e in commandline (ignored)\n", refuse},
+    {'e', given<'e'>, "multiple -e in commandline (ignored)\n", refuse},
+    {'e', set<&Options::upload>, "-e used with -u in commandline (ignored)\n", refuse},
+    {'e', set<&Options::ozi>, "-e used with -o in commandline (ignored)\n", refuse},
+    {'e', set<&Options::wpplus>, "-e used with -y in commandline (ignored)\n", refuse},
     // A repeated -p still takes effect; the warning only reports it.
     {'p', given<'p'>, "multiple -p in commandline (ignored)\n", keep},
     {'p', given<'c'>, "-p used with -c in commandline (ignored)\n", clear<&Options::power_down>},
@@ -140,6 +148,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'n': o.force_dms = true; break;
     case 'o': o.ozi = true; break;
     case 'y': o.wpplus = true; break;
+    case 'e': o.gpx = true; break;
     case 'p':
         o.power_down = true;
         if (typed == 'P') o.power_down_now = true;
@@ -188,9 +197,9 @@ struct LongOption {
 };
 
 constexpr LongOption long_options[] = {
-    {"help", key_help, false},  {"version", key_version, false}, {"port", key_port, true},
-    {"ozi", 'o', false},        {"wpplus", 'y', false},          {"quiet", 'i', false},
-    {"log", 'l', false},
+    {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
+    {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
+    {"quiet", 'i', false},     {"log", 'l', false},
 };
 
 // The long option that `name` is, or abbreviates without doubt. Writes the
@@ -370,6 +379,17 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, s
                 o.zone.reset();
             }
         }
+        if (o.gpx) {
+            if (o.datum && *o.datum != "WGS84") {
+                say("GPX output currently supports WGS84 datum only\n\n");
+                o.datum.reset();
+            }
+            if (o.grid) {
+                say("GPX file format is lon/lat only (no grid)\n\n");
+                o.grid.reset();
+                o.zone.reset();
+            }
+        }
     }
 
     if (o.zone && !o.grid) {
@@ -399,7 +419,8 @@ void write_usage(std::FILE* f) {
         "\t-z<name>.....zone                    ", "\t-n...........force DMS output\n",
         "\t-m...........force DD output         ", "\t\n",
         "\t-s...........force DMS symbols       ", "\t-x...........force DMS text\n",
-        "\t-o...........create OziExplorer file ", "\t-y...........create WP+ file\n       ",
+        "\t-o...........create OziExplorer file ", "\t-y...........create WP+ file\n",
+        "\t-e...........create GPX file\n       ",
         "\t\n",
     };
     for (const char* p : pieces) std::fputs(p, f);
@@ -440,6 +461,7 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
         "  -x                 DMS marks as text (deg, min, sec)\n"
+        "  -e, --gpx          a GPX file\n"
         "  -o, --ozi          OziExplorer files\n"
         "  -y, --wpplus       a WP+ file\n"
         "\n"

@@ -41,6 +41,7 @@ std::string describe(const core::Options& o) {
     flag(o.marks_text, "x");
     flag(o.ozi, "o");
     flag(o.wpplus, "y");
+    flag(o.gpx, "e");
     flag(o.no_warnings, "i");
     flag(o.log, "l");
     text(o.port, "port");
@@ -147,8 +148,18 @@ TEST(Options, ConflictTable) {
         {{"-y", "-y"}, "multiple -y in commandline (ignored)\n", "y"},
         {{"-u", "-y"}, "-y used with -u in commandline (ignored)\n", "u"},
         {{"-o", "-y"}, "-y used with -o in commandline (ignored)\n", "o"},
-        // -u after -o or -y is accepted.
+        // GPX against the other output formats and upload, both ways round.
+        {{"-e", "-E"}, "multiple -e in commandline (ignored)\n", "e"},
+        {{"-u", "-e"}, "-e used with -u in commandline (ignored)\n", "u"},
+        {{"-o", "-e"}, "-e used with -o in commandline (ignored)\n", "o"},
+        {{"-y", "-e"}, "-e used with -y in commandline (ignored)\n", "y"},
+        {{"-e", "-o"}, "-o used with -e in commandline (ignored)\n", "e"},
+        {{"-e", "-y"}, "-y used with -e in commandline (ignored)\n", "e"},
+        {{"-e", "-m"}, "-m used with -e in commandline (ignored)\n", "e"},
+        {{"-e", "-n"}, "-n used with -e in commandline (ignored)\n", "e"},
+        // -u after -o, -y or -e is accepted.
         {{"-o", "-u"}, "", "u o"},
+        {{"-e", "-u"}, "", "u e"},
         {{"-p", "-p"}, "multiple -p in commandline (ignored)\n", "p"},
         {{"-p", "-P"}, "multiple -p in commandline (ignored)\n", "p P"},
         {{"-c", "a", "-p"}, "-p used with -c in commandline (ignored)\n", "c=a"},
@@ -194,7 +205,7 @@ TEST(Options, HelpAndGetoptErrors) {
         {{"-q"}, "./velmor: illegal option -- q\n"},
         {{"-wq"}, "./velmor: illegal option -- q\n"},
         {{"-:"}, "./velmor: illegal option -- :\n"},
-        {{"-E"}, "./velmor: illegal option -- E\n"},
+        {{"-K"}, "./velmor: illegal option -- K\n"},
         {{"-f"}, "./velmor: option requires an argument -- f\n"},
         {{"-w", "-Z"}, "./velmor: option requires an argument -- Z\n"},
         {{"-tR"}, "./velmor: option requires an argument -- R\n"},
@@ -208,12 +219,12 @@ TEST(Options, HelpAndGetoptErrors) {
 
 TEST(Options, LongOptionsBehaveAsTheirLetters) {
     const std::pair<const char*, const char*> aliases[] = {
-        {"--ozi", "-o"}, {"--wpplus", "-y"}, {"--quiet", "-i"}, {"--log", "-l"},
+        {"--gpx", "-e"}, {"--ozi", "-o"}, {"--wpplus", "-y"}, {"--quiet", "-i"}, {"--log", "-l"},
     };
     // Alone, repeated, and beside the options they conflict with; "@" is
     // the option under test.
     const std::vector<std::vector<std::string>> contexts = {
-        {"@"}, {"@", "@"}, {"-u", "@"}, {"-o", "@"}, {"-y", "@"}, {"@", "-m"}, {"@", "-n"}, {"@", "-w"},
+        {"@"}, {"@", "@"}, {"-u", "@"}, {"-o", "@"}, {"-y", "@"}, {"-e", "@"}, {"@", "-m"}, {"@", "-n"}, {"@", "-w"},
     };
     for (const auto& [name, letter] : aliases) {
         EXPECT_EQ(describe(parse({name}).opt), describe(parse({letter}).opt)) << name;
@@ -288,7 +299,7 @@ TEST(Options, FullHelpNamesEveryOption) {
         EXPECT_TRUE(describes(c)) << c;
     }
     for (char c : {'P', 'R', 'W', 'T'}) EXPECT_TRUE(describes(c)) << c;
-    for (const char* name : {"--help", "--version", "--port=DEVICE", "--ozi", "--wpplus", "--quiet", "--log"})
+    for (const char* name : {"--help", "--version", "--port=DEVICE", "--gpx", "--ozi", "--wpplus", "--quiet", "--log"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
     for (const char* place : {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor",
                               "PATH", "$VELMOR_DATA", "Exit status"})
@@ -350,6 +361,12 @@ TEST(Options, Reconciliation) {
         {{"-w", "-o", "-d", "CH1903"}, none, "OziExplorer output currently supports WGS84 datum only\n\n", "w o", 0},
         {{"-w", "-o", "-g", "UTM", "-z", "32T"}, none, "OziExplorer file format is lon/lat only (no grid)\n\n", "w o", 0},
         {{"-w", "-o"}, utm, "OziExplorer file format is lon/lat only (no grid)\n\n", "w d=WGS84 o", 0},
+        // GPX: WGS84 lat/lon only, like OziExplorer.
+        {{"-w", "-e", "-d", "CH1903"}, none, "GPX output currently supports WGS84 datum only\n\n", "w e", 0},
+        {{"-w", "-e", "-g", "UTM", "-z", "32T"}, none, "GPX file format is lon/lat only (no grid)\n\n", "w e", 0},
+        {{"-w", "-e"}, swiss,
+         "GPX output currently supports WGS84 datum only\n\nGPX file format is lon/lat only (no grid)\n\n", "w e", 0},
+        {{"-e", "-u", "-f", "x"}, utm, "", "f=x u e", 0},
         // A zone without a grid.
         {{"-w", "-z", "32T"}, none, "grid not specified, zone ignored\n\n", "w", 0},
         {{"-w", "-z", "32T", "-n"}, utm, "grid not specified, zone ignored\n\n", "w d=WGS84 n", 0},
