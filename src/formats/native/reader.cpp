@@ -163,8 +163,8 @@ private:
             rep_.report(false, core::MSG_TEXT, "empty route (ignored)");
         } else {
             if (!named && limits_.route_names_required) return error("route name(s) are required for this device");
-            int abs_number = number < 0 ? (number < -INT_MAX ? INT_MAX : static_cast<int>(-number))
-                                        : (number > INT_MAX ? INT_MAX : static_cast<int>(number));
+            if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
+            int abs_number = static_cast<int>(number < 0 ? -number : number);
             if (core::find_route(store_.route_list, abs_number)) return error("duplicate route number");
             if (named) {
                 to_upper(name.text);

@@ -1,5 +1,7 @@
 #include "formats/ozi/reader.hpp"
 
+#include <climits>
+
 #include <string_view>
 #include <vector>
 
@@ -320,13 +322,14 @@ void Parser::route_file() {
         }
         bool names_required = limits_.route_names_required != 0;
         if (name.text.empty() && names_required) fail_line("route name(s) are required for this device", header_line);
+        // The route number is the absolute value, which the smallest int lacks.
+        if (number == INT_MIN) fail_line("route number out of range", header_line);
         if (core::find_route(route_definitions_, number)) fail_line("duplicate route number", header_line);
         if (names_required && core::route_name_exists(route_definitions_, name.text))
             fail_line("duplicate route name", header_line);
 
         core::Route* route = in_.store.new_route();
-        // The negation is done unsigned: the smallest int stays as it is.
-        route->number = number < 0 ? static_cast<int>(0U - static_cast<unsigned>(number)) : number;
+        route->number = number < 0 ? -number : number;
         route_number_ = route->number;
         std::size_t max = limit(limits_.route_name);
         if (name.text.size() > max) name.text.resize(max);

@@ -257,6 +257,14 @@ TEST(NativeReader, PositiveDegreesWithNegativeMinutesReduceTheValue) {
     EXPECT_FALSE(r.store.flags.symbols_seen);
 }
 
+TEST(NativeReader, UnderflowReadsAsZero) {
+    Read r;
+    ASSERT_EQ(r.run("1.0e-400deg -1.0e-400deg 1.0e-400 WGS84 A B;\n"), 0) << r.err.text();
+    EXPECT_EQ(r.store.waypoint_list[0]->lat, 0);
+    EXPECT_EQ(r.store.waypoint_list[0]->lon, 0);
+    EXPECT_EQ(r.store.waypoint_list[0]->alt, 0);
+}
+
 TEST(NativeReader, NonFatalReports) {
     struct Case {
         const char* what;
@@ -358,6 +366,11 @@ TEST(NativeReader, ErrorsAfterRecognition) {
         {"route header junk", "BEGIN ROUTE 1 R junk\n", "parse error in line 1"},
         {"track point with a name", "BEGIN TRACK\n1deg 2deg 0 WGS84 A C;\nEND TRACK\n", "parse error in line 2"},
         {"unclosed bracket", wp + "1deg 2deg 0 WGS84 B C [house N N];\n", "parse error in line 2"},
+        {"decimal beyond a double", wp + "1deg 1.0e999deg 0 WGS84 B C;\n", "parse error in line 2"},
+        {"integer beyond 64 bits", wp + "1deg 2deg 99999999999999999999 WGS84 B C;\n", "parse error in line 2"},
+        {"symbol beyond 64 bits", wp + "1deg 2deg 0 WGS84 B C [99999999999999999999 N];\n", "parse error in line 2"},
+        {"route number beyond int", "BEGIN ROUTE 2147483648\n" + wp + "END ROUTE\n",
+         "route number out of range in line 4"},
         {"duplicate route number",
          "BEGIN ROUTE 1\n" + wp + "END ROUTE\nBEGIN ROUTE -1\nA;\nEND ROUTE\n", "duplicate route number in line 7"},
     };

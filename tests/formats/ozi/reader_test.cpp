@@ -257,6 +257,13 @@ TEST(OziReader, WaypointLines) {
              EXPECT_EQ(s.waypoint_list[0]->lat, 0.15);
              EXPECT_EQ(s.waypoint_list[0]->lon, -25.0);
          }},
+        {"latitude beyond a double", h + "1,AB,1.0e999,2.5\n", parse_error(5)},
+        {"number beyond an int", h + "2147483648,AB,1.5,2.5\n", parse_error(5)},
+        {"underflow reads as zero", h + "1,AB,1.0e-400,-2.5e-999\n", "",
+         [](const core::Store& s) {
+             EXPECT_EQ(s.waypoint_list[0]->lat, 0);
+             EXPECT_EQ(s.waypoint_list[0]->lon, 0);
+         }},
         {"no body", wpt_header, "", [](const core::Store& s) { EXPECT_TRUE(s.waypoint_list.empty()); }},
         {"datum line with a comma", "OziExplorer Waypoint File Version 1.1\nWGS 84,x\nA\nB\n", parse_error(2)},
         {"one-character datum", "OziExplorer Waypoint File Version 1.1\nW\nA\nB\n", parse_error(2)},
@@ -291,6 +298,8 @@ TEST(OziReader, RouteLines) {
              EXPECT_EQ(s.route_list[0]->number, 2);
          }},
         {"point before any route", h + w1, parse_error(5)},
+        {"route number without an absolute value", h + "R,-2147483648,X1\n" + w1,
+         "velmor: route number out of range in line 5 while processing OziExplorer file in.txt\n"},
         {"lone W needs no route number", h + "R,1\nW,1,,7,AB,1.5,2.5\n", "",
          [](const core::Store& s) {
              EXPECT_EQ(s.route_list[0]->name, "");

@@ -88,6 +88,10 @@ TEST(WpplusReader, CoordinateNotations) {
         {"D", "47.", NAN},
         {"D", ".5", NAN},
         {"D", "4x", NAN},
+        {"D", "1.0e999", NAN},  // beyond a double
+        {"D", "1.0e-400", 0},   // underflow
+        {"D", "inf", NAN},
+        {"D", "nan", NAN},
     };
     for (const Case& c : cases) {
         core::Store s;
@@ -352,6 +356,8 @@ TEST(WpplusReader, MalformedFiles) {
         {ok + " wp,D,B,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "RN,1.5,x\n", 2},
         {ok + "RN,99999999999,x\n", 2},
+        {ok + "RN,-2147483648,x\n", 2},  // its absolute value is no int
+        {ok + "WP,D,B,1.0e999,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00,c\0d\n"s, 2},
         {ok + "DATUM,WGS84,WGS84,0,0,0,0,0\n", 2},  // the datum line comes first or not at all
         {"DATUM,WGS84,WGS84,0,0,0,0,0\nDATUM,WGS84,WGS84,0,0,0,0\n", 2},
