@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/convert.hpp"
+#include "app/convert.hpp"
 #include "terrakit/terrakit.hpp"
 
 namespace {
@@ -57,7 +57,7 @@ void convert(benchmark::State& state, double lat0, double lon0, double dlat, dou
         state.PauseTiming();
         track.reset();
         state.ResumeTiming();
-        core::convert_list(tk, rep, track.points, datum, std::optional<std::string>(grid), std::nullopt);
+        app::convert_list(tk, rep, track.points, datum, std::optional<std::string>(grid), std::nullopt);
         benchmark::DoNotOptimize(track.points.back()->northing);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);

@@ -1,4 +1,4 @@
-#include "core/load.hpp"
+#include "app/load.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct Load : ::testing::Test {
     std::string messages() { return cap.take(); }
     bool tmp_is_empty() const { return std::filesystem::is_empty(tmp.path()); }
     int load(const std::string& file, std::vector<std::string> cpp = {}) {
-        return core::load_input(rep, store, caps, cpp, dir.file(file));
+        return app::load_input(rep, store, caps, cpp, dir.file(file));
     }
 };
 
@@ -142,7 +142,7 @@ TEST(TempName, DirectoryFromTheEnvironment) {
         set("TMPDIR", c.tmpdir);
         set("TEMP", c.temp);
         set("TMP", c.tmp);
-        core::TempFile t = core::temp_name("vm");
+        app::TempFile t = app::temp_name("vm");
         ASSERT_FALSE(t.empty());
         EXPECT_EQ(t.path().substr(0, c.dir.size() + 3), c.dir + "/vm");
         EXPECT_EQ(t.path().size(), c.dir.size() + 9);

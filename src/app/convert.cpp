@@ -1,9 +1,16 @@
-#include "core/convert.hpp"
+#include "app/convert.hpp"
 
-#include "present/position_display.hpp"
 #include "terrakit/terrakit.hpp"
 
-namespace core {
+namespace app {
+
+using core::COORD_LATLON;
+using core::COORD_PROJ;
+using core::MSG_TEXT;
+using core::Name;
+using core::PointList;
+using core::Reporter;
+using core::Waypoint;
 
 namespace {
 
@@ -177,24 +184,4 @@ void convert_list(terrakit::Context& tk, Reporter& rep, const PointList& points,
     }
 }
 
-int show_converted_position(terrakit::Context& tk, Reporter& rep, const OutputStyle& style, double lat, double lon,
-                            const std::string& datum, const std::optional<std::string>& grid,
-                            const std::optional<std::string>& zone) {
-    Lbh deg, p;
-    deg.L = lon;
-    deg.B = lat;
-    terrakit::tk_lbh_deg2rad(tk, &deg, &p);
-    if (!equal_nocase(datum, "WGS84"))
-        terrakit::tk_datum_shift(tk, &p, &p, terrakit::tk_find_datum(tk, "WGS84"), terrakit::tk_find_datum(tk, datum));
-    if (!grid) return present::show_position_datum(style, p, datum);
-    const Datum* d = terrakit::tk_find_datum(tk, datum);
-    const Grid* g = terrakit::tk_find_grid(tk, *grid);
-    Neh n;
-    if (zone)
-        terrakit::tk_lbh_to_grid_zone(tk, &p, &n, d, g, *zone);
-    else
-        terrakit::tk_lbh_to_grid(tk, &p, &n, d, g);
-    return present::show_position_grid(rep, style, &n, datum);
-}
-
-}  // namespace core
+}  // namespace app

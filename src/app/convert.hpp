@@ -1,5 +1,4 @@
-// Datum and grid conversion of stored records, and the current position in
-// another datum or grid.
+// Datum and grid conversion of stored records.
 #pragma once
 
 #include <optional>
@@ -10,7 +9,7 @@
 #include "core/store.hpp"
 #include "terrakit/context.hpp"
 
-namespace core {
+namespace app {
 
 // Brings every record of `points` into `datum` and, with a grid, into grid
 // coordinates of that grid: in `zone` when given, else in the zone of each
@@ -18,13 +17,7 @@ namespace core {
 // every zone end the run inside the library; records without coordinates
 // are reported and left alone. Records already in the target stay exactly
 // as they are.
-void convert_list(terrakit::Context& tk, Reporter& rep, const PointList& points, const std::string& datum,
+void convert_list(terrakit::Context& tk, core::Reporter& rep, const core::PointList& points, const std::string& datum,
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone);
 
-// Shows a WGS 84 position (degrees) in `datum` and, with a grid, as grid
-// coordinates (zone given or chosen from the longitude).
-int show_converted_position(terrakit::Context& tk, Reporter& rep, const OutputStyle& style, double lat, double lon,
-                            const std::string& datum, const std::optional<std::string>& grid,
-                            const std::optional<std::string>& zone);
-
-}  // namespace core
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "core/load.hpp"
+#include "app/load.hpp"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,7 +17,14 @@
 
 extern char** environ;
 
-namespace core {
+namespace app {
+
+using core::end_run;
+using core::Format;
+using core::MSG_OPEN;
+using core::MSG_TEXT;
+using core::Reporter;
+using core::Store;
 
 namespace {
 
@@ -114,4 +121,4 @@ int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, 
     rep.fatal(MSG_TEXT, "cannot identify data file format");
 }
 
-}  // namespace core
+}  // namespace app
