@@ -56,8 +56,8 @@ program)
   rm -r "$prefix/etc/velmor"
   grep -qx "configuration: $real_prefix/etc/velmor/velmor.cfg" <<<"$out" || fail "system configuration: $out"
   # A conversion reads the installed databases.
-  out=$(velmor -c "$SOURCE_DIR/examples/zermatt.txt" -W ZERMATT -g UTM)
-  grep -q ' UTM 32T ' <<<"$out" || fail "conversion into UTM: $out"
+  out=$(velmor -c "$SOURCE_DIR/examples/zermatt.txt" -W CHURCH -g UTM)
+  grep -q '^403.320 5095.917 1630 WGS84 UTM "32T" CHURCH ' <<<"$out" || fail "conversion into UTM: $out"
   for f in share/man/man1/velmor.1 share/bash-completion/completions/velmor; do
     [ -s "$prefix/$f" ] || fail "$f is not installed"
   done
