@@ -98,8 +98,8 @@ private:
                 break;
             case T::E_ERR:
                 // Between records: a stray character gives up (before
-                // recognition) or aborts without a line (after it).
-                return -1;
+                // recognition) or is the error of its line (after it).
+                return error("parse error");
             case T::E_BEGIN:
                 advance();
                 if (tok_ == T::E_ROUTE) {
