@@ -357,10 +357,11 @@ void Writer::run() {
         routes();
     }
     if (want_waypoints) waypoints();
-    if (want_tracks) tracks();
-    // Standard output carries the files one after the other.
-    if (want_routes) rte_.close();
+    // Standard output carries the files one after the other, each whole:
+    // waypoints, routes, tracks.
     if (want_waypoints || want_routes) wpt_.close();
+    if (want_routes) rte_.close();
+    if (want_tracks) tracks();
 }
 
 }  // namespace
