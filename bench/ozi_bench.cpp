@@ -75,10 +75,10 @@ void write(core::Store& store, const std::string& base) {
 
 std::size_t read(const std::string& path) {
     core::Store store;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     core::Reporter rep(stderr);
     std::FILE* in = std::fopen(path.c_str(), "r");
-    formats::ozi::read_ozi({rep, store, caps, in, path});
+    formats::ozi::read_ozi({rep, store, limits, in, path});
     std::fclose(in);
     return store.track_list.empty() ? store.waypoint_list.size() : store.track_list[0]->points.size();
 }

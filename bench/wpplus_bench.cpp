@@ -57,10 +57,10 @@ void write_file(core::Store& s, const std::string& path) {
 
 int read_file(core::Store& s, const std::string& path) {
     core::Reporter rep;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     std::FILE* in = std::fopen(path.c_str(), "r");
     if (!in) return -1;
-    formats::ReadInput input{rep, s, caps, in, path};
+    formats::ReadInput input{rep, s, limits, in, path};
     int status = formats::wpplus::read_wpplus(input, [](long double, long double, long double, long double,
                                                         long double) {});
     std::fclose(in);

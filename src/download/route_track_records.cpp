@@ -3,12 +3,16 @@
 #include <cstring>
 #include <string>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 
 namespace download {
 
 namespace {
 
+using symbols::ColorRecord;
+using symbols::D310_colors;
+using symbols::color_code;
+using symbols::color_from_code;
 using core::Route;
 using core::Waypoint;
 

@@ -3,12 +3,18 @@
 #include <cstring>
 #include <string>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 
 namespace download {
 
 namespace {
 
+using symbols::ColorRecord;
+using symbols::color_code;
+using symbols::color_from_code;
+using symbols::d101_byte;
+using symbols::d103_code;
+using symbols::symbol_from_d103;
 using core::Waypoint;
 using core::WaypointExtra;
 using PR = PositionRule;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "codec_fixture.hpp"
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 
 using namespace download;
 using namespace codec_test;

@@ -16,7 +16,7 @@ constexpr std::int64_t kNow = 1608647249;  // Tue Dec 22 14:27:29 2020 UTC
 struct Fixture {
     core::Store store;
     core::OutputStyle style;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     CapturedReporter err;
     testsupport::TempDir dir;
 
@@ -26,7 +26,7 @@ struct Fixture {
         p.file = dir.file("out.txt");
         std::remove(p.file.c_str());
         if (!p.now) p.now = kNow;
-        formats::native::write_native(err.rep, store, style, caps, p);
+        formats::native::write_native(err.rep, store, style, limits, p);
         return dir.read("out.txt");
     }
 };
@@ -134,7 +134,7 @@ TEST(NativeWriter, QuotingRuleAndItsWarnings) {
               "velmor: WARNING: missing wrap for emty name\a\n"
               "velmor: WARNING: missing wrap for emty comment\a\n");
 
-    f.caps.device_limits.route_names_required = 1;
+    f.limits.route_names_required = 1;
     out = f.write({});
     EXPECT_NE(out.find("\nBEGIN ROUTE 05 \"\"\n"), std::string::npos) << out;
 }
@@ -213,7 +213,7 @@ TEST(NativeWriter, OverwriteQuestion) {
         asked = q;
         return 1;
     };
-    formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p);
+    formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p);
     EXPECT_EQ(asked, "<" + p.file + "> exists, overwrite? ");
     EXPECT_EQ(f.dir.read("out.txt").substr(0, 22), ";velmor converted data");
 }
@@ -237,7 +237,7 @@ TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
         p.file = f.dir.file("out.txt");
         p.form = c.form;
         p.ask = [](std::string_view) { return 1; };
-        EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p), core::FatalExit)
+        EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p), core::FatalExit)
             << c.what;
         EXPECT_EQ(f.err.text(), c.message) << c.what;
         EXPECT_EQ(f.dir.read("out.txt"), "kept\n") << c.what;
@@ -250,7 +250,7 @@ TEST(NativeWriter, WriteErrorIsFatal) {
     WriteParams p;
     p.file = "/dev/full";
     p.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p), core::FatalExit);
+    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p), core::FatalExit);
     EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
 }
 
