@@ -25,7 +25,7 @@ namespace {
 constexpr long million = 1000000;
 
 void fill_track(core::Store& s, long points) {
-    const core::Name wgs84("WGS84");
+    const core::Name wgs84 = s.names.intern("WGS84");
     core::Track* t = s.new_track();
     t->name = "the track";
     s.track_list.push_back(t);

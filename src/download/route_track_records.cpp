@@ -289,7 +289,7 @@ std::optional<core::Waypoint> decode_track_point(const TrackPointCodec& codec, D
     if (data.data() == nullptr || data.size() < codec.length) invalid_record(ctx, codec.type);
     std::optional<core::Waypoint> pt(std::in_place);
     if (!codec.decode_fields(ctx, data, *pt)) return std::nullopt;
-    set_receiver_coords(*pt);
+    set_receiver_coords(ctx, *pt);
     return pt;
 }
 

@@ -453,7 +453,7 @@ core::Waypoint decode_waypoint(const WaypointCodec& codec, DecodeContext& ctx, B
     wp.name_quoted = core::needs_quoting(wp.name);
     // D105 and D106 carry no comment: their empty comment is quoted too.
     wp.comment_quoted = core::needs_quoting(wp.comment);
-    set_receiver_coords(wp);
+    set_receiver_coords(ctx, wp);
     return wp;
 }
 

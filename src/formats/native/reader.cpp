@@ -328,11 +328,11 @@ private:
         core::Name name;
         bool set = false;
     };
-    static core::Name name_of(Word& w, NameCache& c) {
+    core::Name name_of(Word& w, NameCache& c) {
         cut(w.text, core::max_text);
         if (!c.set || c.text != w.text) {
             c.text = w.text;
-            c.name = core::Name(w.text);
+            c.name = store_.names.intern(w.text);
             c.set = true;
         }
         return c.name;

@@ -114,7 +114,7 @@ public:
     void route_file();
     void trackpoint_file();
 
-    void set_datum(const std::string& name) { datum_ = core::Name(name); }
+    void set_datum(const std::string& name) { datum_ = in_.store.names.intern(name); }
     void start() { advance(); }
 
 private:

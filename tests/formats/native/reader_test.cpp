@@ -47,9 +47,9 @@ void fill(core::Store& s) {
         w->easting = 400000 + lat * 1000;
         w->northing = 5000000 + lon * 1000;
         w->grid_alt = std::round(alt);
-        w->grid_datum = "WGS84";
-        w->grid = "UTM";
-        w->zone = lon < 9 ? "32T" : "";
+        w->grid_datum = s.names.intern("WGS84");
+        w->grid = s.names.intern("UTM");
+        w->zone = s.names.intern(lon < 9 ? "32T" : "");
         w->zone_quoted = true;
         w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
         return w;
@@ -124,7 +124,7 @@ TEST(NativeReader, TextsTheReaderCannotTakeBareAreQuotedAndReadBack) {
     core::Store s;
     core::Waypoint* a = nativetest::latlon_point(s, "END", 46.5, 7.5, 0);
     a->comment = "HUT, 2000M. (OPEN)";
-    a->datum = "European 1950";
+    a->datum = s.names.intern("European 1950");
     core::Waypoint* b = nativetest::latlon_point(s, "P.1", 46.6, 7.6, 0);
     b->comment_quoted = true;
     s.waypoint_list = {a, b};

@@ -119,7 +119,7 @@ TEST(NativeWriter, DownloadOfAnEmptyRouteList) {
 TEST(NativeWriter, QuotingRuleAndItsWarnings) {
     Fixture f;
     core::Waypoint* w = latlon_point(f.store, "AB", 8.5, 7.25);
-    w->datum = "";  // empty, not marked: "invalid" with a warning
+    w->datum = f.store.names.intern("");  // empty, not marked: "invalid" with a warning
     f.store.waypoint_list = {w};
     core::Route* r = f.store.new_route();
     r->number = 5;  // no name, names not required: bare header
@@ -146,16 +146,16 @@ TEST(NativeWriter, GridAndDecimalDegreeForms) {
     w->easting = 500000;
     w->northing = 5262139.4567;
     w->grid_alt = 12.5;
-    w->grid_datum = "WGS84";
-    w->grid = "UTM";
-    w->zone = "32T";
+    w->grid_datum = f.store.names.intern("WGS84");
+    w->grid = f.store.names.intern("UTM");
+    w->zone = f.store.names.intern("32T");
     w->zone_quoted = true;
     core::Waypoint* s = latlon_point(f.store, "SWISS", 0, 0);
     s->comment = "Y";
     s->easting = 600000;
     s->northing = 200000;
-    s->grid_datum = "CH1903";
-    s->grid = "SWISS";
+    s->grid_datum = f.store.names.intern("CH1903");
+    s->grid = f.store.names.intern("SWISS");
     f.store.waypoint_list = {w, s};
     WriteParams p;
     p.form = 2;
