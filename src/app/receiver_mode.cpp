@@ -63,6 +63,7 @@ void upload_file(Run& r, protocol::Link& link) {
     bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
+    upload::fit_to_device(r.caps, r.store);
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
     if (wpts) upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);
