@@ -174,7 +174,7 @@ private:
     std::vector<core::Track*> track_definitions_;
     int route_number_ = 0;
     int track_counter_ = 0;
-    DateReader dates_;
+    core::LocalClock clock_;
 };
 
 bool Parser::take(Kind kind, Field& f) {
@@ -253,7 +253,7 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
     w->lon = p.lon;
     w->datum = datum_;
     w->coord_kind = core::COORD_LATLON;
-    w->time = opt[date].present ? dates_.to_time(opt[date].d) : 0;
+    w->time = opt[date].present ? date_to_time(clock_, opt[date].d) : 0;
     int code = 70;  // OziExplorer's plain dot
     if (opt[symbol].present) {
         code = opt[symbol].i;
@@ -419,7 +419,7 @@ void Parser::trackpoint_file() {
             p->alt = altitude(f[TP_ALTITUDE]);
             p->datum = datum_;
             p->coord_kind = core::COORD_LATLON;
-            p->time = f[TP_DATE].present ? dates_.to_time(f[TP_DATE].d) : 0;
+            p->time = f[TP_DATE].present ? date_to_time(clock_, f[TP_DATE].d) : 0;
             p->new_segment = f[TP_SEGMENT].present && f[TP_SEGMENT].i != 0;
             track->points.push_back(p);
             advance();

@@ -128,7 +128,7 @@ void put_position(std::string& out, const core::Waypoint& w) {
 class Writer {
 public:
     Writer(core::Reporter& rep, core::Store& store, const core::Config& config, const WriteRequest& request)
-        : rep_(rep), store_(store), cfg_(config), req_(request), epoch_(local_standard_epoch()) {}
+        : rep_(rep), store_(store), cfg_(config), req_(request) {}
 
     void run();
 
@@ -151,7 +151,7 @@ private:
     core::Store& store_;
     const core::Config& cfg_;
     const WriteRequest& req_;
-    std::int64_t epoch_;  // local standard time of 1970-01-01 00:00:00
+    mutable core::LocalClock clock_;  // a cache of offsets
     int counter_ = 0;     // ozi numbers handed out so far
     Output wpt_;
     Output rte_;
@@ -178,7 +178,7 @@ Output Writer::open(const std::optional<std::string>& name) {
 
 void Writer::put_date(std::string& out, std::int64_t time) const {
     if (time != 0)
-        append_date(out, date_units(time, epoch_));
+        append_date(out, date_units(clock_.to_local(time)));
     else
         out += no_date;
     out += ',';
@@ -314,7 +314,7 @@ void Writer::track(const core::Track& t, int number) {
         core::put_fixed(out, p->alt / metres_per_foot, 7, 1);
         out += ',';
         if (p->time != 0) {
-            append_date(out, date_units(p->time, epoch_));
+            append_date(out, date_units(clock_.to_local(p->time)));
             out += ", ";
             put_local_time(out, p->time);
             out += '\n';

@@ -15,8 +15,8 @@ namespace ozitest {
 
 using testsupport::in_zurich;
 
-// Offset of local standard time from UTC in seconds.
-inline long standard_offset() { return in_zurich() ? 3600 : 0; }
+// Offset of local time from UTC in seconds, in winter or in summer.
+inline long zurich_offset(bool summer) { return in_zurich() ? (summer ? 7200 : 3600) : 0; }
 
 // The geodesy library with the databases of the source tree.
 inline terrakit::Context& geodesy() {

@@ -12,7 +12,6 @@
 namespace {
 
 using formats::ozi::WriteRequest;
-using ozitest::standard_offset;
 
 // 2000-01-01 12:00:00 UTC
 constexpr std::int64_t noon_2000 = 946728000;
@@ -46,7 +45,7 @@ std::string line_of(const std::string& file, int n) {  // 1-based
 }
 
 TEST(OziWriter, WaypointLines) {
-    // Dates are days since 1899-12-30 in local standard time.
+    // Dates are days since 1899-12-30 in local time (winter here).
     std::string noon = ozitest::in_zurich() ? " 36526.5416667" : " 36526.5000000";
     struct Case {
         const char* what;
@@ -230,7 +229,7 @@ TEST(OziWriter, TrackFiles) {
                   (zurich ? "  47.500000,   8.250000,1,  328.1, 36526.5416667, 01-Jan-00, 13:00:00\n"
                           : "  47.500000,   8.250000,1,  328.1, 36526.5000000, 01-Jan-00, 12:00:00\n") +
                   " -47.500000,  -8.250000,0,   -8.2,             ,,\n" +
-                  (zurich ? "  47.500000,   8.250000,1,    0.0, 44013.0416667, 01-Jul-20, 02:00:00\n"
+                  (zurich ? "  47.500000,   8.250000,1,    0.0, 44013.0833333, 01-Jul-20, 02:00:00\n"
                           : "  47.500000,   8.250000,1,    0.0, 44013.0000000, 01-Jul-20, 00:00:00\n"));
     EXPECT_EQ(out.file("trip02.plt"),
               "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
