@@ -115,7 +115,7 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
     return out;
 }
 
-int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
+int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy) {
     check_readable(rep, name);
     TempFile temp = preprocess(rep, cpp, name);
@@ -123,7 +123,7 @@ int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, 
     for (const Reader& reader : readers) {
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "r"));
         if (!in) rep.fatal(MSG_OPEN, path);
-        if (reader.read(formats::ReadInput{rep, store, caps, in.get(), path, geodesy}) == 0) return 0;
+        if (reader.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy}) == 0) return 0;
         if (store.flags.format_seen == reader.format) end_run(255);
         in.reset();
         store.clear();

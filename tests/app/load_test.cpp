@@ -18,7 +18,7 @@ struct Load : ::testing::Test {
     testsupport::Capture cap;
     core::Reporter rep{cap.f};
     core::Store store;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     std::string saved_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
 
     Load() { setenv("TMPDIR", tmp.path().c_str(), 1); }
@@ -32,7 +32,7 @@ struct Load : ::testing::Test {
     std::string messages() { return cap.take(); }
     bool tmp_is_empty() const { return std::filesystem::is_empty(tmp.path()); }
     int load(const std::string& file, std::vector<std::string> cpp = {}) {
-        return app::load_input(rep, store, caps, cpp, dir.file(file));
+        return app::load_input(rep, store, limits, cpp, dir.file(file));
     }
 };
 
