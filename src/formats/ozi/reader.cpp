@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "formats/ozi/dates.hpp"
 #include "formats/ozi/scanner.hpp"
 #include "terrakit/datum.hpp"
@@ -108,13 +108,13 @@ enum { TP_SEGMENT = 0, TP_ALTITUDE = 1, TP_DATE = 2 };
 
 class Parser {
 public:
-    Parser(const ReadInput& in, Scanner& sc) : in_(in), sc_(sc), limits_(in.caps.device_limits) {}
+    Parser(const ReadInput& in, Scanner& sc) : in_(in), sc_(sc), limits_(in.limits) {}
 
     void waypoint_file();
     void route_file();
     void trackpoint_file();
 
-    void set_datum(const std::string& name) { datum_ = core::Name(name); }
+    void set_datum(const std::string& name) { datum_ = in_.store.names.intern(name); }
     void start() { advance(); }
 
 private:
@@ -166,7 +166,7 @@ private:
 
     const ReadInput& in_;
     Scanner& sc_;
-    const protocol::DeviceLimits& limits_;
+    const core::NameLimits& limits_;
     Token tok_ = OE_ERR;
     core::Name datum_;
     core::WaypointIndex definitions_;
@@ -259,7 +259,7 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
         code = opt[symbol].i;
         in_.store.flags.symbols_seen = true;
     }
-    w->symbol = download::symbol_from_ozi(code);
+    w->symbol = symbols::symbol_from_ozi(code);
     if (opt[description].present) {
         TextValue c = text_value(opt[description].text);
         c.text = core::upper_case(c.text);
@@ -336,7 +336,7 @@ void Parser::route_file() {
         route->name = name.text;
         route->name_quoted = name.quoted;
         const Field& colour = opt[RH_COLOUR];
-        route->color = colour.present && colour.i >= 0 ? download::color_from_value(static_cast<std::uint32_t>(colour.i)) : 0;
+        route->color = colour.present && colour.i >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour.i)) : 0;
         advance();
 
         // routepoint: OE_RTE_WP , OE_INT , int_or_dummy OE_INT , OE_IDENT ,
@@ -398,7 +398,7 @@ void Parser::trackpoint_file() {
         track->number = track_counter_++;
         track->name = core::upper_case(name.text.substr(0, core::max_text));
         track->name_quoted = name.quoted;
-        track->color = colour >= 0 ? download::color_from_value(static_cast<std::uint32_t>(colour)) : 0;
+        track->color = colour >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour)) : 0;
         advance();
 
         // trackpoint: OE_FLOAT , OE_FLOAT , int_or_dummy float_or_dummy

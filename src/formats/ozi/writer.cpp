@@ -10,7 +10,7 @@
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
 #include "core/prompt.hpp"
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "formats/ozi/dates.hpp"
 
 namespace formats::ozi {
@@ -58,7 +58,7 @@ double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi 
 int display_format(int display) { return display == 1 ? 1 : display == 3 ? 2 : 0; }
 
 std::uint32_t header_colour(const core::Route& r) {
-    return r.color != 0 ? download::color_value(r.color) : download::default_color_value(r.number);
+    return r.color != 0 ? symbols::color_value(r.color) : symbols::default_color_value(r.number);
 }
 
 bool wanted(int selector, bool have) { return selector > 0 || (selector < 0 && have); }
@@ -189,7 +189,7 @@ void Writer::put_date(std::string& out, std::int64_t time) const {
 void Writer::put_point(std::string& out, const core::Waypoint& w) const {
     put_position(out, w);
     put_date(out, w.time);
-    core::put_int(out, download::ozi_symbol_code(w.symbol), 3, true);
+    core::put_int(out, symbols::ozi_symbol_code(w.symbol), 3, true);
     out += ", 1, 4,";
     core::put_int(out, cfg_.ozi_fcl, 10, true);
     out += ',';
@@ -357,10 +357,11 @@ void Writer::run() {
         routes();
     }
     if (want_waypoints) waypoints();
-    if (want_tracks) tracks();
-    // Standard output carries the files one after the other.
-    if (want_routes) rte_.close();
+    // Standard output carries the files one after the other, each whole:
+    // waypoints, routes, tracks.
     if (want_waypoints || want_routes) wpt_.close();
+    if (want_routes) rte_.close();
+    if (want_tracks) tracks();
 }
 
 }  // namespace

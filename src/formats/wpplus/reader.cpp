@@ -95,7 +95,7 @@ private:
     PointLine p_;
     std::string zone_;  // a UTM zone as stored
     core::LocalClock clock_;
-    core::Name datum_{"WGS84"};
+    core::Name datum_ = in_.store.names.intern("WGS84");
     core::Name last_grid_, last_zone_;
     bool datum_seen_ = false;
     bool route_open_ = false;
@@ -145,7 +145,7 @@ void Reader::datum_line() {
         datum_seen_ = true;
         if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0) {
             define_datum_(v[0], v[1] * 0.0001L, v[2], v[3], v[4]);
-            datum_ = core::Name("_temporary_");
+            datum_ = in_.store.names.intern("_temporary_");
         }
     }
     advance();
@@ -282,7 +282,7 @@ core::Waypoint* Reader::define_point() {
 
 core::Name Reader::intern(core::Name& last, std::string_view text) {
     text = cut(text, core::max_text);
-    if (last.view() != text) last = core::Name(text);
+    if (last.view() != text) last = in_.store.names.intern(text);
     return last;
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "ozi_test_support.hpp"
 #include "process.hpp"
 
@@ -53,12 +53,12 @@ TEST(OziReader, OziExplorerWaypointFile) {
         double alt;
     };
     const Expect expect[] = {
-        {1, "ZURICH-HB", true, 47.378177, 8.540192, local(1000209704, true), download::symbol_from_ozi(18),
+        {1, "ZURICH-HB", true, 47.378177, 8.540192, local(1000209704, true), symbols::symbol_from_ozi(18),
          "MAIN STATION, PLATFORM 3", true, 2, 0, 1339 * ft},
-        {2, "007", true, 46.94809, 7.44744, local(1000274400, true), download::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
+        {2, "007", true, 46.94809, 7.44744, local(1000274400, true), symbols::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
          50, 0},
         {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, 0, 164 * ft},
-        {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200, false), download::symbol_from_ozi(8), "1", true, 2, 120,
+        {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200, false), symbols::symbol_from_ozi(8), "1", true, 2, 120,
          10804 * ft},
     };
     for (std::size_t i = 0; i < std::size(expect); ++i) {
@@ -117,7 +117,7 @@ TEST(OziReader, OziExplorerRouteFile) {
     EXPECT_EQ(r1.number, 1);
     EXPECT_EQ(r1.name, "ALPS CROSSING");
     EXPECT_TRUE(r1.name_quoted);
-    EXPECT_EQ(r1.color, download::color_from_value(255));
+    EXPECT_EQ(r1.color, symbols::color_from_value(255));
     EXPECT_EQ(r2.number, 2);
     EXPECT_EQ(r2.name, "B");
     EXPECT_EQ(r2.color, 0);
@@ -149,7 +149,7 @@ TEST(OziReader, OziExplorerTrackFile) {
     EXPECT_EQ(t.number, 0);
     EXPECT_EQ(t.name, "ACTIVE LOG");
     EXPECT_TRUE(t.name_quoted);
-    EXPECT_EQ(t.color, download::color_from_value(255));
+    EXPECT_EQ(t.color, symbols::color_from_value(255));
     ASSERT_EQ(t.points.size(), 4u);
     const std::int64_t noon = local(978350400, false);
     const std::int64_t times[] = {noon, noon + 1, noon + 3600, 0};
@@ -274,8 +274,8 @@ TEST(OziReader, WaypointLines) {
 
 TEST(OziReader, NamesAreCutToTheReceiverLimit) {
     ReadResult r;
-    r.caps.device_limits.waypoint_name = 6;
-    r.caps.device_limits.waypoint_comment = 3;
+    r.limits.waypoint_name = 6;
+    r.limits.waypoint_comment = 3;
     read_text(r, wpt_header + "1,ABCDEFGH,1.5,2.5,,,,,,,COMMENT\n2,ABCDEFXX,1.5,2.5\n");
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(r.err, "velmor: name too long\a\nvelmor: name too long\a\nvelmor: duplicate waypoint (ignored)\a\n");
@@ -327,7 +327,7 @@ TEST(OziReader, RouteNamesRequired) {
              {"R,1,AB\nW,1,1,1,AB,1.5,2.5\nR,2,ab\n", "duplicate route name in line 7"},
          }) {
         ReadResult r;
-        r.caps.device_limits.route_names_required = 1;
+        r.limits.route_names_required = 1;
         read_text(r, rte_header + text, "in.txt");
         EXPECT_EQ(r.result, -1);
         EXPECT_EQ(r.err, "velmor: " + err + " while processing OziExplorer file in.txt\n");
