@@ -1,13 +1,14 @@
 #include "app/convert_store.hpp"
 
-#include "core/convert.hpp"
+#include "app/convert.hpp"
+#include "present/position_display.hpp"
 
 namespace app {
 
 void convert_store(Run& r, bool waypoints, bool routes, bool tracks, const std::string& datum,
                    const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
     auto convert = [&](const core::PointList& points) {
-        core::convert_list(r.geodesy, r.reporter, points, datum, grid, zone);
+        convert_list(r.geodesy, r.reporter, r.store.names, points, datum, grid, zone);
     };
     if (routes)
         for (const core::Route* route : r.store.route_list) convert(route->points);
@@ -23,7 +24,7 @@ void convert_store(Run& r, bool waypoints, bool routes, bool tracks) {
 
 int show_converted_position(Run& r, double lat, double lon) {
     const core::Options& o = r.options;
-    return core::show_converted_position(r.geodesy, r.reporter, r.style, lat, lon, o.datum.value_or("WGS84"),
+    return present::show_converted_position(r.geodesy, r.reporter, r.style, lat, lon, o.datum.value_or("WGS84"),
                                          o.grid, o.zone);
 }
 

@@ -4,7 +4,7 @@
 #include "app/convert_store.hpp"
 #include "app/run.hpp"
 #include "app/write_output.hpp"
-#include "core/load.hpp"
+#include "app/load.hpp"
 #include "core/prompt.hpp"
 #include "core/text.hpp"
 #include "download/packet_grammar.hpp"
@@ -49,7 +49,7 @@ void show_current_position(Run& r, protocol::Link& link) {
 // Step 4: the -f file into the receiver, waypoints, routes, tracks.
 void upload_file(Run& r, protocol::Link& link) {
     const core::Options& o = r.options;
-    core::load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.file, &r.geodesy);
+    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy);
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
@@ -63,6 +63,7 @@ void upload_file(Run& r, protocol::Link& link) {
     bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
+    upload::fit_to_device(r.caps, r.store);
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
     if (wpts) upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/text.hpp"
 #include "present/coord_text.hpp"
+#include "terrakit/terrakit.hpp"
 
 namespace present {
 
@@ -28,6 +30,26 @@ int show_position_grid(core::Reporter& rep, const core::OutputStyle& style, cons
     else
         std::fprintf(out, "E:           %+*.*Lf\n", 11, 3, position->E / 1000);
     return 0;
+}
+
+int show_converted_position(terrakit::Context& tk, core::Reporter& rep, const core::OutputStyle& style, double lat, double lon,
+                            const std::string& datum, const std::optional<std::string>& grid,
+                            const std::optional<std::string>& zone) {
+    terrakit::Lbh deg, p;
+    deg.L = lon;
+    deg.B = lat;
+    terrakit::tk_lbh_deg2rad(tk, &deg, &p);
+    if (!core::equal_nocase(datum, "WGS84"))
+        terrakit::tk_datum_shift(tk, &p, &p, terrakit::tk_find_datum(tk, "WGS84"), terrakit::tk_find_datum(tk, datum));
+    if (!grid) return show_position_datum(style, p, datum);
+    const terrakit::Datum* d = terrakit::tk_find_datum(tk, datum);
+    const terrakit::Grid* g = terrakit::tk_find_grid(tk, *grid);
+    terrakit::Neh n;
+    if (zone)
+        terrakit::tk_lbh_to_grid_zone(tk, &p, &n, d, g, *zone);
+    else
+        terrakit::tk_lbh_to_grid(tk, &p, &n, d, g);
+    return show_position_grid(rep, style, &n, datum);
 }
 
 }  // namespace present

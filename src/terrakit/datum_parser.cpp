@@ -52,6 +52,7 @@ struct DatumScanner {
     Condition cond = INITIAL;
     std::string text;
     double number = 0;
+    std::string_view path;
 
     static bool name_char(unsigned char c) {
         return scan::is_letter(c) || scan::is_digit(c) || c == '(' || c == ')' || c == '_' || c == '-' || c == '.';
@@ -126,7 +127,7 @@ struct DatumScanner {
             break;
         default: break;
         }
-        if (tok == NUMBER) number = scan::number_value(s, p, best);
+        if (tok == NUMBER) number = scan::number_value(ctx, s, p, best, line, path);
         if (best == 0) {
             // A stray character inside a value: shown and skipped. It goes to
             // the message stream so that it can never mix with data written
@@ -270,7 +271,7 @@ struct DatumParser {
 
 void tk_parse_datum(Context& ctx, std::string_view text, const std::string& path) {
     ctx.datums.line = 1;
-    DatumParser parser{ctx, DatumScanner{ctx, text, ctx.datums.line, 0, INITIAL, {}, 0}, path};
+    DatumParser parser{ctx, DatumScanner{ctx, text, ctx.datums.line, 0, INITIAL, {}, 0, path}, path};
     parser.parse();
 }
 

@@ -35,11 +35,13 @@ namespace {
 enum Token { END, ELLIPSOID, ALIAS, A, B, F, INVF, METRE, KILOMETRE, NUMBER, NAME };
 
 struct EllScanner {
+    Context& ctx;
     std::string_view s;
     std::size_t p = 0;
     int& line;
     std::string text;  // NAME
     double number = 0;
+    std::string_view path;
 
     static bool name_char(unsigned char c) {
         return scan::is_letter(c) || scan::is_digit(c) || c == '\'' || c == '(' || c == ')' || c == '_' ||
@@ -77,7 +79,7 @@ struct EllScanner {
             tok = NAME;
         }
         if (best == 0) return END;  // any other character ends the input
-        if (tok == NUMBER) number = scan::number_value(s, p, best);
+        if (tok == NUMBER) number = scan::number_value(ctx, s, p, best, line, path);
         if (tok == NAME) text.assign(s.substr(p, best));
         p += best;
         return tok;
@@ -122,7 +124,7 @@ struct EllParser {
 
 void tk_parse_ell(Context& ctx, std::string_view text, const std::string& path) {
     ctx.ellipsoids.line = 1;
-    EllParser parser{ctx, EllScanner{text, 0, ctx.ellipsoids.line, {}, 0}, path};
+    EllParser parser{ctx, EllScanner{ctx, text, 0, ctx.ellipsoids.line, {}, 0, path}, path};
     parser.parse();
 }
 

@@ -65,6 +65,7 @@ struct GridScanner {
     Condition cond = INITIAL;
     std::string text;
     double number = 0;
+    std::string_view path;
 
     static bool word_char(unsigned char c) { return scan::is_letter(c) || scan::is_digit(c) || c == '_'; }
 
@@ -100,7 +101,7 @@ struct GridScanner {
             std::size_t n = scan::name_length(s, p, word_char);
             offer(n > 0, n, NAME);
         }
-        if (tok == NUMBER) number = scan::number_value(s, p, best);
+        if (tok == NUMBER) number = scan::number_value(ctx, s, p, best, line, path);
         if (tok == NAME) text.assign(s.substr(p, best));
         p += best;
         return tok;
@@ -356,7 +357,7 @@ struct GridParser {
 
 void tk_parse_grid(Context& ctx, std::string_view text, const std::string& path) {
     ctx.grids.line = 1;
-    GridParser parser{ctx, GridScanner{ctx, text, ctx.grids.line, 0, INITIAL, {}, 0}, path};
+    GridParser parser{ctx, GridScanner{ctx, text, ctx.grids.line, 0, INITIAL, {}, 0, path}, path};
     parser.parse();
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "numtext/read.hpp"
+#include "terrakit/context.hpp"
 
 namespace terrakit::scan {
 
@@ -35,10 +37,18 @@ inline std::size_t number_length(std::string_view s, std::size_t p) {
     return i - p;
 }
 
-// The C library's text-to-double conversion of a NUMBER.
-inline double number_value(std::string_view s, std::size_t p, std::size_t n) {
-    std::string t(s.substr(p, n));
-    return std::strtod(t.c_str(), nullptr);
+// The value of a NUMBER. One that a double cannot hold is reported with
+// its line and ends the run: a substitute would define a different figure
+// or datum without a word.
+inline double number_value(Context& ctx, std::string_view s, std::size_t p, std::size_t n, int line,
+                           std::string_view path) {
+    double v = 0;
+    if (numtext::read_decimal(s.substr(p, n), v) != numtext::Status::ok) {
+        std::string msg = "number out of range <" + std::string(s.substr(p, n)) + ">";
+        tk_parse_message(ctx, msg, line, path);
+        tk_end(ctx, 255);
+    }
+    return v;
 }
 
 inline bool starts_with(std::string_view s, std::size_t p, std::string_view word) {

@@ -67,14 +67,17 @@ TEST_F(Convert, BadInputEndsTheRun) {
     } cases[] = {
         {"syntax error after recognition", "1deg 2deg 0 WGS84 A C;\n1deg 2deg 0 WGS84 B\n",
          "velmor: parse error in line 3 while processing VELMOR file in.txt\n"},
-        {"stray character between records", "1deg 2deg 0 WGS84 A C;\n%\n", ""},
+        {"stray character between records", "1deg 2deg 0 WGS84 A C;\n%\n",
+         "velmor: parse error in line 2 while processing VELMOR file in.txt\n"},
+        {"missing input", "", "velmor: Fatal error\nvelmor: cannot open missing.txt: No such file or directory\a\n"},
         {"not a known format", "\x01\x02garbage\n", "velmor: Fatal error\nvelmor: cannot identify data file format\a\n"},
         {"undefined reference", "BEGIN ROUTE 2 R\nNOWHERE;\nEND ROUTE\n",
          "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\a\n"},
     };
     for (const auto& c : cases) {
-        dir.write("in.txt", c.text);
-        auto r = run_velmor({"-c", "in.txt"}, opts);
+        bool missing = std::string(c.what) == "missing input";
+        if (!missing) dir.write("in.txt", c.text);
+        auto r = run_velmor({"-c", missing ? "missing.txt" : "in.txt"}, opts);
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(r.out, "") << c.what;

@@ -18,6 +18,7 @@ inline const std::string usage_option_list =
     "\t-z<name>.....zone                    \t-n...........force DMS output\n"
     "\t-m...........force DD output         \t\n"
     "\t-s...........force DMS symbols       \t-x...........force DMS text\n"
-    "\t-o...........create OziExplorer file \t-y...........create WP+ file\n       \t\n";
+    "\t-o...........create OziExplorer file \t-y...........create WP+ file\n"
+    "\t-e...........create GPX file\n       \t\n";
 
 }  // namespace testsupport

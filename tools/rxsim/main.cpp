@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "device_model.hpp"
 #include "profile.hpp"
 
 namespace {
@@ -84,7 +85,7 @@ bool parse_list(const char* s, std::set<long>& out) {
 
 class Simulator {
 public:
-    Simulator(const rxsim::Profile& p, const Options& o, int master) : p_(p), o_(o), fd_(master) {
+    Simulator(const rxsim::Profile& p, const Options& o, int master) : p_(p), o_(o), fd_(master), model_(p, o.keep) {
         if (!o_.record.empty()) record_ = std::fopen(o_.record.c_str(), "w");
     }
 
@@ -97,7 +98,6 @@ private:
     void send_control(std::uint8_t kind, std::uint8_t id);
     void transmit();
     void on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data);
-    void keep_upload(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void parse_input();
     void reset_session();
 
@@ -113,11 +113,7 @@ private:
     long transmissions_ = 0;
     long received_ = 0;
     bool session_ = false;
-    // --keep: the upload being received, and the finished ones by the
-    // command their transfer-complete packet names.
-    rxsim::Script upload_;
-    bool uploading_ = false;
-    std::map<int, rxsim::Script> kept_;
+    rxsim::DeviceModel model_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point sent_at_{};  // last byte of the last packet written
 };
@@ -214,27 +210,8 @@ void Simulator::transmit() {
     ack_deadline_ = Clock::now() + std::chrono::seconds(2);
 }
 
-void Simulator::keep_upload(std::uint8_t id, const std::vector<std::uint8_t>& data) {
-    if (id == p_.records_packet_id()) {
-        upload_.clear();
-        uploading_ = true;
-    }
-    if (!uploading_) return;
-    upload_.push_back(ScriptPacket{id, data});
-    if (id == 12 && data.size() >= 2) {
-        kept_[data[0] | data[1] << 8] = upload_;
-        uploading_ = false;
-    }
-}
-
 void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data) {
-    if (record_) {
-        std::fprintf(record_, "%d", id);
-        if (!data.empty()) std::fputc(' ', record_);
-        for (std::uint8_t b : data) std::fprintf(record_, "%02x", b);
-        std::fputc('\n', record_);
-        std::fflush(record_);
-    }
+    if (record_) rxsim::record_packet(record_, id, data);
     if (id == ACK || id == NAK) {
         if (!awaiting_ack_ || queue_.empty()) return;
         if (id == ACK && !data.empty() && data[0] == queue_.front().id) {
@@ -256,25 +233,13 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
         send_control(NAK, 2);
         return;
     }
-    if (o_.keep) keep_upload(id, data);
     if (o_.wrong_ack.count(received_)) send_control(ACK, static_cast<std::uint8_t>(id ^ 0x80));
     if (!o_.drop_ack.count(received_)) send_control(ACK, id);
 
-    const rxsim::Script* script = nullptr;
-    if (id == 254) {
-        script = &p_.product_request;
-    } else if (id == p_.command_packet_id() && data.size() >= 2) {
-        int cmd = data[0] | data[1] << 8;
-        auto it = p_.commands.find(cmd);
-        if (it != p_.commands.end()) script = &it->second;
-        auto kept = kept_.find(cmd);
-        if (kept != kept_.end()) script = &kept->second;
-        log("command %d%s", cmd, script ? "" : " (no answer scripted)");
-    } else {
-        auto it = p_.packets.find(id);
-        if (it != p_.packets.end()) script = &it->second;
-    }
-    if (!script || script->empty()) return;
+    const rxsim::Script* script = model_.answer(id, data);
+    if (model_.last_command() >= 0)
+        log("command %d%s", model_.last_command(), script ? "" : " (no answer scripted)");
+    if (!script) return;
     queue_.assign(script->begin(), script->end());
     tries_ = 0;
     transmit();

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "formats/native/scanner.hpp"
 
 namespace formats::native {
@@ -57,7 +57,7 @@ public:
     explicit Parser(const ReadInput& in)
         // Line ends inside brackets are echoed with the messages, not into
         // data that may be on standard output.
-        : in_(in), rep_(in.rep), store_(in.store), limits_(in.caps.device_limits), sc_(in.in, in.rep.stream()) {}
+        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
 
     int run() {
         int r = rfile();
@@ -98,8 +98,8 @@ private:
                 break;
             case T::E_ERR:
                 // Between records: a stray character gives up (before
-                // recognition) or aborts without a line (after it).
-                return -1;
+                // recognition) or is the error of its line (after it).
+                return error("parse error");
             case T::E_BEGIN:
                 advance();
                 if (tok_ == T::E_ROUTE) {
@@ -163,8 +163,8 @@ private:
             rep_.report(false, core::MSG_TEXT, "empty route (ignored)");
         } else {
             if (!named && limits_.route_names_required) return error("route name(s) are required for this device");
-            int abs_number = number < 0 ? (number < -INT_MAX ? INT_MAX : static_cast<int>(-number))
-                                        : (number > INT_MAX ? INT_MAX : static_cast<int>(number));
+            if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
+            int abs_number = static_cast<int>(number < 0 ? -number : number);
             if (core::find_route(store_.route_list, abs_number)) return error("duplicate route number");
             if (named) {
                 to_upper(name.text);
@@ -328,11 +328,11 @@ private:
         core::Name name;
         bool set = false;
     };
-    static core::Name name_of(Word& w, NameCache& c) {
+    core::Name name_of(Word& w, NameCache& c) {
         cut(w.text, core::max_text);
         if (!c.set || c.text != w.text) {
             c.text = w.text;
-            c.name = core::Name(w.text);
+            c.name = store_.names.intern(w.text);
             c.set = true;
         }
         return c.name;
@@ -465,7 +465,7 @@ private:
         symbol_key_.assign(name);
         to_upper(symbol_key_);
         auto it = symbol_cache_.find(symbol_key_);
-        if (it == symbol_cache_.end()) it = symbol_cache_.emplace(symbol_key_, download::symbol_number(name)).first;
+        if (it == symbol_cache_.end()) it = symbol_cache_.emplace(symbol_key_, symbols::symbol_number(name)).first;
         return it->second;
     }
 
@@ -511,7 +511,7 @@ private:
     const ReadInput& in_;
     core::Reporter& rep_;
     core::Store& store_;
-    const protocol::DeviceLimits& limits_;
+    const core::NameLimits& limits_;
     Scanner sc_;
     T tok_ = T::E_EOF;
     bool route_open_ = false;

@@ -1,8 +1,9 @@
 #include "formats/native/scanner.hpp"
 
-#include <charconv>
-#include <climits>
 #include <cstring>
+#include <string_view>
+
+#include "numtext/read.hpp"
 
 namespace formats::native {
 
@@ -120,8 +121,8 @@ Token Scanner::next() {
             if (is_digit(c)) {
                 std::size_t n = 1;
                 while (is_digit(peek(n))) ++n;
-                auto r = std::from_chars(buf_.data() + pos_, buf_.data() + pos_ + n, v_.integer);
-                if (r.ec == std::errc::result_out_of_range) v_.integer = LLONG_MAX;
+                if (numtext::read_integer(std::string_view(buf_.data() + pos_, n), v_.integer) != numtext::Status::ok)
+                    return take(Token::E_ERR, n);
                 v_.number = static_cast<double>(v_.integer);
                 mode_ = Mode::mode;
                 return take(Token::E_INT, n);
@@ -241,15 +242,14 @@ Token Scanner::number_or_time() {
     }
     // The text is complete; `peek` beyond it may move the buffer, so the
     // value is read first.
-    const char* b = buf_.data() + pos_;
-    const char* first = *b == '+' ? b + 1 : b;
-    const char* last = b + n;
-    bool negative = *b == '-';
+    // A number that cannot be represented is an error at its line, never
+    // some other value.
+    std::string_view text(buf_.data() + pos_, n);
+    bool negative = text[0] == '-';
     if (decimal) {
-        std::from_chars(first, last, v_.number);
+        if (numtext::read_decimal(text, v_.number) != numtext::Status::ok) return take(Token::E_ERR, n);
     } else {
-        auto r = std::from_chars(first, last, v_.integer);
-        if (r.ec == std::errc::result_out_of_range) v_.integer = negative ? LLONG_MIN : LLONG_MAX;
+        if (numtext::read_integer(text, v_.integer) != numtext::Status::ok) return take(Token::E_ERR, n);
         v_.number = static_cast<double>(v_.integer);
     }
     v_.minus_zero = negative && v_.number == 0;

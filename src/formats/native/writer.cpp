@@ -5,7 +5,7 @@
 
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "present/coord_text.hpp"
 
 namespace formats::native {
@@ -37,8 +37,8 @@ enum class EmptyAs { quotes, invalid };
 class Writer {
 public:
     Writer(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
-           const protocol::Capabilities& caps, const WriteParams& p, core::OutputFile& out)
-        : rep_(rep), store_(store), style_(style), limits_(caps.device_limits), p_(p), out_(out) {
+           const core::NameLimits& limits, const WriteParams& p, core::OutputFile& out)
+        : rep_(rep), store_(store), style_(style), limits_(limits), p_(p), out_(out) {
         buf_.reserve(kFlushAt + 1024);
     }
 
@@ -299,7 +299,7 @@ private:
     std::string_view symbol_name(int number) {
         if (number != last_symbol_) {
             last_symbol_ = number;
-            last_symbol_name_ = download::symbol_name(number);
+            last_symbol_name_ = symbols::symbol_name(number);
         }
         return last_symbol_name_;
     }
@@ -313,13 +313,13 @@ private:
     core::Reporter& rep_;
     const core::Store& store_;
     const core::OutputStyle& style_;
-    const protocol::DeviceLimits& limits_;
+    const core::NameLimits& limits_;
     const WriteParams& p_;
     core::OutputFile& out_;
     std::string buf_;
     core::WaypointIndex written_;
     int last_symbol_ = -1;
-    std::string_view last_symbol_name_ = download::symbol_name(-1);
+    std::string_view last_symbol_name_ = symbols::symbol_name(-1);
 };
 
 }  // namespace
@@ -360,9 +360,9 @@ void append_point_time(std::string& out, std::int64_t t) {
 }
 
 int write_native(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
-                 const protocol::Capabilities& caps, const WriteParams& params) {
+                 const core::NameLimits& limits, const WriteParams& params) {
     auto out = core::open_output(rep, params.file, params.ask, true);
-    Writer(rep, store, style, caps, params, *out).run();
+    Writer(rep, store, style, limits, params, *out).run();
     out->commit();
     return 0;
 }

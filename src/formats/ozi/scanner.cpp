@@ -1,9 +1,10 @@
 #include "formats/ozi/scanner.hpp"
 
-#include <charconv>
 #include <cstdint>
 
 #include <stdio.h>  // getline
+
+#include "numtext/read.hpp"
 
 namespace formats::ozi {
 
@@ -121,25 +122,9 @@ Token Scanner::datum() {
 Token Scanner::number(std::size_t start, std::size_t len, bool is_float) {
     std::string_view s = line_.substr(start, len);
     pos_ = start + len;
-    bool negative = s[0] == '-';
-    if (s[0] == '+' || s[0] == '-') s.remove_prefix(1);
-    if (is_float) {
-        double v = 0;
-        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Far beyond any coordinate or date; strtod's value serves.
-            std::string copy(s);
-            v = std::strtod(copy.c_str(), nullptr);
-        }
-        float_ = negative ? -v : v;
-        return OE_FLOAT;
-    }
-    // Decimal value modulo 2^32, as the C conversion to int leaves it.
-    std::uint32_t v = 0;
-    for (char c : s) v = v * 10U + static_cast<std::uint32_t>(c - '0');
-    if (negative) v = 0U - v;
-    int_ = static_cast<std::int32_t>(v);
-    return OE_INT;
+    // A value that does not fit is an error at its line, not a neighbour.
+    if (is_float) return numtext::read_decimal(s, float_) == numtext::Status::ok ? OE_FLOAT : OE_ERR;
+    return numtext::read_integer(s, int_) == numtext::Status::ok ? OE_INT : OE_ERR;
 }
 
 Token Scanner::next() {

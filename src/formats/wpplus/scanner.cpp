@@ -1,9 +1,11 @@
 #include "formats/wpplus/scanner.hpp"
 
-#include <charconv>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <string_view>
+
+#include "numtext/read.hpp"
 
 namespace formats::wpplus {
 
@@ -22,11 +24,7 @@ bool text_needs_quotes(std::string_view s) {
     return false;
 }
 
-bool to_double(std::string_view s, double& out) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
+bool to_double(std::string_view s, double& out) { return numtext::read_decimal(s, out) == numtext::Status::ok; }
 
 struct Keyword {
     const char* text;
@@ -343,19 +341,20 @@ Token Scanner::pattern_token(const char* pattern) {
 }
 
 Token Scanner::route_number_token() {
-    bool negative = false;
+    std::size_t n = 0;
+    std::string digits;
     if (peek() == '+' || peek() == '-') {
-        negative = peek() == '-';
+        digits += static_cast<char>(peek());
         skip();
     }
-    if (!is_digit(peek())) return WP_ERR;
-    long v = 0;
-    while (is_digit(peek())) {
-        v = v * 10 + (peek() - '0');
-        if (v > INT_MAX) return WP_ERR;  // a route number is an int
+    while (is_digit(peek()) && ++n <= 12) {  // longer: beyond an int anyway
+        digits += static_cast<char>(peek());
         skip();
     }
-    value_.integer = negative ? -v : v;
+    // A route number is an int, and so is its absolute value.
+    int v = 0;
+    if (numtext::read_integer(digits, v) != numtext::Status::ok || v == INT_MIN) return WP_ERR;
+    value_.integer = v;
     return WP_INT;
 }
 

@@ -88,6 +88,10 @@ TEST(WpplusReader, CoordinateNotations) {
         {"D", "47.", NAN},
         {"D", ".5", NAN},
         {"D", "4x", NAN},
+        {"D", "1.0e999", NAN},  // beyond a double
+        {"D", "1.0e-400", 0},   // underflow
+        {"D", "inf", NAN},
+        {"D", "nan", NAN},
     };
     for (const Case& c : cases) {
         core::Store s;
@@ -189,8 +193,8 @@ TEST(WpplusReader, DatumLineDefinesTheTemporaryDatum) {
     core::Store s;
     std::string text = "DATUM,Ours,Ours,251,0.14192702,-87,-98,-121\nWP,D,P,1,2,01/01/2000,00:00:00,\n";
     testsupport::FilePtr in = testsupport::text_input(text);
-    protocol::Capabilities caps;
-    ASSERT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, caps, in.get(), "test.wpp", &geo}), 0)
+    core::NameLimits limits;
+    ASSERT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, limits, in.get(), "test.wpp", &geo}), 0)
         << cap.text();
     const terrakit::Datum* wgs = terrakit::tk_find_datum(geo, "WGS84");
     const terrakit::Datum* tmp = terrakit::tk_find_datum(geo, "_temporary_");
@@ -352,6 +356,8 @@ TEST(WpplusReader, MalformedFiles) {
         {ok + " wp,D,B,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "RN,1.5,x\n", 2},
         {ok + "RN,99999999999,x\n", 2},
+        {ok + "RN,-2147483648,x\n", 2},  // its absolute value is no int
+        {ok + "WP,D,B,1.0e999,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00,c\0d\n"s, 2},
         {ok + "DATUM,WGS84,WGS84,0,0,0,0,0\n", 2},  // the datum line comes first or not at all
         {"DATUM,WGS84,WGS84,0,0,0,0,0\nDATUM,WGS84,WGS84,0,0,0,0\n", 2},

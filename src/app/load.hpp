@@ -8,13 +8,13 @@
 
 #include "core/messages.hpp"
 #include "core/store.hpp"
-#include "protocol/capabilities.hpp"
+#include "core/limits.hpp"
 
 namespace terrakit {
 struct Context;
 }
 
-namespace core {
+namespace app {
 
 // A temporary file, removed when the object goes (also on a fatal end).
 class TempFile {
@@ -47,13 +47,13 @@ TempFile temp_name(std::string_view prefix);
 // shell. Returns the output, or an empty TempFile when there is no
 // preprocessor or it failed ("error running CPP, resume with original
 // file"), in which case the original file is to be read.
-TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const std::string& name);
+TempFile preprocess(core::Reporter& rep, const std::vector<std::string>& cpp, const std::string& name);
 
 // Loads `name` into the store. A missing file loads nothing; a file no
 // reader recognises ends the run ("cannot identify data file format"), as
 // does one that a reader recognises and rejects. Returns 0.
 // `geodesy` resolves the datums that files name or define.
-int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
+int load_input(core::Reporter& rep, core::Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy = nullptr);
 
-}  // namespace core
+}  // namespace app

@@ -1,9 +1,16 @@
-#include "core/convert.hpp"
+#include "app/convert.hpp"
 
-#include "present/position_display.hpp"
 #include "terrakit/terrakit.hpp"
 
-namespace core {
+namespace app {
+
+using core::COORD_LATLON;
+using core::COORD_PROJ;
+using core::MSG_TEXT;
+using core::Name;
+using core::PointList;
+using core::Reporter;
+using core::Waypoint;
 
 namespace {
 
@@ -25,6 +32,7 @@ bool quoted(std::string_view name) {
 struct Converter {
     terrakit::Context& tk;
     Reporter& rep;
+    core::NamePool& names;
     const Datum* target;
     Name target_name;
     bool target_quoted;
@@ -57,7 +65,7 @@ struct Converter {
     const Name& zone_of(const std::string& text) {
         if (text != zone_text || zone_name.empty() != text.empty()) {
             zone_text = text;
-            zone_name = Name(text);
+            zone_name = names.intern(text);
         }
         return zone_name;
     }
@@ -160,13 +168,13 @@ struct Converter {
 
 }  // namespace
 
-void convert_list(terrakit::Context& tk, Reporter& rep, const PointList& points, const std::string& datum,
+void convert_list(terrakit::Context& tk, Reporter& rep, core::NamePool& names, const PointList& points, const std::string& datum,
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
-    Converter c{tk, rep, terrakit::tk_find_datum(tk, datum), Name(datum), quoted(datum), nullptr, Name(),
+    Converter c{tk, rep, names, terrakit::tk_find_datum(tk, datum), names.intern(datum), quoted(datum), nullptr, Name(),
                 false, zone, Name(), nullptr, Name(), nullptr, std::string(), Name()};
     if (grid) {
         c.grid = terrakit::tk_find_grid(tk, *grid);
-        c.grid_name = Name(*grid);
+        c.grid_name = names.intern(*grid);
         c.grid_quoted = quoted(*grid);
     }
     for (Waypoint* w : points) {
@@ -177,24 +185,4 @@ void convert_list(terrakit::Context& tk, Reporter& rep, const PointList& points,
     }
 }
 
-int show_converted_position(terrakit::Context& tk, Reporter& rep, const OutputStyle& style, double lat, double lon,
-                            const std::string& datum, const std::optional<std::string>& grid,
-                            const std::optional<std::string>& zone) {
-    Lbh deg, p;
-    deg.L = lon;
-    deg.B = lat;
-    terrakit::tk_lbh_deg2rad(tk, &deg, &p);
-    if (!equal_nocase(datum, "WGS84"))
-        terrakit::tk_datum_shift(tk, &p, &p, terrakit::tk_find_datum(tk, "WGS84"), terrakit::tk_find_datum(tk, datum));
-    if (!grid) return present::show_position_datum(style, p, datum);
-    const Datum* d = terrakit::tk_find_datum(tk, datum);
-    const Grid* g = terrakit::tk_find_grid(tk, *grid);
-    Neh n;
-    if (zone)
-        terrakit::tk_lbh_to_grid_zone(tk, &p, &n, d, g, *zone);
-    else
-        terrakit::tk_lbh_to_grid(tk, &p, &n, d, g);
-    return present::show_position_grid(rep, style, &n, datum);
-}
-
-}  // namespace core
+}  // namespace app

@@ -1,0 +1,92 @@
+// Numbers from text, the same in every locale. Every reader of velmor and
+// terrakit converts through here, so that "1.5" never depends on the host's
+// LC_NUMERIC and a value that cannot be represented is refused instead of
+// being replaced by some other value.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <system_error>
+
+namespace numtext {
+
+enum class Status {
+    ok,
+    malformed,   // not a number, or text left over after it
+    overflow,    // beyond the type's range
+    not_finite,  // "inf", "nan" and the like
+};
+
+namespace detail {
+
+// Decimal exponent of the leading digit of a decimal text ("123.4" 2,
+// "0.05" -2, "1e7" 7), clamped far beyond any double, for telling an
+// overflow from an underflow.
+inline long magnitude(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == '0') ++i;
+    long whole = 0;  // digits before the point after the leading zeros
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) ++whole;
+    long lead = whole - 1;
+    if (whole == 0 && i < s.size() && s[i] == '.') {
+        std::size_t j = i + 1;
+        while (j < s.size() && s[j] == '0') ++j;
+        lead = -static_cast<long>(j - i);  // "0.05": -2
+    }
+    while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) ++i;
+    long e = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool neg = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            if (e < 100000) e = e * 10 + (s[i] - '0');
+        if (neg) e = -e;
+    }
+    return lead + e;
+}
+
+}  // namespace detail
+
+// A decimal number filling the whole of `s`: optional sign, digits with an
+// optional fraction and exponent. A value too small for a double reads as
+// zero (with its sign); one too large is an overflow; inf and nan are
+// refused. `out` is only set on success.
+inline Status read_decimal(std::string_view s, double& out) {
+    bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+    if (s.empty() || s[0] == '+' || s[0] == '-') return Status::malformed;
+    double v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (r.ptr != s.data() + s.size() && r.ec != std::errc::result_out_of_range) return Status::malformed;
+    if (r.ec == std::errc::invalid_argument) return Status::malformed;
+    if (r.ec == std::errc::result_out_of_range) {
+        // The text is a complete number; from_chars stops at its end even
+        // when the value does not fit.
+        if (r.ptr != s.data() + s.size()) return Status::malformed;
+        if (detail::magnitude(s) >= 0) return Status::overflow;
+        v = 0;
+    } else if (!std::isfinite(v)) {
+        return Status::not_finite;
+    }
+    out = negative ? -v : v;
+    return Status::ok;
+}
+
+// A decimal integer filling the whole of `s`, with an optional sign.
+template <typename Int>
+Status read_integer(std::string_view s, Int& out) {
+    bool plus = !s.empty() && s[0] == '+';
+    if (plus) s.remove_prefix(1);
+    if (s.empty() || (plus && s[0] == '-')) return Status::malformed;
+    Int v{};
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+    if (r.ec == std::errc::result_out_of_range) return Status::overflow;
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return Status::malformed;
+    out = v;
+    return Status::ok;
+}
+
+}  // namespace numtext
