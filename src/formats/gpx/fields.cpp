@@ -1,8 +1,8 @@
 #include "formats/gpx/fields.hpp"
 
 #include "core/text.hpp"
-#include "download/garmin_symbols.hpp"
-#include "download/symbols.hpp"
+#include "symbols/garmin_symbols.hpp"
+#include "symbols/symbols.hpp"
 
 namespace formats::gpx {
 
@@ -37,7 +37,7 @@ int display_from_mode(std::string_view mode) {
 
 std::string display_color_name(int index) {
     if (index < 1 || index > last_display_color) return {};
-    return without_underscores(download::color_name(index));
+    return without_underscores(symbols::color_name(index));
 }
 
 int color_from_display_name(std::string_view name) {
@@ -47,18 +47,18 @@ int color_from_display_name(std::string_view name) {
 }
 
 std::string_view sym_text(int number) {
-    std::string_view garmin = download::garmin_symbol_name(number);
-    return garmin.empty() ? download::symbol_name(number) : garmin;
+    std::string_view garmin = symbols::garmin_symbol_name(number);
+    return garmin.empty() ? symbols::symbol_name(number) : garmin;
 }
 
 int symbol_from_sym(std::string_view text) {
     // velmor's names in their own spelling first: "marina" is velmor's
     // symbol 191, which Garmin has no name for, while Garmin's "Marina" is
     // the anchor.
-    for (const download::SymbolEntry* e = download::symbol_table; e->number != -1; ++e)
+    for (const symbols::SymbolEntry* e = symbols::symbol_table; e->number != -1; ++e)
         if (text == e->name) return e->number;
-    int n = download::symbol_from_garmin_name(text);
-    return n >= 0 ? n : download::symbol_number(text);
+    int n = symbols::symbol_from_garmin_name(text);
+    return n >= 0 ? n : symbols::symbol_number(text);
 }
 
 std::string category_name(int bit) { return "Category " + std::to_string(bit + 1); }

@@ -143,7 +143,7 @@ std::string_view trimmed(std::string_view s) {
 
 class Reader {
 public:
-    Reader(const ReadInput& in) : in_(in), limits_(in.caps.device_limits) {}
+    Reader(const ReadInput& in) : in_(in), limits_(in.limits), wgs84_(in.store.names.intern("WGS84")) {}
 
     void start(const XML_Char* qname, const XML_Char** attrs);
     void end();
@@ -170,7 +170,8 @@ private:
     [[noreturn]] void fail(std::string reason) { throw Stop{std::move(reason)}; }
 
     const ReadInput& in_;
-    const protocol::DeviceLimits& limits_;
+    const core::NameLimits& limits_;
+    core::Name wgs84_;  // GPX knows no other datum
     Ns gpx_ns_ = Ns::none;
     std::vector<El> open_;   // the known elements from the root down
     int skip_ = 0;           // depth inside an unknown element
@@ -334,7 +335,7 @@ void Reader::open_point(El kind, const XML_Char** attrs) {
     point_.lon = number(lon, "longitude");
     if (std::fabs(point_.lat) > 90) fail(std::string("latitude ") + lat + " beyond 90 degrees");
     if (std::fabs(point_.lon) > 180) fail(std::string("longitude ") + lon + " beyond 180 degrees");
-    point_.datum = core::Name("WGS84");
+    point_.datum = wgs84_;
     point_.coord_kind = core::COORD_LATLON;
 }
 

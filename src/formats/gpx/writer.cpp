@@ -1,14 +1,10 @@
 #include "formats/gpx/writer.hpp"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cmath>
 #include <memory>
 
 #include "core/output_file.hpp"
-#include "core/prompt.hpp"
-#include "download/record_fields.hpp"
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/times.hpp"
 
@@ -22,11 +18,13 @@ namespace {
 
 bool wanted(int selector, bool have) { return selector > 0 || (selector < 0 && have); }
 
-// The upload's semicircles before +180 is folded onto -180, so that values
-// on either side of the date line compare in order.
+// The semicircles the receiver records get for `deg` (2^31 are 180
+// degrees, cut toward zero), without folding +180 onto -180, so that values
+// on either side of the date line compare in order. The coordinate test
+// holds this to the record encoder.
 std::int64_t semicircles(double deg, double limit) {
-    std::int64_t s = download::degrees_to_semicircles(deg, limit, download::PositionRule::fine);
-    return s == -0x80000000LL && deg > 0 ? 0x80000000LL : s;
+    deg = deg > limit ? limit : deg < -limit ? -limit : deg;
+    return static_cast<std::int64_t>(deg * 536870912.0 / 45.0);
 }
 
 // Shortest text that reads back as the same double, in plain decimal
@@ -106,7 +104,7 @@ private:
         if (out_.size() >= 1 << 16) flush();
     }
     void flush() {
-        if (!out_.empty()) std::fwrite(out_.data(), 1, out_.size(), file_->stream());
+        file_->write(out_);
         out_.clear();
     }
 
@@ -127,14 +125,7 @@ private:
 };
 
 std::unique_ptr<core::OutputFile> Writer::open() {
-    if (!req_.file) return std::make_unique<core::OutputFile>(rep_, std::string());
-    std::string name = output_name(*req_.file);
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0) return std::make_unique<core::OutputFile>(rep_, name);
-    std::string question = "<" + name + "> exists, overwrite? ";
-    if ((req_.ask ? req_.ask(question) : core::ask_yes_no(question)) == 1)
-        return std::make_unique<core::OutputFile>(rep_, name, false);
-    return std::make_unique<core::OutputFile>(rep_, std::string());
+    return core::open_output(rep_, req_.file ? output_name(*req_.file) : std::string(), req_.ask);
 }
 
 void Writer::header(const Bounds& b) {

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/messages.hpp"
+#include "core/output_file.hpp"
 #include "core/store.hpp"
 
 namespace formats::gpx {
@@ -26,7 +26,7 @@ struct WriteRequest {
     std::int64_t time = 0;                     // metadata time; 0: none
     // The overwrite question; the terminal's Y/N prompt unless a test
     // answers it.
-    std::function<int(std::string_view question)> ask;
+    core::AskFn ask;
 };
 
 // Writes the selected kinds. Returns 0.

@@ -14,14 +14,14 @@
 #include "fixtures.hpp"
 #include "formats/gpx/reader.hpp"
 #include "formats/gpx/writer.hpp"
-#include "protocol/capabilities.hpp"
+#include "core/limits.hpp"
 #include "shared_files.hpp"
 
 namespace gpxtest {
 
 struct ReadResult {
     core::Store store;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     std::string err;
     int result = 0;
 };
@@ -30,7 +30,7 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     testsupport::FilePtr in = testsupport::text_input(text);
     testsupport::Capture err;
     core::Reporter rep(err.f);
-    formats::ReadInput input{rep, r.store, r.caps, in.get(), file_name, nullptr};
+    formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, nullptr};
     r.result = formats::gpx::read_gpx(input);
     r.err = err.text();
 }

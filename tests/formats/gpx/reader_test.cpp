@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "formats/gpx/fields.hpp"
 #include "gpx_test_support.hpp"
 
@@ -282,7 +282,7 @@ TEST(GpxReader, SymbolsByGarminOrVelmorNameIgnoringCase) {
 }
 
 TEST(GpxReader, EverySymbolReadsBackAsWritten) {
-    for (const download::SymbolEntry* e = download::symbol_table; e->number != -1; ++e) {
+    for (const symbols::SymbolEntry* e = symbols::symbol_table; e->number != -1; ++e) {
         std::string_view text = formats::gpx::sym_text(e->number);
         EXPECT_EQ(formats::gpx::symbol_from_sym(text), e->number) << text;
     }

@@ -1,11 +1,11 @@
-#include "download/garmin_symbols.hpp"
+#include "symbols/garmin_symbols.hpp"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace download {
+namespace symbols {
 
 // number, name, primary
 const GarminSymbolName garmin_symbol_names[] = {
@@ -224,4 +224,4 @@ int symbol_from_garmin_name(std::string_view name) {
     return it != v.end() && it->first == key ? it->second : -1;
 }
 
-}  // namespace download
+}  // namespace symbols

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace download {
+namespace symbols {
 
 struct GarminSymbolName {
     int number;        // the symbol number of Waypoint::symbol
@@ -22,4 +22,4 @@ std::string_view garmin_symbol_name(int number);
 // The number for a Garmin name or alias, ignoring case; -1 when unknown.
 int symbol_from_garmin_name(std::string_view name);
 
-}  // namespace download
+}  // namespace symbols
