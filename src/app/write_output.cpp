@@ -51,7 +51,7 @@ int write_output(Run& r, const Selection& sel, const Origin& origin) {
     p.waypoint_name = o.waypoint_name;
     p.track_name = o.track_name;
     p.form = o.output_form();
-    return formats::native::write_native(r.reporter, r.store, r.style, r.caps, p);
+    return formats::native::write_native(r.reporter, r.store, r.style, r.caps.device_limits, p);
 }
 
 }  // namespace app

@@ -122,6 +122,7 @@ public:
     std::vector<Waypoint*> waypoint_list;
     std::vector<Track*> track_list;
     StoreFlags flags;
+    NamePool names;  // the datum, grid and zone names of the records
 
     // Record creation: the store owns the result (definition lists).
     Waypoint* new_waypoint();
