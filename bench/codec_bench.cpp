@@ -18,7 +18,8 @@ struct Setup {
     core::StoreFlags flags;
     DownloadCounters counters;
     UploadCounters upload;
-    DecodeContext dec{rep, flags, counters};
+    core::NamePool names;
+    DecodeContext dec{rep, flags, counters, names};
     EncodeContext enc{rep, upload};
     ~Setup() { std::fclose(sink); }
 };

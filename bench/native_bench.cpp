@@ -186,11 +186,11 @@ BENCHMARK(BM_ConvertTrackAndWaypoints)->Arg(100000)->Arg(1000000)->Unit(benchmar
 void BM_Read(benchmark::State& state) {
     Sample s(state.range(0), true);
     core::Reporter rep;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     for (auto _ : state) {
         core::Store store;
         std::FILE* f = std::fopen(s.in.c_str(), "r");
-        int r = formats::native::read_native(formats::ReadInput{rep, store, caps, f, s.in});
+        int r = formats::native::read_native(formats::ReadInput{rep, store, limits, f, s.in});
         std::fclose(f);
         if (r != 0) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(store.track_list.size());
@@ -202,17 +202,17 @@ BENCHMARK(BM_Read)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_Write(benchmark::State& state) {
     Sample s(state.range(0), true);
     core::Reporter rep;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     core::Store store;
     std::FILE* f = std::fopen(s.in.c_str(), "r");
-    formats::native::read_native(formats::ReadInput{rep, store, caps, f, s.in});
+    formats::native::read_native(formats::ReadInput{rep, store, limits, f, s.in});
     std::fclose(f);
     store.flags.write_symbols = store.flags.write_display = true;
     core::OutputStyle style;
     formats::native::WriteParams p;
     p.file = s.out;
     p.ask = [](std::string_view) { return 1; };
-    for (auto _ : state) formats::native::write_native(rep, store, style, caps, p);
+    for (auto _ : state) formats::native::write_native(rep, store, style, limits, p);
     state.SetItemsProcessed(state.iterations() * 2 * s.n);
 }
 BENCHMARK(BM_Write)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -26,7 +26,7 @@ std::string temp_dir() {
 // One track of `points` points, one second and a few metres apart.
 std::unique_ptr<core::Store> track_store(long points) {
     auto store = std::make_unique<core::Store>();
-    const core::Name wgs84("WGS84");
+    const core::Name wgs84 = store->names.intern("WGS84");
     core::Track* t = store->new_track();
     t->name = "ACTIVE LOG";
     store->track_list.push_back(t);
@@ -46,7 +46,7 @@ std::unique_ptr<core::Store> track_store(long points) {
 
 std::unique_ptr<core::Store> waypoint_store(long count) {
     auto store = std::make_unique<core::Store>();
-    const core::Name wgs84("WGS84");
+    const core::Name wgs84 = store->names.intern("WGS84");
     for (long i = 0; i < count; ++i) {
         core::Waypoint* w = store->new_waypoint();
         char name[32];
@@ -75,10 +75,10 @@ void write(core::Store& store, const std::string& base) {
 
 std::size_t read(const std::string& path) {
     core::Store store;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     core::Reporter rep(stderr);
     std::FILE* in = std::fopen(path.c_str(), "r");
-    formats::ozi::read_ozi({rep, store, caps, in, path});
+    formats::ozi::read_ozi({rep, store, limits, in, path});
     std::fclose(in);
     return store.track_list.empty() ? store.waypoint_list.size() : store.track_list[0]->points.size();
 }

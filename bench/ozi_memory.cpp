@@ -43,10 +43,10 @@ int main(int argc, char** argv) {
 
     long before = status_kb("VmHWM:");
     core::Store store;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     core::Reporter rep(stderr);
     std::FILE* in = std::fopen(path, "r");
-    int result = formats::ozi::read_ozi({rep, store, caps, in, path});
+    int result = formats::ozi::read_ozi({rep, store, limits, in, path});
     std::fclose(in);
     long after = status_kb("VmHWM:");
     unlink(path);

@@ -21,10 +21,10 @@ long resident_bytes() {
 
 int main(int argc, char** argv) {
     long points = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const core::Name wgs84("WGS84");
 
     long before = resident_bytes();
     core::Store store;
+    const core::Name wgs84 = store.names.intern("WGS84");
     core::Track* track = store.new_track();
     store.track_list.push_back(track);
     for (long i = 0; i < points; ++i) {

@@ -42,7 +42,7 @@ struct Track {
             w->lat = lat0 + dlat * (i % 1000) / 1000.0;
             w->lon = lon0 + dlon * (i / 1000) / 1000.0;
             w->alt = 100;
-            w->datum = "WGS84";
+            w->datum = store.names.intern("WGS84");
             w->coord_kind = core::COORD_LATLON;
             points.push_back(w);
         }
@@ -62,7 +62,7 @@ void convert(benchmark::State& state, double lat0, double lon0, double dlat, dou
         state.PauseTiming();
         track.reset();
         state.ResumeTiming();
-        app::convert_list(tk, rep, track.points, datum, std::optional<std::string>(grid), std::nullopt);
+        app::convert_list(tk, rep, track.store.names, track.points, datum, std::optional<std::string>(grid), std::nullopt);
         benchmark::DoNotOptimize(track.points.back()->northing);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);

@@ -25,7 +25,7 @@ namespace {
 constexpr long million = 1000000;
 
 void fill_track(core::Store& s, long points) {
-    const core::Name wgs84("WGS84");
+    const core::Name wgs84 = s.names.intern("WGS84");
     core::Track* t = s.new_track();
     t->name = "the track";
     s.track_list.push_back(t);
@@ -57,10 +57,10 @@ void write_file(core::Store& s, const std::string& path) {
 
 int read_file(core::Store& s, const std::string& path) {
     core::Reporter rep;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     std::FILE* in = std::fopen(path.c_str(), "r");
     if (!in) return -1;
-    formats::ReadInput input{rep, s, caps, in, path};
+    formats::ReadInput input{rep, s, limits, in, path};
     int status = formats::wpplus::read_wpplus(input, [](long double, long double, long double, long double,
                                                         long double) {});
     std::fclose(in);

@@ -36,7 +36,8 @@ void run(core::Reporter& rep, int pick, Bytes data) {
     core::StoreFlags flags;
     DownloadCounters counters;
     UploadCounters upload;
-    DecodeContext dec{rep, flags, counters};
+    core::NamePool names;
+    DecodeContext dec{rep, flags, counters, names};
     EncodeContext enc{rep, upload};
     if (pick < 16) {
         const WaypointCodec& c = *find_waypoint_codec(waypoint_types[pick]);

@@ -11,7 +11,7 @@ int conversion_mode(Run& r) {
     Selection sel;
     if (o.selection()) {
         sel = {o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
-        load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert, &r.geodesy);
+        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy);
         convert_store(r, o.waypoints, o.routes, o.tracks);
     } else {
         // Without a selection the file is copied as it stands: everything it
@@ -19,7 +19,7 @@ int conversion_mode(Run& r) {
         r.reporter.quiet = true;
         flags.write_display = true;
         flags.write_symbols = true;
-        load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.convert, &r.geodesy);
+        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy);
         if (!flags.display_seen) {
             flags.write_display = false;
             if (!flags.symbols_seen) flags.write_symbols = false;

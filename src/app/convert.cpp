@@ -32,6 +32,7 @@ bool quoted(std::string_view name) {
 struct Converter {
     terrakit::Context& tk;
     Reporter& rep;
+    core::NamePool& names;
     const Datum* target;
     Name target_name;
     bool target_quoted;
@@ -64,7 +65,7 @@ struct Converter {
     const Name& zone_of(const std::string& text) {
         if (text != zone_text || zone_name.empty() != text.empty()) {
             zone_text = text;
-            zone_name = Name(text);
+            zone_name = names.intern(text);
         }
         return zone_name;
     }
@@ -167,13 +168,13 @@ struct Converter {
 
 }  // namespace
 
-void convert_list(terrakit::Context& tk, Reporter& rep, const PointList& points, const std::string& datum,
+void convert_list(terrakit::Context& tk, Reporter& rep, core::NamePool& names, const PointList& points, const std::string& datum,
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
-    Converter c{tk, rep, terrakit::tk_find_datum(tk, datum), Name(datum), quoted(datum), nullptr, Name(),
+    Converter c{tk, rep, names, terrakit::tk_find_datum(tk, datum), names.intern(datum), quoted(datum), nullptr, Name(),
                 false, zone, Name(), nullptr, Name(), nullptr, std::string(), Name()};
     if (grid) {
         c.grid = terrakit::tk_find_grid(tk, *grid);
-        c.grid_name = Name(*grid);
+        c.grid_name = names.intern(*grid);
         c.grid_quoted = quoted(*grid);
     }
     for (Waypoint* w : points) {

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "formats/gpx/reader.hpp"
 #include "formats/native/reader.hpp"
 #include "formats/ozi/reader.hpp"
 #include "formats/reader.hpp"
@@ -44,9 +46,18 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool file_missing(const std::string& path) {
+// An input that is not there or cannot be read ends the run with the
+// reason: loading nothing would let the job go on as if it were empty.
+void check_readable(Reporter& rep, const std::string& name) {
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(name.c_str(), "r"));
+    int err = errno;
     struct stat st;
-    return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    if (f && fstat(fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+        f.reset();
+        err = EISDIR;
+    }
+    if (!f) rep.fatal(MSG_OPEN, name + ": " + std::strerror(err ? err : EIO));
 }
 
 // Runs argv[0] found along PATH, waits for it; true on exit status 0.
@@ -105,15 +116,23 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
     return out;
 }
 
-int load_input(Reporter& rep, Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
+int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy) {
+    check_readable(rep, name);
+    // GPX is recognised by its content, before any preprocessor: an XML
+    // file is no input for one.
+    if (std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rb"));
+        in && formats::gpx::looks_like_gpx(in.get())) {
+        std::rewind(in.get());
+        if (formats::gpx::read_gpx(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
+        end_run(255);
+    }
     TempFile temp = preprocess(rep, cpp, name);
     const std::string& path = temp.empty() ? name : temp.path();
-    if (file_missing(path)) return 0;
     for (const Reader& reader : readers) {
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "r"));
         if (!in) rep.fatal(MSG_OPEN, path);
-        if (reader.read(formats::ReadInput{rep, store, caps, in.get(), path, geodesy}) == 0) return 0;
+        if (reader.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy}) == 0) return 0;
         if (store.flags.format_seen == reader.format) end_run(255);
         in.reset();
         store.clear();

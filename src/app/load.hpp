@@ -8,7 +8,7 @@
 
 #include "core/messages.hpp"
 #include "core/store.hpp"
-#include "protocol/capabilities.hpp"
+#include "core/limits.hpp"
 
 namespace terrakit {
 struct Context;
@@ -53,7 +53,7 @@ TempFile preprocess(core::Reporter& rep, const std::vector<std::string>& cpp, co
 // reader recognises ends the run ("cannot identify data file format"), as
 // does one that a reader recognises and rejects. Returns 0.
 // `geodesy` resolves the datums that files name or define.
-int load_input(core::Reporter& rep, core::Store& store, const protocol::Capabilities& caps, const std::vector<std::string>& cpp,
+int load_input(core::Reporter& rep, core::Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy = nullptr);
 
 }  // namespace app

@@ -49,7 +49,7 @@ void show_current_position(Run& r, protocol::Link& link) {
 // Step 4: the -f file into the receiver, waypoints, routes, tracks.
 void upload_file(Run& r, protocol::Link& link) {
     const core::Options& o = r.options;
-    load_input(r.reporter, r.store, r.caps, r.config.cpp, *o.file, &r.geodesy);
+    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy);
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
@@ -63,6 +63,7 @@ void upload_file(Run& r, protocol::Link& link) {
     bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
+    upload::fit_to_device(r.caps, r.store);
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
     if (wpts) upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);
@@ -122,8 +123,10 @@ int receiver_mode(Run& r) {
         show_current_position(r, link);
 
     if (r.options.power_down) {
-        if (r.options.power_down_now || core::ask_yes_no("Power down GARMIN. Are you sure? ") == 1)
-            protocol::switch_off(link);
+        int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
+        if (answer == 1) protocol::switch_off(link);
+        if (answer == core::answer_no_terminal)
+            r.reporter.report(false, core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "app/run.hpp"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "core/config.hpp"
 #include "core/options.hpp"
 
@@ -18,21 +22,58 @@ void apply_options(Run& r) {
     if (o.no_warnings) r.reporter.quiet = true;
     if (o.marks_symbols) r.style.dms_marks.set_symbols();
     if (o.marks_text) r.style.dms_marks.set_text();
+    if (o.port) r.config.port = *o.port;
+}
+
+// A found file as an absolute path with links resolved, so that the user
+// sees where it really is.
+std::string real_path(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? path : p.string();
+}
+
+// --version: the versions, and the configuration and databases this run
+// would use.
+void write_version(Run& r, const std::optional<std::string>& config_file) {
+    std::FILE* out = stdout;
+    std::fprintf(out, "%s %s\n%s\n", core::program_name, core::program_version(), terrakit::tk_version());
+    std::fprintf(out, "configuration: %s\n", config_file ? real_path(*config_file).c_str() : "none found");
+    std::optional<std::string> dir;
+    bool one_dir = true;
+    std::string lines;
+    for (const char* name : {"ell.cfg", "datum.cfg", "grid.cfg"}) {
+        std::optional<std::string> found = terrakit::tk_locate_file(r.geodesy, name);
+        std::string where = found ? real_path(*found) : "not found";
+        lines += std::string("  ") + name + ": " + where + "\n";
+        std::string parent = found ? std::filesystem::path(where).parent_path().string() : "";
+        if (!dir) dir = parent;
+        if (!found || parent != *dir) one_dir = false;
+    }
+    if (one_dir) std::fprintf(out, "databases: %s\n", dir->c_str());
+    else std::fprintf(out, "databases:\n%s", lines.c_str());
 }
 
 }  // namespace
 
 int run(Run& r, int argc, char** argv) {
     std::FILE* err = r.reporter.stream();
+    const InstallLayout layout = install_layout();
 
     r.style.dms_marks.set_symbols();
-    init_geodesy(r);
-    core::load_config(r.reporter, r.config);
+    init_geodesy(r, layout.data_dir);
+    std::optional<std::string> config_file = core::load_config(r.reporter, r.config, layout.system_config);
     apply_config(r);
 
     switch (core::parse_options(r.options, argc, argv, err)) {
     case core::OptionsResult::help:
         core::write_usage(err);
+        return 0;
+    case core::OptionsResult::full_help:
+        core::write_help(stdout, {core::user_config_file(), layout.system_config, layout.data_dir});
+        return 0;
+    case core::OptionsResult::version:
+        write_version(r, config_file);
         return 0;
     case core::OptionsResult::usage_error:
         core::write_usage(err);
@@ -47,8 +88,9 @@ int run(Run& r, int argc, char** argv) {
     }
     apply_options(r);
 
-    if (r.options.convert) return conversion_mode(r);
-    return receiver_mode(r);
+    int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
+    // A job that went on after an error still ends with its status.
+    return status == 0 && r.reporter.failed ? 255 : status;
 }
 
 }  // namespace app

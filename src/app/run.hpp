@@ -1,6 +1,8 @@
 // The state of one run, owned by main and handed to each job.
 #pragma once
 
+#include <string>
+
 #include "core/messages.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
@@ -25,9 +27,19 @@ struct Run {
 // ends arrive as core::FatalExit.
 int run(Run& r, int argc, char** argv);
 
-// Start-up of the geodesy library: program name for its messages and its
-// convergence limits.
-void init_geodesy(Run& r);
+// The installed files as seen from this executable: the databases'
+// directory and the system configuration file. A build-tree run finds the
+// source tree's databases there too (the build links them in).
+struct InstallLayout {
+    std::string data_dir;
+    std::string system_config;
+};
+InstallLayout install_layout();
+
+// Start-up of the geodesy library: program name for its messages, its
+// convergence limits, and where the databases are: $VELMOR_DATA, then
+// `data_dir`.
+void init_geodesy(Run& r, const std::string& data_dir);
 
 // The two jobs, called with reconciled options.
 int conversion_mode(Run& r);

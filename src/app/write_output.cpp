@@ -1,5 +1,8 @@
 #include "app/write_output.hpp"
 
+#include <ctime>
+
+#include "formats/gpx/writer.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/writer.hpp"
 #include "formats/wpplus/writer.hpp"
@@ -33,6 +36,12 @@ int write_output(Run& r, const Selection& sel, const Origin& origin) {
         formats::wpplus::write_wpplus(r.reporter, r.store, w);
         return 0;
     }
+    if (o.gpx) {
+        auto g = request_for<formats::gpx::WriteRequest>(o, sel);
+        // The receiver's clock for a download, else the time of the run.
+        g.time = origin.device_time > 0 ? origin.device_time : static_cast<std::int64_t>(std::time(nullptr));
+        return formats::gpx::write_gpx(r.reporter, r.store, g);
+    }
     if (o.ozi) {
         auto q = request_for<formats::ozi::WriteRequest>(o, sel);
         q.from_device = origin.from_device;
@@ -51,7 +60,7 @@ int write_output(Run& r, const Selection& sel, const Origin& origin) {
     p.waypoint_name = o.waypoint_name;
     p.track_name = o.track_name;
     p.form = o.output_form();
-    return formats::native::write_native(r.reporter, r.store, r.style, r.caps, p);
+    return formats::native::write_native(r.reporter, r.store, r.style, r.caps.device_limits, p);
 }
 
 }  // namespace app

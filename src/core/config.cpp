@@ -6,13 +6,18 @@
 
 namespace core {
 
+namespace {
+
+bool opens(const std::string& candidate) {
+    std::FILE* f = std::fopen(candidate.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::string> find_on_path(std::string_view name, const char* path) {
-    auto opens = [](const std::string& candidate) {
-        std::FILE* f = std::fopen(candidate.c_str(), "rb");
-        if (!f) return false;
-        std::fclose(f);
-        return true;
-    };
     std::string bare(name);
     if (opens(bare)) return bare;
     if (!path) return std::nullopt;
@@ -29,6 +34,26 @@ std::optional<std::string> find_on_path(std::string_view name, const char* path)
 }
 
 std::optional<std::string> find_on_path(std::string_view name) { return find_on_path(name, std::getenv("PATH")); }
+
+std::string user_config_file() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !home[0]) return {};
+        base = std::string(home) + "/.config";
+    }
+    return base + "/velmor/" + config_file_name;
+}
+
+std::optional<std::string> find_config(const std::string& system_file) {
+    if (std::optional<std::string> found = find_on_path(config_file_name)) return found;
+    for (const std::string& candidate : {user_config_file(), system_file})
+        if (!candidate.empty() && opens(candidate)) return candidate;
+    return std::nullopt;
+}
 
 std::vector<std::string> split_command(std::string_view text) {
     std::vector<std::string> words;
@@ -318,8 +343,8 @@ int read_config(Reporter& rep, std::FILE* in, const std::string& file_name, Conf
     return 0;
 }
 
-std::optional<std::string> load_config(Reporter& rep, Config& cfg) {
-    std::optional<std::string> name = find_on_path(config_file_name);
+std::optional<std::string> load_config(Reporter& rep, Config& cfg, const std::string& system_file) {
+    std::optional<std::string> name = find_config(system_file);
     if (!name) return std::nullopt;
     std::unique_ptr<std::FILE, CloseFile> f(std::fopen(name->c_str(), "r"));
     if (!f) rep.fatal(MSG_OPEN, *name);

@@ -1,4 +1,4 @@
-// velmor.cfg: the search along PATH and the reader.
+// velmor.cfg: the search and the reader.
 #pragma once
 
 #include <cstdio>
@@ -21,14 +21,22 @@ std::optional<std::string> find_on_path(std::string_view name, const char* path)
 // The same along the PATH of the environment.
 std::optional<std::string> find_on_path(std::string_view name);
 
+// The user's velmor.cfg: $XDG_CONFIG_HOME/velmor/velmor.cfg, where an unset,
+// empty or relative XDG_CONFIG_HOME means $HOME/.config. Empty without HOME.
+std::string user_config_file();
+
+// The first velmor.cfg that opens: in the current directory, along PATH,
+// the user's file, then `system_file` (the install prefix's; empty: none).
+std::optional<std::string> find_config(const std::string& system_file);
+
 // Reads an open configuration stream into `cfg`; `file_name` names the file
 // in the warnings and the error line. A grammar error ends the run with
-// status 255; a stream that cannot be read is fatal code 7.
+// status 255; a stream that cannot be read is fatal (MSG_OPEN).
 int read_config(Reporter& rep, std::FILE* in, const std::string& file_name, Config& cfg);
 
-// Searches velmor.cfg and reads it when found. A file that is found but
-// does not open is fatal code 7. Returns the name read, if any.
-std::optional<std::string> load_config(Reporter& rep, Config& cfg);
+// Finds velmor.cfg (find_config) and reads it. A file that is found but
+// does not open is fatal (MSG_OPEN). Returns the name read, if any.
+std::optional<std::string> load_config(Reporter& rep, Config& cfg, const std::string& system_file);
 
 // The words of a preprocessor command (split at spaces, tabs, line ends and
 // carriage returns).

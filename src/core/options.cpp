@@ -1,6 +1,8 @@
 #include "core/options.hpp"
 
+#include <bitset>
 #include <climits>
+#include <iterator>
 #include <string>
 
 #include "core/messages.hpp"
@@ -13,12 +15,10 @@ namespace core {
 
 namespace {
 
-// Which options appeared at all, as opposed to which are still in force.
-struct Given {
-    bool c = false, d = false, f = false, z = false, g = false, i = false, l = false;
-    bool m = false, n = false, o = false, y = false, e = false, p = false, u = false;
-    bool r = false, R = false, w = false, W = false, t = false, T = false;
-};
+// Keys of the options that have no letter; below every printable letter.
+constexpr char key_port = 1;
+constexpr char key_help = 2;
+constexpr char key_version = 3;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -26,227 +26,204 @@ char canonical(char c) {
     case 'S': case 'X': case 'H': case 'U': case 'M': case 'N': case 'Y':
     case 'O': case 'E': case 'F': case 'D': case 'G': case 'Z': case 'C': case 'I': case 'L':
         return static_cast<char>(c - 'A' + 'a');
+    case 'P':
+        return 'p';  // -P is -p that does not ask; the rules treat them alike
     default:
         return c;
     }
 }
 
-class OptionReader {
-public:
-    OptionReader(Options& opt, std::FILE* warn) : o_(opt), warn_(warn) {}
-
-    // False for -h.
-    bool take(char letter, const char* arg);
-
-private:
-    void say(const char* text) { std::fputs(text, warn_); }
-
-    Options& o_;
-    std::FILE* warn_;
-    Given g_;
+// What the rules look at: the options in force, and which options appeared
+// at all (an option that was refused still counts as given).
+struct State {
+    Options& o;
+    std::bitset<128> given;
 };
 
-bool OptionReader::take(char letter, const char* arg) {
-    switch (canonical(letter)) {
-    case 'c':
-        if (g_.c) say("multiple -c in commandline (take last)\n");
-        g_.c = true;
-        o_.convert = arg;
-        if (o_.upload) {
-            say("-u used with -c in commandline (ignored)\n");
-            o_.upload = false;
-        }
-        if (o_.power_down) {
-            say("-p used with -c in commandline (ignored)\n");
-            o_.power_down = false;
-        }
-        break;
-    case 'd':
-        if (g_.d) say("multiple -d in commandline (take last)\n");
-        g_.d = true;
-        o_.datum = arg;
-        break;
-    case 'f':
-        if (g_.f) say("multiple -f in commandline (take last)\n");
-        g_.f = true;
-        o_.file = arg;
-        break;
-    case 'z':
-        if (g_.z) say("multiple -z in commandline (take last)\n");
-        g_.z = true;
-        o_.zone = arg;
-        break;
-    case 'g':
-        if (g_.g) say("multiple -g in commandline (take last)\n");
-        g_.g = true;
-        o_.grid = arg;
-        if (o_.force_dms) {
-            say("-n used with grid in commandline (ignored)\n");
-            o_.force_dms = false;
-        }
-        if (o_.force_dd) {
-            say("-m used with grid in commandline (ignored)\n");
-            o_.force_dd = false;
-        }
-        break;
-    case 'i':
-        if (g_.i) {
-            say("multiple -i in commandline (ignored)\n");
-        } else {
-            g_.i = true;
-            o_.no_warnings = true;
-        }
-        break;
-    case 'l':
-        if (g_.l) {
-            say("multiple -l in commandline (ignored)\n");
-        } else {
-            g_.l = true;
-            o_.log = true;
-        }
-        break;
-    case 'm':
-        if (g_.m) say("multiple -m in commandline (ignored)\n");
-        else if (g_.g) say("-m used with grid in commandline (ignored)\n");
-        else if (o_.ozi) say("-m used with -o in commandline (ignored)\n");
-        else if (o_.wpplus) say("-m used with -y in commandline (ignored)\n");
-        else if (o_.gpx) say("-m used with -e in commandline (ignored)\n");
-        else if (o_.force_dms) say("-m used with -n in commandline (ignored)\n");
-        else o_.force_dd = true;
-        g_.m = true;
-        break;
-    case 'n':
-        if (g_.n) say("multiple -n in commandline (ignored)\n");
-        else if (g_.g) say("-n used with grid in commandline (ignored)\n");
-        else if (o_.ozi) say("-n used with -o in commandline (ignored)\n");
-        else if (o_.wpplus) say("-n used with -y in commandline (ignored)\n");
-        else if (o_.gpx) say("-n used with -e in commandline (ignored)\n");
-        else if (o_.force_dd) say("-n used with -m in commandline (ignored)\n");
-        else o_.force_dms = true;
-        g_.n = true;
-        break;
-    case 'o':
-        if (g_.o) say("multiple -o in commandline (ignored)\n");
-        else if (o_.upload) say("-o used with -u in commandline (ignored)\n");
-        else if (o_.wpplus) say("-o used with -y in commandline (ignored)\n");
-        else if (o_.gpx) say("-o used with -e in commandline (ignored)\n");
-        else o_.ozi = true;
-        g_.o = true;
-        break;
-    case 'y':
-        if (g_.y) say("multiple -y in commandline (ignored)\n");
-        else if (o_.upload) say("-y used with -u in commandline (ignored)\n");
-        else if (o_.ozi) say("-y used with -o in commandline (ignored)\n");
-        else if (o_.gpx) say("-y used with -e in commandline (ignored)\n");
-        else o_.wpplus = true;
-        g_.y = true;
-        break;
-    case 'e':
-        if (g_.e) say("multiple -e in commandline (ignored)\n");
-        else if (o_.upload) say("-e used with -u in commandline (ignored)\n");
-        else if (o_.ozi) say("-e used with -o in commandline (ignored)\n");
-        else if (o_.wpplus) say("-e used with -y in commandline (ignored)\n");
-        else o_.gpx = true;
-        g_.e = true;
-        break;
+using Condition = bool (*)(const State&);
+using Effect = void (*)(Options&);
+
+// One conflict rule: when `option` is read and `when` holds, `warning` is
+// written and `effect` runs after the option has been applied. A rule
+// without effect refuses the option: it is not applied, and no later rule
+// of that option is looked at.
+struct Rule {
+    char option;
+    Condition when;
+    const char* warning;
+    Effect effect;
+};
+
+template <char Key>
+bool given(const State& s) {
+    return s.given[static_cast<unsigned char>(Key)];
+}
+template <auto Member>
+bool set(const State& s) {
+    return static_cast<bool>(s.o.*Member);
+}
+template <auto Member>
+void clear(Options& o) {
+    o.*Member = {};
+}
+void keep(Options&) {}
+void all_routes(Options& o) { o.route_number = -1; }
+constexpr Effect refuse = nullptr;
+
+// In the order the checks are made; the warnings name the small letter
+// whatever letter was typed.
+constexpr Rule rules[] = {
+    {'c', given<'c'>, "multiple -c in commandline (take last)\n", keep},
+    {'c', set<&Options::upload>, "-u used with -c in commandline (ignored)\n", clear<&Options::upload>},
+    {'c', set<&Options::power_down>, "-p used with -c in commandline (ignored)\n", clear<&Options::power_down>},
+    {'d', given<'d'>, "multiple -d in commandline (take last)\n", keep},
+    {'f', given<'f'>, "multiple -f in commandline (take last)\n", keep},
+    {'z', given<'z'>, "multiple -z in commandline (take last)\n", keep},
+    {'g', given<'g'>, "multiple -g in commandline (take last)\n", keep},
+    {'g', set<&Options::force_dms>, "-n used with grid in commandline (ignored)\n", clear<&Options::force_dms>},
+    {'g', set<&Options::force_dd>, "-m used with grid in commandline (ignored)\n", clear<&Options::force_dd>},
+    {'i', given<'i'>, "multiple -i in commandline (ignored)\n", refuse},
+    {'l', given<'l'>, "multiple -l in commandline (ignored)\n", refuse},
+    {'m', given<'m'>, "multiple -m in commandline (ignored)\n", refuse},
+    {'m', given<'g'>, "-m used with grid in commandline (ignored)\n", refuse},
+    {'m', set<&Options::ozi>, "-m used with -o in commandline (ignored)\n", refuse},
+    {'m', set<&Options::wpplus>, "-m used with -y in commandline (ignored)\n", refuse},
+    {'m', set<&Options::gpx>, "-m used with -e in commandline (ignored)\n", refuse},
+    {'m', set<&Options::force_dms>, "-m used with -n in commandline (ignored)\n", refuse},
+    {'n', given<'n'>, "multiple -n in commandline (ignored)\n", refuse},
+    {'n', given<'g'>, "-n used with grid in commandline (ignored)\n", refuse},
+    {'n', set<&Options::ozi>, "-n used with -o in commandline (ignored)\n", refuse},
+    {'n', set<&Options::wpplus>, "-n used with -y in commandline (ignored)\n", refuse},
+    {'n', set<&Options::gpx>, "-n used with -e in commandline (ignored)\n", refuse},
+    {'n', set<&Options::force_dd>, "-n used with -m in commandline (ignored)\n", refuse},
+    {'o', given<'o'>, "multiple -o in commandline (ignored)\n", refuse},
+    {'o', set<&Options::upload>, "-o used with -u in commandline (ignored)\n", refuse},
+    {'o', set<&Options::wpplus>, "-o used with -y in commandline (ignored)\n", refuse},
+    {'o', set<&Options::gpx>, "-o used with -e in commandline (ignored)\n", refuse},
+    {'y', given<'y'>, "multiple -y in commandline (ignored)\n", refuse},
+    {'y', set<&Options::upload>, "-y used with -u in commandline (ignored)\n", refuse},
+    {'y', set<&Options::ozi>, "-y used with -o in commandline (ignored)\n", refuse},
+    {'y', set<&Options::gpx>, "-y used with -e in commandline (ignored)\n", refuse},
+    {'e', given<'e'>, "multiple -e in commandline (ignored)\n", refuse},
+    {'e', set<&Options::upload>, "-e used with -u in commandline (ignored)\n", refuse},
+    {'e', set<&Options::ozi>, "-e used with -o in commandline (ignored)\n", refuse},
+    {'e', set<&Options::wpplus>, "-e used with -y in commandline (ignored)\n", refuse},
+    // A repeated -p still takes effect; the warning only reports it.
+    {'p', given<'p'>, "multiple -p in commandline (ignored)\n", keep},
+    {'p', given<'c'>, "-p used with -c in commandline (ignored)\n", clear<&Options::power_down>},
+    {'R', given<'R'>, "multiple -R in commandline (take last)\n", keep},
+    {'R', set<&Options::routes>, "-r overrides -R\n", all_routes},
+    {'r', given<'r'>, "multiple -r in commandline (ignored)\n", refuse},
+    {'r', given<'R'>, "-r overrides -R\n", all_routes},
+    {'W', given<'W'>, "multiple -W in commandline (take last)\n", keep},
+    {'W', set<&Options::waypoints>, "-w overrides -W\n", clear<&Options::waypoint_name>},
+    {'w', given<'w'>, "multiple -w in commandline (ignored)\n", refuse},
+    {'w', set<&Options::waypoint_name>, "-w overrides -W\n", clear<&Options::waypoint_name>},
+    {'T', given<'T'>, "multiple -T in commandline (take last)\n", keep},
+    {'T', set<&Options::tracks>, "-t overrides -T\n", clear<&Options::track_name>},
+    {'t', given<'t'>, "multiple -t in commandline (ignored)\n", refuse},
+    {'t', set<&Options::track_name>, "-t overrides -T\n", clear<&Options::track_name>},
+    {'s', set<&Options::marks_symbols>, "multiple -s in commandline (ignored)\n", refuse},
+    {'s', set<&Options::marks_text>, "-s used with -x in commandline (ignored)\n", refuse},
+    {'s', given<'g'>, "-s used with grid in commandline (ignored)\n", refuse},
+    {'x', set<&Options::marks_text>, "multiple -x in commandline (ignored)\n", refuse},
+    {'x', set<&Options::marks_symbols>, "-x used with -s in commandline (ignored)\n", refuse},
+    {'x', given<'g'>, "-x used with grid in commandline (ignored)\n", refuse},
+    {'u', given<'u'>, "multiple -u in commandline (ignored)\n", refuse},
+    {'u', given<'c'>, "-u used with -c in commandline (ignored)\n", refuse},
+    {key_port, given<key_port>, "multiple --port in commandline (take last)\n", keep},
+};
+
+// What an option does when no rule refuses it.
+void apply(Options& o, char key, char typed, const char* arg) {
+    switch (key) {
+    case 'c': o.convert = arg; break;
+    case 'd': o.datum = arg; break;
+    case 'f': o.file = arg; break;
+    case 'z': o.zone = arg; break;
+    case 'g': o.grid = arg; break;
+    case 'i': o.no_warnings = true; break;
+    case 'l': o.log = true; break;
+    case 'm': o.force_dd = true; break;
+    case 'n': o.force_dms = true; break;
+    case 'o': o.ozi = true; break;
+    case 'y': o.wpplus = true; break;
+    case 'e': o.gpx = true; break;
     case 'p':
-    case 'P':
-        // A repeated -p still takes effect; the warning only reports it.
-        if (g_.p) say("multiple -p in commandline (ignored)\n");
-        g_.p = true;
-        o_.power_down = true;
-        if (letter == 'P') o_.power_down_now = true;
-        if (g_.c) {
-            say("-p used with -c in commandline (ignored)\n");
-            o_.power_down = false;
-        }
+        o.power_down = true;
+        if (typed == 'P') o.power_down_now = true;
         break;
-    case 'R':
-        if (g_.R) say("multiple -R in commandline (take last)\n");
-        g_.R = true;
-        o_.route_number = parse_route_number(arg);
-        if (o_.routes) {
-            say("-r overrides -R\n");
-            o_.route_number = -1;
-        }
-        break;
-    case 'r':
-        if (g_.r) {
-            say("multiple -r in commandline (ignored)\n");
-            break;
-        }
-        g_.r = true;
-        o_.routes = true;
-        if (g_.R) {
-            say("-r overrides -R\n");
-            o_.route_number = -1;
-        }
-        break;
-    case 'W':
-        if (g_.W) say("multiple -W in commandline (take last)\n");
-        g_.W = true;
-        o_.waypoint_name = arg;
-        if (o_.waypoints) {
-            say("-w overrides -W\n");
-            o_.waypoint_name.reset();
-        }
-        break;
-    case 'w':
-        if (g_.w) {
-            say("multiple -w in commandline (ignored)\n");
-            break;
-        }
-        g_.w = true;
-        o_.waypoints = true;
-        if (o_.waypoint_name) {
-            say("-w overrides -W\n");
-            o_.waypoint_name.reset();
-        }
-        break;
-    case 'T':
-        if (g_.T) say("multiple -T in commandline (take last)\n");
-        g_.T = true;
-        o_.track_name = arg;
-        if (o_.tracks) {
-            say("-t overrides -T\n");
-            o_.track_name.reset();
-        }
-        break;
-    case 't':
-        if (g_.t) {
-            say("multiple -t in commandline (ignored)\n");
-            o_.tracks = true;
-            break;
-        }
-        g_.t = true;
-        o_.tracks = true;
-        if (o_.track_name) {
-            say("-t overrides -T\n");
-            o_.track_name.reset();
-        }
-        break;
-    case 's':
-        if (o_.marks_symbols) say("multiple -s in commandline (ignored)\n");
-        else if (o_.marks_text) say("-s used with -x in commandline (ignored)\n");
-        else if (g_.g) say("-s used with grid in commandline (ignored)\n");
-        else o_.marks_symbols = true;
-        break;
-    case 'x':
-        if (o_.marks_text) say("multiple -x in commandline (ignored)\n");
-        else if (o_.marks_symbols) say("-x used with -s in commandline (ignored)\n");
-        else if (g_.g) say("-x used with grid in commandline (ignored)\n");
-        else o_.marks_text = true;
-        break;
-    case 'u':
-        if (g_.u) say("multiple -u in commandline (ignored)\n");
-        else if (g_.c) say("-u used with -c in commandline (ignored)\n");
-        else o_.upload = true;
-        g_.u = true;
-        break;
-    case 'h':
-        return false;
+    case 'R': o.route_number = parse_route_number(arg); break;
+    case 'r': o.routes = true; break;
+    case 'W': o.waypoint_name = arg; break;
+    case 'w': o.waypoints = true; break;
+    case 'T': o.track_name = arg; break;
+    case 't': o.tracks = true; break;
+    case 's': o.marks_symbols = true; break;
+    case 'x': o.marks_text = true; break;
+    case 'u': o.upload = true; break;
+    case key_port: o.port = arg; break;
     }
-    return true;
+}
+
+// Reads one option through the rules: warnings in table order, the option
+// applied unless refused, then the effects of the rules that held.
+void take(State& s, char typed, const char* arg, std::FILE* warn) {
+    const char key = canonical(typed);
+    Effect effects[std::size(rules)];
+    std::size_t count = 0;
+    bool refused = false;
+    for (const Rule& rule : rules) {
+        if (rule.option != key || !rule.when(s)) continue;
+        std::fputs(rule.warning, warn);
+        if (rule.effect == refuse) {
+            refused = true;
+            break;
+        }
+        effects[count++] = rule.effect;
+    }
+    s.given.set(static_cast<unsigned char>(key));
+    if (refused) return;
+    apply(s.o, key, typed, arg);
+    for (std::size_t i = 0; i < count; ++i) effects[i](s.o);
+}
+
+// The long options: each is its letter, or one of the options without a
+// letter.
+struct LongOption {
+    std::string_view name;
+    char key;
+    bool argument;
+};
+
+constexpr LongOption long_options[] = {
+    {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
+    {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
+    {"quiet", 'i', false},     {"log", 'l', false},
+};
+
+// The long option that `name` is, or abbreviates without doubt. Writes the
+// message and returns null otherwise.
+const LongOption* find_long(std::string_view name, const char* word, const char* prog, std::FILE* warn) {
+    const LongOption* found = nullptr;
+    int matches = 0;
+    for (const LongOption& l : long_options) {
+        if (l.name == name) return &l;
+        if (l.name.substr(0, name.size()) == name) {
+            found = &l;
+            ++matches;
+        }
+    }
+    if (matches == 1) return found;
+    if (matches == 0) {
+        std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
+    } else {
+        std::fprintf(warn, "%s: option '%s' is ambiguous; possibilities:", prog, word);
+        for (const LongOption& l : long_options)
+            if (l.name.substr(0, name.size()) == name) std::fprintf(warn, " '--%.*s'", static_cast<int>(l.name.size()), l.name.data());
+        std::fputs("\n", warn);
+    }
+    return nullptr;
 }
 
 // Position of `c` in the option string, or npos. ':' is never an option.
@@ -275,14 +252,43 @@ int parse_route_number(std::string_view text) {
 
 OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std::FILE* warn) {
     const char* prog = argc > 0 && argv[0] ? argv[0] : program_name;
-    OptionReader reader(opt, warn);
+    State state{opt, {}};
     int index = 1;
     std::size_t pos = 0;  // within argv[index]; 0 = at the start of a word
     while (index < argc) {
         const char* word = argv[index];
         if (pos == 0) {
             if (word[0] != '-' || word[1] == '\0') break;
-            if (word[1] == '-' && word[2] == '\0') break;  // "--"
+            if (word[1] == '-') {
+                if (word[2] == '\0') break;  // "--"
+                // A long option is a word of its own: --name, --name=value
+                // or --name value.
+                std::string_view body(word + 2);
+                std::size_t equals = body.find('=');
+                const LongOption* l = find_long(body.substr(0, equals), word, prog, warn);
+                if (!l) return OptionsResult::usage_error;
+                const char* arg = nullptr;
+                if (l->argument) {
+                    if (equals != std::string_view::npos) {
+                        arg = word + 2 + equals + 1;
+                    } else if (index + 1 < argc) {
+                        arg = argv[++index];
+                    } else {
+                        std::fprintf(warn, "%s: option '--%.*s' requires an argument\n", prog,
+                                     static_cast<int>(l->name.size()), l->name.data());
+                        return OptionsResult::usage_error;
+                    }
+                } else if (equals != std::string_view::npos) {
+                    std::fprintf(warn, "%s: option '--%.*s' doesn't allow an argument\n", prog,
+                                 static_cast<int>(l->name.size()), l->name.data());
+                    return OptionsResult::usage_error;
+                }
+                ++index;
+                if (l->key == key_help) return OptionsResult::full_help;
+                if (l->key == key_version) return OptionsResult::version;
+                take(state, l->key, arg, warn);
+                continue;
+            }
             pos = 1;
         }
         char letter = word[pos++];
@@ -308,7 +314,8 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
             ++index;
             pos = 0;
         }
-        if (!reader.take(letter, arg)) return OptionsResult::help;
+        if (canonical(letter) == 'h') return OptionsResult::help;
+        take(state, letter, arg, warn);
     }
     return OptionsResult::proceed;
 }
@@ -392,6 +399,8 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, s
     return OptionsResult::proceed;
 }
 
+const char* program_version() { return VELMOR_VERSION; }
+
 void write_usage(std::FILE* f) {
     std::fprintf(f,
                  "%s %s - waypoints, routes and tracks between Garmin GPS receivers and files\n"
@@ -415,6 +424,71 @@ void write_usage(std::FILE* f) {
         "\t\n",
     };
     for (const char* p : pieces) std::fputs(p, f);
+    std::fflush(f);
+}
+
+void write_help(std::FILE* f, const SearchPlaces& places) {
+    std::fprintf(f,
+                 "Usage: %s [OPTION]...\n"
+                 "Moves waypoints, routes and tracks between a Garmin GPS receiver and files.\n"
+                 "\n",
+                 program_name);
+    std::fputs(
+        "What to transfer:\n"
+        "  -w                 waypoints\n"
+        "  -W NAME            only the waypoint NAME (implies -w)\n"
+        "  -r                 routes\n"
+        "  -R NUMBER          only the route NUMBER (implies -r; -1: no filter)\n"
+        "  -t                 tracks\n"
+        "  -T NAME            only the track NAME (implies -t)\n"
+        "\n"
+        "The job:\n"
+        "  -f NAME            the file: input of an upload, output of a download or\n"
+        "                     conversion (default: standard output)\n"
+        "  -c NAME            convert the file NAME; no receiver is used\n"
+        "  -u                 upload the -f file into the receiver\n"
+        "  -p                 switch the receiver off at the end, after asking\n"
+        "  -P                 switch the receiver off at the end without asking\n"
+        "      --port=DEVICE  the receiver's serial port in place of the configured\n"
+        "                     one: com1 to com4, or a device such as /dev/ttyUSB0\n"
+        "  -l, --log          log the serial transfer to logfile.txt\n"
+        "\n"
+        "Output:\n"
+        "  -d NAME            datum\n"
+        "  -g NAME            grid (coordinates as grid values)\n"
+        "  -z NAME            zone of the grid\n"
+        "  -n                 latitude/longitude as degrees, minutes, seconds\n"
+        "  -m                 latitude/longitude as decimal degrees\n"
+        "  -s                 DMS marks as symbols (the default)\n"
+        "  -x                 DMS marks as text (deg, min, sec)\n"
+        "  -e, --gpx          a GPX file\n"
+        "  -o, --ozi          OziExplorer files\n"
+        "  -y, --wpplus       a WP+ file\n"
+        "\n"
+        "Messages:\n"
+        "  -i, --quiet        no warnings\n"
+        "  -h                 the short usage text (on standard error)\n"
+        "      --help         this help\n"
+        "      --version      the versions and the files in use\n"
+        "\n"
+        "Every letter except r R w W t T p P may also be given as its capital letter.\n"
+        "Letters may share one dash (-wrt); an argument may be attached (-fout.txt).\n"
+        "\n"
+        "Configuration file: the first velmor.cfg found of\n"
+        "  ./velmor.cfg, then DIR/velmor.cfg for each directory DIR of PATH,\n",
+        f);
+    if (!places.user_config.empty()) std::fprintf(f, "  %s,\n", places.user_config.c_str());
+    std::fprintf(f,
+                 "  %s.\n"
+                 "Geodesy databases ell.cfg, datum.cfg, grid.cfg: the current directory,\n"
+                 "  the directories of PATH, $VELMOR_DATA, then %s.\n"
+                 "\n"
+                 "Exit status:\n"
+                 "  0    the job is done; also after -h, --help, --version and an upload\n"
+                 "       without -f\n"
+                 "  2    a geodesy database could not be read\n"
+                 "  255  any other error\n",
+                 places.system_config.c_str(), places.data_dir.c_str());
     std::fflush(f);
 }
 

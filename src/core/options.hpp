@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "core/settings.hpp"
@@ -14,13 +15,17 @@ inline constexpr std::string_view option_string = "sSxXhHuUmMnNyYoOeErR:wW:tT:f:
 enum class OptionsResult {
     proceed,              // go on with the job
     help,                 // -h: usage, exit 0
-    usage_error,          // unknown letter or missing argument: usage, exit 255
+    full_help,            // --help: the full help on standard output, exit 0
+    version,              // --version: versions and files in use, exit 0
+    usage_error,          // unknown option or missing argument: usage, exit 255
     missing_upload_file,  // -u without -f: usage, exit 0
 };
 
 // Reads argv[1..] with POSIX getopt conventions (options end at the first
-// word that is not one, or after "--"). Conflict warnings and the getopt
-// messages go to `warn` as they stand; the getopt messages name argv[0].
+// word that is not one, or after "--"), and GNU long options beside the
+// letters (--name, --name=value, --name value, an unambiguous abbreviation).
+// Conflict warnings and the getopt messages go to `warn` as they stand; the
+// getopt messages name argv[0].
 OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std::FILE* warn);
 
 // The steps after the last option: implied selections, upload and format
@@ -28,8 +33,23 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
 // configured DMS/DD choice and is changed by -n/-m.
 OptionsResult reconcile_options(Options& opt, const Config& cfg, int& dd_output, std::FILE* warn);
 
+// The version of this build ("0.1.0").
+const char* program_version();
+
 // Banner, "usage:" line and the option list.
 void write_usage(std::FILE* f);
+
+// Where the configuration file and the databases are looked for, as the
+// full help lists them.
+struct SearchPlaces {
+    std::string user_config;    // the user's velmor.cfg; empty without HOME
+    std::string system_config;  // the install prefix's velmor.cfg
+    std::string data_dir;       // the installed databases
+};
+
+// The full help of --help: every option, the files searched, the exit
+// statuses.
+void write_help(std::FILE* f, const SearchPlaces& places);
 
 // A decimal integer the way -R reads it: optional sign, digits, the rest
 // ignored; no digits give 0. Out-of-range values saturate.

@@ -73,6 +73,7 @@ struct Options {
     bool gpx = false;                   // -e
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
+    std::optional<std::string> port;    // --port: in place of the configured port
 
     bool selection() const { return waypoints || routes || tracks; }
     // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.

@@ -106,7 +106,7 @@ struct Route {
 using Track = Route;
 
 // Run-wide flags that travel with the store.
-enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2 };
+enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2, gpx = 3 };
 
 struct StoreFlags {
     bool write_symbols = false;
@@ -122,6 +122,7 @@ public:
     std::vector<Waypoint*> waypoint_list;
     std::vector<Track*> track_list;
     StoreFlags flags;
+    NamePool names;  // the datum, grid and zone names of the records
 
     // Record creation: the store owns the result (definition lists).
     Waypoint* new_waypoint();

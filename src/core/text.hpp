@@ -2,9 +2,9 @@
 //
 // A million track points must fit in 200 MB, so the record cannot carry a
 // std::string (32 bytes) for every text field. `Text` is one pointer wide
-// and allocates nothing while empty; `Name` is one pointer into a pool of
-// interned names for the datum, grid and zone texts that repeat on every
-// point.
+// and allocates nothing while empty; `Name` is one pointer into the store's
+// pool of interned names for the datum, grid and zone texts that repeat on
+// every point.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace core {
 
@@ -65,15 +66,13 @@ private:
     std::unique_ptr<char[]> p_;
 };
 
-// An interned, immutable name. Copying costs a pointer; equal texts share
-// one pool entry for the life of the process (the pool only ever holds the
-// few distinct datum, grid and zone names a run meets).
+class NamePool;
+
+// An interned, immutable name, made by a NamePool; the default is the empty
+// name. Copying costs a pointer; equal texts of one pool share one entry.
 class Name {
 public:
     Name();
-    Name(std::string_view s);
-    Name(const char* s) : Name(std::string_view(s ? s : "")) {}
-    Name(const std::string& s) : Name(std::string_view(s)) {}
 
     const std::string& str() const { return *p_; }
     const char* c_str() const { return p_->c_str(); }
@@ -82,12 +81,33 @@ public:
     std::size_t size() const { return p_->size(); }
     operator std::string_view() const { return *p_; }
 
-    friend bool operator==(const Name& a, const Name& b) { return a.p_ == b.p_; }
+    // One pool's names compare by pointer; the text decides across pools.
+    friend bool operator==(const Name& a, const Name& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
     friend bool operator==(const Name& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const Name& a, const char* b) { return a.view() == std::string_view(b); }
 
 private:
+    friend class NamePool;
+    explicit Name(const std::string* p) : p_(p) {}
     const std::string* p_;
+};
+
+// The names a store's records refer to. It only ever holds the few distinct
+// datum, grid and zone names a run meets, so entries are never removed; a
+// Name stays valid as long as its pool (moving the pool keeps them).
+class NamePool {
+public:
+    Name intern(std::string_view s);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    // Node-based, so pointers to entries stay valid while it grows. Looked
+    // up by string_view: a reader interning the datum of every point
+    // allocates nothing.
+    std::unordered_set<std::string, Hash, std::equal_to<>> names_;
 };
 
 // Case-insensitive equality of ASCII texts (the store's name lookups).

@@ -35,9 +35,8 @@ std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offs
     return *s;
 }
 
-void set_receiver_coords(core::Waypoint& wp) {
-    static const core::Name wgs84("WGS84");
-    wp.datum = wgs84;
+void set_receiver_coords(DecodeContext& ctx, core::Waypoint& wp) {
+    wp.datum = ctx.wgs84;
     wp.coord_kind = core::COORD_LATLON;
 }
 

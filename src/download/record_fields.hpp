@@ -25,6 +25,8 @@ struct DecodeContext {
     core::Reporter& rep;
     core::StoreFlags& flags;  // write_symbols, write_display
     DownloadCounters& counters;
+    core::NamePool& names;  // of the store the records go into
+    core::Name wgs84 = names.intern("WGS84");
 };
 
 // Encoder state of the whole run: never reset.
@@ -105,6 +107,6 @@ inline void cut_text(core::Text& text, std::size_t max) {
 }
 
 // Every point made from receiver data is WGS 84 latitude/longitude.
-void set_receiver_coords(core::Waypoint& wp);
+void set_receiver_coords(DecodeContext& ctx, core::Waypoint& wp);
 
 }  // namespace download

@@ -3,19 +3,23 @@
 #include <cstring>
 #include <string>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 
 namespace download {
 
 namespace {
 
+using symbols::ColorRecord;
+using symbols::D310_colors;
+using symbols::color_code;
+using symbols::color_from_code;
 using core::Route;
 using core::Waypoint;
 
 // ---- route headers -----------------------------------------------------------
 
 void d200_in(DecodeContext&, Bytes d, Route& r) { r.number = read_byte(d.data()); }
-VM_R d200_out(EncodeContext&, Route& r) {
+VM_R d200_out(EncodeContext&, const Route& r) {
     VM_R b = make_vm_r(1);
     write_byte(r.number, b.bytes());
     return b;
@@ -25,7 +29,7 @@ void d201_in(DecodeContext&, Bytes d, Route& r) {
     r.number = read_byte(d.data());
     r.name = fixed_text(d.data() + 1, 20);
 }
-VM_R d201_out(EncodeContext&, Route& r) {
+VM_R d201_out(EncodeContext&, const Route& r) {
     VM_R b = make_vm_r(21);
     write_byte(r.number, b.bytes());
     put_fixed_text(r.name, b.bytes() + 1, 20);
@@ -37,7 +41,7 @@ void d202_in(DecodeContext& c, Bytes d, Route& r) {
     std::size_t off = 0;
     r.name = next_cstring(c.rep, d, off);
 }
-VM_R d202_out(EncodeContext& c, Route& r) {
+VM_R d202_out(EncodeContext& c, const Route& r) {
     std::string name = r.name.empty() ? core::format("ROUTE%03d", c.counters.unnamed_routes++)
                                       : std::string(r.name.view().substr(0, 254));
     VM_R b = make_vm_r(static_cast<int>(name.size() + 1));
@@ -54,25 +58,27 @@ void d310_layout_in(DecodeContext& c, Bytes d, Route& t, ColorRecord colours) {
     std::size_t off = 2;
     t.name = next_cstring(c.rep, d, off);
 }
-VM_R d310_layout_out(Route& t, ColorRecord colours) {
-    cut_text(t.name, 50);
-    VM_R b = make_vm_r(static_cast<int>(3 + t.name.size()));
+constexpr std::size_t track_name_length = 50;
+
+VM_R d310_layout_out(const Route& t, ColorRecord colours) {
+    std::string_view name = t.name.view().substr(0, track_name_length);
+    VM_R b = make_vm_r(static_cast<int>(3 + name.size()));
     write_byte(t.display ? 1 : 0, b.bytes());
     write_byte(color_code(colours, t.color), b.bytes() + 1);
-    write_cstring(t.name, b.bytes() + 2);
+    write_cstring(name, b.bytes() + 2);
     return b;
 }
 
 void d310_in(DecodeContext& c, Bytes d, Route& t) { d310_layout_in(c, d, t, D310_colors); }
-VM_R d310_out(EncodeContext&, Route& t) { return d310_layout_out(t, D310_colors); }
+VM_R d310_out(EncodeContext&, const Route& t) { return d310_layout_out(t, D310_colors); }
 void d312_in(DecodeContext& c, Bytes d, Route& t) { d310_layout_in(c, d, t, ColorRecord::D312); }
-VM_R d312_out(EncodeContext&, Route& t) { return d310_layout_out(t, ColorRecord::D312); }
+VM_R d312_out(EncodeContext&, const Route& t) { return d310_layout_out(t, ColorRecord::D312); }
 
 void d311_in(DecodeContext&, Bytes d, Route& t) {
     t.number = read_u16(d.data());
     t.name = core::format("Track_%02d", t.number);
 }
-VM_R d311_out(EncodeContext& c, Route& t) {
+VM_R d311_out(EncodeContext& c, const Route& t) {
     VM_R b = make_vm_r(2);
     write_u16(c.rep, t.number, b.bytes());
     return b;
@@ -86,9 +92,9 @@ const HeaderCodec route_header_codecs[] = {
 };
 
 const HeaderCodec track_header_codecs[] = {
-    {310, 3, 53, d310_in, d310_out},
+    {310, 3, 53, d310_in, d310_out, track_name_length},
     {311, 2, 2, d311_in, d311_out},
-    {312, 3, 53, d312_in, d312_out},
+    {312, 3, 53, d312_in, d312_out, track_name_length},
 };
 
 // ---- track points ------------------------------------------------------------
@@ -266,7 +272,11 @@ core::Route decode_header(const HeaderCodec& codec, DecodeContext& ctx, Bytes da
     return r;
 }
 
-VM_R encode_header(const HeaderCodec& codec, EncodeContext& ctx, core::Route& header) {
+void fit_header(const HeaderCodec& codec, core::Route& header) {
+    if (codec.name_length != 0) cut_text(header.name, codec.name_length);
+}
+
+VM_R encode_header(const HeaderCodec& codec, EncodeContext& ctx, const core::Route& header) {
     return codec.encode(ctx, header);
 }
 
@@ -285,7 +295,7 @@ std::optional<core::Waypoint> decode_track_point(const TrackPointCodec& codec, D
     if (data.data() == nullptr || data.size() < codec.length) invalid_record(ctx, codec.type);
     std::optional<core::Waypoint> pt(std::in_place);
     if (!codec.decode_fields(ctx, data, *pt)) return std::nullopt;
-    set_receiver_coords(*pt);
+    set_receiver_coords(ctx, *pt);
     return pt;
 }
 

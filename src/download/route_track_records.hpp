@@ -23,7 +23,8 @@ struct HeaderCodec {
     std::size_t min_length;  // data outside min..max is "invalid Dnnn record"
     std::size_t max_length;
     void (*decode_fields)(DecodeContext&, Bytes, core::Route&);
-    VM_R (*encode)(EncodeContext&, core::Route&);
+    VM_R (*encode)(EncodeContext&, const core::Route&);
+    std::size_t name_length = 0;  // longest name of D310/D312; 0: no cut in the store
 };
 
 const HeaderCodec* find_route_header_codec(int type);  // D200, D201, D202
@@ -33,10 +34,14 @@ const HeaderCodec* find_track_header_codec(int type);  // D310, D311, D312
 // tracks with DownloadCounters::track.
 core::Route decode_header(const HeaderCodec& codec, DecodeContext& ctx, Bytes data);
 
+// Cuts a track name that D310 and D312 cannot carry in `header` itself, so
+// that the store holds the name the receiver gets.
+void fit_header(const HeaderCodec& codec, core::Route& header);
+
 // D202 sends an unnamed route as ROUTE%03d, numbered by
-// UploadCounters::unnamed_routes; D310 and D312 cut an over-long track name
-// to 50 characters in `header` itself.
-VM_R encode_header(const HeaderCodec& codec, EncodeContext& ctx, core::Route& header);
+// UploadCounters::unnamed_routes; D310 and D312 send at most 50 characters
+// of the name.
+VM_R encode_header(const HeaderCodec& codec, EncodeContext& ctx, const core::Route& header);
 
 // D210 route link to the next route point: user class, the given link
 // identifier cut to 50 characters.

@@ -63,7 +63,7 @@ void Progress::finish() {
 StoreActions::StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store,
                            DownloadState& state, Progress* progress)
     : rep_(rep), caps_(caps), store_(store), state_(state), progress_(progress),
-      ctx_{rep, store.flags, state.counters} {}
+      ctx_{rep, store.flags, state.counters, store.names} {}
 
 void StoreActions::count_record() {
     if (progress_) progress_->record();

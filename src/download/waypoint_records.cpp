@@ -3,12 +3,18 @@
 #include <cstring>
 #include <string>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 
 namespace download {
 
 namespace {
 
+using symbols::ColorRecord;
+using symbols::color_code;
+using symbols::color_from_code;
+using symbols::d101_byte;
+using symbols::d103_code;
+using symbols::symbol_from_d103;
 using core::Waypoint;
 using core::WaypointExtra;
 using PR = PositionRule;
@@ -85,7 +91,7 @@ void head_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
 // ---- D100-D104, D107 -------------------------------------------------------
 
 void d100_in(DecodeContext&, Bytes d, Waypoint& wp) { head_in(d, wp); }
-VM_R d100_out(EncodeContext& c, Waypoint& wp) {
+VM_R d100_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(58);
     head_out(c, wp, r.bytes());
     return r;
@@ -96,7 +102,7 @@ void d101_in(DecodeContext&, Bytes d, Waypoint& wp) {
     set_proximity(wp, read_float(d.data() + 58));
     wp.symbol = read_byte(d.data() + 62);
 }
-VM_R d101_out(EncodeContext& c, Waypoint& wp) {
+VM_R d101_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(63);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
@@ -110,7 +116,7 @@ void d102_in(DecodeContext&, Bytes d, Waypoint& wp) {
     set_proximity(wp, read_float(d.data() + 58));
     wp.symbol = read_s16(d.data() + 62);
 }
-VM_R d102_out(EncodeContext& c, Waypoint& wp) {
+VM_R d102_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(64);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
@@ -128,7 +134,7 @@ void d103_tail_out(const Waypoint& wp, std::uint8_t* p) {
     write_byte(d103_code(wp.symbol), p + 58);
     write_byte(display_to_d103(wp.display), p + 59);
 }
-VM_R d103_out(EncodeContext& c, Waypoint& wp) {
+VM_R d103_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(60);
     head_out(c, wp, r.bytes());
     d103_tail_out(wp, r.bytes());
@@ -141,7 +147,7 @@ void d104_in(DecodeContext&, Bytes d, Waypoint& wp) {
     wp.symbol = read_s16(d.data() + 62);
     wp.display = static_cast<std::uint8_t>(display_from_d104(read_byte(d.data() + 64)));
 }
-VM_R d104_out(EncodeContext& c, Waypoint& wp) {
+VM_R d104_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(65);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
@@ -156,7 +162,7 @@ void d107_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     set_proximity(wp, read_float(d.data() + 60));
     wp.color = static_cast<std::int16_t>(color_from_code(ColorRecord::D107, read_byte(d.data() + 64)));
 }
-VM_R d107_out(EncodeContext& c, Waypoint& wp) {
+VM_R d107_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(65);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
@@ -176,14 +182,17 @@ void d105_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     std::size_t off = 10;
     wp.name = next_cstring(c.rep, d, off);
 }
-VM_R d105_out(EncodeContext& c, Waypoint& wp) {
-    cut_text(wp.name, 244);
-    VM_R r = make_vm_r(static_cast<int>(11 + wp.name.size()));
+constexpr std::size_t d105_name_length = 244;
+constexpr std::size_t d106_name_length = 229;
+
+VM_R d105_out(EncodeContext& c, const Waypoint& wp) {
+    std::string_view name = wp.name.view().substr(0, d105_name_length);
+    VM_R r = make_vm_r(static_cast<int>(11 + name.size()));
     std::uint8_t* p = r.bytes();
     put_lat(c, wp.lat, PR::coarse, p);
     put_lon(c, wp.lon, PR::coarse, p + 4);
     write_s16(c.rep, wp.symbol, p + 8);
-    write_cstring(wp.name, p + 10);
+    write_cstring(name, p + 10);
     return r;
 }
 
@@ -198,14 +207,14 @@ void d106_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     wp.name = next_cstring(c.rep, d, off);
     set_extra(wp, &WaypointExtra::link_ident, next_cstring(c.rep, d, off));
 }
-VM_R d106_out(EncodeContext& c, Waypoint& wp) {
-    cut_text(wp.name, 229);
-    VM_R r = make_vm_r(static_cast<int>(26 + wp.name.size()));
+VM_R d106_out(EncodeContext& c, const Waypoint& wp) {
+    std::string_view name = wp.name.view().substr(0, d106_name_length);
+    VM_R r = make_vm_r(static_cast<int>(26 + name.size()));
     std::uint8_t* p = r.bytes();
     put_lat(c, wp.lat, PR::coarse, p + 14);
     put_lon(c, wp.lon, PR::coarse, p + 18);
     write_s16(c.rep, wp.symbol, p + 22);
-    write_cstring(wp.name, p + 24);
+    write_cstring(name, p + 24);
     return r;  // class, subclass and the empty link identifier stay zero
 }
 
@@ -242,15 +251,17 @@ void strings_in(DecodeContext& c, Bytes d, std::size_t off, Waypoint& wp) {
     set_extra(wp, &WaypointExtra::cross_road, next_cstring(c.rep, d, off));
 }
 
-// Cuts name and comment to 50 characters in the waypoint and makes the
-// buffer: `head` bytes, then name, comment and four empty strings.
-VM_R strings_buffer(Waypoint& wp, std::size_t head) {
-    cut_text(wp.name, 50);
-    cut_text(wp.comment, 50);
-    VM_R r = make_vm_r(static_cast<int>(head + 6 + wp.name.size() + wp.comment.size()));
+constexpr std::size_t string_text_length = 50;
+
+// The buffer of D108-D110: `head` bytes, then name and comment of at most
+// 50 characters and four empty strings.
+VM_R strings_buffer(const Waypoint& wp, std::size_t head) {
+    std::string_view name = wp.name.view().substr(0, string_text_length);
+    std::string_view comment = wp.comment.view().substr(0, string_text_length);
+    VM_R r = make_vm_r(static_cast<int>(head + 6 + name.size() + comment.size()));
     std::uint8_t* p = r.bytes() + head;
-    write_cstring(wp.name, p);
-    write_cstring(wp.comment, p + wp.name.size() + 1);
+    write_cstring(name, p);
+    write_cstring(comment, p + name.size() + 1);
     return r;  // the four empty strings are the zero bytes left
 }
 
@@ -263,7 +274,7 @@ void d108_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     mid_in(d, wp);
     strings_in(c, d, 48, wp);
 }
-VM_R d108_out(EncodeContext& c, Waypoint& wp) {
+VM_R d108_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = strings_buffer(wp, 48);
     std::uint8_t* p = r.bytes();
     write_byte(valid_new_class(wp.wpt_class) ? wp.wpt_class : 0, p);
@@ -284,7 +295,7 @@ void d109_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     if (std::int64_t ete = read_u32(p + 48)) wp.extra().ete = static_cast<std::uint32_t>(ete);
     strings_in(c, d, 52, wp);
 }
-VM_R d109_out(EncodeContext& c, Waypoint& wp) {
+VM_R d109_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = strings_buffer(wp, 52);
     std::uint8_t* p = r.bytes();
     write_byte(1, p);
@@ -310,7 +321,7 @@ void d110_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     if (int cat = read_u16(p + 60)) wp.extra().category = cat;
     strings_in(c, d, 62, wp);
 }
-VM_R d110_out(EncodeContext& c, Waypoint& wp) {
+VM_R d110_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = strings_buffer(wp, 62);
     std::uint8_t* p = r.bytes();
     write_byte(1, p);
@@ -341,7 +352,7 @@ void d150_in(DecodeContext&, Bytes d, Waypoint& wp) {
     set_extra(wp, &WaypointExtra::facility, fixed_text(p + 45, 30));
     wp.comment = fixed_text_trimmed(p + 75, 40);
 }
-VM_R d150_out(EncodeContext& c, Waypoint& wp) {
+VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(115);
     std::uint8_t* p = r.bytes();
     put_fixed_text(wp.name, p, 6);
@@ -382,15 +393,15 @@ VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_c
 }
 
 void d151_in(DecodeContext&, Bytes d, Waypoint& wp) { d151_layout_in(d, wp, false); }
-VM_R d151_out(EncodeContext& c, Waypoint& wp) { return d151_layout_out(c, wp, 124, 2); }
-VM_R d152_out(EncodeContext& c, Waypoint& wp) { return d151_layout_out(c, wp, 124, 4); }
+VM_R d151_out(EncodeContext& c, const Waypoint& wp) { return d151_layout_out(c, wp, 124, 2); }
+VM_R d152_out(EncodeContext& c, const Waypoint& wp) { return d151_layout_out(c, wp, 124, 4); }
 
 void d154_in(DecodeContext&, Bytes d, Waypoint& wp) {
     d151_layout_in(d, wp, true);
     wp.symbol = read_s16(d.data() + 124);
 }
 // Class 4 is the user waypoint of D154 and D155 (2 would be an NDB).
-VM_R d154_out(EncodeContext& c, Waypoint& wp) {
+VM_R d154_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = d151_layout_out(c, wp, 126, 4);
     write_s16(c.rep, wp.symbol, r.bytes() + 124);
     return r;
@@ -400,7 +411,7 @@ void d155_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     d154_in(c, d, wp);
     wp.display = static_cast<std::uint8_t>(display_from_d104(read_byte(d.data() + 126)));
 }
-VM_R d155_out(EncodeContext& c, Waypoint& wp) {
+VM_R d155_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = d151_layout_out(c, wp, 127, 4);
     write_s16(c.rep, wp.symbol, r.bytes() + 124);
     write_byte(display_to_d155(wp.display), r.bytes() + 126);
@@ -416,12 +427,12 @@ const WaypointCodec waypoint_codecs[] = {
     {104, 65, true, true, d104_in, d104_out},
     // 10 fixed bytes and the identifier's terminator: an unnamed D105 is 11
     // bytes, and our own encoder sends exactly that.
-    {105, 11, true, false, d105_in, d105_out},
-    {106, 26, true, false, d106_in, d106_out},
+    {105, 11, true, false, d105_in, d105_out, d105_name_length},
+    {106, 26, true, false, d106_in, d106_out, d106_name_length},
     {107, 65, true, true, d107_in, d107_out},
-    {108, 54, true, true, d108_in, d108_out},
-    {109, 58, true, true, d109_in, d109_out},
-    {110, 68, true, true, d110_in, d110_out},
+    {108, 54, true, true, d108_in, d108_out, string_text_length, string_text_length},
+    {109, 58, true, true, d109_in, d109_out, string_text_length, string_text_length},
+    {110, 68, true, true, d110_in, d110_out, string_text_length, string_text_length},
     {150, 115, false, false, d150_in, d150_out},
     {151, 124, false, false, d151_in, d151_out},
     {152, 124, false, false, d151_in, d152_out},
@@ -447,11 +458,16 @@ core::Waypoint decode_waypoint(const WaypointCodec& codec, DecodeContext& ctx, B
     wp.name_quoted = core::needs_quoting(wp.name);
     // D105 and D106 carry no comment: their empty comment is quoted too.
     wp.comment_quoted = core::needs_quoting(wp.comment);
-    set_receiver_coords(wp);
+    set_receiver_coords(ctx, wp);
     return wp;
 }
 
-VM_R encode_waypoint(const WaypointCodec& codec, EncodeContext& ctx, core::Waypoint& wp) {
+void fit_waypoint(const WaypointCodec& codec, core::Waypoint& wp) {
+    if (codec.name_length != 0) cut_text(wp.name, codec.name_length);
+    if (codec.comment_length != 0) cut_text(wp.comment, codec.comment_length);
+}
+
+VM_R encode_waypoint(const WaypointCodec& codec, EncodeContext& ctx, const core::Waypoint& wp) {
     return codec.encode(ctx, wp);
 }
 

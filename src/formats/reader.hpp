@@ -6,7 +6,7 @@
 
 #include "core/messages.hpp"
 #include "core/store.hpp"
-#include "protocol/capabilities.hpp"
+#include "core/limits.hpp"
 
 namespace terrakit {
 struct Context;
@@ -17,7 +17,7 @@ namespace formats {
 struct ReadInput {
     core::Reporter& rep;
     core::Store& store;
-    const protocol::Capabilities& caps;  // name limits of the receiver, if any
+    const core::NameLimits& limits;  // of the receiver, if any
     std::FILE* in;
     std::string file_name;  // for the error line
     terrakit::Context* geodesy = nullptr;  // datums named or defined by a file

@@ -6,17 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace protocol {
+#include "core/limits.hpp"
 
-struct DeviceLimits {
-    int waypoint_name = 255;
-    int waypoint_comment = 255;
-    int route_waypoint_name = 255;
-    int route_waypoint_comment = 255;
-    int route_name = 255;
-    int route_names_required = 0;
-    int track_names_required = 0;
-};
+namespace protocol {
 
 struct Capabilities {
     int link_protocol = -1;     // L000/L001/L002 -> 0/1/2
@@ -80,7 +72,7 @@ struct Capabilities {
     int course_track_header_type = -1;
     int course_track_point_type = -1;
 
-    DeviceLimits device_limits;
+    core::NameLimits device_limits;
 
     // Every protocol entry and data type to -1, the limits to their reset
     // values. Product data lives elsewhere and is not touched.

@@ -4,19 +4,6 @@
 
 namespace terrakit {
 
-Context::Context() : data_dirs(default_data_dirs()) {}
-
-std::vector<std::string> default_data_dirs() {
-    std::vector<std::string> dirs;
-#ifdef TERRAKIT_DATA_INSTALL_DIR
-    dirs.push_back(TERRAKIT_DATA_INSTALL_DIR);
-#endif
-#ifdef TERRAKIT_DATA_SOURCE_DIR
-    dirs.push_back(TERRAKIT_DATA_SOURCE_DIR);
-#endif
-    return dirs;
-}
-
 namespace {
 
 const char* message_format(int code) {
@@ -88,7 +75,7 @@ bool readable(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> tk_find_file(Context& ctx, const std::string& name) {
+std::optional<std::string> tk_locate_file(const Context& ctx, const std::string& name) {
     if (readable(name)) return name;
     const char* env = std::getenv("PATH");
     std::string path = env ? env : "";
@@ -107,8 +94,13 @@ std::optional<std::string> tk_find_file(Context& ctx, const std::string& name) {
         std::string candidate = dir + "/" + name;
         if (readable(candidate)) return candidate;
     }
-    tk_error(ctx, false, TK_FILE_NOT_FOUND, name);
     return std::nullopt;
+}
+
+std::optional<std::string> tk_find_file(Context& ctx, const std::string& name) {
+    std::optional<std::string> found = tk_locate_file(ctx, name);
+    if (!found) tk_error(ctx, false, TK_FILE_NOT_FOUND, name);
+    return found;
 }
 
 namespace {

@@ -72,8 +72,6 @@ struct Database {
 };
 
 struct Context {
-    Context();
-
     std::string progname = "terrakit";
     real eps_xyz = 1e-12L;  // cartesian-to-geodetic latitude search
     real eps_ch = 1e-12L;   // CH inverse latitude search
@@ -87,7 +85,9 @@ struct Context {
     // Empty: FatalError is thrown.
     std::function<void(int status)> on_fatal;
 
-    // Searched after the current directory and PATH.
+    // Searched after the current directory and PATH, in order. The library
+    // knows no directory of its own: the host says where its databases are
+    // installed.
     std::vector<std::string> data_dirs;
 
     std::optional<std::string> ell_path, datum_path, grid_path;
@@ -98,10 +98,6 @@ struct Context {
 
     Variables vars;
 };
-
-// The data directories compiled in: install directory, then the source
-// tree's data/ for a build that is not installed.
-std::vector<std::string> default_data_dirs();
 
 // The reporter: "<prog>: fatal error" first when fatal, then the message of
 // `code`. Returns only when not fatal.
@@ -127,7 +123,9 @@ auto tk_guard_memory(Context& ctx, F f) -> decltype(f()) {
 }
 
 // Full path of `name`: the current directory, each PATH element, then the
-// data directories. Not found: code-20 message (not fatal), none.
+// data directories. None when it is in none of them.
+std::optional<std::string> tk_locate_file(const Context& ctx, const std::string& name);
+// The same, with the TK_FILE_NOT_FOUND message (not fatal) when not found.
 std::optional<std::string> tk_find_file(Context& ctx, const std::string& name);
 
 // Database paths, searched on first call.

@@ -38,6 +38,16 @@ int send_complete(protocol::Link& link, int command) {
 
 }  // namespace
 
+void fit_to_device(const protocol::Capabilities& caps, core::Store& store) {
+    if (const download::WaypointCodec* c = download::transfer_waypoint_codec(caps.waypoint_type))
+        for (core::Waypoint* wp : store.waypoint_list) download::fit_waypoint(*c, *wp);
+    if (const download::WaypointCodec* c = download::transfer_waypoint_codec(caps.route_waypoint_type))
+        for (core::Route* r : store.route_list)
+            for (core::Waypoint* wp : r->points) download::fit_waypoint(*c, *wp);
+    if (const download::HeaderCodec* c = download::find_track_header_codec(caps.track_header_type))
+        for (core::Track* t : store.track_list) download::fit_header(*c, *t);
+}
+
 int upload_waypoints(protocol::Link& link, EncodeContext& ctx, const std::vector<core::Waypoint*>& list,
                      const std::optional<std::string>& name) {
     core::Reporter& rep = link.reporter();

@@ -14,6 +14,12 @@
 
 namespace upload {
 
+// Cuts in the store what the receiver's record types cannot carry (names
+// and comments sent as strings, track names), so that what the run holds
+// afterwards is what went in. Called once before the uploads; the
+// encoders themselves leave the records alone.
+void fit_to_device(const protocol::Capabilities& caps, core::Store& store);
+
 // Each returns 0 on success or when there was nothing to send, -1 when the
 // upload was refused with a warning. A list with nothing in it is sent
 // without looking at the receiver's protocols, so a file without tracks

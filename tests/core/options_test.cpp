@@ -44,6 +44,7 @@ std::string describe(const core::Options& o) {
     flag(o.gpx, "e");
     flag(o.no_warnings, "i");
     flag(o.log, "l");
+    text(o.port, "port");
     return s;
 }
 
@@ -214,6 +215,95 @@ TEST(Options, HelpAndGetoptErrors) {
         EXPECT_EQ(p.result, core::OptionsResult::usage_error) << e.message;
         EXPECT_EQ(p.warnings, e.message);
     }
+}
+
+TEST(Options, LongOptionsBehaveAsTheirLetters) {
+    const std::pair<const char*, const char*> aliases[] = {
+        {"--gpx", "-e"}, {"--ozi", "-o"}, {"--wpplus", "-y"}, {"--quiet", "-i"}, {"--log", "-l"},
+    };
+    // Alone, repeated, and beside the options they conflict with; "@" is
+    // the option under test.
+    const std::vector<std::vector<std::string>> contexts = {
+        {"@"}, {"@", "@"}, {"-u", "@"}, {"-o", "@"}, {"-y", "@"}, {"-e", "@"}, {"@", "-m"}, {"@", "-n"}, {"@", "-w"},
+    };
+    for (const auto& [name, letter] : aliases) {
+        EXPECT_EQ(describe(parse({name}).opt), describe(parse({letter}).opt)) << name;
+        EXPECT_NE(describe(parse({name}).opt), "") << name;
+        for (const auto& context : contexts) {
+            std::vector<std::string> with_name, with_letter;
+            for (const auto& word : context) {
+                with_name.push_back(word == "@" ? name : word);
+                with_letter.push_back(word == "@" ? letter : word);
+            }
+            Parsed a = parse(with_name), b = parse(with_letter);
+            EXPECT_EQ(a.result, b.result) << name;
+            EXPECT_EQ(a.warnings, b.warnings) << name << " " << context.size();
+            EXPECT_EQ(describe(a.opt), describe(b.opt)) << name;
+        }
+    }
+    // The warnings name the letter.
+    EXPECT_EQ(parse({"-o", "--ozi"}).warnings, "multiple -o in commandline (ignored)\n");
+}
+
+TEST(Options, LongOptionForms) {
+    const Case cases[] = {
+        {{"--port=/dev/ttyUSB0"}, "", "port=/dev/ttyUSB0"},
+        {{"--port", "/dev/ttyUSB0", "-w"}, "", "w port=/dev/ttyUSB0"},
+        {{"--port", "-w"}, "", "port=-w"},
+        {{"--port=a=b"}, "", "port=a=b"},
+        {{"--po=com2"}, "", "port=com2"},  // an abbreviation
+        {{"--wp", "--qu"}, "", "y i"},
+        {{"--port=a", "--port=b"}, "multiple --port in commandline (take last)\n", "port=b"},
+        {{"-w", "--ozi", "-t"}, "", "w t o"},
+        // Options end at the first word that is not one, and after "--".
+        {{"-w", "file", "--ozi"}, "", "w"},
+        {{"-w", "--", "--ozi"}, "", "w"},
+    };
+    for (const auto& c : cases) check(c, parse(c.args));
+
+    EXPECT_EQ(parse({"-w", "--help", "-q"}).result, core::OptionsResult::full_help);
+    EXPECT_EQ(parse({"--version", "-q"}).result, core::OptionsResult::version);
+    EXPECT_EQ(parse({"--vers"}).result, core::OptionsResult::version);
+
+    struct {
+        std::vector<std::string> args;
+        const char* message;
+    } errors[] = {
+        {{"--x"}, "./velmor: unrecognized option '--x'\n"},
+        {{"--x=1"}, "./velmor: unrecognized option '--x=1'\n"},
+        {{"--ozix"}, "./velmor: unrecognized option '--ozix'\n"},
+        {{"--Ozi"}, "./velmor: unrecognized option '--Ozi'\n"},
+        {{"--ozi=yes"}, "./velmor: option '--ozi' doesn't allow an argument\n"},
+        {{"-w", "--port"}, "./velmor: option '--port' requires an argument\n"},
+        {{"--help=all"}, "./velmor: option '--help' doesn't allow an argument\n"},
+        {{"-w--ozi"}, "./velmor: illegal option -- -\n"},
+    };
+    for (const auto& e : errors) {
+        Parsed p = parse(e.args);
+        EXPECT_EQ(p.result, core::OptionsResult::usage_error) << e.message;
+        EXPECT_EQ(p.warnings, e.message);
+    }
+}
+
+TEST(Options, FullHelpNamesEveryOption) {
+    Capture cap;
+    core::write_help(cap.f, {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor"});
+    std::string help = cap.text();
+    // An option line starts "  -x " or "  -x, --long".
+    auto describes = [&help](char letter) {
+        std::string head = std::string("\n  -") + letter;
+        return help.find(head + " ") != std::string::npos || help.find(head + ", --") != std::string::npos;
+    };
+    for (char c : core::option_string) {
+        if (c == ':' || c < 'a' || c > 'z') continue;  // the capital aliases are described together
+        EXPECT_TRUE(describes(c)) << c;
+    }
+    for (char c : {'P', 'R', 'W', 'T'}) EXPECT_TRUE(describes(c)) << c;
+    for (const char* name : {"--help", "--version", "--port=DEVICE", "--gpx", "--ozi", "--wpplus", "--quiet", "--log"})
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    for (const char* place : {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor",
+                              "PATH", "$VELMOR_DATA", "Exit status"})
+        EXPECT_NE(help.find(place), std::string::npos) << place;
 }
 
 struct ReconcileCase {

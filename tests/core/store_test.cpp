@@ -66,10 +66,23 @@ TEST(Store, LookupsCompareAsSpecified) {
 }
 
 TEST(Store, NamesAreSharedAndTextIsCompact) {
-    core::Name a("WGS84"), b(std::string("WGS84"));
+    core::Store s;
+    core::Name a = s.names.intern("WGS84"), b = s.names.intern(std::string("WGS84"));
     EXPECT_EQ(a, b);
     EXPECT_EQ(&a.str(), &b.str());
     EXPECT_TRUE(core::Name().empty());
+    EXPECT_EQ(s.names.intern(""), core::Name());
+    // Another store's pool holds its own entry, and the names still compare
+    // by their text.
+    core::Store other;
+    core::Name c = other.names.intern("WGS84");
+    EXPECT_NE(&a.str(), &c.str());
+    EXPECT_EQ(a, c);
+    EXPECT_FALSE(a == other.names.intern("WGS 84"));
+    // Moving the store keeps its names valid.
+    core::Store moved = std::move(s);
+    EXPECT_EQ(a.str(), "WGS84");
+    EXPECT_EQ(&moved.names.intern("WGS84").str(), &a.str());
     // A track point must stay far below 200 bytes including its list entry.
     EXPECT_LE(sizeof(core::Waypoint), 160u);
 }
@@ -78,7 +91,7 @@ TEST(Store, CopiedWaypointOwnsItsDetails) {
     core::Store s;
     core::Waypoint* a = s.new_waypoint();
     a->name = "A";
-    a->datum = "WGS84";
+    a->datum = s.names.intern("WGS84");
     a->extra().city = "Bern";
     core::Waypoint* b = s.new_waypoint(*a);
     b->extra().city = "Thun";

@@ -82,7 +82,8 @@ struct Harness {
     core::StoreFlags flags;
     download::DownloadCounters counters;
     download::UploadCounters upload;
-    download::DecodeContext dec{rep, flags, counters};
+    core::NamePool names;
+    download::DecodeContext dec{rep, flags, counters, names};
     download::EncodeContext enc{rep, upload};
 
     // What was reported so far; clears it.

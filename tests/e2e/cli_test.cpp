@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "process.hpp"
@@ -19,13 +21,16 @@ using testsupport::TempDir;
 // The option list at the end of the usage text.
 const std::string& option_list = testsupport::usage_option_list;
 
-// Runs in an empty directory with no configuration anywhere on PATH.
+// Runs in an empty directory with no configuration anywhere on PATH or in
+// the home directory.
 struct Cli : ::testing::Test {
     TempDir dir;
     RunOptions opts;
     Cli() {
         opts.cwd = dir.path();
         opts.env["PATH"] = dir.path() + "/bin";
+        opts.env["HOME"] = dir.path() + "/home";
+        opts.unset_env = {"XDG_CONFIG_HOME", "VELMOR_DATA"};
     }
 };
 
@@ -168,6 +173,138 @@ TEST_F(Cli, UnreadableConfigurationIsFatal) {
     auto r = run_velmor({"-h"}, opts);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open velmor.cfg\a\n");
+}
+
+// The line of --version that starts with `key`, without the key.
+std::string version_line(const std::string& out, const std::string& key) {
+    std::size_t at = out.find("\n" + key + ": ");
+    if (at == std::string::npos) return "(no " + key + " line)";
+    at += key.size() + 3;
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
+    auto help = run_velmor({"--help"}, opts);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: velmor [OPTION]...\n", 0), 0u) << help.out;
+    // The user's file as this run would look for it.
+    EXPECT_NE(help.out.find(dir.path() + "/home/.config/velmor/velmor.cfg"), std::string::npos) << help.out;
+
+    auto version = run_velmor({"--version"}, opts);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out.rfind("velmor 0.1.0\nterrakit v9L4\n", 0), 0u) << version.out;
+    EXPECT_EQ(version_line(version.out, "configuration"), "none found");
+    // A build-tree run uses the databases of the source tree.
+    EXPECT_EQ(version_line(version.out, "databases"),
+              std::filesystem::canonical(testsupport::source_dir() + "/data").string());
+
+    // Options before them are read as usual; the configuration before all.
+    dir.write("velmor.cfg", "grid: \"A\";\ngrid: \"B\";\n");
+    auto r = run_velmor({"-w", "-w", "--version"}, opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "velmor: duplicate <grid> command in velmor.cfg (ignored)\n"
+              "multiple -w in commandline (ignored)\n");
+    EXPECT_EQ(version_line(r.out, "configuration"), std::filesystem::canonical(dir.file("velmor.cfg")).string());
+}
+
+TEST_F(Cli, UnknownLongOptionShowsTheUsage) {
+    for (const char* word : {"--x", "--ozi=1", "--port"}) {
+        auto r = run_velmor({"-w", word}, opts);
+        EXPECT_EQ(r.status, 255) << word;
+        EXPECT_EQ(r.out, "");
+        std::string first = r.err.substr(0, r.err.find('\n') + 1);
+        EXPECT_EQ(first.rfind(testsupport::velmor_binary() + ": ", 0), 0u) << first;
+        expect_usage_after(r.err, first);
+    }
+    auto r = run_velmor({"--x"}, opts);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), testsupport::velmor_binary() + ": unrecognized option '--x'\n");
+}
+
+TEST_F(Cli, ConfigurationSearchOrder) {
+    namespace fs = std::filesystem;
+    const std::string cwd = dir.path() + "/work", bin = dir.path() + "/bin", home = dir.path() + "/home",
+                      xdg = dir.path() + "/xdg";
+    const std::string in_cwd = cwd + "/velmor.cfg", on_path = bin + "/velmor.cfg",
+                      in_xdg = xdg + "/velmor/velmor.cfg", in_home = home + "/.config/velmor/velmor.cfg";
+    struct Case {
+        std::vector<std::string> files;
+        std::optional<std::string> xdg_config_home;
+        std::string found;
+    } cases[] = {
+        {{in_cwd, on_path, in_xdg, in_home}, xdg, in_cwd},
+        {{on_path, in_xdg, in_home}, xdg, on_path},
+        {{in_xdg, in_home}, xdg, in_xdg},
+        // A set XDG_CONFIG_HOME replaces ~/.config.
+        {{in_home}, xdg, "none found"},
+        {{in_home}, std::nullopt, in_home},
+        // An empty or relative one counts as unset.
+        {{in_home}, "", in_home},
+        {{in_home, cwd + "/xdg/velmor/velmor.cfg"}, "xdg", in_home},
+        {{}, std::nullopt, "none found"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(cwd);
+        fs::remove_all(bin);
+        fs::remove_all(home);
+        fs::remove_all(xdg);
+        fs::create_directories(cwd);
+        for (const auto& f : c.files) {
+            fs::create_directories(fs::path(f).parent_path());
+            testsupport::write_file(f, "dec_deg;\n");
+        }
+        RunOptions o = opts;
+        o.cwd = cwd;
+        if (c.xdg_config_home) o.env["XDG_CONFIG_HOME"] = *c.xdg_config_home;
+        auto r = run_velmor({"--version"}, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(version_line(r.out, "configuration"), c.found) << c.files.size();
+    }
+}
+
+TEST_F(Cli, DatabaseSearchOrder) {
+    // Each database on its own: the current directory, then PATH, then
+    // $VELMOR_DATA, then the installed (here: the source tree's) ones.
+    namespace fs = std::filesystem;
+    TempDir own, on_path;
+    const std::string source = fs::canonical(testsupport::source_dir() + "/data").string();
+    auto copy = [&source](const std::string& to, const char* name) {
+        testsupport::write_file(to + "/" + name, testsupport::read_file(source + "/" + name));
+    };
+    copy(own.path(), "ell.cfg");
+    copy(own.path(), "datum.cfg");
+    copy(on_path.path(), "datum.cfg");
+    copy(dir.path(), "grid.cfg");
+    copy(own.path(), "grid.cfg");
+    opts.env["VELMOR_DATA"] = own.path();
+    opts.env["PATH"] = "/nonexistent:" + on_path.path();
+    auto r = run_velmor({"--version"}, opts);
+    EXPECT_EQ(r.status, 0);
+    const std::string real_dir = fs::canonical(dir.path()).string(), real_own = fs::canonical(own.path()).string(),
+                      real_path = fs::canonical(on_path.path()).string();
+    EXPECT_NE(r.out.find("databases:\n"
+                         "  ell.cfg: " + real_own + "/ell.cfg\n"
+                         "  datum.cfg: " + real_path + "/datum.cfg\n"
+                         "  grid.cfg: " + real_dir + "/grid.cfg\n"),
+              std::string::npos)
+        << r.out;
+
+    // An empty VELMOR_DATA is no directory; the installed ones remain.
+    opts.env["VELMOR_DATA"] = "";
+    opts.env["PATH"] = "/nonexistent";
+    fs::remove(dir.file("grid.cfg"));
+    r = run_velmor({"--version"}, opts);
+    EXPECT_EQ(version_line(r.out, "databases"), source);
+
+    // The databases found are the ones a conversion reads.
+    own.write("datum.cfg", "broken");
+    opts.env["VELMOR_DATA"] = own.path();
+    dir.write("in.txt", testsupport::read_file(testsupport::source_dir() + "/examples/zermatt.txt"));
+    r = run_velmor({"-c", "in.txt", "-w", "-d", "CH1903"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(" while processing " + own.path() + "/datum.cfg"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(Capabilities, StartAndResetValues) {
     c.device_limits.track_names_required = 1;
     c.link_protocol = 1;
     c.reset();
-    const DeviceLimits& l = c.device_limits;
+    const core::NameLimits& l = c.device_limits;
     EXPECT_EQ(c.link_protocol, -1);
     for (int v : {l.waypoint_name, l.waypoint_comment, l.route_waypoint_name, l.route_waypoint_comment, l.route_name})
         EXPECT_EQ(v, 255);
@@ -120,7 +120,7 @@ TEST_F(Decoder, ArrayIntoTableWithLogLines) {
     EXPECT_EQ(caps.date_time_type, 600);
     EXPECT_EQ(caps.position_type, 700);
     EXPECT_EQ(caps.almanac_transfer, -1);
-    const DeviceLimits& l = caps.device_limits;
+    const core::NameLimits& l = caps.device_limits;
     EXPECT_EQ(l.waypoint_name, 51);
     EXPECT_EQ(l.waypoint_comment, 51);
     EXPECT_EQ(l.route_name, 255);
@@ -156,7 +156,7 @@ TEST_F(Decoder, DataTypesAndLimits) {
         Capture e;
         rep.set_stream(e.f);
         EXPECT_EQ(decode(c.entries), 0) << c.entries;
-        const DeviceLimits& l = caps.device_limits;
+        const core::NameLimits& l = caps.device_limits;
         EXPECT_EQ(l.waypoint_name, c.wpt_name) << c.entries;
         EXPECT_EQ(l.waypoint_comment, c.wpt_comment) << c.entries;
         EXPECT_EQ(l.route_waypoint_name, c.rte_wpt_name) << c.entries;

@@ -26,7 +26,7 @@ inline core::Waypoint* latlon_waypoint(core::Store& s, const char* name, double 
     w->name = name;
     w->lat = lat;
     w->lon = lon;
-    w->datum = datum;
+    w->datum = s.names.intern(datum);
     w->coord_kind = core::COORD_LATLON;
     return w;
 }

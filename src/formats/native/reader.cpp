@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "formats/native/scanner.hpp"
 
 namespace formats::native {
@@ -57,7 +57,7 @@ public:
     explicit Parser(const ReadInput& in)
         // Line ends inside brackets are echoed with the messages, not into
         // data that may be on standard output.
-        : in_(in), rep_(in.rep), store_(in.store), limits_(in.caps.device_limits), sc_(in.in, in.rep.stream()) {}
+        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
 
     int run() {
         int r = rfile();
@@ -98,8 +98,8 @@ private:
                 break;
             case T::E_ERR:
                 // Between records: a stray character gives up (before
-                // recognition) or aborts without a line (after it).
-                return -1;
+                // recognition) or is the error of its line (after it).
+                return error("parse error");
             case T::E_BEGIN:
                 advance();
                 if (tok_ == T::E_ROUTE) {
@@ -328,11 +328,11 @@ private:
         core::Name name;
         bool set = false;
     };
-    static core::Name name_of(Word& w, NameCache& c) {
+    core::Name name_of(Word& w, NameCache& c) {
         cut(w.text, core::max_text);
         if (!c.set || c.text != w.text) {
             c.text = w.text;
-            c.name = core::Name(w.text);
+            c.name = store_.names.intern(w.text);
             c.set = true;
         }
         return c.name;
@@ -340,6 +340,7 @@ private:
 
     // waypoint: rules 27-30. `out` is the defined (or referred) record.
     int waypoint(core::Waypoint*& out) {
+        rep_.check_interrupt();  // a file of a million points takes a while
         if (is_id(tok_)) {  // reference: id_wr E_EC
             take_word(words_[0]);
             advance();
@@ -464,12 +465,13 @@ private:
         symbol_key_.assign(name);
         to_upper(symbol_key_);
         auto it = symbol_cache_.find(symbol_key_);
-        if (it == symbol_cache_.end()) it = symbol_cache_.emplace(symbol_key_, download::symbol_number(name)).first;
+        if (it == symbol_cache_.end()) it = symbol_cache_.emplace(symbol_key_, symbols::symbol_number(name)).first;
         return it->second;
     }
 
     // trackpoint: rules 44-46
     int trackpoint(core::Waypoint*& out) {
+        rep_.check_interrupt();
         Coords k;
         if (coords(k) != 0) return -1;
         Word* zone = nullptr;
@@ -509,7 +511,7 @@ private:
     const ReadInput& in_;
     core::Reporter& rep_;
     core::Store& store_;
-    const protocol::DeviceLimits& limits_;
+    const core::NameLimits& limits_;
     Scanner sc_;
     T tok_ = T::E_EOF;
     bool route_open_ = false;

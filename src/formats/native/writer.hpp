@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "core/messages.hpp"
-#include "core/prompt.hpp"
+#include "core/output_file.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
-#include "protocol/capabilities.hpp"
+#include "core/limits.hpp"
 
 namespace formats::native {
 
@@ -36,14 +36,14 @@ struct WriteParams {
 
     int form = 1;  // 1 latitude/longitude, 2 grid
 
-    // The overwrite question for an existing file.
-    int (*ask)(std::string_view question) = core::ask_yes_no;
+    // The overwrite question for an existing file; none: the terminal's.
+    core::AskFn ask;
 };
 
 // Writes the store; returns 0. Fatal ends (output not creatable, write
 // errors, a broken store, a bad form) leave an existing file untouched.
 int write_native(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
-                 const protocol::Capabilities& caps, const WriteParams& params);
+                 const core::NameLimits& limits, const WriteParams& params);
 
 // "Tue Dec 22 14:22:29 2026\n" for `t` in UTC (the header's time line).
 std::string header_time(std::int64_t t);

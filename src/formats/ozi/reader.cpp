@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "formats/ozi/dates.hpp"
 #include "formats/ozi/scanner.hpp"
 #include "terrakit/datum.hpp"
@@ -108,13 +108,13 @@ enum { TP_SEGMENT = 0, TP_ALTITUDE = 1, TP_DATE = 2 };
 
 class Parser {
 public:
-    Parser(const ReadInput& in, Scanner& sc) : in_(in), sc_(sc), limits_(in.caps.device_limits) {}
+    Parser(const ReadInput& in, Scanner& sc) : in_(in), sc_(sc), limits_(in.limits) {}
 
     void waypoint_file();
     void route_file();
     void trackpoint_file();
 
-    void set_datum(const std::string& name) { datum_ = core::Name(name); }
+    void set_datum(const std::string& name) { datum_ = in_.store.names.intern(name); }
     void start() { advance(); }
 
 private:
@@ -166,7 +166,7 @@ private:
 
     const ReadInput& in_;
     Scanner& sc_;
-    const protocol::DeviceLimits& limits_;
+    const core::NameLimits& limits_;
     Token tok_ = OE_ERR;
     core::Name datum_;
     core::WaypointIndex definitions_;
@@ -174,7 +174,7 @@ private:
     std::vector<core::Track*> track_definitions_;
     int route_number_ = 0;
     int track_counter_ = 0;
-    DateReader dates_;
+    core::LocalClock clock_;
 };
 
 bool Parser::take(Kind kind, Field& f) {
@@ -253,13 +253,13 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
     w->lon = p.lon;
     w->datum = datum_;
     w->coord_kind = core::COORD_LATLON;
-    w->time = opt[date].present ? dates_.to_time(opt[date].d) : 0;
+    w->time = opt[date].present ? date_to_time(clock_, opt[date].d) : 0;
     int code = 70;  // OziExplorer's plain dot
     if (opt[symbol].present) {
         code = opt[symbol].i;
         in_.store.flags.symbols_seen = true;
     }
-    w->symbol = download::symbol_from_ozi(code);
+    w->symbol = symbols::symbol_from_ozi(code);
     if (opt[description].present) {
         TextValue c = text_value(opt[description].text);
         c.text = core::upper_case(c.text);
@@ -336,7 +336,7 @@ void Parser::route_file() {
         route->name = name.text;
         route->name_quoted = name.quoted;
         const Field& colour = opt[RH_COLOUR];
-        route->color = colour.present && colour.i >= 0 ? download::color_from_value(static_cast<std::uint32_t>(colour.i)) : 0;
+        route->color = colour.present && colour.i >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour.i)) : 0;
         advance();
 
         // routepoint: OE_RTE_WP , OE_INT , int_or_dummy OE_INT , OE_IDENT ,
@@ -398,7 +398,7 @@ void Parser::trackpoint_file() {
         track->number = track_counter_++;
         track->name = core::upper_case(name.text.substr(0, core::max_text));
         track->name_quoted = name.quoted;
-        track->color = colour >= 0 ? download::color_from_value(static_cast<std::uint32_t>(colour)) : 0;
+        track->color = colour >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour)) : 0;
         advance();
 
         // trackpoint: OE_FLOAT , OE_FLOAT , int_or_dummy float_or_dummy
@@ -419,7 +419,7 @@ void Parser::trackpoint_file() {
             p->alt = altitude(f[TP_ALTITUDE]);
             p->datum = datum_;
             p->coord_kind = core::COORD_LATLON;
-            p->time = f[TP_DATE].present ? dates_.to_time(f[TP_DATE].d) : 0;
+            p->time = f[TP_DATE].present ? date_to_time(clock_, f[TP_DATE].d) : 0;
             p->new_segment = f[TP_SEGMENT].present && f[TP_SEGMENT].i != 0;
             track->points.push_back(p);
             advance();

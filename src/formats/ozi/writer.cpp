@@ -1,7 +1,5 @@
 #include "formats/ozi/writer.hpp"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -9,8 +7,7 @@
 
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
-#include "core/prompt.hpp"
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "formats/ozi/dates.hpp"
 
 namespace formats::ozi {
@@ -58,7 +55,7 @@ double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi 
 int display_format(int display) { return display == 1 ? 1 : display == 3 ? 2 : 0; }
 
 std::uint32_t header_colour(const core::Route& r) {
-    return r.color != 0 ? download::color_value(r.color) : download::default_color_value(r.number);
+    return r.color != 0 ? symbols::color_value(r.color) : symbols::default_color_value(r.number);
 }
 
 bool wanted(int selector, bool have) { return selector > 0 || (selector < 0 && have); }
@@ -102,7 +99,7 @@ struct Output {
         if (!hold && text.size() >= 1 << 16) flush();
     }
     void flush() {
-        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), file->stream());
+        file->write(text);
         text.clear();
     }
     void close() {
@@ -128,7 +125,7 @@ void put_position(std::string& out, const core::Waypoint& w) {
 class Writer {
 public:
     Writer(core::Reporter& rep, core::Store& store, const core::Config& config, const WriteRequest& request)
-        : rep_(rep), store_(store), cfg_(config), req_(request), epoch_(local_standard_epoch()) {}
+        : rep_(rep), store_(store), cfg_(config), req_(request) {}
 
     void run();
 
@@ -151,7 +148,7 @@ private:
     core::Store& store_;
     const core::Config& cfg_;
     const WriteRequest& req_;
-    std::int64_t epoch_;  // local standard time of 1970-01-01 00:00:00
+    mutable core::LocalClock clock_;  // a cache of offsets
     int counter_ = 0;     // ozi numbers handed out so far
     Output wpt_;
     Output rte_;
@@ -160,25 +157,13 @@ private:
 Output Writer::open(const std::optional<std::string>& name) {
     Output out;
     out.text.reserve(1 << 16);
-    if (name) {
-        struct stat st;
-        bool take = true;
-        if (stat(name->c_str(), &st) == 0) {
-            std::string question = "<" + *name + "> exists, overwrite? ";
-            take = (req_.ask ? req_.ask(question) : core::ask_yes_no(question)) == 1;
-        }
-        if (take) {
-            out.file = std::make_unique<core::OutputFile>(rep_, *name, false);
-            return out;
-        }
-    }
-    out.file = std::make_unique<core::OutputFile>(rep_, "");
+    out.file = core::open_output(rep_, name.value_or(std::string()), req_.ask);
     return out;
 }
 
 void Writer::put_date(std::string& out, std::int64_t time) const {
     if (time != 0)
-        append_date(out, date_units(time, epoch_));
+        append_date(out, date_units(clock_.to_local(time)));
     else
         out += no_date;
     out += ',';
@@ -189,7 +174,7 @@ void Writer::put_date(std::string& out, std::int64_t time) const {
 void Writer::put_point(std::string& out, const core::Waypoint& w) const {
     put_position(out, w);
     put_date(out, w.time);
-    core::put_int(out, download::ozi_symbol_code(w.symbol), 3, true);
+    core::put_int(out, symbols::ozi_symbol_code(w.symbol), 3, true);
     out += ", 1, 4,";
     core::put_int(out, cfg_.ozi_fcl, 10, true);
     out += ',';
@@ -314,7 +299,7 @@ void Writer::track(const core::Track& t, int number) {
         core::put_fixed(out, p->alt / metres_per_foot, 7, 1);
         out += ',';
         if (p->time != 0) {
-            append_date(out, date_units(p->time, epoch_));
+            append_date(out, date_units(clock_.to_local(p->time)));
             out += ", ";
             put_local_time(out, p->time);
             out += '\n';
@@ -357,10 +342,11 @@ void Writer::run() {
         routes();
     }
     if (want_waypoints) waypoints();
-    if (want_tracks) tracks();
-    // Standard output carries the files one after the other.
-    if (want_routes) rte_.close();
+    // Standard output carries the files one after the other, each whole:
+    // waypoints, routes, tracks.
     if (want_waypoints || want_routes) wpt_.close();
+    if (want_routes) rte_.close();
+    if (want_tracks) tracks();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/local_time.hpp"
 #include "formats/wpplus/scanner.hpp"
 #include "terrakit/datum.hpp"
 
@@ -42,65 +43,6 @@ struct PointLine {
 };
 
 std::string_view cut(std::string_view s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    std::int64_t yoe = y - era * 400;
-    std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-// Local date and time to seconds since 1970. mktime is the reference, but
-// it looks at the time zone file again on every call when TZ is not set, so
-// the offset from UTC it found is kept for the UTC hour around its result
-// and reused while a time falls into that hour.
-class LocalClock {
-public:
-    std::int64_t to_utc(int year, int month, int day, int hour, int minute, int second) {
-        bool plain = month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 && minute < 60 && second < 60;
-        if (plain) {
-            std::int64_t as_utc = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-            std::int64_t t = as_utc - offset_;
-            if (t >= from_ && t < to_) return t;
-        }
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        tm.tm_isdst = -1;
-        std::time_t t = std::mktime(&tm);
-        if (plain) remember(t);
-        return static_cast<std::int64_t>(t);
-    }
-
-private:
-    static bool offset_at(std::time_t t, long& off) {
-        std::tm tm;
-        if (!localtime_r(&t, &tm)) return false;
-        off = tm.tm_gmtoff;
-        return true;
-    }
-    void remember(std::time_t t) {
-        std::time_t from = t - ((t % 3600) + 3600) % 3600;
-        long a, b, c;
-        if (!offset_at(t, a) || !offset_at(from, b) || !offset_at(from + 3599, c) || a != b || a != c) {
-            from_ = to_ = 0;
-            return;
-        }
-        offset_ = a;
-        from_ = from;
-        to_ = from + 3600;
-    }
-
-    std::int64_t offset_ = 0;  // local minus UTC, seconds
-    std::int64_t from_ = 0, to_ = 0;  // UTC times for which it holds
-};
 
 class Reader {
 public:
@@ -152,8 +94,8 @@ private:
 
     PointLine p_;
     std::string zone_;  // a UTM zone as stored
-    LocalClock clock_;
-    core::Name datum_{"WGS84"};
+    core::LocalClock clock_;
+    core::Name datum_ = in_.store.names.intern("WGS84");
     core::Name last_grid_, last_zone_;
     bool datum_seen_ = false;
     bool route_open_ = false;
@@ -203,7 +145,7 @@ void Reader::datum_line() {
         datum_seen_ = true;
         if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0) {
             define_datum_(v[0], v[1] * 0.0001L, v[2], v[3], v[4]);
-            datum_ = core::Name("_temporary_");
+            datum_ = in_.store.names.intern("_temporary_");
         }
     }
     advance();
@@ -340,7 +282,7 @@ core::Waypoint* Reader::define_point() {
 
 core::Name Reader::intern(core::Name& last, std::string_view text) {
     text = cut(text, core::max_text);
-    if (last.view() != text) last = core::Name(text);
+    if (last.view() != text) last = in_.store.names.intern(text);
     return last;
 }
 
@@ -389,8 +331,8 @@ void Reader::set_position(core::Waypoint& w) {
         for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
         return v;
     };
-    w.time = clock_.to_utc(num(p_.date, 6, 4), num(p_.date, 0, 2), num(p_.date, 3, 2), num(p_.time, 0, 2),
-                           num(p_.time, 3, 2), num(p_.time, 6, 2));
+    w.time = clock_.to_utc(core::civil_seconds(num(p_.date, 6, 4), num(p_.date, 0, 2), num(p_.date, 3, 2),
+                                               num(p_.time, 0, 2), num(p_.time, 3, 2), num(p_.time, 6, 2)));
 }
 
 }  // namespace

@@ -14,13 +14,13 @@ using testsupport::CapturedReporter;
 
 struct Read {
     core::Store store;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     CapturedReporter err;
     int result = 0;
 
     int run(const std::string& text) {
         testsupport::FilePtr f = testsupport::text_input(text);
-        result = formats::native::read_native(formats::ReadInput{err.rep, store, caps, f.get(), "in.txt"});
+        result = formats::native::read_native(formats::ReadInput{err.rep, store, limits, f.get(), "in.txt"});
         return result;
     }
     bool recognised() const { return store.flags.format_seen == core::Format::native; }
@@ -29,12 +29,12 @@ struct Read {
 std::string write(const core::Store& s, const core::OutputStyle& style, int form) {
     testsupport::TempDir dir;
     CapturedReporter err;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     formats::native::WriteParams p;
     p.file = dir.file("out.txt");
     p.now = 0;
     p.form = form;
-    formats::native::write_native(err.rep, s, style, caps, p);
+    formats::native::write_native(err.rep, s, style, limits, p);
     EXPECT_EQ(err.text(), "");
     return dir.read("out.txt");
 }
@@ -47,9 +47,9 @@ void fill(core::Store& s) {
         w->easting = 400000 + lat * 1000;
         w->northing = 5000000 + lon * 1000;
         w->grid_alt = std::round(alt);
-        w->grid_datum = "WGS84";
-        w->grid = "UTM";
-        w->zone = lon < 9 ? "32T" : "";
+        w->grid_datum = s.names.intern("WGS84");
+        w->grid = s.names.intern("UTM");
+        w->zone = s.names.intern(lon < 9 ? "32T" : "");
         w->zone_quoted = true;
         w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
         return w;
@@ -124,7 +124,7 @@ TEST(NativeReader, TextsTheReaderCannotTakeBareAreQuotedAndReadBack) {
     core::Store s;
     core::Waypoint* a = nativetest::latlon_point(s, "END", 46.5, 7.5, 0);
     a->comment = "HUT, 2000M. (OPEN)";
-    a->datum = "European 1950";
+    a->datum = s.names.intern("European 1950");
     core::Waypoint* b = nativetest::latlon_point(s, "P.1", 46.6, 7.6, 0);
     b->comment_quoted = true;
     s.waypoint_list = {a, b};
@@ -289,7 +289,7 @@ TEST(NativeReader, NonFatalReports) {
     };
     for (const auto& c : cases) {
         Read r;
-        r.caps.device_limits.route_waypoint_name = c.name_limit;
+        r.limits.route_waypoint_name = c.name_limit;
         EXPECT_EQ(r.run(c.text), 0) << c.what;
         EXPECT_EQ(r.err.text(), c.messages) << c.what;
     }
@@ -299,7 +299,7 @@ TEST(NativeReader, NonFatalReports) {
     EXPECT_DOUBLE_EQ(dup.store.route_list[0]->points[0]->lat, 1);
     EXPECT_EQ(dup.store.route_list[0]->points[0], dup.store.waypoint_list[0]);
     Read cut;
-    cut.caps.device_limits.route_waypoint_name = 10;
+    cut.limits.route_waypoint_name = 10;
     cut.run(cases[1].text);
     EXPECT_EQ(cut.store.route_list[0]->points[0]->name, "ABCDEFGHIJ");
     Read clean;
@@ -347,8 +347,7 @@ TEST(NativeReader, GivesUpSilentlyBeforeRecognition) {
     EXPECT_FALSE(comments.recognised());
 }
 
-// Once recognised, errors give the error line (or, for a stray character
-// between records, none) and the reader fails.
+// Once recognised, every error gives the error line and the reader fails.
 TEST(NativeReader, ErrorsAfterRecognition) {
     const std::string wp = "1deg 2deg 0 WGS84 A C;\n";
     struct Case {
@@ -358,6 +357,8 @@ TEST(NativeReader, ErrorsAfterRecognition) {
     } cases[] = {
         {"truncated line", wp + "1deg 2deg 0 WGS84 B\n", "parse error in line 3"},
         {"stray character inside a line", wp + "1deg 2deg 0 WGS84 B C ?;\n", "parse error in line 2"},
+        {"stray character between records", wp + "?\n", "parse error in line 2"},
+        {"number beyond a double between records", wp + "1.0e999deg 2deg 0 WGS84 B C;\n", "parse error in line 2"},
         {"bad number", wp + "1deg 2.x5deg 0 WGS84 B C;\n", "parse error in line 2"},
         {"unterminated quote", wp + "1deg 2deg 0 WGS84 B \"open comment;\n", "parse error in line 2"},
         {"line end inside quotes", wp + "1deg 2deg 0 WGS84 B \"a\nb\";\n", "parse error in line 2"},
@@ -382,10 +383,6 @@ TEST(NativeReader, ErrorsAfterRecognition) {
             << c.what;
     }
 
-    Read stray;
-    EXPECT_EQ(stray.run(wp + "?\n"), -1);
-    EXPECT_TRUE(stray.recognised());
-    EXPECT_EQ(stray.err.text(), "");
 
     Read undefined;
     EXPECT_THROW(undefined.run(wp + "nowhere;\n"), core::FatalExit);
@@ -394,13 +391,13 @@ TEST(NativeReader, ErrorsAfterRecognition) {
 
 TEST(NativeReader, ReceiverThatRequiresNames) {
     Read unnamed;
-    unnamed.caps.device_limits.route_names_required = 1;
-    unnamed.caps.device_limits.track_names_required = 1;
+    unnamed.limits.route_names_required = 1;
+    unnamed.limits.track_names_required = 1;
     EXPECT_EQ(unnamed.run("BEGIN ROUTE 1\n1deg 2deg 0 WGS84 A C;\nEND ROUTE\n"), -1);
     EXPECT_EQ(unnamed.err.text(),
               "velmor: route name(s) are required for this device in line 4 while processing VELMOR file in.txt\n");
     Read names;
-    names.caps.device_limits.route_names_required = 1;
+    names.limits.route_names_required = 1;
     EXPECT_EQ(names.run("BEGIN ROUTE 1 A\n1deg 2deg 0 WGS84 A C;\nEND ROUTE\n"
                         "BEGIN ROUTE 2 a\nA;\nEND ROUTE\n"),
               -1);
@@ -418,8 +415,8 @@ TEST(NativeReader, ReferencesFindWaypointsWhoseNamesWereCut) {
         "BEGIN ROUTE 3 LAKE\nSCHWARZSEE;\nHOERNLI;\nEND ROUTE\n"
         "HOERNLI;\n";
     Read r;
-    r.caps.device_limits.route_waypoint_name = 6;
-    r.caps.device_limits.waypoint_name = 8;
+    r.limits.route_waypoint_name = 6;
+    r.limits.waypoint_name = 8;
     ASSERT_EQ(r.run(text), 0) << r.err.text();
     EXPECT_EQ(r.err.text(), "velmor: name too long\a\nvelmor: name too long\a\n");
     ASSERT_EQ(r.store.route_list.size(), 3u);

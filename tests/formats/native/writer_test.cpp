@@ -16,7 +16,7 @@ constexpr std::int64_t kNow = 1608647249;  // Tue Dec 22 14:27:29 2020 UTC
 struct Fixture {
     core::Store store;
     core::OutputStyle style;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     CapturedReporter err;
     testsupport::TempDir dir;
 
@@ -26,7 +26,7 @@ struct Fixture {
         p.file = dir.file("out.txt");
         std::remove(p.file.c_str());
         if (!p.now) p.now = kNow;
-        formats::native::write_native(err.rep, store, style, caps, p);
+        formats::native::write_native(err.rep, store, style, limits, p);
         return dir.read("out.txt");
     }
 };
@@ -119,7 +119,7 @@ TEST(NativeWriter, DownloadOfAnEmptyRouteList) {
 TEST(NativeWriter, QuotingRuleAndItsWarnings) {
     Fixture f;
     core::Waypoint* w = latlon_point(f.store, "AB", 8.5, 7.25);
-    w->datum = "";  // empty, not marked: "invalid" with a warning
+    w->datum = f.store.names.intern("");  // empty, not marked: "invalid" with a warning
     f.store.waypoint_list = {w};
     core::Route* r = f.store.new_route();
     r->number = 5;  // no name, names not required: bare header
@@ -134,7 +134,7 @@ TEST(NativeWriter, QuotingRuleAndItsWarnings) {
               "velmor: WARNING: missing wrap for emty name\a\n"
               "velmor: WARNING: missing wrap for emty comment\a\n");
 
-    f.caps.device_limits.route_names_required = 1;
+    f.limits.route_names_required = 1;
     out = f.write({});
     EXPECT_NE(out.find("\nBEGIN ROUTE 05 \"\"\n"), std::string::npos) << out;
 }
@@ -146,16 +146,16 @@ TEST(NativeWriter, GridAndDecimalDegreeForms) {
     w->easting = 500000;
     w->northing = 5262139.4567;
     w->grid_alt = 12.5;
-    w->grid_datum = "WGS84";
-    w->grid = "UTM";
-    w->zone = "32T";
+    w->grid_datum = f.store.names.intern("WGS84");
+    w->grid = f.store.names.intern("UTM");
+    w->zone = f.store.names.intern("32T");
     w->zone_quoted = true;
     core::Waypoint* s = latlon_point(f.store, "SWISS", 0, 0);
     s->comment = "Y";
     s->easting = 600000;
     s->northing = 200000;
-    s->grid_datum = "CH1903";
-    s->grid = "SWISS";
+    s->grid_datum = f.store.names.intern("CH1903");
+    s->grid = f.store.names.intern("SWISS");
     f.store.waypoint_list = {w, s};
     WriteParams p;
     p.form = 2;
@@ -213,7 +213,7 @@ TEST(NativeWriter, OverwriteQuestion) {
         asked = q;
         return 1;
     };
-    formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p);
+    formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p);
     EXPECT_EQ(asked, "<" + p.file + "> exists, overwrite? ");
     EXPECT_EQ(f.dir.read("out.txt").substr(0, 22), ";velmor converted data");
 }
@@ -237,7 +237,7 @@ TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
         p.file = f.dir.file("out.txt");
         p.form = c.form;
         p.ask = [](std::string_view) { return 1; };
-        EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p), core::FatalExit)
+        EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p), core::FatalExit)
             << c.what;
         EXPECT_EQ(f.err.text(), c.message) << c.what;
         EXPECT_EQ(f.dir.read("out.txt"), "kept\n") << c.what;
@@ -250,7 +250,7 @@ TEST(NativeWriter, WriteErrorIsFatal) {
     WriteParams p;
     p.file = "/dev/full";
     p.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.caps, p), core::FatalExit);
+    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p), core::FatalExit);
     EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
 }
 

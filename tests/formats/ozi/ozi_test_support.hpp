@@ -8,15 +8,15 @@
 #include "core/store.hpp"
 #include "fixtures.hpp"
 #include "formats/ozi/reader.hpp"
-#include "protocol/capabilities.hpp"
+#include "core/limits.hpp"
 #include "terrakit/context.hpp"
 
 namespace ozitest {
 
 using testsupport::in_zurich;
 
-// Offset of local standard time from UTC in seconds.
-inline long standard_offset() { return in_zurich() ? 3600 : 0; }
+// Offset of local time from UTC in seconds, in winter or in summer.
+inline long zurich_offset(bool summer) { return in_zurich() ? (summer ? 7200 : 3600) : 0; }
 
 // The geodesy library with the databases of the source tree.
 inline terrakit::Context& geodesy() {
@@ -34,7 +34,7 @@ inline terrakit::Context& geodesy() {
 // One file read into a store.
 struct ReadResult {
     core::Store store;
-    protocol::Capabilities caps;
+    core::NameLimits limits;
     std::string err;
     int result = 0;  // of read_ozi, or 255 after a fatal end
 };
@@ -44,7 +44,7 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     testsupport::Capture err;
     core::Reporter rep(err.f);
     geodesy().err = err.f;
-    formats::ReadInput input{rep, r.store, r.caps, in.get(), file_name, &geodesy()};
+    formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, &geodesy()};
     try {
         r.result = formats::ozi::read_ozi(input);
     } catch (const core::FatalExit& e) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "ozi_test_support.hpp"
 #include "process.hpp"
 
@@ -20,8 +20,9 @@ std::string fixture(const std::string& name) {
     return testsupport::read_file(testsupport::source_dir() + "/tests/formats/ozi/fixtures/" + name);
 }
 
-// Calendar time of a UTC time stamp read as local standard time.
-std::int64_t local(std::int64_t utc) { return utc - ozitest::standard_offset(); }
+// The instant whose local wall-clock time is that of the UTC time stamp:
+// Zurich keeps summer time in September.
+std::int64_t local(std::int64_t utc, bool summer) { return utc - ozitest::zurich_offset(summer); }
 
 const std::string wpt_header = "OziExplorer Waypoint File Version 1.1\r\nWGS 84\r\nReserved 2\r\ngarmin\r\n";
 const std::string rte_header = "OziExplorer Route File Version 1.0\nWGS 84\nReserved 1\nReserved 2\n";
@@ -52,12 +53,12 @@ TEST(OziReader, OziExplorerWaypointFile) {
         double alt;
     };
     const Expect expect[] = {
-        {1, "ZURICH-HB", true, 47.378177, 8.540192, local(1000209704), download::symbol_from_ozi(18),
+        {1, "ZURICH-HB", true, 47.378177, 8.540192, local(1000209704, true), symbols::symbol_from_ozi(18),
          "MAIN STATION, PLATFORM 3", true, 2, 0, 1339 * ft},
-        {2, "007", true, 46.94809, 7.44744, local(1000274400), download::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
+        {2, "007", true, 46.94809, 7.44744, local(1000274400, true), symbols::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
          50, 0},
         {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, 0, 164 * ft},
-        {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200), download::symbol_from_ozi(8), "1", true, 2, 120,
+        {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200, false), symbols::symbol_from_ozi(8), "1", true, 2, 120,
          10804 * ft},
     };
     for (std::size_t i = 0; i < std::size(expect); ++i) {
@@ -90,7 +91,7 @@ TEST(OziReader, ShortAndEmptyTrailingFields) {
     EXPECT_EQ(w[0]->name, "NORTH");
     EXPECT_EQ(w[0]->symbol, 0);  // OziExplorer 35: anchor
     EXPECT_EQ(w[0]->comment, "HARBOUR");
-    EXPECT_EQ(w[0]->time, local(946684800));
+    EXPECT_EQ(w[0]->time, local(946684800, false));
     EXPECT_DOUBLE_EQ(w[0]->alt, 33 * ft);
     EXPECT_EQ(w[0]->display, 2);
     // Every optional field empty: the defaults.
@@ -100,7 +101,7 @@ TEST(OziReader, ShortAndEmptyTrailingFields) {
     EXPECT_EQ(w[1]->alt, 0);
     EXPECT_EQ(w[2]->name, "EAST");
     EXPECT_EQ(w[2]->lon, 99.9);
-    EXPECT_EQ(w[3]->time, local(946706400));
+    EXPECT_EQ(w[3]->time, local(946706400, false));
     EXPECT_EQ(w[3]->display, 1);
 }
 
@@ -116,7 +117,7 @@ TEST(OziReader, OziExplorerRouteFile) {
     EXPECT_EQ(r1.number, 1);
     EXPECT_EQ(r1.name, "ALPS CROSSING");
     EXPECT_TRUE(r1.name_quoted);
-    EXPECT_EQ(r1.color, download::color_from_value(255));
+    EXPECT_EQ(r1.color, symbols::color_from_value(255));
     EXPECT_EQ(r2.number, 2);
     EXPECT_EQ(r2.name, "B");
     EXPECT_EQ(r2.color, 0);
@@ -125,7 +126,7 @@ TEST(OziReader, OziExplorerRouteFile) {
     EXPECT_EQ(r1.points[0]->name, "CHUR");
     EXPECT_EQ(r1.points[0]->ozi_number, 11);
     EXPECT_EQ(r1.points[0]->comment, "START");
-    EXPECT_EQ(r1.points[0]->time, local(978350400));
+    EXPECT_EQ(r1.points[0]->time, local(978350400, false));
     EXPECT_EQ(r1.points[1]->display, 1);
     EXPECT_EQ(r1.points[2]->name, "ST-MORITZ");
     EXPECT_EQ(r1.points[2]->comment, "END, LAKE");
@@ -148,9 +149,9 @@ TEST(OziReader, OziExplorerTrackFile) {
     EXPECT_EQ(t.number, 0);
     EXPECT_EQ(t.name, "ACTIVE LOG");
     EXPECT_TRUE(t.name_quoted);
-    EXPECT_EQ(t.color, download::color_from_value(255));
+    EXPECT_EQ(t.color, symbols::color_from_value(255));
     ASSERT_EQ(t.points.size(), 4u);
-    const std::int64_t noon = local(978350400);
+    const std::int64_t noon = local(978350400, false);
     const std::int64_t times[] = {noon, noon + 1, noon + 3600, 0};
     const bool segments[] = {true, false, true, false};
     const double alts[] = {1929.1 * ft, 1932.0 * ft, 0, 12.5 * ft};
@@ -273,8 +274,8 @@ TEST(OziReader, WaypointLines) {
 
 TEST(OziReader, NamesAreCutToTheReceiverLimit) {
     ReadResult r;
-    r.caps.device_limits.waypoint_name = 6;
-    r.caps.device_limits.waypoint_comment = 3;
+    r.limits.waypoint_name = 6;
+    r.limits.waypoint_comment = 3;
     read_text(r, wpt_header + "1,ABCDEFGH,1.5,2.5,,,,,,,COMMENT\n2,ABCDEFXX,1.5,2.5\n");
     ASSERT_EQ(r.result, 0);
     EXPECT_EQ(r.err, "velmor: name too long\a\nvelmor: name too long\a\nvelmor: duplicate waypoint (ignored)\a\n");
@@ -326,7 +327,7 @@ TEST(OziReader, RouteNamesRequired) {
              {"R,1,AB\nW,1,1,1,AB,1.5,2.5\nR,2,ab\n", "duplicate route name in line 7"},
          }) {
         ReadResult r;
-        r.caps.device_limits.route_names_required = 1;
+        r.limits.route_names_required = 1;
         read_text(r, rte_header + text, "in.txt");
         EXPECT_EQ(r.result, -1);
         EXPECT_EQ(r.err, "velmor: " + err + " while processing OziExplorer file in.txt\n");

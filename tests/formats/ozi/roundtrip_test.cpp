@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 #include "formats/ozi/reader.hpp"
 #include "formats/ozi/writer.hpp"
 #include "ozi_test_support.hpp"
@@ -108,7 +108,7 @@ TEST(OziRoundTrip, StoreToFilesAndBack) {
     EXPECT_EQ(rte.store.route_list[1]->number, 17);
     EXPECT_EQ(rte.store.route_list[1]->name, "");
     // Without a colour the route got the default colour of its number.
-    EXPECT_EQ(download::color_value(rte.store.route_list[1]->color), download::default_color_value(17));
+    EXPECT_EQ(symbols::color_value(rte.store.route_list[1]->color), symbols::default_color_value(17));
     std::vector<std::pair<std::string, int>> points;
     for (const core::Route* r : rte.store.route_list)
         for (const core::Waypoint* w : r->points) points.emplace_back(w->name.str(), w->ozi_number);
@@ -123,7 +123,7 @@ TEST(OziRoundTrip, StoreToFilesAndBack) {
         const core::Track& in = *store.track_list[n];
         const core::Track& out = *plt.store.track_list[0];
         EXPECT_EQ(out.name.view(), core::upper_case(in.name.view()));
-        EXPECT_EQ(out.color, n ? 13 : download::color_from_value(download::default_color_value(0)));
+        EXPECT_EQ(out.color, n ? 13 : symbols::color_from_value(symbols::default_color_value(0)));
         ASSERT_EQ(out.points.size(), in.points.size());
         for (std::size_t i = 0; i < in.points.size(); ++i) {
             EXPECT_NEAR(out.points[i]->lat, in.points[i]->lat, 5e-7);

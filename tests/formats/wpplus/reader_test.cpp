@@ -193,8 +193,8 @@ TEST(WpplusReader, DatumLineDefinesTheTemporaryDatum) {
     core::Store s;
     std::string text = "DATUM,Ours,Ours,251,0.14192702,-87,-98,-121\nWP,D,P,1,2,01/01/2000,00:00:00,\n";
     testsupport::FilePtr in = testsupport::text_input(text);
-    protocol::Capabilities caps;
-    ASSERT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, caps, in.get(), "test.wpp", &geo}), 0)
+    core::NameLimits limits;
+    ASSERT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, limits, in.get(), "test.wpp", &geo}), 0)
         << cap.text();
     const terrakit::Datum* wgs = terrakit::tk_find_datum(geo, "WGS84");
     const terrakit::Datum* tmp = terrakit::tk_find_datum(geo, "_temporary_");

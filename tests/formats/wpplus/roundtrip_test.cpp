@@ -15,10 +15,10 @@ core::Waypoint* point(core::Store& s, const char* name, int i) {
     w->comment = i % 2 ? "" : "comment " + std::to_string(i);
     w->lat = -89.123456789 + i * 7.654321;
     w->lon = 179.987654321 - i * 13.37;
-    w->datum = "WGS84";
-    w->zone = i % 3 ? "32" : "1";
-    w->grid = "UTM";
-    w->grid_datum = "WGS84";
+    w->datum = s.names.intern("WGS84");
+    w->zone = s.names.intern(i % 3 ? "32" : "1");
+    w->grid = s.names.intern("UTM");
+    w->grid_datum = s.names.intern("WGS84");
     w->northing = 1234567.8915 * i;
     w->easting = 166021.4431 + i * 1000.0005;
     w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;

@@ -26,8 +26,8 @@ inline ReadResult read_text(core::Store& store, const std::string& text) {
     testsupport::CapturedReporter cap;
     ReadResult res;
     testsupport::FilePtr in = testsupport::text_input(text);
-    protocol::Capabilities caps;
-    formats::ReadInput input{cap.rep, store, caps, in.get(), "test.wpp"};
+    core::NameLimits limits;
+    formats::ReadInput input{cap.rep, store, limits, in.get(), "test.wpp"};
     formats::wpplus::TemporaryDatum define = [&](long double da, long double df, long double dx, long double dy,
                                                  long double dz) { res.datums.push_back({da, df, dx, dy, dz}); };
     res.status = formats::wpplus::read_wpplus(input, define);

@@ -31,11 +31,11 @@ core::Waypoint* point(core::Store& s, const char* name, double lat, double lon, 
 core::Waypoint* grid_point(core::Store& s, const char* name, const char* zone, double northing, double easting,
                            std::int64_t time) {
     core::Waypoint* w = point(s, name, 0, 0, time);
-    w->zone = zone;
+    w->zone = s.names.intern(zone);
     w->northing = northing;
     w->easting = easting;
-    w->grid = "UTM";
-    w->grid_datum = "WGS84";
+    w->grid = s.names.intern("UTM");
+    w->grid_datum = s.names.intern("WGS84");
     w->coord_kind |= core::COORD_PROJ;
     return w;
 }

@@ -1,8 +1,8 @@
-#include "download/symbols.hpp"
+#include "symbols/symbols.hpp"
 
 #include <gtest/gtest.h>
 
-using namespace download;
+using namespace symbols;
 
 namespace {
 

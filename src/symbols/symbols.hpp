@@ -1,12 +1,13 @@
 // Symbol and colour tables: the program's own symbol numbering and colour
 // indexes, and their translations to receiver record codes, native names
-// and OziExplorer codes.
+// and OziExplorer codes. A leaf: the readers, writers and record codecs all
+// use it, and it uses nothing of theirs.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace download {
+namespace symbols {
 
 struct SymbolEntry {
     const char* name;  // as written in native files
@@ -40,4 +41,4 @@ std::uint32_t color_value(int index);                  // 0x00RRGGBB (+ top byte
 std::uint32_t default_color_value(int number);         // row (number % 15) + 1; -1 gives row 0
 int color_from_value(std::uint32_t value);             // smallest index 1..18, else 0
 
-}  // namespace download
+}  // namespace symbols

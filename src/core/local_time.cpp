@@ -1,0 +1,101 @@
+#include "core/local_time.hpp"
+
+#include <cstddef>
+#include <ctime>
+
+namespace core {
+
+namespace {
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant).
+std::int64_t days_from_civil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = floor_div(y, 400);
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool gmtoff(std::int64_t utc, std::int64_t& off) {
+    std::time_t t = static_cast<std::time_t>(utc);
+    std::tm tm;
+    if (!localtime_r(&t, &tm)) return false;
+    off = tm.tm_gmtoff;
+    return true;
+}
+
+// Every zone's offset lies within this of UTC, so the instant of a local
+// time lies within it of the local time read as UTC.
+constexpr std::int64_t max_offset = 15 * 3600;
+
+}  // namespace
+
+std::int64_t civil_seconds(std::int64_t year, int month, int day, int hour, int minute, int second) {
+    std::int64_t m0 = month - 1;
+    year += floor_div(m0, 12);
+    m0 -= floor_div(m0, 12) * 12;
+    std::int64_t days = days_from_civil(year, static_cast<int>(m0) + 1, 1) + day - 1;
+    return days * 86400 + static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
+}
+
+std::int64_t LocalClock::offset(std::int64_t utc) {
+    if (utc >= from_ && utc < to_) return offset_;
+    std::int64_t off = 0;
+    if (!gmtoff(utc, off)) return 0;
+    // Offsets change on whole minutes at most a few times a year: one that
+    // holds at both ends of the UTC hour holds within it.
+    std::int64_t start = floor_div(utc, 3600) * 3600;
+    std::int64_t a = 0, b = 0;
+    if (gmtoff(start, a) && gmtoff(start + 3599, b) && a == off && b == off) {
+        from_ = start;
+        to_ = start + 3600;
+        offset_ = off;
+    }
+    return off;
+}
+
+std::int64_t LocalClock::solve(std::int64_t local, int& solutions) {
+    // The offsets in force within reach of `local`, sampled more densely
+    // than any zone changes its offset twice.
+    std::int64_t offsets[7];
+    std::size_t count = 0;
+    for (std::int64_t k = -3; k <= 3; ++k) {
+        std::int64_t o = offset(local + k * (max_offset / 3));
+        bool seen = false;
+        for (std::size_t i = 0; i < count; ++i) seen = seen || offsets[i] == o;
+        if (!seen) offsets[count++] = o;
+    }
+    solutions = 0;
+    std::int64_t best = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::int64_t o = offsets[i];
+        std::int64_t t = local - o;
+        if (offset(t) != o) continue;
+        if (solutions == 0 || t < best) best = t;
+        ++solutions;
+    }
+    if (solutions == 0) best = local - offset(local - max_offset);  // skipped: the offset before
+    return best;
+}
+
+std::int64_t LocalClock::to_utc(std::int64_t local) {
+    std::int64_t hour = floor_div(local, 3600);
+    if (hour == hour_) return local - hour_offset_;
+    int n = 0;
+    std::int64_t t = solve(local, n);
+    // The whole hour maps with one offset when both its ends do so alone.
+    int n1 = 0, n2 = 0;
+    std::int64_t first = hour * 3600;
+    std::int64_t t1 = solve(first, n1);
+    std::int64_t t2 = solve(first + 3599, n2);
+    if (n1 == 1 && n2 == 1 && first - t1 == first + 3599 - t2) {
+        hour_ = hour;
+        hour_offset_ = first - t1;
+    }
+    return t;
+}
+
+}  // namespace core

@@ -1,0 +1,41 @@
+// Local wall-clock time of the host's time zone, for the file formats that
+// store it (OziExplorer dates, WP+ dates and times): the offset in force at
+// each instant, summer time included, so that writing and reading are
+// inverses in every zone.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace core {
+
+// Seconds since 1970-01-01 00:00 of a proleptic Gregorian date and time,
+// counted as if in UTC. Months beyond 1..12 move the year, and days, hours,
+// minutes and seconds beyond their ranges carry over, as timegm does.
+std::int64_t civil_seconds(std::int64_t year, int month, int day, int hour, int minute, int second);
+
+class LocalClock {
+public:
+    // Local time minus UTC at the instant `utc`, in seconds; 0 outside the
+    // C library's calendar.
+    std::int64_t offset(std::int64_t utc);
+
+    // Wall-clock seconds of `utc`, counted as civil_seconds counts them.
+    std::int64_t to_local(std::int64_t utc) { return utc + offset(utc); }
+
+    // The instant whose wall-clock time is `local`: the inverse of
+    // to_local. In the hour that repeats when summer time ends, the first
+    // of the two instants; in the hour skipped when it begins, the offset
+    // in force before the change (so 02:30 of a skipped hour is 03:30).
+    std::int64_t to_utc(std::int64_t local);
+
+private:
+    std::int64_t solve(std::int64_t local, int& solutions);
+
+    // A UTC range over which the offset is known.
+    std::int64_t from_ = 0, to_ = 0, offset_ = 0;
+    // A local hour all of whose times have one instant, `hour_offset_` away.
+    std::int64_t hour_ = std::numeric_limits<std::int64_t>::min(), hour_offset_ = 0;
+};
+
+}  // namespace core

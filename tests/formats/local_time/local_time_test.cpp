@@ -1,0 +1,233 @@
+// OziExplorer dates and WP+ dates and times are local wall-clock time: in
+// every zone they must be that of the instant (summer time included), and
+// read back to the instant written. Each test sets the zones itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "../ozi/ozi_test_support.hpp"
+#include "../wpplus/wpplus_support.hpp"
+#include "core/local_time.hpp"
+#include "formats/ozi/writer.hpp"
+#include "process.hpp"
+
+namespace {
+
+// Zones whose offset changed since 1970 (Lisbon, Singapore, Apia, Lord
+// Howe), with summer time of 30 minutes (Lord Howe), south of the equator
+// (Apia until 2021, Lord Howe) and the plain ones.
+const char* const zones[] = {"UTC",          "Europe/London",    "Europe/Lisbon",      "Asia/Singapore",
+                             "Pacific/Apia", "America/New_York", "Australia/Lord_Howe"};
+
+// Sets TZ for its lifetime.
+class Zone {
+public:
+    explicit Zone(const char* tz) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~Zone() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+// "YYYY-MM-DD hh:mm:ss" of the C library's local time of `t`.
+std::string wall(std::int64_t t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+// A store with one track through `times`.
+void track_through(core::Store& s, const std::vector<std::int64_t>& times) {
+    core::Track* t = s.new_track();
+    t->name = "T";
+    for (std::int64_t time : times) {
+        core::Waypoint* p = s.new_waypoint();
+        p->lat = 47.5;
+        p->lon = 8.25;
+        p->time = time;
+        t->points.push_back(p);
+    }
+    t->points.front()->new_segment = true;
+    s.track_list.push_back(t);
+}
+
+std::string write_plt(core::Store& s) {
+    testsupport::TempDir dir;
+    core::Reporter rep(stderr);
+    formats::ozi::WriteRequest req;
+    req.file = dir.file("t");
+    formats::ozi::write_ozi(rep, s, core::Config{}, req);
+    return dir.read("t.plt");
+}
+
+std::vector<std::int64_t> ozi_times(const std::string& plt) {
+    ozitest::ReadResult r;
+    ozitest::read_text(r, plt, "t.plt");
+    EXPECT_EQ(r.result, 0) << r.err;
+    std::vector<std::int64_t> out;
+    for (const core::Track* t : r.store.track_list)
+        for (const core::Waypoint* p : t->points) out.push_back(p->time);
+    return out;
+}
+
+std::string write_wpp(core::Store& s) {
+    formats::wpplus::WriteRequest req = wpptest::all();
+    req.waypoints = req.routes = 0;
+    return wpptest::write_text(s, req).out;
+}
+
+std::vector<std::int64_t> wpp_times(const std::string& text) {
+    core::Store back;
+    auto res = wpptest::read_text(back, text);
+    EXPECT_EQ(res.status, 0) << res.err;
+    std::vector<std::int64_t> out;
+    for (const core::Track* t : back.track_list)
+        for (const core::Waypoint* p : t->points) out.push_back(p->time);
+    return out;
+}
+
+std::string field(const std::string& line, int n) {  // 0-based, comma-separated
+    std::size_t start = 0;
+    for (int i = 0; i < n; ++i) start = line.find(',', start) + 1;
+    return line.substr(start, line.find(',', start) - start);
+}
+
+std::string last_line(const std::string& text) {
+    std::size_t end = text.size() - 1;
+    return text.substr(text.rfind('\n', end - 1) + 1, end - text.rfind('\n', end - 1) - 1);
+}
+
+TEST(LocalTime, ZoneTableOfWrittenDates) {
+    struct Case {
+        const char* tz;
+        std::int64_t utc;
+        const char* wall;  // local time of `utc` in `tz`
+    } cases[] = {
+        {"UTC", 1593604800, "2020-07-01 12:00:00"},
+        {"Europe/London", 1593604800, "2020-07-01 13:00:00"},
+        {"Europe/London", 158068800, "1975-01-04 12:00:00"},
+        {"Europe/Lisbon", 1593604800, "2020-07-01 13:00:00"},
+        {"Europe/Lisbon", 158068800, "1975-01-04 13:00:00"},  // on central European time then
+        {"Asia/Singapore", 1593604800, "2020-07-01 20:00:00"},
+        {"Asia/Singapore", 158068800, "1975-01-04 19:30:00"},
+        {"Pacific/Apia", 1593604800, "2020-07-02 01:00:00"},
+        {"Pacific/Apia", 1578830400, "2020-01-13 02:00:00"},  // summer time, +14
+        {"Pacific/Apia", 158068800, "1975-01-04 01:00:00"},   // east of the date line then
+        {"America/New_York", 1593604800, "2020-07-01 08:00:00"},
+        {"America/New_York", 158068800, "1975-01-04 07:00:00"},
+        {"Australia/Lord_Howe", 1593604800, "2020-07-01 22:30:00"},
+        {"Australia/Lord_Howe", 1578830400, "2020-01-12 23:00:00"},  // summer time, +11
+    };
+    for (const Case& c : cases) {
+        Zone zone(c.tz);
+        SCOPED_TRACE(std::string(c.tz) + " " + c.wall);
+        int y, mo, d, h, mi, sec;
+        ASSERT_EQ(std::sscanf(c.wall, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec), 6);
+        core::Store s;
+        track_through(s, {c.utc});
+
+        std::string plt = write_plt(s);
+        std::string line = last_line(plt);
+        char date[32];
+        std::snprintf(date, sizeof date, "%.7f", core::civil_seconds(y, mo, d, h, mi, sec) / 86400.0 + 25569);
+        EXPECT_EQ(field(line, 4), std::string(" ") + date) << line;
+        static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        char text[40];
+        std::snprintf(text, sizeof text, " %02d-%s-%02d", d, months[mo - 1], y % 100);
+        EXPECT_EQ(field(line, 5), text) << line;
+        EXPECT_EQ(ozi_times(plt), std::vector<std::int64_t>{c.utc});
+
+        std::string wpp = write_wpp(s);
+        char wp_date[40];
+        std::snprintf(wp_date, sizeof wp_date, "%02d/%02d/%04d,%02d:%02d:%02d", mo, d, y, h, mi, sec);
+        EXPECT_NE(wpp.find(wp_date), std::string::npos) << wpp;
+        EXPECT_EQ(wpp_times(wpp), std::vector<std::int64_t>{c.utc});
+    }
+}
+
+// Every change of offset from 1970 to 2030, walked in steps of 7 minutes
+// and by single seconds at the change. A time comes back as itself, except
+// in the hour that repeats when the clocks go back: there the local time
+// names two instants and the first one is read.
+TEST(LocalTime, RoundTripAcrossEveryOffsetChange) {
+    for (const char* tz : zones) {
+        Zone zone(tz);
+        SCOPED_TRACE(tz);
+        std::vector<std::int64_t> times;
+        core::LocalClock clock;
+        int changes = 0;
+        const std::int64_t start = 86400, end = 1893456000;  // 1970-01-02 .. 2030-01-01
+        std::int64_t last = clock.offset(start);
+        for (std::int64_t day = start; day < end; day += 21600) {
+            std::int64_t o = clock.offset(day);
+            if (o == last) continue;
+            last = o;
+            ++changes;
+            // The change lies within the last six hours: find its second.
+            std::int64_t lo = day - 21600, hi = day;
+            while (hi - lo > 1) {
+                std::int64_t mid = lo + (hi - lo) / 2;
+                (clock.offset(mid) == o ? hi : lo) = mid;
+            }
+            for (std::int64_t t = hi - 5 * 3600; t < hi + 5 * 3600; t += 7 * 60 + 1) times.push_back(t);
+            for (std::int64_t t = hi - 2; t <= hi + 2; ++t) times.push_back(t);
+        }
+        if (std::string(tz) != "UTC") EXPECT_GT(changes, 0);
+        for (std::int64_t t = 0; t < 3; ++t) times.push_back(1593604800 + t * 40000);  // for UTC
+
+        core::Store s;
+        track_through(s, times);
+        for (const char* format : {"OziExplorer", "WP+"}) {
+            std::vector<std::int64_t> back =
+                std::string(format) == "WP+" ? wpp_times(write_wpp(s)) : ozi_times(write_plt(s));
+            ASSERT_EQ(back.size(), times.size()) << format;
+            int repeated = 0;
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                if (back[i] == times[i]) continue;
+                ++repeated;
+                EXPECT_TRUE(back[i] < times[i] && times[i] - back[i] <= 86400 && wall(back[i]) == wall(times[i]))
+                    << format << ": " << times[i] << " (" << wall(times[i]) << ") read as " << back[i] << " ("
+                    << wall(back[i]) << ")";
+            }
+            // The repeated hours are a small part of the times walked.
+            EXPECT_LE(repeated, static_cast<int>(times.size()) / 4) << format;
+        }
+    }
+}
+
+// A local time of the skipped hour (no writer makes one) reads as the
+// clock would show it after the change, as mktime reads it.
+TEST(LocalTime, SkippedLocalTimesReadWithTheOffsetBeforeTheChange) {
+    Zone zone("Europe/London");
+    core::LocalClock clock;
+    // 2021-03-28 01:30 does not exist in London: it is 02:30 BST.
+    std::int64_t t = clock.to_utc(core::civil_seconds(2021, 3, 28, 1, 30, 0));
+    EXPECT_EQ(wall(t), "2021-03-28 02:30:00");
+    // 2021-10-31 01:30 exists twice: the first is BST.
+    EXPECT_EQ(clock.to_utc(core::civil_seconds(2021, 10, 31, 1, 30, 0)), 1635640200);
+}
+
+}  // namespace
