@@ -67,7 +67,7 @@ const char* tk_version() { return tk_version_text; }
 namespace {
 
 bool readable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -119,7 +119,7 @@ const std::optional<std::string>& tk_datum_path(Context& ctx) {
 const std::optional<std::string>& tk_grid_path(Context& ctx) { return database_path(ctx, ctx.grid_path, "grid.cfg"); }
 
 std::string tk_read_database(Context& ctx, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = std::fopen(path.c_str(), "re");
     if (!f) tk_fatal(ctx, TK_OPEN, path);
     std::string text;
     char buf[65536];
