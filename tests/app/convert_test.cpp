@@ -64,6 +64,21 @@ TEST_F(Conv, LatLonToGridPicksEachPointsZone) {
     EXPECT_EQ(messages(), "");
 }
 
+// Coordinates no file can hold end the run with the record, before any
+// writer sees them.
+TEST_F(Conv, NonFiniteResultsNameTheRecord) {
+    core::Waypoint* far = gridpoint(1e303, 5000000, "WGS84", "UTM", "32T");
+    far->name = "FAR";
+    core::PointList named = {far};
+    EXPECT_THROW(app::convert_list(tk, rep, store.names, named, "WGS84", nullopt, nullopt), core::FatalExit);
+    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of <FAR> gives no finite coordinates\a\n");
+
+    core::PointList unnamed = {gridpoint(1e303, 5000000, "WGS84", "UTM", "32T")};
+    EXPECT_THROW(app::convert_list(tk, rep, store.names, unnamed, "WGS84", optional<string>("UTM"), optional<string>("31")),
+                 core::FatalExit);
+    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of a point without a name gives no finite coordinates\a\n");
+}
+
 TEST_F(Conv, RecordsAlreadyInTheTargetStayExactly) {
     core::Waypoint* a = gridpoint(512345.678, 5234567.891, "WGS84", "UTM", "32T");
     core::Waypoint* b = gridpoint(400000.1, 100000.2, "OSGB36", "BNG", "");
