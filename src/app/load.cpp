@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/gpx/reader.hpp"
 #include "formats/native/reader.hpp"
 #include "formats/ozi/reader.hpp"
 #include "formats/reader.hpp"
@@ -118,6 +119,14 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy) {
     check_readable(rep, name);
+    // GPX is recognised by its content, before any preprocessor: an XML
+    // file is no input for one.
+    if (std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rb"));
+        in && formats::gpx::looks_like_gpx(in.get())) {
+        std::rewind(in.get());
+        if (formats::gpx::read_gpx(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
+        end_run(255);
+    }
     TempFile temp = preprocess(rep, cpp, name);
     const std::string& path = temp.empty() ? name : temp.path();
     for (const Reader& reader : readers) {

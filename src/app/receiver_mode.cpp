@@ -123,8 +123,10 @@ int receiver_mode(Run& r) {
         show_current_position(r, link);
 
     if (r.options.power_down) {
-        if (r.options.power_down_now || core::ask_yes_no("Power down GARMIN. Are you sure? ") == 1)
-            protocol::switch_off(link);
+        int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
+        if (answer == 1) protocol::switch_off(link);
+        if (answer == core::answer_no_terminal)
+            r.reporter.report(false, core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return 0;
 }

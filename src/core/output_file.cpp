@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/prompt.hpp"
+
 namespace core {
 
 OutputFile::OutputFile(Reporter& rep, const std::string& path, bool fatal_open) : rep_(rep), path_(path) {
     if (!path_.empty() && !open_target()) {
         rep_.report(fatal_open, MSG_OPEN, path_);
+        rep_.failed = true;  // the data still goes out, but not where asked
         path_.clear();
     }
     if (path_.empty()) f_ = stdout;
@@ -52,13 +55,21 @@ OutputFile::~OutputFile() {
 }
 
 
+void OutputFile::write(std::string_view text) {
+    rep_.check_interrupt();
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f_);
+}
+
 void OutputFile::commit() {
     if (committed_) return;
     if (is_stdout()) {
         committed_ = true;
+        rep_.check_interrupt();
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) rep_.fatal(MSG_WRITE, "standard output");
         return;
     }
+    // A run that a signal ended has a partial result: it stays out of place.
+    rep_.check_interrupt();
     bool bad = std::ferror(f_) != 0;
     bad = (std::fflush(f_) != 0) || bad;
     bad = (fsync(fileno(f_)) != 0 && errno != EINVAL) || bad;
@@ -70,6 +81,19 @@ void OutputFile::commit() {
         if (!temp_.empty()) unlink(temp_.c_str());
         rep_.fatal(MSG_WRITE, path_);
     }
+}
+
+std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, const AskFn& ask, bool fatal_new) {
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) return std::make_unique<OutputFile>(rep, path, fatal_new);
+    std::string question = "<" + path + "> exists, overwrite? ";
+    int answer = ask ? ask(question) : ask_yes_no(rep, question);
+    if (answer == 1) return std::make_unique<OutputFile>(rep, path, false);
+    if (answer == answer_no_terminal) {
+        rep.report(false, MSG_TEXT, path + " exists, not overwritten (no terminal to ask)");
+        rep.failed = true;
+    }
+    return std::make_unique<OutputFile>(rep, std::string());
 }
 
 }  // namespace core

@@ -106,7 +106,7 @@ struct Route {
 using Track = Route;
 
 // Run-wide flags that travel with the store.
-enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2 };
+enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2, gpx = 3 };
 
 struct StoreFlags {
     bool write_symbols = false;

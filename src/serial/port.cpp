@@ -143,11 +143,17 @@ Port::~Port() {
     ::close(fd_);
 }
 
+int Port::wait(short events, int timeout_ms) {
+    // The run's signal descriptor is watched with the line, so that Ctrl-C
+    // ends a wait at once instead of after the time-out.
+    pollfd p[2] = {{fd_, events, 0}, {rep_.interrupt_fd(), POLLIN, 0}};
+    int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeout_ms);
+    if (n > 0 && p[1].revents != 0) rep_.check_interrupt();
+    return n > 0 ? p[0].revents : 0;  // EINTR: the caller's deadline decides
+}
+
 bool Port::fill(int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    int n = ::poll(&p, 1, timeout_ms);
-    if (n < 0) return false;  // EINTR: the caller's deadline decides
-    if (n == 0) return false;
+    if (wait(POLLIN, timeout_ms) == 0) return false;
     ssize_t got = ::read(fd_, buf_, sizeof buf_);
     if (got > 0) {
         head_ = 0;
@@ -197,8 +203,7 @@ std::size_t Port::put_block(std::span<const std::uint8_t> bytes) {
         }
         int left = ms_left(deadline);
         if (left < 0) return done;
-        pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, left);
+        wait(POLLOUT, left);
     }
     return done;
 }
@@ -223,8 +228,7 @@ int Port::putc(int c) {
         }
         int left = ms_left(deadline);
         if (left < 0) return -1;
-        pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, left);
+        wait(POLLOUT, left);
     }
 }
 

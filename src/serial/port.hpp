@@ -90,6 +90,9 @@ public:
     core::Reporter& reporter() { return rep_; }
 
 private:
+    // poll() for `events` on the line; the revents, 0 after the time-out.
+    // Ends the run when a signal arrives meanwhile.
+    int wait(short events, int timeout_ms);
     bool fill(int timeout_ms);
 
     core::Reporter& rep_;

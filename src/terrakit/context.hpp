@@ -76,6 +76,9 @@ struct Context {
     real eps_xyz = 1e-12L;  // cartesian-to-geodetic latitude search
     real eps_ch = 1e-12L;   // CH inverse latitude search
     real eps_tm = 1e-12L;   // TM inverse isometric-latitude search
+    // The three searches step by step, evaluating their function at every
+    // step: the reference the fast forms must equal to the last bit.
+    bool stepwise_searches = false;
 
     std::FILE* err = stderr;  // messages, and stray database characters
     // Called after a fatal report with the exit status; must not return.

@@ -66,9 +66,26 @@ TEST_F(Load, ErrorAfterValidRecordsEndsTheRun) {
 }
 
 TEST_F(Load, UnknownFormatIsFatal) {
-    dir.write("in.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n</gpx>\n");
-    EXPECT_THROW(load("in.gpx"), core::FatalExit);
+    dir.write("in.json", "{\"type\": \"FeatureCollection\", \"features\": []}\n");
+    EXPECT_THROW(load("in.json"), core::FatalExit);
     EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot identify data file format\a\n");
+}
+
+// GPX is known by its content, whatever the file's name, and never goes
+// through the preprocessor.
+TEST_F(Load, GpxIsRecognisedByContentWithoutThePreprocessor) {
+    dir.write("trip.dat", "\xEF\xBB\xBF <gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">"
+                          "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt></gpx>");
+    EXPECT_EQ(load("trip.dat", {"velmor-no-such-preprocessor"}), 0);
+    EXPECT_EQ(messages(), "");
+    EXPECT_EQ(store.flags.format_seen, core::Format::gpx);
+    ASSERT_EQ(store.waypoint_list.size(), 1u);
+    EXPECT_TRUE(tmp_is_empty());
+
+    dir.write("bad.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<wpt/>\n</gpx>\n");
+    EXPECT_THROW(load("bad.gpx"), core::FatalExit);
+    EXPECT_EQ(messages(), "velmor: GPX error in line 3 column 1: <wpt> without lat while processing GPX file " +
+                              dir.file("bad.gpx") + "\n");
 }
 
 TEST_F(Load, UnreadableFileIsFatal) {

@@ -340,6 +340,7 @@ private:
 
     // waypoint: rules 27-30. `out` is the defined (or referred) record.
     int waypoint(core::Waypoint*& out) {
+        rep_.check_interrupt();  // a file of a million points takes a while
         if (is_id(tok_)) {  // reference: id_wr E_EC
             take_word(words_[0]);
             advance();
@@ -470,6 +471,7 @@ private:
 
     // trackpoint: rules 44-46
     int trackpoint(core::Waypoint*& out) {
+        rep_.check_interrupt();
         Coords k;
         if (coords(k) != 0) return -1;
         Word* zone = nullptr;
