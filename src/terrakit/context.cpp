@@ -1,5 +1,7 @@
 #include "terrakit/context.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace terrakit {
@@ -60,6 +62,21 @@ void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_
                  static_cast<int>(msg.size()), msg.data(), line, static_cast<int>(path.size()), path.data(),
                  bell ? "\a" : "");
     std::fflush(ctx.err);
+}
+
+void tk_bad_entry(Context& ctx, std::string_view what, int line, std::string_view path) {
+    tk_parse_message(ctx, what, line, path);
+    tk_end(ctx, 255);
+}
+
+std::string tk_number_text(real v) {
+    // Plain digits where they stay short, the exponent form beyond.
+    double d = static_cast<double>(v);
+    bool plain = d == 0 || (std::fabs(d) >= 1e-6 && std::fabs(d) < 1e15);
+    char buf[64];
+    auto r = plain ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed)
+                   : std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, r.ptr);
 }
 
 const char* tk_version() { return tk_version_text; }
