@@ -1,6 +1,8 @@
 // Output files that never leave a half-written result behind: the data goes
 // to a temporary file beside the target, which replaces the target only once
-// everything was written and flushed.
+// everything was written and is on disk. A symbolic link is followed to the
+// file it names, which is replaced (the link stays); a replaced file keeps
+// its mode and, where the user may give it, its owner.
 #pragma once
 
 #include <cstdio>
@@ -42,6 +44,7 @@ private:
 
     Reporter& rep_;
     std::string path_;
+    std::string target_;  // path_ with symbolic links followed
     std::string temp_;
     std::FILE* f_ = nullptr;
     bool committed_ = false;

@@ -19,7 +19,7 @@ constexpr std::size_t comment_length = 20;
 constexpr std::size_t route_name_length = 20;
 
 struct SyntaxError {
-    const char* message;
+    std::string message;
     int line;
 };
 
@@ -131,6 +131,7 @@ int Reader::run() {
 }
 
 void Reader::datum_line() {
+    int line = sc_.token_line();
     shift(WP_DAT);
     long double v[5];
     for (int i = 0; i < 5; ++i) {
@@ -144,7 +145,10 @@ void Reader::datum_line() {
     } else {
         datum_seen_ = true;
         if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0) {
-            define_datum_(v[0], v[1] * 0.0001L, v[2], v[3], v[4]);
+            // A figure the conversions cannot use ends the run here, before
+            // any point is read in it.
+            std::string problem = define_datum_(v[0], v[1] * 0.0001L, v[2], v[3], v[4]);
+            if (!problem.empty()) throw SyntaxError{"invalid datum: " + problem, line};
             datum_ = in_.store.names.intern("_temporary_");
         }
     }
@@ -349,7 +353,9 @@ int read_wpplus(const ReadInput& in) {
     return read_wpplus(in, [&in](long double da, long double df, long double dx, long double dy, long double dz) {
         // Reading the points in the wrong datum would be worse than stopping.
         if (!in.geodesy) in.rep.fatal(core::MSG_TEXT, "no geodesy library for the datum line");
-        terrakit::tk_temporary_datum(*in.geodesy, da, df, dx, dy, dz);
+        std::string problem;
+        terrakit::tk_temporary_datum(*in.geodesy, da, df, dx, dy, dz, &problem);
+        return problem;
     });
 }
 
