@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,10 +50,24 @@ TransferLog::~TransferLog() {
     if (f_) std::fclose(f_);
 }
 
+bool TransferLog::create() {
+    // The log tells where the user has been: private to the user, and never
+    // written through a link that someone else may have put in its place.
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    f_ = ::fdopen(fd, "w");
+    if (!f_) ::close(fd);
+    return f_ != nullptr;
+}
+
+bool TransferLog::is_link() const {
+    struct stat st;
+    return enabled_ && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool TransferLog::ensure_open() {
     if (!enabled_) return false;
-    if (!f_) f_ = std::fopen(path_.c_str(), "w");
-    return f_ != nullptr;
+    return f_ != nullptr || create();
 }
 
 void TransferLog::byte_line(const char* dir, int byte) {
@@ -76,8 +91,7 @@ int TransferLog::text(const char* s, bool end_line) {
     if (!s) return -1;
     if (!enabled_) return 0;
     if (text_failed_) return -1;
-    if (!f_) f_ = std::fopen(path_.c_str(), "w");
-    if (!f_) {
+    if (!f_ && !create()) {
         text_failed_ = true;
         return -1;
     }
@@ -96,6 +110,7 @@ Port::Port(core::Reporter& rep, TransferLog& log, const char* port_name) : rep_(
     if (!port_name) rep_.fatal(core::MSG_TEXT, "no com port specified");
     auto path = device_path(port_name);
     if (!path) rep_.fatal(core::MSG_TEXT, "no such com port");
+    if (log_.is_link()) rep_.fatal(core::MSG_OPEN, log_.path() + ": a symbolic link, not followed");
 
     // Never become the controlling terminal; non-blocking so that every
     // wait is a poll() with its own deadline.

@@ -18,7 +18,7 @@ constexpr int write_timeout_ms = 7000;
 constexpr std::size_t transfer_size = 4096;  // a multiple of every packet size
 
 std::string permission_text(const std::string& port) {
-    return core::format("no permission to open the Garmin USB receiver at %s: copy the udev rule %s to "
+    return core::format("no permission to open the Garmin USB receiver (%s): copy the udev rule %s to "
                         "/etc/udev/rules.d/, join the plugdev group and plug the receiver in again",
                         port.c_str(), VELMOR_UDEV_RULE);
 }
@@ -55,9 +55,9 @@ void Device::fail(int error, const char* what) {
     case LIBUSB_ERROR_ACCESS:
         rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
     case LIBUSB_ERROR_BUSY:
-        rep_.fatal(core::MSG_TEXT, core::format("the Garmin USB receiver at %s is in use by another program", port_name_.c_str()));
+        rep_.fatal(core::MSG_TEXT, core::format("the Garmin USB receiver (%s) is in use by another program", port_name_.c_str()));
     default: {
-        rep_.fatal(core::MSG_TEXT, core::format("USB error at %s while %s: %s", port_name_.c_str(), what,
+        rep_.fatal(core::MSG_TEXT, core::format("USB error on %s while %s: %s", port_name_.c_str(), what,
                                                 libusb_strerror(static_cast<libusb_error>(error))));
     }
     }
@@ -65,6 +65,9 @@ void Device::fail(int error, const char* what) {
 
 Device::Device(core::Reporter& rep, int unit, std::string port_name)
     : rep_(rep), port_name_(std::move(port_name)), transfer_buf_(transfer_size) {
+    if (unit < 1)
+        rep_.fatal(core::MSG_TEXT, core::format("invalid USB port %s (usb: or usb:N, N counted from 1)",
+                                                port_name_.c_str()));
     int r = libusb_init(&ctx_.p);
     if (r != 0) {
         ctx_.p = nullptr;
@@ -86,7 +89,7 @@ Device::Device(core::Reporter& rep, int unit, std::string port_name)
         return std::pair(libusb_get_bus_number(a), libusb_get_device_address(a)) <
                std::pair(libusb_get_bus_number(b), libusb_get_device_address(b));
     });
-    if (units.empty() || unit < 1 || static_cast<std::size_t>(unit) > units.size()) {
+    if (static_cast<std::size_t>(unit) > units.size()) {
         std::size_t found = units.size();
         libusb_free_device_list(list, 1);
         if (found == 0) rep_.fatal(core::MSG_TEXT, "no Garmin USB receiver found");
@@ -130,10 +133,10 @@ Device::Device(core::Reporter& rep, int unit, std::string port_name)
     libusb_free_config_descriptor(config);
     if (!found)
         rep_.fatal(core::MSG_TEXT,
-                   core::format("the USB device at %s lacks the endpoints of a Garmin receiver", port_name_.c_str()));
+                   core::format("the USB device %s lacks the endpoints of a Garmin receiver", port_name_.c_str()));
 
     if (libusb_kernel_driver_active(handle_.p, interface_) == 1)
-        rep_.warning(core::format("%s: a kernel driver (garmin_gps) held the receiver; detached for this run",
+        rep_.warning(core::format("a kernel driver held the Garmin USB receiver (%s); detached for this run",
                                   port_name_.c_str()));
     libusb_set_auto_detach_kernel_driver(handle_.p, 1);
     r = libusb_claim_interface(handle_.p, interface_);
@@ -222,7 +225,7 @@ void Device::write(std::uint8_t layer, std::uint16_t id, std::span<const std::ui
         int n = 0;
         int r = libusb_bulk_transfer(handle_.p, ep_bulk_out_, bytes, len, &n, write_timeout_ms);
         if (r == LIBUSB_ERROR_TIMEOUT || (r == 0 && n != len))
-            rep_.fatal(core::MSG_TEXT, core::format("the receiver at %s took no data for 7 s", port_name_.c_str()));
+            rep_.fatal(core::MSG_TEXT, core::format("the Garmin USB receiver (%s) took no data for 7 s", port_name_.c_str()));
         if (r != 0) fail(r, "writing");
     };
     send(out_buf_.data(), static_cast<int>(out_buf_.size()));

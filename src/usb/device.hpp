@@ -37,7 +37,8 @@ std::optional<int> unit_number(std::string_view port_name);
 
 class Device {
 public:
-    // Opens the `unit`-th Garmin receiver and claims its interface; a kernel
+    // Opens the `unit`-th Garmin receiver (a unit number below 1 is a bad
+    // port name) and claims its interface; a kernel
     // driver that holds it is detached for the run (with a warning) and
     // attached again at the end. `port_name` names the device in messages.
     Device(core::Reporter& rep, int unit, std::string port_name);

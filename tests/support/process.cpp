@@ -80,6 +80,9 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        // Whatever else the test process holds is not the child's: the
+        // descriptor tests look at what the child passes on.
+        close_range(3, ~0U, 0);
         if (o.cwd && chdir(o.cwd->c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

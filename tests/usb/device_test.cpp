@@ -141,6 +141,13 @@ TEST_F(UsbDevice, NoGarminUnit) {
     EXPECT_EQ(rep.text(), "velmor: Fatal error\nvelmor: no Garmin USB receiver found\a\n");
 }
 
+TEST_F(UsbDevice, UnitNumberZeroIsABadPortName) {
+    auto sim = start("etrex_legend.prof");
+    EXPECT_THROW(usb::Device(rep.rep, 0, "usb:0"), core::FatalExit);
+    EXPECT_NE(rep.text().find("invalid USB port usb:0 (usb: or usb:N, N counted from 1)"), std::string::npos)
+        << rep.text();
+}
+
 TEST_F(UsbDevice, SilentUnitTimesOut) {
     auto sim = start("etrex_legend.prof", {"--silent"});
     usb::Device dev(rep.rep, 1, "usb:");
@@ -175,7 +182,7 @@ TEST_F(UsbDevice, KernelDriverIsDetachedForTheRunWithAWarning) {
             usb::Device dev(r.rep, 1, "usb:");
             EXPECT_TRUE(dev.start_session(2000));
         }
-        EXPECT_EQ(r.text().find("kernel driver (garmin_gps) held the receiver") != std::string::npos, !quiet)
+        EXPECT_EQ(r.text().find("a kernel driver held the Garmin USB receiver (usb:)") != std::string::npos, !quiet)
             << r.text();
         std::string ev = sim->events();
         EXPECT_LT(ev.find("kernel driver detached"), ev.find("kernel driver attached again")) << ev;
