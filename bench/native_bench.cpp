@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/messages.hpp"
 #include "core/settings.hpp"
@@ -31,8 +32,9 @@
 namespace {
 
 // N waypoints with symbols and display modes, then one track of N points
-// in segments of 1000, all in the writer's default DMS form.
-void generate(std::FILE* f, long n_waypoints, long n_trackpoints) {
+// in segments of 1000, all in the writer's default DMS form; the track
+// starts at (lat0, lon0) and runs north-east.
+void generate(std::FILE* f, long n_waypoints, long n_trackpoints, double lat0 = 46.0, double lon0 = 7.5) {
     core::DmsMarks marks;
     static const char* const symbols[] = {"wpt_dot", "house", "summit", "parking", "camp", "fuel"};
     static const char* const modes[] = {"N", "S", "C", "X"};
@@ -53,9 +55,9 @@ void generate(std::FILE* f, long n_waypoints, long n_trackpoints) {
     long t0 = 1720944000;
     for (long i = 0; i < n_trackpoints; ++i) {
         line.clear();
-        present::append_dms(line, marks, 46.0 + i * 1e-6, false);
+        present::append_dms(line, marks, lat0 + i * 1e-6, false);
         line += ' ';
-        present::append_dms(line, marks, 7.5 + i * 2e-6, true);
+        present::append_dms(line, marks, lon0 + i * 2e-6, true);
         line += core::format(" %.1f WGS84 ", 1600 + (i % 2000) * 0.1);
         formats::native::append_point_time(line, t0 + i);
         line += i % 1000 == 0 ? " [1];\n" : " [0];\n";
@@ -68,13 +70,13 @@ struct Sample {
     std::filesystem::path dir;
     std::string in, out;
     long n;
-    Sample(long n_, bool with_waypoints) : n(n_) {
+    Sample(long n_, bool with_waypoints, double lat0 = 46.0, double lon0 = 7.5) : n(n_) {
         char tmpl[] = "/tmp/velmor-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         in = (dir / "big.txt").string();
         out = (dir / "out.txt").string();
         std::FILE* f = std::fopen(in.c_str(), "w");
-        generate(f, with_waypoints ? n : 0, n);
+        generate(f, with_waypoints ? n : 0, n, lat0, lon0);
         std::fclose(f);
     }
     ~Sample() { std::filesystem::remove_all(dir); }
@@ -117,9 +119,63 @@ void convert(benchmark::State& state, bool with_waypoints) {
         benchmark::Counter(static_cast<double>(s.n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["records_per_s"] =
         benchmark::Counter(records * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["us_per_point"] = benchmark::Counter(static_cast<double>(s.n) * 1e-6 * static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_record"] = benchmark::Counter(records * 1e-6 * static_cast<double>(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak_B_per_tp"] = static_cast<double>(peak) / static_cast<double>(s.n);
+    state.counters["peak_B_per_record"] = static_cast<double>(peak) / records;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
 }
+
+// A track of N points turned into another form by a velmor run first
+// (`setup` options, output `from`), then the timed run `args` on that file.
+// us_per_point is the wall time of one run per track point.
+void convert_from(benchmark::State& state, double lat0, double lon0, const std::vector<std::string>& setup,
+                  const std::string& from, const std::vector<std::string>& args) {
+    Sample s(state.range(0), false, lat0, lon0);
+    std::vector<std::string> first = {"-c", s.in};
+    first.insert(first.end(), setup.begin(), setup.end());
+    first.insert(first.end(), {"-f", (s.dir / "mid").string()});
+    const std::string mid = (s.dir / from).string();
+    if (run_velmor(first) < 0 || !std::filesystem::exists(mid)) {
+        state.SkipWithError("preparing the input failed");
+        return;
+    }
+    std::vector<std::string> timed = {"-c", mid};
+    timed.insert(timed.end(), args.begin(), args.end());
+    timed.insert(timed.end(), {"-f", (s.dir / "out").string()});
+    long peak = 0;
+    for (auto _ : state) {
+        long rss = run_velmor(timed);
+        if (rss < 0) {
+            state.SkipWithError("velmor failed");
+            return;
+        }
+        peak = std::max(peak, rss);
+    }
+    state.counters["us_per_point"] = benchmark::Counter(static_cast<double>(s.n) * 1e-6 * static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["peak_B_per_tp"] = static_cast<double>(peak) / static_cast<double>(s.n);
+}
+
+// Track points in UTM back to WGS 84 latitude/longitude.
+void BM_ConvertUtmToWgs84(benchmark::State& state) {
+    convert_from(state, 46.0, 7.5, {"-g", "UTM"}, "mid", {"-d", "WGS84"});
+}
+// British National Grid (OSGB36) back to WGS 84, and WGS 84 into it.
+void BM_ConvertBngToWgs84(benchmark::State& state) {
+    convert_from(state, 51.0, -3.0, {"-d", "OSGB36", "-g", "BNG"}, "mid", {"-d", "WGS84"});
+}
+void BM_ConvertWgs84ToBng(benchmark::State& state) {
+    convert_from(state, 51.0, -3.0, {}, "mid", {"-d", "OSGB36", "-g", "BNG"});
+}
+// An OziExplorer track file to an OziExplorer track file.
+void BM_ConvertPltToPlt(benchmark::State& state) { convert_from(state, 46.0, 7.5, {"-o"}, "mid.plt", {"-o"}); }
+BENCHMARK(BM_ConvertUtmToWgs84)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertBngToWgs84)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertWgs84ToBng)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertPltToPlt)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertTrack(benchmark::State& state) { convert(state, false); }
 void BM_ConvertTrackAndWaypoints(benchmark::State& state) { convert(state, true); }

@@ -62,7 +62,7 @@ int read_file(core::Store& s, const std::string& path) {
     if (!in) return -1;
     formats::ReadInput input{rep, s, limits, in, path};
     int status = formats::wpplus::read_wpplus(input, [](long double, long double, long double, long double,
-                                                        long double) {});
+                                                        long double) { return std::string(); });
     std::fclose(in);
     return status;
 }

@@ -1,5 +1,7 @@
 #include "app/convert.hpp"
 
+#include <cmath>
+
 #include "terrakit/terrakit.hpp"
 
 namespace app {
@@ -18,6 +20,17 @@ using terrakit::Datum;
 using terrakit::Grid;
 using terrakit::Lbh;
 using terrakit::Neh;
+
+bool finite(long double v) { return std::isfinite(static_cast<double>(v)); }
+
+// A conversion that gives a value no file can hold (a point far outside the
+// range of its grid, say) ends the run naming the record, before anything
+// is written.
+void check_finite(Reporter& rep, const Waypoint& w, long double x, long double y, long double z) {
+    if (finite(x) && finite(y) && finite(z)) return;
+    std::string which = w.name.empty() ? "a point without a name" : "<" + w.name.str() + ">";
+    rep.fatal(MSG_TEXT, "conversion of " + which + " gives no finite coordinates");
+}
 
 // Names that the conversion writes are quoted when they do not begin with
 // a letter.
@@ -115,6 +128,7 @@ struct Converter {
             terrakit::tk_lbh_to_grid_zone(tk, &p, &n, target, grid, *zone);
         else
             terrakit::tk_lbh_to_grid(tk, &p, &n, target, grid);
+        check_finite(rep, w, n.N, n.E, n.H);
         w.easting = static_cast<double>(n.E);
         w.northing = static_cast<double>(n.N);
         w.grid_alt = static_cast<double>(n.H);
@@ -129,6 +143,7 @@ struct Converter {
     void store_latlon(Waypoint& w, const Lbh& radians) {
         Lbh deg;
         terrakit::tk_lbh_rad2deg(tk, &radians, &deg);
+        check_finite(rep, w, deg.L, deg.B, deg.H);
         w.lon = static_cast<double>(deg.L);
         w.lat = static_cast<double>(deg.B);
         w.alt = static_cast<double>(deg.H);

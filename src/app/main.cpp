@@ -1,26 +1,52 @@
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "app/run.hpp"
+#include "core/interrupts.hpp"
+
+namespace {
+
+// Ends the run with the fatal report of `code`; the stack (and every
+// resource on it) has unwound by the time this runs.
+int late_fatal(int code, const char* text) {
+    core::Reporter rep;
+    try {
+        core::report_error(rep, true, code, text);
+    } catch (const core::FatalExit& e) {
+        return e.status;
+    }
+    return 255;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything that needs cleaning up exists, and alive until all of
+    // it is gone, so that a signal during cleanup finds a handler that
+    // ignores it.
+    core::Interrupts interrupts;
     int status;
-    {
+    try {
         app::Run r;
-        try {
-            status = app::run(r, argc, argv);
-        } catch (const core::FatalExit& e) {
-            status = e.status;
-        } catch (const std::bad_alloc&) {
-            // Out of memory anywhere: the fatal report of the code table,
-            // after the stack (and every resource on it) has unwound.
-            status = 255;
-            try {
-                core::report_error(r.reporter, true, core::MSG_MEMORY, "temporary block");
-            } catch (const core::FatalExit&) {
-            }
-        }
-    }  // every owner of a resource is gone here: port restored, temporaries removed
+        r.reporter.interrupts = &interrupts;
+        status = app::run(r, argc, argv);
+    } catch (const core::FatalExit& e) {
+        status = e.status;
+    } catch (const std::bad_alloc&) {
+        // Out of memory anywhere: the fatal report of the code table.
+        status = late_fatal(core::MSG_MEMORY, "temporary block");
+    } catch (const std::exception& e) {
+        status = late_fatal(core::MSG_TEXT, e.what());
+    } catch (...) {
+        status = late_fatal(core::MSG_TEXT, "unexpected error");
+    }
+    // Every owner of a resource is gone here: port restored, temporaries
+    // removed. A run that a signal ended now ends by that signal.
+    if (int sig = interrupts.caught()) {
+        core::reraise(sig);
+        return core::signal_status(sig);
+    }
     // Data on standard output that could not be written is a failed run.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         if (status == 0) {

@@ -51,7 +51,7 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
     return core::format("%zu %s", n, n == 1 ? one : many);
 }
 
-// Step 4: the -f file into the receiver, waypoints, routes, tracks. A kind
+// Upload: the -f file into the receiver, waypoints, routes, tracks. A kind
 // the receiver has no protocol for is not sent; what could not go in is
 // told at the end, and the run fails, for the receiver lacks data the user
 // asked to put on it. Returns the exit status.
@@ -101,7 +101,7 @@ int upload_file(Run& r, protocol::Link& link) {
     return left_out.empty() ? 0 : 255;
 }
 
-// Step 5: the selected kinds from the receiver into the output file. A kind
+// Download: the selected kinds from the receiver into the output file. A kind
 // the receiver has no protocol for is not asked for: it is written as an
 // empty list, after a warning.
 void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time) {
@@ -170,8 +170,10 @@ int receiver_mode(Run& r) {
         show_current_position(r, grammar);
 
     if (r.options.power_down) {
-        if (r.options.power_down_now || core::ask_yes_no("Power down GARMIN. Are you sure? ") == 1)
-            download::switch_off(grammar);
+        int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
+        if (answer == 1) download::switch_off(grammar);
+        if (answer == core::answer_no_terminal)
+            r.reporter.report(false, core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return status;
 }

@@ -88,8 +88,9 @@ int run(Run& r, int argc, char** argv) {
     }
     apply_options(r);
 
-    if (r.options.convert) return conversion_mode(r);
-    return receiver_mode(r);
+    int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
+    // A job that went on after an error still ends with its status.
+    return status == 0 && r.reporter.failed ? 255 : status;
 }
 
 }  // namespace app

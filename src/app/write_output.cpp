@@ -1,5 +1,8 @@
 #include "app/write_output.hpp"
 
+#include <ctime>
+
+#include "formats/gpx/writer.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/writer.hpp"
 #include "formats/wpplus/writer.hpp"
@@ -32,6 +35,12 @@ int write_output(Run& r, const Selection& sel, const Origin& origin) {
         w.form = o.output_form();
         formats::wpplus::write_wpplus(r.reporter, r.store, w);
         return 0;
+    }
+    if (o.gpx) {
+        auto g = request_for<formats::gpx::WriteRequest>(o, sel);
+        // The receiver's clock for a download, else the time of the run.
+        g.time = origin.device_time > 0 ? origin.device_time : static_cast<std::int64_t>(std::time(nullptr));
+        return formats::gpx::write_gpx(r.reporter, r.store, g);
     }
     if (o.ozi) {
         auto q = request_for<formats::ozi::WriteRequest>(o, sel);

@@ -1,4 +1,5 @@
-// The writer of a run: WP+ with -y, OziExplorer with -o, else native.
+// The writer of a run: WP+ with -y, GPX with -e, OziExplorer with -o, else
+// native.
 #pragma once
 
 #include <cstdint>

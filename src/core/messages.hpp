@@ -11,11 +11,15 @@ namespace core {
 
 inline constexpr const char* program_name = "velmor";
 
+class Interrupts;
+
 // Thrown to end the run. main catches it, lets every destructor on the way
 // run (serial line restored, temporary files removed) and exits with
-// `status`. Nothing else may catch it.
+// `status`, or, for a run ended by a signal, by that signal. Nothing else
+// may catch it.
 struct FatalExit {
     int status = 255;
+    int signal = 0;
 };
 
 // Ends the run with exit status 255 through FatalExit.
@@ -43,10 +47,22 @@ class Reporter {
 public:
     explicit Reporter(std::FILE* err = stderr) : err_(err) {}
 
-    bool quiet = false;  // -i: code-100 warnings are dropped
+    bool quiet = false;  // -i: warnings (MSG_WARNING) are dropped
+    // Set by an error that lets the run go on but makes its exit status 255
+    // (a refused upload, an output file that could not be written).
+    bool failed = false;
     // Runs before a report is written: a display that holds the line (the
     // transfer progress) clears it, so the report starts a line of its own.
     std::function<void()> before_report;
+    // The run's signal events (owned by main); none in tests that make a
+    // Reporter of their own.
+    const Interrupts* interrupts = nullptr;
+
+    // For wait loops to poll beside their own descriptors: readable once a
+    // signal has arrived; -1 without interrupts.
+    int interrupt_fd() const;
+    // Ends the run, as a fatal report does, once a signal has arrived.
+    void check_interrupt() const;
 
     std::FILE* stream() const { return err_; }
     void set_stream(std::FILE* err) { err_ = err; }

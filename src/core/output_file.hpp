@@ -1,10 +1,15 @@
 // Output files that never leave a half-written result behind: the data goes
 // to a temporary file beside the target, which replaces the target only once
-// everything was written and flushed.
+// everything was written and is on disk. A symbolic link is followed to the
+// file it names, which is replaced (the link stays); a replaced file keeps
+// its mode and, where the user may give it, its owner.
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/messages.hpp"
 
@@ -13,9 +18,10 @@ namespace core {
 class OutputFile {
 public:
     // Standard output when `path` is empty. Creating the temporary file
-    // fails with fatal code 7 naming `path`; with `fatal_open` false the
+    // fails with fatal MSG_OPEN naming `path`; with `fatal_open` false the
     // failure is reported without ending the run and standard output is
-    // used instead (the writers' overwrite case).
+    // used instead (the writers' overwrite case), and the run's exit status
+    // becomes 255.
     OutputFile(Reporter& rep, const std::string& path, bool fatal_open = true);
     ~OutputFile();  // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
@@ -25,8 +31,12 @@ public:
     const std::string& path() const { return path_; }
     bool is_stdout() const { return path_.empty(); }
 
+    // Writes `text` to the stream. A signal that has arrived ends the run
+    // here, so that a long write stops soon instead of at commit.
+    void write(std::string_view text);
+
     // Flushes and closes, then renames over the target. Any write error is
-    // fatal code 9 naming the target ("standard output" for stdout).
+    // fatal MSG_WRITE naming the target ("standard output" for stdout).
     void commit();
 
 private:
@@ -34,9 +44,24 @@ private:
 
     Reporter& rep_;
     std::string path_;
+    std::string target_;  // path_ with symbolic links followed
     std::string temp_;
     std::FILE* f_ = nullptr;
     bool committed_ = false;
 };
+
+// Asks whether an existing file may be replaced; the answers of ask_yes_no.
+using AskFn = std::function<int(std::string_view question)>;
+
+// A writer's output for `path` (empty: standard output). An existing file is
+// replaced only after a yes to "<path> exists, overwrite? ", asked by `ask`
+// or, when that is empty, on the terminal. Otherwise the data goes to
+// standard output: after a no, as the user chose; with no terminal to ask,
+// with the message "<path> exists, not overwritten (no terminal to ask)" and
+// the run's exit status 255. A new file that cannot be created ends the run
+// with `fatal_new`, else goes the way of the OutputFile constructor's
+// non-fatal case; an existing one that cannot be replaced always does.
+std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, const AskFn& ask,
+                                        bool fatal_new = false);
 
 }  // namespace core

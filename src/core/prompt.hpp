@@ -1,14 +1,23 @@
-// The Y/N question, answered with single keys on the controlling terminal.
+// The Y/N question, asked and answered on the controlling terminal.
 #pragma once
 
 #include <string_view>
 
+#include "core/messages.hpp"
+
 namespace core {
 
-// Discards pending keys, prints `question` and " (Y/N)" on standard output
-// ("(Y/N)" alone for an empty question), then reads up to 100 keys without
-// echo from /dev/tty. Returns 1 for y/Y, 0 for n/N, -1 after 100 other keys
-// or when there is no terminal to ask. A line end follows the answer.
-int ask_yes_no(std::string_view question);
+// Answers of ask_yes_no besides 1 (yes) and 0 (no).
+inline constexpr int answer_none = -1;         // 100 keys that were neither
+inline constexpr int answer_no_terminal = -2;  // no terminal to ask on
+
+// Discards pending keys, prints `question` and " (Y/N)" on the controlling
+// terminal ("(Y/N)" alone for an empty question; never on standard output,
+// which may carry data), then reads up to 100 keys without echo from it.
+// Returns 1 for y/Y, 0 for n/N, answer_none after 100 other keys, and
+// answer_no_terminal at once when there is no terminal (cron, CI). A line
+// end follows the answer. A signal meanwhile ends the run, with the terminal
+// restored.
+int ask_yes_no(const Reporter& rep, std::string_view question);
 
 }  // namespace core

@@ -8,8 +8,9 @@
 namespace core {
 
 // "logfile.txt" in the current directory, created on first use and only
-// when logging is on. A failed creation in a byte operation is tried again
-// at the next byte; one in `text` stops all further text logging.
+// when logging is on, with mode 0600. A failed creation in a byte operation
+// is tried again at the next byte; one in `text` stops all further text
+// logging.
 class TransferLog {
 public:
     explicit TransferLog(bool enabled, std::string path = "logfile.txt");
@@ -25,10 +26,15 @@ public:
     // log that cannot be created.
     int text(const char* s, bool end_line);
     void flush();
-    // Creates the log when logging is on; true when it is open.
+    // Creates the log when logging is on; true when it is open. A symbolic
+    // link in its place is not followed: the log is then not created.
     bool ensure_open();
+    // True when logging is on and a symbolic link stands at the log's path.
+    bool is_link() const;
+    const std::string& path() const { return path_; }
 
 private:
+    bool create();
     void byte_line(const char* dir, int byte);
 
     bool enabled_;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,7 @@ Port::Port(core::Reporter& rep, TransferLog& log, const char* port_name) : rep_(
     auto path = device_path(port_name);
     if (!path) rep_.fatal(core::MSG_TEXT, "no such com port");
     name_ = port_name;
+    if (log_.is_link()) rep_.fatal(core::MSG_OPEN, log_.path() + ": a symbolic link, not followed");
 
     // Never become the controlling terminal; non-blocking so that every
     // wait is a poll() with its own deadline.
@@ -117,14 +119,14 @@ bool Port::wait(short events, Clock::time_point deadline) {
     for (;;) {
         int left = ms_left(deadline);
         if (left < 0) return false;
-        pollfd p[2] = {{fd_, events, 0}, {event_fd_, POLLIN, 0}};
-        int n = ::poll(p, event_fd_ >= 0 ? 2 : 1, left);
+        pollfd p[2] = {{fd_, events, 0}, {rep_.interrupt_fd(), POLLIN, 0}};
+        int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             disconnected();
         }
         if (n == 0) continue;  // the deadline decides, on the next turn
-        if (event_fd_ >= 0 && (p[1].revents & POLLIN) && on_event_) on_event_();
+        if (p[1].fd >= 0 && p[1].revents != 0) rep_.check_interrupt();
         // A hang-up with bytes still waiting lets them be read first.
         if (p[0].revents & events) return true;
         if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) disconnected();

@@ -2,8 +2,8 @@
 // time-outs, and the optional transfer log of every byte that crosses it.
 //
 // Every wait is one poll loop against a monotonic deadline, so a long
-// time-out costs no CPU; besides the device it watches the run's event
-// descriptor (signals), when one is set. A device that goes away ends the
+// time-out costs no CPU; besides the device it watches the run's signal
+// events (the Reporter's interrupt descriptor). A device that goes away ends the
 // run with "receiver disconnected". The original line settings come back
 // when the Port is destroyed, which also happens when a fatal report
 // unwinds the run.
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,20 +72,14 @@ public:
     void set_rx_timeout_ms(int ms) { rx_timeout_ms_ = ms; }
     int rx_timeout_ms() const { return rx_timeout_ms_; }
 
-    // Another descriptor the waits watch: when it becomes readable,
-    // `on_ready` runs (it is expected to end the run or to drain it).
-    void watch(int fd, std::function<void()> on_ready) {
-        event_fd_ = fd;
-        on_event_ = std::move(on_ready);
-    }
-
     TransferLog& log() { return log_; }
     core::Reporter& reporter() { return rep_; }
     const std::string& name() const { return name_; }
 
 private:
-    // Polls the device for `events` and the event descriptor until
-    // `deadline`; true when the device is ready.
+    // Polls the device for `events` and the run's signal descriptor until
+    // `deadline`; true when the device is ready. A signal ends the run at
+    // once instead of after the time-out.
     bool wait(short events, Clock::time_point deadline);
     bool fill(Clock::time_point deadline);
     [[noreturn]] void open_failed(int err);
@@ -96,8 +89,6 @@ private:
     TransferLog& log_;
     std::string name_;
     int fd_ = -1;
-    int event_fd_ = -1;
-    std::function<void()> on_event_;
     termios saved_{};
     bool restore_ = false;
     int rx_timeout_ms_ = rx_timeout_normal * 1000;

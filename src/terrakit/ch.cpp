@@ -1,6 +1,7 @@
 // The oblique conformal double projection of the Swiss grid: ellipsoid to
 // a conformal sphere, rotation to a pole at the origin, Mercator.
 #include "terrakit/elementary.hpp"
+#include "terrakit/inverse_search.hpp"
 #include "terrakit/projection.hpp"
 
 namespace terrakit {
@@ -31,8 +32,6 @@ ChConstants constants(const Datum& d, real B0) {
           c.alpha * c.e * el::log(el::tan(QUARTER_PI + el::asin(c.e * s0) / 2));
     return c;
 }
-
-int sign(real x) { return x < 0 ? -1 : 1; }
 
 }  // namespace
 
@@ -67,25 +66,8 @@ Lbh* tk_ch_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d,
                       (el::cos(lbar) * el::cos(bbar) * el::cos(c.b0) - el::sin(bbar) * el::sin(c.b0)));
     real S = (el::log(el::tan(QUARTER_PI + b / 2)) - c.K) / c.alpha;
     // B = F(B) with F(x) = 2(atan(exp(S + e ln tan(π/4 + asin(e sin x)/2))) − π/4)
-    auto F = [&](real x) {
-        return 2 * (el::atan(el::exp(S + c.e * el::log(el::tan(QUARTER_PI + el::asin(c.e * el::sin(x)) / 2)))) -
-                    QUARTER_PI);
-    };
-    real B = F(B0);
-    real dd = B0 - B;
-    real step = B0 / 10;
-    const real eps = ctx.eps_ch;
-    while (std::fabs(step) >= eps && dd != 0) {
-        real p = dd;
-        B -= step;
-        dd = B - F(B);
-        if (sign(dd) == sign(p)) {
-            if (std::fabs(dd) > std::fabs(p)) step = -0.9995L * step;  // reverse, shrink slightly
-        } else {
-            step = step / -10;
-        }
-        if (std::fabs(p - dd) < eps) break;
-    }
+    real B = ctx.stepwise_searches ? ch_latitude_search_stepwise(ctx, S, c.e, B0, ctx.eps_ch)
+                                   : ch_latitude_search(ctx, S, c.e, B0, ctx.eps_ch);
     target->B = B;
     target->L = l / c.alpha;
     target->H = source->H;

@@ -76,6 +76,9 @@ struct Context {
     real eps_xyz = 1e-12L;  // cartesian-to-geodetic latitude search
     real eps_ch = 1e-12L;   // CH inverse latitude search
     real eps_tm = 1e-12L;   // TM inverse isometric-latitude search
+    // The three searches step by step, evaluating their function at every
+    // step: the reference the fast forms must equal to the last bit.
+    bool stepwise_searches = false;
 
     std::FILE* err = stderr;  // messages, and stray database characters
     // Called after a fatal report with the exit status; must not return.
@@ -106,6 +109,14 @@ void tk_error(Context& ctx, bool fatal, int code, std::string_view arg);
 // processing <path>" with or without the bell.
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell = true);
 
+// A database entry whose values the conversions cannot use: the grammar
+// line with what is wrong, then the end of the run (255). Reading on would
+// let a later conversion divide by zero or search forever.
+[[noreturn]] void tk_bad_entry(Context& ctx, std::string_view what, int line, std::string_view path);
+
+// A value for a message, the same in every locale.
+std::string tk_number_text(real v);
+
 const char* tk_version();
 
 // Runs `f`; running out of memory inside it is the library's own fatal
@@ -130,7 +141,7 @@ const std::optional<std::string>& tk_ell_path(Context& ctx);
 const std::optional<std::string>& tk_datum_path(Context& ctx);
 const std::optional<std::string>& tk_grid_path(Context& ctx);
 
-// Whole contents of a database file (fatal code 7 when it cannot be opened).
+// Whole contents of a database file (fatal TK_OPEN when it cannot be opened).
 std::string tk_read_database(Context& ctx, const std::string& path);
 
 }  // namespace terrakit

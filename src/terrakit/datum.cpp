@@ -1,5 +1,8 @@
 #include "terrakit/datum.hpp"
 
+#include <cmath>
+
+#include "terrakit/ellipsoid.hpp"
 #include "terrakit/geodetic.hpp"
 #include "terrakit/scan.hpp"
 
@@ -74,9 +77,31 @@ Lbh* tk_datum_shift(Context& ctx, const Lbh* source, Lbh* target, const Datum* f
     return target;
 }
 
-int tk_temporary_datum(Context& ctx, real da, real df, real dx, real dy, real dz) {
+std::string tk_shift_problem(const Datum& d) {
+    const char* names[7] = {"dx", "dy", "dz", "wx", "wy", "wz", "s"};
+    const real values[7] = {d.dx, d.dy, d.dz, d.wx, d.wy, d.wz, d.s};
+    for (int i = 0; i < 7; ++i)
+        if (!std::isfinite(static_cast<double>(values[i]))) return std::string(names[i]) + " " + tk_number_text(values[i]);
+    if (!(1 + d.s > 0)) return "scale " + tk_number_text(d.s) + " not above -1";
+    return "";
+}
+
+int tk_temporary_datum(Context& ctx, real da, real df, real dx, real dy, real dz, std::string* problem) {
     const Datum* wgs = tk_find_datum(ctx, "WGS84");
     real a = wgs->a, f = wgs->f;
+    Datum check;
+    check.a = a - da;
+    check.f = f - df * 0.0001L;
+    check.b = check.a * (1 - check.f);
+    check.dx = dx;
+    check.dy = dy;
+    check.dz = dz;
+    std::string why = tk_figure_problem(check.a, check.b, check.f);
+    if (why.empty()) why = tk_shift_problem(check);
+    if (!why.empty()) {
+        if (problem) *problem = why;
+        return -1;
+    }
     if (!ctx.temporary) {
         Datum d;
         d.name = "_temporary_";

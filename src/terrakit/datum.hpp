@@ -23,8 +23,14 @@ Xyz* tk_xyz_from_wgs84(Context& ctx, const Xyz* source, Xyz* target, const Datum
 // datum `to`; every shift passes through WGS 84.
 Lbh* tk_datum_shift(Context& ctx, const Lbh* source, Lbh* target, const Datum* from, const Datum* to);
 
+// Why the shift of a datum cannot serve (a value that is not finite, a
+// scale that leaves no positive factor 1 + s); empty when it can.
+std::string tk_shift_problem(const Datum& d);
+
 // Defines or redefines "_temporary_": WGS 84 less da and df × 1e-4, with
-// the translation dx, dy, dz. Returns 0.
-int tk_temporary_datum(Context& ctx, real da, real df, real dx, real dy, real dz);
+// the translation dx, dy, dz. Returns 0; when the figure or the shift
+// cannot serve, -1 with the reason in `problem`, and "_temporary_" is
+// left as it was.
+int tk_temporary_datum(Context& ctx, real da, real df, real dx, real dy, real dz, std::string* problem = nullptr);
 
 }  // namespace terrakit

@@ -242,6 +242,7 @@ struct DatumParser {
         auto alias_name = [](Token t) { return t == NAME || t == STRING; };
         if (la == ALIAS) return grammar::alias(*this, NAME, ctx.datums.aliases, alias_name);
         if (la != DATUM) return false;
+        int line = sc.line;
         advance();
         if (la != NAME) return false;
         std::string name = sc.text;
@@ -254,11 +255,17 @@ struct DatumParser {
             advance();
         } else if (!figure(e)) {
             return false;
+        } else {
+            std::string problem = tk_figure_problem(e.a, e.b, e.f);
+            if (!problem.empty()) tk_bad_entry(ctx, "invalid ellipsoid of datum <" + name + ">: " + problem, line, path);
         }
         if (!is_parameter(la)) return false;
         while (is_parameter(la))
             if (!parameter()) return false;
-        ctx.datums.add(make_datum(name, e));
+        Datum d = make_datum(name, e);
+        std::string problem = tk_shift_problem(d);
+        if (!problem.empty()) tk_bad_entry(ctx, "invalid datum <" + name + ">: " + problem, line, path);
+        ctx.datums.add(std::move(d));
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "terrakit/ellipsoid.hpp"
 
+#include <cmath>
+
 #include "terrakit/database.hpp"
 #include "terrakit/grammar.hpp"
 #include "terrakit/scan.hpp"
@@ -27,6 +29,15 @@ Ellipsoid tk_make_ellipsoid(Context& ctx, real a, real b, real f, real inv_f) {
     }
     e.e2 = 2 * e.f - e.f * e.f;
     return e;
+}
+
+std::string tk_figure_problem(real a, real b, real f) {
+    auto finite = [](real v) { return std::isfinite(static_cast<double>(v)); };
+    if (!finite(a) || !(a > 0)) return "semi-major axis " + tk_number_text(a) + " m";
+    if (!finite(b) || !(b > 0)) return "semi-minor axis " + tk_number_text(b) + " m";
+    if (b > a) return "semi-minor axis " + tk_number_text(b) + " m above the semi-major axis " + tk_number_text(a) + " m";
+    if (!finite(f) || !(f >= 0 && f < 1)) return "flattening " + tk_number_text(f) + " outside [0, 1)";
+    return "";
 }
 
 namespace {
@@ -103,6 +114,7 @@ struct EllParser {
         auto alias_name = [](Token t) { return t == NAME; };
         if (la == ALIAS) return grammar::alias(*this, NAME, ctx.ellipsoids.aliases, alias_name);
         if (la != ELLIPSOID) return false;
+        int line = sc.line;
         advance();
         if (la != NAME) return false;
         std::string name = sc.text;
@@ -110,6 +122,8 @@ struct EllParser {
         real v[4] = {0, 0, 0, 0};
         if (!grammar::figure(*this, units, figure_tokens, v)) return false;
         Ellipsoid e = tk_make_ellipsoid(ctx, v[0], v[1], v[2], v[3]);
+        std::string problem = tk_figure_problem(e.a, e.b, e.f);
+        if (!problem.empty()) tk_bad_entry(ctx, "invalid ellipsoid <" + name + ">: " + problem, line, path);
         e.name = name;
         ctx.ellipsoids.add(std::move(e));
         return true;

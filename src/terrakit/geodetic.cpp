@@ -82,10 +82,13 @@ Lbh* tk_xyz_to_lbh(Context& ctx, const Xyz* source, Lbh* target, const Datum* d)
         // The root of g(B) = F + a·e2·sin B / (sqrt(1 − e2 sin²B)·p) − tan B
         // is the geodetic latitude. g falls as B grows, so its sign at a
         // step of the search is that of (root − B).
+        if (!std::isfinite(F)) tk_fatal(ctx, TK_MSG_TEXT, "cartesian to geodetic: coordinates out of range");
         const real root = geodetic_root(F, p, Z, a, e2);
         bool polar = false;
         if (std::isfinite(static_cast<double>(root))) {
-            B = latitude_search(el::atan(F), ctx.eps_xyz, Z > 0, [root](real b) { return root - b; }, polar);
+            B = ctx.stepwise_searches
+                    ? latitude_search(el::atan(F), ctx.eps_xyz, Z > 0, [root](real b) { return root - b; }, polar)
+                    : latitude_walk(el::atan(F), ctx.eps_xyz, Z > 0, root, polar);
         } else {
             auto g = [&](real b) {
                 real sb = el::sin(b);

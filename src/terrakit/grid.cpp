@@ -99,11 +99,12 @@ Neh* project(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const
 }  // namespace
 
 char tk_band_letter(real B) {
-    real deg = B * 180 / PI;
-    int i = static_cast<int>(std::floor(static_cast<double>((deg + 80) / 8)));
-    if (i < 0) i = 0;
-    if (i > 19) i = 19;
-    return BANDS[i];
+    // Clamped before the conversion to int, which a latitude far out of
+    // range (or not a number) would overflow.
+    double band = std::floor(static_cast<double>((B * 180 / PI + 80) / 8));
+    if (!(band >= 0)) band = 0;
+    if (band > 19) band = 19;
+    return BANDS[static_cast<int>(band)];
 }
 
 bool tk_zone_matches(const Grid& grid, const std::string& zone, std::string_view text) {

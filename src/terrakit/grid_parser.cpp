@@ -11,6 +11,9 @@ namespace terrakit {
 
 namespace {
 
+// Beyond any false northing or easting of a grid on this planet, metres.
+constexpr real max_length = 1e8L;
+
 enum Token {
     END,
     GRID,
@@ -228,10 +231,19 @@ struct GridParser {
     // A grid-wide setting; the first value of each stays.
     bool grid_setting(PendingGrid& g) {
         Token t = la;
+        int line = sc.line;
         advance();
         real v = 0;
         bool ok = t == KE || t == KN ? number(v) : length(v);
         if (!ok) return false;
+        // The inverse divides by the scales; false northings beyond any
+        // planet's size only come from a slip.
+        if (t == KE || t == KN) {
+            if (!(std::isfinite(static_cast<double>(v)) && v > 0))
+                bad(g.grid.name, std::string(t == KE ? "KE" : "KN") + " " + tk_number_text(v) + " not above 0", line);
+        } else {
+            check_length(g.grid.name, t == ON ? "ON" : "OS", v, line);
+        }
         if (t == KE) set_once(g.ke, g.grid.KE, v, "duplicate KE definitions in grid (ignored)");
         if (t == KN) set_once(g.kn, g.grid.KN, v, "duplicate KN definitions in grid (ignored)");
         if (t == ON) set_once(g.on, g.grid.ON, v, "duplicate ON definitions in grid (ignored)");
@@ -239,8 +251,30 @@ struct GridParser {
         return true;
     }
 
+    [[noreturn]] void bad(const std::string& grid, const std::string& what, int line) {
+        tk_bad_entry(ctx, "invalid grid <" + grid + ">: " + what, line, path);
+    }
+    void check_length(const std::string& grid, const char* name, real v, int line) {
+        if (!(std::isfinite(static_cast<double>(v)) && std::fabs(v) <= max_length))
+            bad(grid, std::string(name) + " " + tk_number_text(v) + " m out of range", line);
+    }
+    // An angle within lo..hi degrees, each end included unless open.
+    void check_angle(const std::string& grid, const char* name, real v, int lo, int hi, bool lo_open, bool hi_open,
+                     int line) {
+        real deg = v * 180 / PI;
+        bool ok = std::isfinite(static_cast<double>(deg)) && (lo_open ? deg > lo : deg >= lo) &&
+                  (hi_open ? deg < hi : deg <= hi);
+        if (!ok) {
+            bad(grid,
+                std::string(name) + " " + tk_number_text(deg) + " deg outside " + (lo_open ? "(" : "[") +
+                    std::to_string(lo) + ", " + std::to_string(hi) + (hi_open ? ")" : "]") + " deg",
+                line);
+        }
+    }
+
     // T2D "[" items "]": a new anonymous TDT variable with the values.
-    bool transform(const Tdt*& out) {
+    bool transform(const std::string& grid, const Tdt*& out) {
+        int line = sc.line;
         advance();
         if (la != LBRACKET) return false;
         advance();
@@ -257,17 +291,23 @@ struct GridParser {
             ++items;
         }
         if (items == 0 || la != RBRACKET) return false;
+        static constexpr const char* names[8] = {"DN", "DE", "ON", "OE", "A11", "A12", "A21", "A22"};
+        for (int k = 0; k < 8; ++k) {
+            if (k < 4) check_length(grid, names[k], *slots[k], line);
+            if (!std::isfinite(static_cast<double>(*slots[k])))
+                bad(grid, std::string(names[k]) + " " + tk_number_text(*slots[k]) + " out of range", line);
+        }
         advance();
         out = tk_new_tdt(ctx, &t);
         return true;
     }
 
-    bool zone_settings(PendingZone& z, int type) {
+    bool zone_settings(const std::string& grid, PendingZone& z, int type) {
         for (;;) {
             Token t = la;
             if (t == T2D) {
                 const Tdt* tdt = nullptr;
-                if (!transform(tdt)) return false;
+                if (!transform(grid, tdt)) return false;
                 if (z.t2d) {
                     warn("duplicate T2D definitions in zone (ignored)");
                 } else {
@@ -277,9 +317,18 @@ struct GridParser {
                 continue;
             }
             if (t != CM && t != W && t != OE && t != L0 && t != B0) return true;
+            int line = sc.line;
             advance();
             real v = 0;
             if (!(t == OE ? length(v) : angle(v))) return false;
+            // Widths and origins within a turn keep the zone bounds in
+            // range of their integer nanodegrees; a latitude of origin at a
+            // pole has no oblique projection.
+            if (t == OE) check_length(grid, "OE", v, line);
+            if (t == W) check_angle(grid, "W", v, 0, 360, true, false, line);
+            if (t == CM) check_angle(grid, "CM", v, -360, 360, false, false, line);
+            if (t == L0) check_angle(grid, "L0", v, -360, 360, false, false, line);
+            if (t == B0) check_angle(grid, "B0", v, -90, 90, true, true, line);
             if (t == CM && type == CH) {
                 warn("no CM defined for this grid type (ignored)");
                 continue;
@@ -329,7 +378,7 @@ struct GridParser {
         if (la == NOZONES) {
             advance();
             PendingZone z;
-            if (!zone_settings(z, g.grid.type)) return false;
+            if (!zone_settings(g.grid.name, z, g.grid.type)) return false;
             g.grid.zones.push_back(finish_zone(z.zone, g.grid.type));
         } else {
             if (la != ZONE) return false;
@@ -339,7 +388,7 @@ struct GridParser {
                 PendingZone z;
                 z.zone.name = sc.text;
                 advance();
-                if (!zone_settings(z, g.grid.type)) return false;
+                if (!zone_settings(g.grid.name, z, g.grid.type)) return false;
                 g.grid.zones.push_back(finish_zone(z.zone, g.grid.type));
             }
         }

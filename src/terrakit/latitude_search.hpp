@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "terrakit/types.hpp"
+#include "terrakit/walk.hpp"
 
 namespace terrakit {
 
@@ -16,7 +17,9 @@ namespace terrakit {
 // on; south of it the other way round. `g(B)` need only have the sign of
 // g. A step never crosses a pole: near one it halves the distance to it
 // instead (beyond ±90° tan B changes sign and the search would run off to a
-// latitude about 180° away); `polar` tells whether that happened.
+// latitude about 180° away); `polar` tells whether that happened. It ends
+// for every g, NaN included: each run of steps ends at the root, or at a
+// pole where the halved steps fall below `eps`.
 template <typename G>
 real latitude_search(real B, real eps, bool north, G g, bool& polar) {
     polar = false;
@@ -45,6 +48,55 @@ real latitude_search(real B, real eps, bool north, G g, bool& polar) {
             if (std::fabs(B - last) < eps) break;
             last = B;
         }
+        step /= 10;
+    }
+    return B;
+}
+
+// latitude_search with g(B) = root − B, to the same last bit: each run of
+// equal steps is taken by comparison alone, and one at a time with all the
+// checks only where a step could come within `eps` of the last point or
+// meet a pole.
+inline real latitude_walk(real B, real eps, bool north, real root, bool& polar) {
+    polar = false;
+    auto move = [&polar](real b, real step) {
+        real n = b + step;
+        if (n >= PI / 2 || n <= -PI / 2) {
+            polar = true;
+            return (b + (n > 0 ? PI / 2 : -PI / 2)) / 2;
+        }
+        return n;
+    };
+    real step = 0.01745329252L;
+    real last = 100;
+    const real dir = north ? 1 : -1;
+    // Steps of `t` while B has not reached the root in t's direction. A
+    // step moves B by t within 2e-19 (|B| < 2), so one longer than eps by
+    // more than that never ends the run early.
+    auto run = [&](real t) {
+        if (std::fabs(t) > eps + 1e-18L) {
+            real end = B, before;
+            long moves = run_to(end, t, root, before);
+            if (moves == 0) return;
+            // Every point of the run lies between B and its end.
+            if (moves > 0 && end < PI / 2 && end > -PI / 2 && B < PI / 2 && B > -PI / 2) {
+                last = B = end;
+                return;
+            }
+        }
+        auto short_of = [&](real b) { return t > 0 ? root - b > 0 : root - b < 0; };
+        while (short_of(B)) {
+            B = move(B, t);
+            if (std::fabs(B - last) < eps) break;
+            last = B;
+        }
+    };
+    for (;;) {
+        if (std::fabs(step) < eps) break;
+        run(dir * step);
+        step /= 10;
+        if (std::fabs(step) < eps) break;
+        run(-dir * step);
         step /= 10;
     }
     return B;

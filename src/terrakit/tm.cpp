@@ -1,6 +1,7 @@
 // Transverse Mercator by Krüger's series, fourth order in the third
 // flattening n.
 #include "terrakit/elementary.hpp"
+#include "terrakit/inverse_search.hpp"
 #include "terrakit/projection.hpp"
 
 namespace terrakit {
@@ -36,8 +37,6 @@ real sech(Context& ctx, real x) {
     if (c == 0) tk_fatal(ctx, TK_DIVIDE, "sech(x)");
     return 1 / c;
 }
-
-int sign(real x) { return x < 0 ? -1 : 1; }
 
 }  // namespace
 
@@ -88,18 +87,9 @@ Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d)
     if (std::fabs(arg) > 1) tk_fatal(ctx, TK_DIVIDE, "asin(x)");
     real L = el::asin(arg);
     // ψ = asinh(tan χ); q solves q − e·atanh(e·tanh q) = ψ; B = atan(sinh q)
-    real psi = el::asinh(el::tan(chi));
-    real q = psi + e * el::atanh(e * el::tanh(psi));
-    real dd = psi - q;
-    real step = psi / 10;
-    const real eps = ctx.eps_tm;
-    while (std::fabs(step) >= eps && dd != 0) {
-        q -= step;
-        real r = psi - q + e * el::atanh(e * el::tanh(q));
-        if (sign(r) != sign(dd)) step = step / -10;
-        if (std::fabs(dd - r) < eps) break;
-        dd = r;
-    }
+    const real psi = el::asinh(el::tan(chi));
+    real q = ctx.stepwise_searches ? tm_isometric_search_stepwise(ctx, psi, e, ctx.eps_tm)
+                                   : tm_isometric_search(ctx, psi, e, ctx.eps_tm);
     target->B = el::atan(el::sinh(q));
     target->L = L;
     target->H = source->H;

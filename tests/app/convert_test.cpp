@@ -64,6 +64,24 @@ TEST_F(Conv, LatLonToGridPicksEachPointsZone) {
     EXPECT_EQ(messages(), "");
 }
 
+// Coordinates no file can hold (here a height beyond a double, from a
+// shift that the library computes in extended precision) end the run with
+// the record, before any writer sees them.
+TEST_F(Conv, NonFiniteResultsNameTheRecord) {
+    terrakit::tk_find_datum(tk, "WGS84");  // the shipped databases first
+    terrakit::tk_parse_datum(tk, "DATUM: FAR ELLIPSOID: WGS84\n dx: 1.5e305 km\n dy: 1.5e305 km\n", "datum.cfg");
+    core::Waypoint* named = latlon(47, 8, "FAR");
+    named->name = "HUT";
+    core::PointList points = {named};
+    EXPECT_THROW(app::convert_list(tk, rep, store.names, points, "WGS84", nullopt, nullopt), core::FatalExit);
+    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of <HUT> gives no finite coordinates\a\n");
+
+    core::PointList unnamed = {latlon(47, 8, "FAR")};
+    EXPECT_THROW(app::convert_list(tk, rep, store.names, unnamed, "WGS84", optional<string>("UTM"), nullopt),
+                 core::FatalExit);
+    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of a point without a name gives no finite coordinates\a\n");
+}
+
 TEST_F(Conv, RecordsAlreadyInTheTargetStayExactly) {
     core::Waypoint* a = gridpoint(512345.678, 5234567.891, "WGS84", "UTM", "32T");
     core::Waypoint* b = gridpoint(400000.1, 100000.2, "OSGB36", "BNG", "");

@@ -38,10 +38,16 @@ struct Load : ::testing::Test {
 
 const char* const kNative = "BEGIN ROUTE 1 R\n1deg 2deg 0 WGS84 A C;\nEND ROUTE\n";
 
-TEST_F(Load, MissingFileLoadsNothingSilently) {
-    EXPECT_EQ(load("missing.txt"), 0);
-    EXPECT_EQ(messages(), "");
+TEST_F(Load, MissingFileIsAnErrorWithTheReason) {
+    EXPECT_THROW(load("missing.txt"), core::FatalExit);
+    EXPECT_EQ(messages(),
+              "velmor: Fatal error\nvelmor: cannot open " + dir.file("missing.txt") + ": No such file or directory\a\n");
     EXPECT_TRUE(store.route_list.empty() && store.waypoint_list.empty() && store.track_list.empty());
+    // Before any preprocessor runs: its message would only hide the reason.
+    EXPECT_THROW(load("missing.txt", {"cat"}), core::FatalExit);
+    EXPECT_EQ(messages(),
+              "velmor: Fatal error\nvelmor: cannot open " + dir.file("missing.txt") + ": No such file or directory\a\n");
+    EXPECT_TRUE(tmp_is_empty());
 }
 
 TEST_F(Load, NativeFileIsRead) {
@@ -60,9 +66,26 @@ TEST_F(Load, ErrorAfterValidRecordsEndsTheRun) {
 }
 
 TEST_F(Load, UnknownFormatIsFatal) {
-    dir.write("in.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n</gpx>\n");
-    EXPECT_THROW(load("in.gpx"), core::FatalExit);
+    dir.write("in.json", "{\"type\": \"FeatureCollection\", \"features\": []}\n");
+    EXPECT_THROW(load("in.json"), core::FatalExit);
     EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot identify data file format\a\n");
+}
+
+// GPX is known by its content, whatever the file's name, and never goes
+// through the preprocessor.
+TEST_F(Load, GpxIsRecognisedByContentWithoutThePreprocessor) {
+    dir.write("trip.dat", "\xEF\xBB\xBF <gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">"
+                          "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt></gpx>");
+    EXPECT_EQ(load("trip.dat", {"velmor-no-such-preprocessor"}), 0);
+    EXPECT_EQ(messages(), "");
+    EXPECT_EQ(store.flags.format_seen, core::Format::gpx);
+    ASSERT_EQ(store.waypoint_list.size(), 1u);
+    EXPECT_TRUE(tmp_is_empty());
+
+    dir.write("bad.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<wpt/>\n</gpx>\n");
+    EXPECT_THROW(load("bad.gpx"), core::FatalExit);
+    EXPECT_EQ(messages(), "velmor: GPX error in line 3 column 1: <wpt> without lat while processing GPX file " +
+                              dir.file("bad.gpx") + "\n");
 }
 
 TEST_F(Load, UnreadableFileIsFatal) {
@@ -73,13 +96,13 @@ TEST_F(Load, UnreadableFileIsFatal) {
         GTEST_SKIP() << "file permissions are not enforced";
     }
     EXPECT_THROW(load("in.txt"), core::FatalExit);
-    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("in.txt") + "\a\n");
+    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("in.txt") + ": Permission denied\a\n");
 }
 
-TEST_F(Load, ReadErrorIsFatal) {
+TEST_F(Load, DirectoryIsFatal) {
     std::filesystem::create_directory(dir.file("sub"));  // opens, but reading fails
     EXPECT_THROW(load("sub"), core::FatalExit);
-    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot read from " + dir.file("sub") + "\a\n");
+    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("sub") + ": Is a directory\a\n");
 }
 
 TEST_F(Load, PreprocessorOutputIsReadAndRemoved) {

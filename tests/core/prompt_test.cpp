@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 
 #include "process.hpp"
@@ -12,11 +14,12 @@ testsupport::RunResult ask(const std::string& question, const std::string& keys,
     testsupport::RunOptions o;
     o.with_terminal = terminal;
     o.tty_input = keys;
+    o.tty_input_when = "(Y/N)";
     o.timeout_ms = 10000;
     return testsupport::run_process(PROMPT_HELPER, {question}, o);
 }
 
-TEST(Prompt, AnswersFromSingleKeys) {
+TEST(Prompt, AnswersFromSingleKeysOnTheTerminal) {
     struct Case {
         const char* keys;
         const char* answer;
@@ -29,25 +32,54 @@ TEST(Prompt, AnswersFromSingleKeys) {
         auto r = ask("Power down GARMIN. Are you sure? ", c.keys);
         EXPECT_FALSE(r.timed_out) << c.keys;
         EXPECT_EQ(r.err, c.answer) << c.keys;
-        EXPECT_EQ(r.out, "Power down GARMIN. Are you sure?  (Y/N)\n") << c.keys;
-        // Keys are not echoed.
-        EXPECT_EQ(r.tty_output.find_first_of("yYnNxq"), std::string::npos) << r.tty_output;
+        // Question and line end on the terminal, keys not echoed, nothing on
+        // standard output, and the terminal left as it was.
+        EXPECT_EQ(r.tty_output, "Power down GARMIN. Are you sure?  (Y/N)\r\n") << c.keys;
+        EXPECT_EQ(r.out, "") << c.keys;
+        EXPECT_EQ(r.tty_settings_after, r.tty_settings_before) << c.keys;
     }
 }
 
 TEST(Prompt, GivesUpAfterAHundredOtherKeys) {
     auto r = ask("", std::string(99, 'x') + "y");
     EXPECT_EQ(r.err, "1");
-    EXPECT_EQ(r.out, "(Y/N)\n");
+    EXPECT_EQ(r.tty_output, "(Y/N)\r\n");
     r = ask("", std::string(100, 'x') + "y");
     EXPECT_EQ(r.err, "-1");
 }
 
-TEST(Prompt, NoTerminalIsNotAYes) {
+TEST(Prompt, NoTerminalIsToldApartAndWritesNothing) {
     auto r = ask("Overwrite? ", "", false);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.err, "-1");
-    EXPECT_EQ(r.out, "Overwrite?  (Y/N)\n");
+    EXPECT_EQ(r.err, "-2");
+    EXPECT_EQ(r.out, "");
+}
+
+// Ctrl-C typed at the question (the terminal turns it into SIGINT), and
+// the other two signals sent to it: the terminal gets its echo back and the
+// process ends by the signal.
+TEST(Prompt, SignalAtTheQuestionRestoresTheTerminal) {
+    struct Case {
+        int sig;
+        const char* keys;
+    } cases[] = {{SIGINT, "\x03"}, {SIGTERM, ""}, {SIGHUP, ""}};
+    for (const auto& c : cases) {
+        testsupport::RunOptions o;
+        o.with_terminal = true;
+        o.timeout_ms = 10000;
+        bool sent = false;
+        o.watch = [&](const testsupport::Child& child) {
+            if (sent || child.so_far.tty_output.find("(Y/N)") == std::string::npos) return;
+            sent = true;
+            if (*c.keys) child.type(c.keys);
+            else kill(child.pid, c.sig);
+        };
+        auto r = testsupport::run_process(PROMPT_HELPER, {"Sure? "}, o);
+        EXPECT_FALSE(r.timed_out) << c.sig;
+        EXPECT_EQ(r.status, 128 + c.sig) << c.sig;
+        EXPECT_EQ(r.err, "ended by signal " + std::to_string(c.sig)) << c.sig;
+        EXPECT_EQ(r.tty_settings_after, r.tty_settings_before) << c.sig;
+    }
 }
 
 }  // namespace

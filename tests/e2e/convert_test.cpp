@@ -52,7 +52,7 @@ TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
         << r.out;
     EXPECT_EQ(r.out.find("ROUTE"), std::string::npos);
 
-    // Without a selection: code-100 warnings are off, symbols and modes kept.
+    // Without a selection: warnings (MSG_WARNING) are off, symbols and modes kept.
     r = run_velmor({"-c", "in.txt", "-x"}, opts);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -67,14 +67,17 @@ TEST_F(Convert, BadInputEndsTheRun) {
     } cases[] = {
         {"syntax error after recognition", "1deg 2deg 0 WGS84 A C;\n1deg 2deg 0 WGS84 B\n",
          "velmor: parse error in line 3 while processing VELMOR file in.txt\n"},
-        {"stray character between records", "1deg 2deg 0 WGS84 A C;\n%\n", ""},
+        {"stray character between records", "1deg 2deg 0 WGS84 A C;\n%\n",
+         "velmor: parse error in line 2 while processing VELMOR file in.txt\n"},
+        {"missing input", "", "velmor: Fatal error\nvelmor: cannot open missing.txt: No such file or directory\a\n"},
         {"not a known format", "\x01\x02garbage\n", "velmor: Fatal error\nvelmor: cannot identify data file format\a\n"},
         {"undefined reference", "BEGIN ROUTE 2 R\nNOWHERE;\nEND ROUTE\n",
          "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\a\n"},
     };
     for (const auto& c : cases) {
-        dir.write("in.txt", c.text);
-        auto r = run_velmor({"-c", "in.txt"}, opts);
+        bool missing = std::string(c.what) == "missing input";
+        if (!missing) dir.write("in.txt", c.text);
+        auto r = run_velmor({"-c", missing ? "missing.txt" : "in.txt"}, opts);
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(r.out, "") << c.what;
@@ -103,23 +106,45 @@ TEST_F(Convert, LineEndInsideBracketsIsEchoed) {
     EXPECT_NE(r.out.find(" A C;"), std::string::npos) << r.out;
 }
 
-TEST_F(Convert, OverwriteQuestion) {
+TEST_F(Convert, OverwriteQuestionOnTheTerminal) {
     dir.write("out.txt", "old\n");
     RunOptions o = opts;
     o.with_terminal = true;
+    o.tty_input_when = "(Y/N)";
     o.tty_input = "n";
     auto r = run_velmor({"-c", example, "-f", "out.txt"}, o);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out.txt"), "old\n");
-    const std::string question = "<out.txt> exists, overwrite?  (Y/N)\n";
-    ASSERT_EQ(r.out.substr(0, question.size()), question);
-    EXPECT_EQ(r.out.substr(question.size(), 23), ";velmor converted data\n");
+    // The question and its line end go to the terminal, the key is not
+    // echoed, and standard output carries the data alone.
+    EXPECT_EQ(r.tty_output, "<out.txt> exists, overwrite?  (Y/N)\r\n");
+    EXPECT_EQ(r.out.substr(0, 23), ";velmor converted data\n");
+    EXPECT_EQ(r.tty_settings_after, r.tty_settings_before);
 
     o.tty_input = "y";
     r = run_velmor({"-c", example, "-f", "out.txt"}, o);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, question);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("out.txt").substr(0, 23), ";velmor converted data\n");
+}
+
+// Cron, CI, a pipeline: nothing to ask on, so nothing waits for an answer
+// and no question lands in the data. The file is kept, the data goes to
+// standard output, and the status says the file was not written.
+TEST_F(Convert, NoTerminalToAskKeepsTheFile) {
+    dir.write("out.txt", "old\n");
+    for (const char* fmt : {"", "-o", "-y"}) {
+        std::vector<std::string> args = {"-c", example, "-f", "out.txt"};
+        if (*fmt) args.push_back(fmt);
+        std::string target = std::string(fmt) == "-o" ? "out.txt.wpt" : "out.txt";
+        if (target != "out.txt") dir.write(target, "old\n");
+        auto r = run_velmor(args, opts);
+        EXPECT_EQ(r.status, 255) << fmt << r.err;
+        EXPECT_EQ(r.err, "velmor: " + target + " exists, not overwritten (no terminal to ask)\a\n") << fmt;
+        EXPECT_EQ(dir.read(target), "old\n") << fmt;
+        EXPECT_EQ(r.out.find("(Y/N)"), std::string::npos) << fmt;
+        EXPECT_NE(r.out, "") << fmt;
+    }
 }
 
 TEST_F(Convert, WriteErrorIsFatal) {

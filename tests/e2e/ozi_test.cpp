@@ -84,12 +84,17 @@ TEST_F(Ozi, SelectionsAndFilters) {
     EXPECT_EQ(dir.read("none.wpt"), wpt_header);
     EXPECT_FALSE(exists(dir.file("none.plt")));
 
-    // Without -f all contents follow each other on standard output.
-    r = run_velmor({"-c", "in.txt", "-o", "-t", "-w"}, opts);
+    // Without -f all contents follow each other on standard output:
+    // waypoints, routes, tracks.
+    r = run_velmor({"-c", "in.txt", "-o", "-t", "-w", "-r"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find("OziExplorer Track Point File Version 2.1\n"), 0u);
-    EXPECT_NE(r.out.find(std::string("\n") + wpt_header + "1,1ST,"), std::string::npos);
-    EXPECT_EQ(r.out.find("Route File"), std::string::npos);
+    EXPECT_EQ(r.out.find(wpt_header), 0u);
+    EXPECT_NE(r.out.find(",1ST,"), std::string::npos);
+    std::size_t rte = r.out.find("\nOziExplorer Route File Version 1.0\n");
+    std::size_t plt = r.out.find("\nOziExplorer Track Point File Version 2.1\n");
+    EXPECT_NE(rte, std::string::npos);
+    EXPECT_GT(plt, rte);
+    EXPECT_EQ(r.out.find("OziExplorer Waypoint File", 1), std::string::npos);
 }
 
 TEST_F(Ozi, DatumAndGridAreRefused) {

@@ -91,7 +91,7 @@ TEST(Receiver, L002UnitShowsNoPosition) {
 }
 
 TEST(Receiver, PowerDown) {
-    const std::string question = "Power down GARMIN. Are you sure?  (Y/N)\n";
+    const std::string question = "Power down GARMIN. Are you sure?  (Y/N)\r\n";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -109,10 +109,11 @@ TEST(Receiver, PowerDown) {
         RunOptions o;
         o.with_terminal = true;
         o.tty_input = c.key;
-        o.tty_delay_ms = 300;
+        o.tty_input_when = "(Y/N)";
         auto r = run_velmor_in(dir, c.args, o);
         EXPECT_EQ(r.status, 0) << c.what;
-        EXPECT_EQ(r.out, legend_out + (c.asked ? question : "")) << c.what;
+        EXPECT_EQ(r.out, legend_out) << c.what;
+        EXPECT_EQ(r.tty_output, c.asked ? question : "") << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         std::string got = sim.received();
         bool off = got.size() >= 8 && got.substr(got.size() - 8) == "10 0800\n";

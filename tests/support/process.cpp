@@ -53,6 +53,8 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
         if (master < 0 || grantpt(master) || unlockpt(master)) throw std::runtime_error("pty failed");
         slave_name = ptsname(master);
     }
+    RunResult r;
+    if (o.with_terminal) r.tty_settings_before = stty_settings(slave_name);
 
     std::vector<std::string> env = build_env(o);
     std::vector<char*> envp;
@@ -78,6 +80,9 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        // Whatever else the test process holds is not the child's: the
+        // descriptor tests look at what the child passes on.
+        close_range(3, ~0U, 0);
         if (o.cwd && chdir(o.cwd->c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -86,7 +91,6 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
     close(out_pipe[1]);
     close(err_pipe[1]);
 
-    RunResult r;
     std::string pending_in = o.stdin_data;
     int in_fd = in_pipe[1];
     set_nonblock(in_fd);
@@ -110,7 +114,10 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
             r.timed_out = true;
             kill(pid, SIGKILL);
         }
-        if (master >= 0 && !tty_sent && elapsed >= o.tty_delay_ms) {
+        if (o.watch && !exited) o.watch(Child{pid, r, master});
+        bool tty_due = o.tty_input_when.empty() ? elapsed >= o.tty_delay_ms
+                                                : r.tty_output.find(o.tty_input_when) != std::string::npos;
+        if (master >= 0 && !tty_sent && tty_due) {
             if (!o.tty_input.empty()) {
                 ssize_t w = write(master, o.tty_input.data(), o.tty_input.size());
                 (void)w;
@@ -149,10 +156,34 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
     if (in_fd >= 0) close(in_fd);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    if (master >= 0) close(master);
+    if (master >= 0) {
+        r.tty_settings_after = stty_settings(slave_name);
+        close(master);
+    }
     if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) r.status = 128 + WTERMSIG(status);
     return r;
+}
+
+void Child::type(const std::string& keys) const {
+    if (tty < 0) return;
+    ssize_t w = write(tty, keys.data(), keys.size());
+    (void)w;
+}
+
+std::string stty_settings(const std::string& path) {
+    RunResult r = run_process("/usr/bin/stty", {"-F", path, "-g"}, RunOptions{});
+    if (r.status != 0) throw std::runtime_error("stty -F " + path + ": " + r.err);
+    return r.out;
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        usleep(10000);
+    }
+    return true;
 }
 
 std::string velmor_binary() { return VELMOR_BINARY; }

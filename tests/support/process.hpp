@@ -2,12 +2,25 @@
 // input, environment, working directory; returns its output and status.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+struct RunResult;
+
+// A running child as the `watch` of RunOptions sees it.
+struct Child {
+    pid_t pid;
+    const RunResult& so_far;  // output and terminal output up to now
+    int tty = -1;              // master side of the child's terminal, or -1
+    void type(const std::string& keys) const;  // into the child's terminal
+};
 
 struct RunOptions {
     std::string stdin_data;                       // written to the child's stdin, then closed
@@ -21,7 +34,14 @@ struct RunOptions {
     bool with_terminal = false;
     std::string tty_input;
     int tty_delay_ms = 200;
+    // When set, `tty_input` is typed once the child's terminal output
+    // contains this text (a question shown) instead of after the delay.
+    std::string tty_input_when;
     int timeout_ms = 60000;  // the child is killed after this
+    // Called about every 20 ms while the child runs: a test waits here for
+    // a condition (a question shown, a file grown) and then acts, for
+    // example sends a signal.
+    std::function<void(const Child&)> watch;
 };
 
 struct RunResult {
@@ -30,7 +50,18 @@ struct RunResult {
     std::string out;
     std::string err;
     std::string tty_output;
+    // The child's terminal settings as `stty -g` prints them, before it
+    // started and after it ended (with_terminal only).
+    std::string tty_settings_before;
+    std::string tty_settings_after;
 };
+
+// `stty -g` of the terminal device `path` (the settings a program must leave
+// as it found them).
+std::string stty_settings(const std::string& path);
+
+// Polls `done` every 10 ms for up to `timeout_ms`; true when it held.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
 
 RunResult run_process(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& opts = {});

@@ -108,6 +108,62 @@ TEST(Databases, NumbersBeyondADoubleEndTheRun) {
     EXPECT_EQ(tk_find_datum(under.ctx, "D")->dy, 0);
 }
 
+// Entries whose values no conversion can use end the load with the file,
+// the line of the entry and the value, before any point is converted.
+TEST(Databases, UnusableEntriesEndTheRun) {
+    struct Case {
+        const char* db;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"ell", "ELLIPSOID: X a: 6378137 1/f: 298\nELLIPSOID: Y\n a: -1 b: 1", "invalid ellipsoid <Y>: semi-major axis -1 m in line 2"},
+        {"ell", "ELLIPSOID: Y a: 6000000 b: 6400000", "invalid ellipsoid <Y>: semi-minor axis 6400000 m above the semi-major axis 6000000 m in line 1"},
+        {"ell", "ELLIPSOID: Y a: 6378137 f: -0.5", "invalid ellipsoid <Y>: semi-minor axis 9567205.5 m above the semi-major axis 6378137 m in line 1"},
+        {"ell", "ELLIPSOID: Y b: 6378137 f: 1.5", "invalid ellipsoid <Y>: semi-major axis -12756274 m in line 1"},
+        {"ell", "ELLIPSOID: Y a: 6378137 f: 1", "invalid ellipsoid <Y>: semi-minor axis 0 m in line 1"},
+        {"ell", "ELLIPSOID: Y a: 1.0e308 km f: 0.5", "invalid ellipsoid <Y>: semi-major axis inf m in line 1"},
+        {"datum", "DATUM: D\n a: 6378137\n b: 7000000\n dx: 1", "invalid ellipsoid of datum <D>: semi-minor axis 7000000 m above the semi-major axis 6378137 m in line 1"},
+        {"datum", "DATUM: D ELLIPSOID: E\n s: -100 %", "invalid datum <D>: scale -1 not above -1 in line 1"},
+        {"datum", "DATUM: D ELLIPSOID: E\n dz: 1.0e307 km", "invalid datum <D>: dz inf in line 1"},
+        {"grid", "GRID: G\nZONE: 1 CM: 3 deg W: 6 deg\nZONE: 2\n W: 0 deg", "invalid grid <G>: W 0 deg outside (0, 360] deg in line 4"},
+        {"grid", "GRID: G NOZONES: W: 361 deg", "invalid grid <G>: W 361 deg outside (0, 360] deg in line 1"},
+        {"grid", "GRID: G NOZONES: CM: -1.0e300 deg", "invalid grid <G>: CM -1e+300 deg outside [-360, 360] deg in line 1"},
+        {"grid", "GRID: G TYPE:CH NOZONES: L0: 400 deg", "invalid grid <G>: L0 400 deg outside [-360, 360] deg in line 1"},
+        {"grid", "GRID: G TYPE:CH NOZONES:\n B0: 90 deg", "invalid grid <G>: B0 90 deg outside (-90, 90) deg in line 2"},
+        {"grid", "GRID: G KN: 0 NOZONES:", "invalid grid <G>: KN 0 not above 0 in line 1"},
+        {"grid", "GRID: G KE: -0.9996 NOZONES:", "invalid grid <G>: KE -0.9996 not above 0 in line 1"},
+        {"grid", "GRID: G OS: 1.0e300 km NOZONES:", "invalid grid <G>: OS 1e+303 m out of range in line 1"},
+        {"grid", "GRID: G NOZONES: OE: 1.0e9 m", "invalid grid <G>: OE 1000000000 m out of range in line 1"},
+        {"grid", "GRID: G NOZONES:\nT2D: [ DN: 1.0e300 km ]", "invalid grid <G>: DN 1e+303 m out of range in line 2"},
+    };
+    for (const Case& c : cases) {
+        Tk t;
+        with_ellipsoid(t);
+        std::string db = c.db;
+        try {
+            if (db == "ell") tk_parse_ell(t.ctx, c.text, ELL_PATH);
+            if (db == "datum") tk_parse_datum(t.ctx, c.text, DATUM_PATH);
+            if (db == "grid") tk_parse_grid(t.ctx, c.text, GRID_PATH);
+            ADD_FAILURE() << c.text << ": no fatal end";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.status, 255) << c.text;
+        }
+        EXPECT_EQ(t.messages(), std::string("velmor: ") + c.message + " while processing " + db + ".cfg\a\n") << c.text;
+    }
+}
+
+// The edges that stay usable.
+TEST(Databases, UsableEdgesOfTheRanges) {
+    Tk t;
+    tk_parse_ell(t.ctx, "ELLIPSOID: S a: 6371000 b: 6371000 ELLIPSOID: E a: 6378137 1/f: 298.257223563", ELL_PATH);
+    tk_parse_datum(t.ctx, "DATUM: D ELLIPSOID: S\n s: -99 %\n", DATUM_PATH);
+    tk_parse_grid(t.ctx, "GRID: G NOZONES: W: 360 deg CM: -360 deg OE: 1.0e5 km\nGRID: C TYPE:CH NOZONES: B0: -89.9 deg\n",
+                  GRID_PATH);
+    EXPECT_EQ(t.messages(), "");
+    EXPECT_EQ(tk_find_ellipsoid(t.ctx, "S")->f, 0);
+    EXPECT_EQ(tk_find_grid(t.ctx, "G")->zones[0].W, 2 * PI);
+}
+
 TEST(DatumCfg, AnglesScalesAndLengths) {
     const real sec = PI / 180 / 3600;
     struct Case {

@@ -123,6 +123,14 @@ public:
     void vanished() {
         std::lock_guard<std::mutex> lock(mu_);
         log("unit %d: host closed the device", number_);
+        reset();
+        closed_ = true;
+    }
+    bool closed() const { return closed_ || released_; }
+
+private:
+    // A new host session: nothing in flight, nothing queued.
+    void reset() {
         for (auto& u : pending_) release(u);
         for (auto& u : reapable_) release(u);
         pending_.clear();
@@ -131,12 +139,7 @@ public:
         bulk_q_.clear();
         out_.clear();
         session_ = false;
-        kernel_driver_ = o_.kernel_driver;
-        closed_ = true;
     }
-    bool closed() const { return closed_; }
-
-private:
     void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
@@ -157,7 +160,7 @@ private:
     bool session_ = false;
     bool kernel_driver_ = o_.kernel_driver;
     bool unplugged_ = false;
-    std::atomic<bool> closed_ = false;
+    std::atomic<bool> closed_ = false, released_ = false;
     long sent_ = 0;  // application packets delivered
 };
 
@@ -354,7 +357,6 @@ void Unit::discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
 
 gboolean Unit::handle_ioctl(UMockdevIoctlClient* client) {
     std::lock_guard<std::mutex> lock(mu_);
-    closed_ = false;
     gulong request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     GError* err = nullptr;
@@ -385,6 +387,7 @@ gboolean Unit::handle_ioctl(UMockdevIoctlClient* client) {
     case USBDEVFS_DISCONNECT_CLAIM:
         log("unit %d: kernel driver %s, interface claimed", number_, kernel_driver_ ? "detached" : "absent");
         kernel_driver_ = false;
+        reset();
         return complete(0, 0);
     case USBDEVFS_IOCTL: {
         UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), &err);
@@ -404,8 +407,15 @@ gboolean Unit::handle_ioctl(UMockdevIoctlClient* client) {
         return complete(-1, ENOTTY);
     }
     case USBDEVFS_CLAIMINTERFACE:
-        return complete(kernel_driver_ ? -1 : 0, kernel_driver_ ? EBUSY : 0);
+        if (kernel_driver_) return complete(-1, EBUSY);
+        reset();
+        return complete(0, 0);
     case USBDEVFS_RELEASEINTERFACE:
+        // The host is done; umockdev tells of a closed device only when the
+        // host process ends.
+        log("unit %d: host released the interface", number_);
+        released_ = true;
+        return complete(0, 0);
     case USBDEVFS_SETINTERFACE:
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_CLEAR_HALT:

@@ -98,8 +98,8 @@ private:
                 break;
             case T::E_ERR:
                 // Between records: a stray character gives up (before
-                // recognition) or aborts without a line (after it).
-                return -1;
+                // recognition) or is the error of its line (after it).
+                return error("parse error");
             case T::E_BEGIN:
                 advance();
                 if (tok_ == T::E_ROUTE) {
@@ -338,8 +338,11 @@ private:
         return c.name;
     }
 
-    // waypoint: rules 27-30. `out` is the defined (or referred) record.
+    // waypoint: a definition in grid coordinates (with or without zone) or
+    // in latitude/longitude, or a reference `id_wr E_EC`. `out` is the
+    // defined (or referred) record.
     int waypoint(core::Waypoint*& out) {
+        rep_.check_interrupt();  // a file of a million points takes a while
         if (is_id(tok_)) {  // reference: id_wr E_EC
             take_word(words_[0]);
             advance();
@@ -468,8 +471,10 @@ private:
         return it->second;
     }
 
-    // trackpoint: rules 44-46
+    // trackpoint: in grid coordinates (with or without zone) or in
+    // latitude/longitude, each with its time and first_tp.
     int trackpoint(core::Waypoint*& out) {
+        rep_.check_interrupt();
         Coords k;
         if (coords(k) != 0) return -1;
         Word* zone = nullptr;

@@ -3,8 +3,6 @@
 #include <ctime>
 #include <memory>
 
-#include <unistd.h>
-
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
 #include "symbols/symbols.hpp"
@@ -39,7 +37,7 @@ enum class EmptyAs { quotes, invalid };
 class Writer {
 public:
     Writer(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
-           const core::NameLimits& limits, const WriteParams& p, std::FILE* out)
+           const core::NameLimits& limits, const WriteParams& p, core::OutputFile& out)
         : rep_(rep), store_(store), style_(style), limits_(limits), p_(p), out_(out) {
         buf_.reserve(kFlushAt + 1024);
     }
@@ -59,7 +57,7 @@ private:
     static bool selected(int sel, bool empty) { return sel == 1 || (sel == -1 && !empty); }
 
     void flush() {
-        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), out_);
+        out_.write(buf_);
         buf_.clear();
     }
     void maybe_flush() {
@@ -317,22 +315,12 @@ private:
     const core::OutputStyle& style_;
     const core::NameLimits& limits_;
     const WriteParams& p_;
-    std::FILE* out_;
+    core::OutputFile& out_;
     std::string buf_;
     core::WaypointIndex written_;
     int last_symbol_ = -1;
     std::string_view last_symbol_name_ = symbols::symbol_name(-1);
 };
-
-// The named file, after the overwrite question when it exists; standard
-// output otherwise.
-std::unique_ptr<core::OutputFile> open_output(core::Reporter& rep, const WriteParams& p) {
-    if (p.file.empty()) return std::make_unique<core::OutputFile>(rep, std::string());
-    if (access(p.file.c_str(), F_OK) != 0) return std::make_unique<core::OutputFile>(rep, p.file);
-    if (p.ask(core::format("<%s> exists, overwrite? ", p.file.c_str())) == 1)
-        return std::make_unique<core::OutputFile>(rep, p.file, false);
-    return std::make_unique<core::OutputFile>(rep, std::string());
-}
 
 }  // namespace
 
@@ -373,8 +361,8 @@ void append_point_time(std::string& out, std::int64_t t) {
 
 int write_native(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
                  const core::NameLimits& limits, const WriteParams& params) {
-    auto out = open_output(rep, params);
-    Writer(rep, store, style, limits, params, out->stream()).run();
+    auto out = core::open_output(rep, params.file, params.ask, true);
+    Writer(rep, store, style, limits, params, *out).run();
     out->commit();
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/messages.hpp"
-#include "core/prompt.hpp"
+#include "core/output_file.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
 #include "core/limits.hpp"
@@ -36,8 +36,8 @@ struct WriteParams {
 
     int form = 1;  // 1 latitude/longitude, 2 grid
 
-    // The overwrite question for an existing file.
-    int (*ask)(std::string_view question) = core::ask_yes_no;
+    // The overwrite question for an existing file; none: the terminal's.
+    core::AskFn ask;
 };
 
 // Writes the store; returns 0. Fatal ends (output not creatable, write

@@ -1,7 +1,5 @@
 #include "formats/ozi/writer.hpp"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -9,7 +7,6 @@
 
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
-#include "core/prompt.hpp"
 #include "symbols/symbols.hpp"
 #include "formats/ozi/dates.hpp"
 
@@ -102,7 +99,7 @@ struct Output {
         if (!hold && text.size() >= 1 << 16) flush();
     }
     void flush() {
-        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), file->stream());
+        file->write(text);
         text.clear();
     }
     void close() {
@@ -160,19 +157,7 @@ private:
 Output Writer::open(const std::optional<std::string>& name) {
     Output out;
     out.text.reserve(1 << 16);
-    if (name) {
-        struct stat st;
-        bool take = true;
-        if (stat(name->c_str(), &st) == 0) {
-            std::string question = "<" + *name + "> exists, overwrite? ";
-            take = (req_.ask ? req_.ask(question) : core::ask_yes_no(question)) == 1;
-        }
-        if (take) {
-            out.file = std::make_unique<core::OutputFile>(rep_, *name, false);
-            return out;
-        }
-    }
-    out.file = std::make_unique<core::OutputFile>(rep_, "");
+    out.file = core::open_output(rep_, name.value_or(std::string()), req_.ask);
     return out;
 }
 
@@ -357,10 +342,11 @@ void Writer::run() {
         routes();
     }
     if (want_waypoints) waypoints();
-    if (want_tracks) tracks();
-    // Standard output carries the files one after the other.
-    if (want_routes) rte_.close();
+    // Standard output carries the files one after the other, each whole:
+    // waypoints, routes, tracks.
     if (want_waypoints || want_routes) wpt_.close();
+    if (want_routes) rte_.close();
+    if (want_tracks) tracks();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/messages.hpp"
+#include "core/output_file.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
 
@@ -26,7 +27,7 @@ struct WriteRequest {
     bool from_device = false;                  // receiver data: proximity written as 0
     // The overwrite question; the terminal's Y/N prompt unless a test
     // answers it.
-    std::function<int(std::string_view question)> ask;
+    core::AskFn ask;
 };
 
 // Writes the selected kinds; sets ozi_number and ozi_written of the

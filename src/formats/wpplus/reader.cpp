@@ -19,7 +19,7 @@ constexpr std::size_t comment_length = 20;
 constexpr std::size_t route_name_length = 20;
 
 struct SyntaxError {
-    const char* message;
+    std::string message;
     int line;
 };
 
@@ -131,6 +131,7 @@ int Reader::run() {
 }
 
 void Reader::datum_line() {
+    int line = sc_.token_line();
     shift(WP_DAT);
     long double v[5];
     for (int i = 0; i < 5; ++i) {
@@ -144,14 +145,18 @@ void Reader::datum_line() {
     } else {
         datum_seen_ = true;
         if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0) {
-            define_datum_(v[0], v[1] * 0.0001L, v[2], v[3], v[4]);
+            // A figure the conversions cannot use ends the run here, before
+            // any point is read in it.
+            std::string problem = define_datum_(v[0], v[1] * 0.0001L, v[2], v[3], v[4]);
+            if (!problem.empty()) throw SyntaxError{"invalid datum: " + problem, line};
             datum_ = in_.store.names.intern("_temporary_");
         }
     }
     advance();
 }
 
-// Rules 15 and 18-19; the waypoint joins waypoint_list once.
+// wp_waypoint: WP_WP WP_TZ wp_data1 (latitude/longitude or grid); the
+// waypoint joins waypoint_list once.
 void Reader::waypoint() {
     shift(WP_WP);
     shift(WP_TZ);
@@ -161,7 +166,8 @@ void Reader::waypoint() {
     advance();
 }
 
-// Rules 16 and 20-21: every track point of the file goes into one track.
+// wp_trackpoint: WP_TP WP_TZ wp_data2 (latitude/longitude or grid); every
+// track point of the file goes into one track.
 void Reader::track_point() {
     shift(WP_TP);
     shift(WP_TZ);
@@ -182,7 +188,8 @@ void Reader::track_point() {
     advance();
 }
 
-// Rules 11-14 and 22-23. A header without route points is taken as an
+// wp_route: wp_route_header (with or without a name) and its
+// wp_routepoints. A header without route points is taken as an
 // empty route, which is what the writer makes of one.
 void Reader::route() {
     int line = sc_.token_line();
@@ -346,7 +353,9 @@ int read_wpplus(const ReadInput& in) {
     return read_wpplus(in, [&in](long double da, long double df, long double dx, long double dy, long double dz) {
         // Reading the points in the wrong datum would be worse than stopping.
         if (!in.geodesy) in.rep.fatal(core::MSG_TEXT, "no geodesy library for the datum line");
-        terrakit::tk_temporary_datum(*in.geodesy, da, df, dx, dy, dz);
+        std::string problem;
+        terrakit::tk_temporary_datum(*in.geodesy, da, df, dx, dy, dz, &problem);
+        return problem;
     });
 }
 

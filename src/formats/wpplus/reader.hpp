@@ -4,15 +4,17 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "formats/reader.hpp"
 
 namespace formats::wpplus {
 
 // Defines the datum "_temporary_" of the geodesy library from the shifts of
-// a datum line: da, df (as the library wants it), dx, dy, dz.
-using TemporaryDatum = std::function<void(long double da, long double df, long double dx, long double dy,
-                                          long double dz)>;
+// a datum line: da, df (as the library wants it), dx, dy, dz. Returns why
+// the datum cannot serve, empty when it can.
+using TemporaryDatum = std::function<std::string(long double da, long double df, long double dx, long double dy,
+                                                 long double dz)>;
 
 // Returns 0 when the whole file was read (an empty file included), -1 when
 // it gave up (store.flags.format_seen unchanged) or failed after writing its

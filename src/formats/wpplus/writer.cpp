@@ -1,7 +1,5 @@
 #include "formats/wpplus/writer.hpp"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -146,12 +144,8 @@ void write_track(LineWriter& lw, core::Track& t, int form) {
 void write_wpplus(core::Reporter& rep, core::Store& store, const WriteRequest& req) {
     // An existing file is replaced only when the user says so; otherwise,
     // and when the file cannot be created, the data goes to standard output.
-    std::string path = req.file.value_or(std::string());
-    struct stat st;
-    if (!path.empty() && stat(path.c_str(), &st) == 0 &&
-        req.ask(core::format("<%s> exists, overwrite? ", path.c_str())) != 1)
-        path.clear();
-    core::OutputFile file(rep, path, false);
+    auto out = core::open_output(rep, req.file.value_or(std::string()), req.ask);
+    core::OutputFile& file = *out;
     {
         LineWriter lw(file.stream());
         lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";

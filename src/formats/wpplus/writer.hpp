@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/messages.hpp"
-#include "core/prompt.hpp"
+#include "core/output_file.hpp"
 #include "core/store.hpp"
 
 namespace formats::wpplus {
@@ -25,8 +25,8 @@ struct WriteRequest {
     std::optional<std::string> track_name;
     int form = form_latlon;
 
-    // The overwrite question for an existing file.
-    int (*ask)(std::string_view question) = core::ask_yes_no;
+    // The overwrite question for an existing file; none: the terminal's.
+    core::AskFn ask;
 };
 
 // Writes the datum header, then the selected routes, waypoints and tracks.

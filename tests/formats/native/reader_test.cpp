@@ -347,8 +347,7 @@ TEST(NativeReader, GivesUpSilentlyBeforeRecognition) {
     EXPECT_FALSE(comments.recognised());
 }
 
-// Once recognised, errors give the error line (or, for a stray character
-// between records, none) and the reader fails.
+// Once recognised, every error gives the error line and the reader fails.
 TEST(NativeReader, ErrorsAfterRecognition) {
     const std::string wp = "1deg 2deg 0 WGS84 A C;\n";
     struct Case {
@@ -358,6 +357,8 @@ TEST(NativeReader, ErrorsAfterRecognition) {
     } cases[] = {
         {"truncated line", wp + "1deg 2deg 0 WGS84 B\n", "parse error in line 3"},
         {"stray character inside a line", wp + "1deg 2deg 0 WGS84 B C ?;\n", "parse error in line 2"},
+        {"stray character between records", wp + "?\n", "parse error in line 2"},
+        {"number beyond a double between records", wp + "1.0e999deg 2deg 0 WGS84 B C;\n", "parse error in line 2"},
         {"bad number", wp + "1deg 2.x5deg 0 WGS84 B C;\n", "parse error in line 2"},
         {"unterminated quote", wp + "1deg 2deg 0 WGS84 B \"open comment;\n", "parse error in line 2"},
         {"line end inside quotes", wp + "1deg 2deg 0 WGS84 B \"a\nb\";\n", "parse error in line 2"},
@@ -382,10 +383,6 @@ TEST(NativeReader, ErrorsAfterRecognition) {
             << c.what;
     }
 
-    Read stray;
-    EXPECT_EQ(stray.run(wp + "?\n"), -1);
-    EXPECT_TRUE(stray.recognised());
-    EXPECT_EQ(stray.err.text(), "");
 
     Read undefined;
     EXPECT_THROW(undefined.run(wp + "nowhere;\n"), core::FatalExit);

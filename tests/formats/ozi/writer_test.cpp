@@ -346,13 +346,14 @@ TEST(OziWriter, WithoutFileEverythingGoesToStandardOutput) {
     store.track_list = {t};
     Written out;
     write(out, store, WriteRequest{});
+    // Waypoints, routes, tracks: each file whole, with its own header.
     EXPECT_EQ(out.out,
-              "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
-              "0,2,0, ,0,0,0,0\n1\n"
-              "   0.000000,   0.000000,0,    0.0,             ,,\n"
               "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n"
               "1,ALPHA,   1.000000,   2.000000,             , 70, 1, 4,         0,     65535,, 0, 0,    0,      0, 6,"
-              " 0,17,0,10.0,2,,,\n");
+              " 0,17,0,10.0,2,,,\n"
+              "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
+              "0,2,0, ,0,0,0,0\n1\n"
+              "   0.000000,   0.000000,0,    0.0,             ,,\n");
 }
 
 // Big enough that the files are written in several pieces: on standard
@@ -363,19 +364,28 @@ TEST(OziWriter, BigContentsOnStandardOutputDoNotInterleave) {
     r->number = 1;
     store.route_list.push_back(r);
     for (int i = 0; i < 3000; ++i) r->points.push_back(add_waypoint(store, ("WP" + std::to_string(i)).c_str(), 1, 2));
-    core::Track* t = store.new_track();
-    for (int i = 0; i < 3000; ++i) t->points.push_back(store.new_waypoint());
-    store.track_list = {t};
+    for (int n = 0; n < 2; ++n) {
+        core::Track* t = store.new_track();
+        t->number = n;
+        for (int i = 0; i < 3000; ++i) t->points.push_back(store.new_waypoint());
+        store.track_list.push_back(t);
+    }
     Written out;
     write(out, store, WriteRequest{});
+    const std::string plt_header = "OziExplorer Track Point File Version 2.1\n";
     std::size_t rte = out.out.find("OziExplorer Route File Version 1.0\n");
-    std::size_t wpt = out.out.find("OziExplorer Waypoint File Version 1.1\n");
-    ASSERT_EQ(out.out.find("OziExplorer Track Point File Version 2.1\n"), 0u);
+    std::size_t plt = out.out.find(plt_header);
+    ASSERT_EQ(out.out.find("OziExplorer Waypoint File Version 1.1\n"), 0u);
     ASSERT_NE(rte, std::string::npos);
-    ASSERT_GT(wpt, rte);
-    std::string routes = out.out.substr(rte, wpt - rte);
-    std::string waypoints = out.out.substr(wpt);
+    ASSERT_GT(plt, rte);
+    std::string waypoints = out.out.substr(0, rte);
+    std::string routes = out.out.substr(rte, plt - rte);
+    std::string tracks = out.out.substr(plt);
     EXPECT_EQ(std::count(routes.begin(), routes.end(), '\n'), 4 + 1 + 3000);
+    std::size_t second = tracks.find(plt_header, 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(std::count(tracks.begin(), tracks.begin() + static_cast<long>(second), '\n'), 4 + 2 + 3000);
+    EXPECT_EQ(std::count(tracks.begin() + static_cast<long>(second), tracks.end(), '\n'), 4 + 2 + 3000);
     EXPECT_EQ(routes.find("\n3000,"), std::string::npos);
     EXPECT_EQ(std::count(waypoints.begin(), waypoints.end(), '\n'), 4 + 3000);
     EXPECT_EQ(waypoints.find("\nW,"), std::string::npos);

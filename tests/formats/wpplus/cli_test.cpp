@@ -176,16 +176,18 @@ TEST_F(WpplusCli, OverwriteQuestion) {
     dir.write("in.wpp", sample());
     dir.write("out.wpp", "precious\n");
     opts.with_terminal = true;
+    opts.tty_input_when = "(Y/N)";
     opts.tty_input = "n";
     auto r = run_velmor({"-c", "in.wpp", "-y", "-f", "out.wpp"}, opts);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out.wpp"), "precious\n");
-    EXPECT_EQ(r.out, "<out.wpp> exists, overwrite?  (Y/N)\n" + std::string(sample()));
+    EXPECT_EQ(r.tty_output, "<out.wpp> exists, overwrite?  (Y/N)\r\n");
+    EXPECT_EQ(r.out, sample());
 
     opts.tty_input = "xy";
     r = run_velmor({"-c", "in.wpp", "-y", "-f", "out.wpp"}, opts);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "<out.wpp> exists, overwrite?  (Y/N)\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("out.wpp"), sample());
 }
 

@@ -206,6 +206,37 @@ TEST(WpplusReader, DatumLineDefinesTheTemporaryDatum) {
     EXPECT_EQ(cap.text(), "");
 }
 
+// A datum line whose figure or shift no conversion can use ends the read at
+// its line, before any point is taken in it (such a flattening once made
+// the grid conversions search forever).
+TEST(WpplusReader, UnusableDatumLinesEndTheRun) {
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"DATUM,X,X,0,335282,0,0,0", "semi-minor axis 6378137.05954152 m above the semi-major axis 6378137 m"},
+        {"DATUM,X,X,6378137,0,0,0,0", "semi-major axis 0 m"},
+        {"DATUM,X,X,0,-99999999,0,0,0", "semi-minor axis -21384.621973450503 m"},
+    };
+    for (const Case& c : cases) {
+        terrakit::Context geo;
+        geo.data_dirs = {testsupport::source_dir() + "/data"};
+        testsupport::CapturedReporter cap;
+        geo.err = cap.rep.stream();
+        core::Store s;
+        std::string text = std::string(c.line) + "\nWP,UTM,32T,P,5000000,500000,01/01/2000,00:00:00,\n";
+        testsupport::FilePtr in = testsupport::text_input(text);
+        core::NameLimits limits;
+        EXPECT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, limits, in.get(), "test.wpp", &geo}), -1)
+            << c.line;
+        EXPECT_EQ(s.flags.format_seen, core::Format::wpplus) << c.line;
+        EXPECT_TRUE(s.waypoint_list.empty()) << c.line;
+        EXPECT_EQ(cap.text(),
+                  std::string("velmor: invalid datum: ") + c.message + " in line 1 while processing WP+ file test.wpp\a\n");
+        EXPECT_EQ(geo.temporary, nullptr) << c.line;
+    }
+}
+
 TEST(WpplusReader, OneTrackAndTheWaypointsInAnyOrder) {
     core::Store s;
     auto res = read_text(s,

@@ -29,7 +29,10 @@ inline ReadResult read_text(core::Store& store, const std::string& text) {
     core::NameLimits limits;
     formats::ReadInput input{cap.rep, store, limits, in.get(), "test.wpp"};
     formats::wpplus::TemporaryDatum define = [&](long double da, long double df, long double dx, long double dy,
-                                                 long double dz) { res.datums.push_back({da, df, dx, dy, dz}); };
+                                                 long double dz) {
+        res.datums.push_back({da, df, dx, dy, dz});
+        return std::string();
+    };
     res.status = formats::wpplus::read_wpplus(input, define);
     res.err = cap.text();
     return res;

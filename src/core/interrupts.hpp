@@ -1,0 +1,44 @@
+// SIGINT, SIGTERM and SIGHUP as events of the run. The handlers only note
+// the signal and make a descriptor readable; the wait loops poll that
+// descriptor beside the serial line and the terminal, and the long loops of
+// a conversion look at the flag, so that the run ends by the ordinary
+// unwinding of a fatal report (line and terminal restored, temporary files
+// removed) and not by work inside a handler.
+#pragma once
+
+#include <signal.h>
+
+namespace core {
+
+inline constexpr int handled_signals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+class Interrupts {
+public:
+    // Installs the handlers (a signal that was ignored when velmor started,
+    // as under nohup, stays ignored). One object per process, owned by main.
+    Interrupts();
+    // Default dispositions back; a signal caught stays noted for reraise().
+    ~Interrupts();
+    Interrupts(const Interrupts&) = delete;
+    Interrupts& operator=(const Interrupts&) = delete;
+
+    // Readable once a signal has arrived (and then for good).
+    int fd() const { return read_fd_; }
+    // The first signal that arrived, 0 while none did. Later ones are
+    // dropped, so a second Ctrl-C cannot cut the cleanup short.
+    int caught() const;
+
+private:
+    int read_fd_ = -1;
+    int write_fd_ = -1;
+    struct sigaction saved_[3]{};  // the dispositions found, in the order of handled_signals
+};
+
+// Exit status of a run ended by `sig` as a shell reports it (128 + sig).
+inline int signal_status(int sig) { return 128 + sig; }
+
+// Ends the process by `sig` with its default action, so that the parent sees
+// how the run ended; returns only if that did not end it.
+void reraise(int sig);
+
+}  // namespace core

@@ -1,0 +1,619 @@
+#include "formats/gpx/reader.hpp"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/gpx/fields.hpp"
+#include "formats/gpx/times.hpp"
+#include "numtext/read.hpp"
+
+namespace formats::gpx {
+
+namespace {
+
+// Elements the reader knows; everything else is skipped with its content.
+enum class El {
+    gpx, metadata, wpt, rte, rtept, trk, trkseg, trkpt,
+    ele, time, name, cmt, desc, sym, number, extensions,
+    // Garmin GpxExtensions v3
+    wpt_ext, proximity, temperature, depth, display_mode, categories, category,
+    address, street, city, state, country, route_ext, track_ext, display_color,
+    gpxx_point_ext,
+    // Garmin TrackPointExtension v1/v2
+    tpx_ext, atemp, wtemp, tpx_depth, hr, cad,
+};
+
+enum class Ns { none, gpx10, gpx11, gpxx, tpx, other };
+
+struct Name {
+    Ns ns;
+    std::string_view local;
+};
+
+// expat joins namespace and local name with this separator; a namespace
+// URI cannot contain a space.
+constexpr char ns_separator = ' ';
+
+Name split(const XML_Char* qname) {
+    std::string_view s(qname);
+    std::size_t sp = s.find(ns_separator);
+    if (sp == std::string_view::npos) return {Ns::none, s};
+    std::string_view uri = s.substr(0, sp);
+    Ns ns = uri == ns_gpx11 ? Ns::gpx11
+            : uri == ns_gpx10 ? Ns::gpx10
+            : uri == ns_gpxx ? Ns::gpxx
+            : (uri == ns_tpx1 || uri == ns_tpx2) ? Ns::tpx
+                                                  : Ns::other;
+    return {ns, s.substr(sp + 1)};
+}
+
+// Names as string_view: a table row is compared without measuring it.
+struct Child {
+    El parent;
+    Ns ns;  // Ns::gpx10 stands for "the document's GPX namespace"
+    std::string_view local;
+    El el;
+};
+
+// Which element may stand where. The GPX rows apply in the document's own
+// namespace (1.0, 1.1 or none).
+constexpr Child children[] = {
+    {El::gpx, Ns::gpx10, "metadata", El::metadata},
+    {El::gpx, Ns::gpx10, "time", El::time},  // GPX 1.0 keeps it here
+    {El::gpx, Ns::gpx10, "wpt", El::wpt},
+    {El::gpx, Ns::gpx10, "rte", El::rte},
+    {El::gpx, Ns::gpx10, "trk", El::trk},
+    {El::rte, Ns::gpx10, "name", El::name},
+    {El::rte, Ns::gpx10, "number", El::number},
+    {El::rte, Ns::gpx10, "extensions", El::extensions},
+    {El::rte, Ns::gpx10, "rtept", El::rtept},
+    {El::trk, Ns::gpx10, "name", El::name},
+    {El::trk, Ns::gpx10, "number", El::number},
+    {El::trk, Ns::gpx10, "extensions", El::extensions},
+    {El::trk, Ns::gpx10, "trkseg", El::trkseg},
+    {El::trkseg, Ns::gpx10, "trkpt", El::trkpt},
+};
+
+constexpr std::string_view point_fields[] = {"ele", "time", "name", "cmt", "desc", "sym", "extensions"};
+constexpr El point_field_els[] = {El::ele, El::time, El::name, El::cmt, El::desc, El::sym, El::extensions};
+
+struct Leaf {
+    El parent;
+    std::string_view local;
+    El el;
+};
+
+constexpr Leaf gpxx_children[] = {
+    {El::wpt_ext, "Proximity", El::proximity},
+    {El::wpt_ext, "Temperature", El::temperature},
+    {El::wpt_ext, "Depth", El::depth},
+    {El::wpt_ext, "DisplayMode", El::display_mode},
+    {El::wpt_ext, "Categories", El::categories},
+    {El::wpt_ext, "Address", El::address},
+    {El::categories, "Category", El::category},
+    {El::address, "StreetAddress", El::street},
+    {El::address, "City", El::city},
+    {El::address, "State", El::state},
+    {El::address, "Country", El::country},
+    {El::route_ext, "DisplayColor", El::display_color},
+    {El::track_ext, "DisplayColor", El::display_color},
+    {El::gpxx_point_ext, "Temperature", El::temperature},
+    {El::gpxx_point_ext, "Depth", El::depth},
+};
+
+constexpr Leaf tpx_children[] = {
+    {El::tpx_ext, "atemp", El::atemp}, {El::tpx_ext, "wtemp", El::wtemp}, {El::tpx_ext, "depth", El::tpx_depth},
+    {El::tpx_ext, "hr", El::hr},       {El::tpx_ext, "cad", El::cad},
+};
+
+bool is_point(El e) { return e == El::wpt || e == El::rtept || e == El::trkpt; }
+
+bool has_text(El e) {
+    switch (e) {
+    case El::ele: case El::time: case El::name: case El::cmt: case El::desc: case El::sym: case El::number:
+    case El::proximity: case El::temperature: case El::depth: case El::display_mode: case El::category:
+    case El::street: case El::city: case El::state: case El::country: case El::display_color:
+    case El::atemp: case El::wtemp: case El::tpx_depth: case El::hr: case El::cad:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Character data kept per element: far beyond any field the store keeps,
+// small enough that a hostile file cannot make it grow without end.
+constexpr std::size_t max_element_text = 4096;
+
+struct Stop {
+    std::string reason;
+};
+
+std::string_view trimmed(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+class Reader {
+public:
+    Reader(const ReadInput& in) : in_(in), limits_(in.limits), wgs84_(in.store.names.intern("WGS84")) {}
+
+    void start(const XML_Char* qname, const XML_Char** attrs);
+    void end();
+    void text(const XML_Char* s, int len) {
+        if (!collect_ || skip_ > 0) return;
+        std::size_t room = max_element_text - text_.size();
+        text_.append(s, static_cast<std::size_t>(len) < room ? static_cast<std::size_t>(len) : room);
+    }
+    void finish();
+
+    // Set when a handler refused the document; the parser is stopped then.
+    std::optional<Stop> stop;
+    bool external_entity = false;
+
+private:
+    std::optional<El> child_of(El parent, const Name& n) const;
+    void open_point(El kind, const XML_Char** attrs);
+    void close_point(El kind);
+    void leaf(El el, std::string_view value);
+    double number(std::string_view value, const char* what);
+    int integer(std::string_view value, const char* what, int lo, int hi);
+    std::string latin1(std::string_view utf8);
+    std::string name_for_store(std::string_view raw, int device_limit);
+    [[noreturn]] void fail(std::string reason) { throw Stop{std::move(reason)}; }
+
+    const ReadInput& in_;
+    const core::NameLimits& limits_;
+    core::Name wgs84_;  // GPX knows no other datum
+    Ns gpx_ns_ = Ns::none;
+    std::vector<El> open_;   // the known elements from the root down
+    int skip_ = 0;           // depth inside an unknown element
+    bool collect_ = false;   // the innermost open element keeps its text
+    std::string text_;
+    bool lost_ = false;      // a character beyond ISO-8859-1 was replaced
+
+    core::Waypoint point_;
+    bool point_has_sym_ = false;
+    std::string point_desc_;
+    core::Route* route_ = nullptr;  // the open rte or trk header
+    bool route_number_given_ = false;
+    bool segment_start_ = false;
+    int track_counter_ = 0;
+    core::WaypointIndex definitions_;
+    std::vector<int> route_numbers_;
+};
+
+std::optional<El> Reader::child_of(El parent, const Name& n) const {
+    if (n.ns == gpx_ns_ && n.ns != Ns::gpxx && n.ns != Ns::tpx && n.ns != Ns::other) {
+        if (is_point(parent)) {
+            for (std::size_t i = 0; i < std::size(point_fields); ++i)
+                if (n.local == point_fields[i]) return point_field_els[i];
+            return std::nullopt;
+        }
+        for (const Child& c : children)
+            if (c.parent == parent && c.ns == Ns::gpx10 && n.local == c.local) return c.el;
+        return std::nullopt;
+    }
+    // Extension roots stand inside <extensions>, or (GPX 1.0, which has no
+    // such element) directly in the point or header.
+    El holder = parent == El::extensions && open_.size() >= 2 ? open_[open_.size() - 2] : parent;
+    bool direct = parent == El::extensions || is_point(parent) || parent == El::rte || parent == El::trk;
+    if (n.ns == Ns::gpxx) {
+        if (direct) {
+            if ((holder == El::wpt || holder == El::rtept) && n.local == "WaypointExtension") return El::wpt_ext;
+            if (holder == El::trkpt && n.local == "TrackPointExtension") return El::gpxx_point_ext;
+            if (holder == El::rte && n.local == "RouteExtension") return El::route_ext;
+            if (holder == El::trk && n.local == "TrackExtension") return El::track_ext;
+        }
+        for (const Leaf& l : gpxx_children)
+            if (l.parent == parent && n.local == l.local) return l.el;
+        return std::nullopt;
+    }
+    if (n.ns == Ns::tpx) {
+        if (direct && holder == El::trkpt && n.local == "TrackPointExtension") return El::tpx_ext;
+        for (const Leaf& l : tpx_children)
+            if (l.parent == parent && n.local == l.local) return l.el;
+    }
+    return std::nullopt;
+}
+
+void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
+    if (skip_ > 0) {
+        ++skip_;
+        return;
+    }
+    Name n = split(qname);
+    if (open_.empty()) {
+        if (n.local != "gpx") fail("the root element is <" + std::string(n.local) + ">, not <gpx>");
+        if (n.ns != Ns::gpx10 && n.ns != Ns::gpx11 && n.ns != Ns::none)
+            fail("the root element <gpx> is in no GPX namespace");
+        gpx_ns_ = n.ns;
+        open_.push_back(El::gpx);
+        return;
+    }
+    std::optional<El> el = child_of(open_.back(), n);
+    if (!el) {
+        skip_ = 1;
+        collect_ = false;
+        return;
+    }
+    open_.push_back(*el);
+    collect_ = has_text(*el);
+    text_.clear();
+    switch (*el) {
+    case El::wpt: case El::rtept: case El::trkpt:
+        open_point(*el, attrs);
+        break;
+    case El::rte:
+    case El::trk:
+        route_ = in_.store.new_route();
+        route_number_given_ = false;
+        break;
+    case El::trkseg:
+        segment_start_ = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void Reader::end() {
+    if (skip_ > 0) {
+        // Back in a known element: text around the skipped one still counts.
+        if (--skip_ == 0) collect_ = has_text(open_.back());
+        return;
+    }
+    El el = open_.back();
+    open_.pop_back();
+    if (collect_) {
+        leaf(el, text_);
+        text_.clear();
+        collect_ = false;
+        return;
+    }
+    switch (el) {
+    case El::wpt: case El::rtept: case El::trkpt:
+        close_point(el);
+        break;
+    case El::rte: {
+        core::Route* r = route_;
+        route_ = nullptr;
+        if (r->points.empty()) {
+            in_.rep.report(false, core::MSG_TEXT, "empty route (ignored)");
+            break;
+        }
+        if (!route_number_given_ || std::find(route_numbers_.begin(), route_numbers_.end(), r->number) !=
+                                        route_numbers_.end()) {
+            // Numbered after the highest one so far, as a receiver numbers
+            // a new route.
+            int highest = 0;
+            for (int k : route_numbers_) highest = std::max(highest, k);
+            r->number = highest + 1;
+        }
+        route_numbers_.push_back(r->number);
+        in_.store.route_list.push_back(r);
+        break;
+    }
+    case El::trk: {
+        core::Track* t = route_;
+        route_ = nullptr;
+        if (t->points.empty()) {
+            in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");
+            break;
+        }
+        t->number = track_counter_++;
+        in_.store.track_list.push_back(t);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Reader::open_point(El kind, const XML_Char** attrs) {
+    const char* lat = nullptr;
+    const char* lon = nullptr;
+    for (const XML_Char** a = attrs; *a; a += 2) {
+        // Attributes without a prefix are in no namespace.
+        if (std::strcmp(a[0], "lat") == 0) lat = a[1];
+        if (std::strcmp(a[0], "lon") == 0) lon = a[1];
+    }
+    const char* tag = kind == El::wpt ? "wpt" : kind == El::rtept ? "rtept" : "trkpt";
+    if (!lat) fail(std::string("<") + tag + "> without lat");
+    if (!lon) fail(std::string("<") + tag + "> without lon");
+    point_ = core::Waypoint{};
+    point_has_sym_ = false;
+    point_desc_.clear();
+    point_.lat = number(lat, "latitude");
+    point_.lon = number(lon, "longitude");
+    if (std::fabs(point_.lat) > 90) fail(std::string("latitude ") + lat + " beyond 90 degrees");
+    if (std::fabs(point_.lon) > 180) fail(std::string("longitude ") + lon + " beyond 180 degrees");
+    point_.datum = wgs84_;
+    point_.coord_kind = core::COORD_LATLON;
+}
+
+double Reader::number(std::string_view value, const char* what) {
+    double v = 0;
+    switch (numtext::read_decimal(trimmed(value), v)) {
+    case numtext::Status::ok: return v;
+    case numtext::Status::not_finite: fail(std::string(what) + " \"" + std::string(value) + "\" is not finite");
+    case numtext::Status::overflow: fail(std::string(what) + " \"" + std::string(value) + "\" out of range");
+    default: fail(std::string(what) + " \"" + std::string(value) + "\" is not a number");
+    }
+}
+
+int Reader::integer(std::string_view value, const char* what, int lo, int hi) {
+    int v = 0;
+    if (numtext::read_integer(trimmed(value), v) != numtext::Status::ok || v < lo || v > hi)
+        fail(std::string(what) + " \"" + std::string(value) + "\" is not a number from " + std::to_string(lo) +
+             " to " + std::to_string(hi));
+    return v;
+}
+
+std::string Reader::latin1(std::string_view utf8) {
+    std::string out;
+    append_latin1(out, trimmed(utf8), lost_);
+    return out;
+}
+
+// As the other readers do: upper case, cut to the receiver's length with a
+// message, characters a receiver cannot keep replaced.
+std::string Reader::name_for_store(std::string_view raw, int device_limit) {
+    std::string name = core::upper_case(raw);
+    std::size_t max = device_limit > 0 && static_cast<std::size_t>(device_limit) < core::max_text
+                          ? static_cast<std::size_t>(device_limit)
+                          : core::max_text;
+    if (name.size() > max) {
+        in_.rep.report(false, core::MSG_TEXT, "name too long");
+        name.resize(max);
+    }
+    return core::clean_name(in_.rep, name);
+}
+
+void Reader::leaf(El el, std::string_view value) {
+    El parent = open_.back();
+    core::Waypoint& p = point_;
+    switch (el) {
+    case El::ele: p.alt = number(value, "elevation"); break;
+    case El::time:
+        if (parent == El::gpx) break;  // the file's own time
+        if (!parse_time(value, p.time)) fail("time \"" + std::string(trimmed(value)) + "\" not understood");
+        break;
+    case El::name:
+        if (parent == El::rte || parent == El::trk) {
+            std::string n = core::upper_case(latin1(value));
+            std::size_t max = parent == El::rte && limits_.route_name > 0 ? static_cast<std::size_t>(limits_.route_name)
+                                                                          : core::max_text;
+            if (n.size() > max) n.resize(max);
+            route_->name = n;
+            route_->name_quoted = core::needs_quoting(n);
+        } else if (parent != El::trkpt) {
+            p.name = latin1(value);
+        }
+        break;
+    case El::cmt: p.comment = latin1(value); break;
+    case El::desc: point_desc_ = latin1(value); break;
+    case El::sym: {
+        point_has_sym_ = true;
+        int n = symbol_from_sym(trimmed(value));
+        p.symbol = n >= 0 ? n : 18;
+        break;
+    }
+    case El::number:
+        route_->number = integer(value, "route number", 0, 0x7FFFFFFF);
+        route_number_given_ = parent == El::rte;
+        break;
+    case El::proximity:
+        if (double v = number(value, "proximity"); v != 0) p.extra().proximity = v;
+        break;
+    case El::temperature:
+    case El::atemp:
+    case El::wtemp:
+        // The air temperature when a point has both.
+        if (double v = number(value, "temperature"); v != 0 && (el != El::wtemp || p.details().temperature == 0))
+            p.extra().temperature = v;
+        break;
+    case El::depth:
+    case El::tpx_depth:
+        if (double v = number(value, "depth"); v != 0) p.extra().depth = v;
+        break;
+    case El::display_mode:
+        if (int d = display_from_mode(trimmed(value)); d > 0) {
+            p.display = static_cast<std::uint8_t>(d);
+            in_.store.flags.display_seen = true;
+        }
+        break;
+    case El::category:
+        if (int bit = category_bit(trimmed(value)); bit >= 0) p.extra().category |= 1 << bit;
+        break;
+    case El::street:
+        if (p.details().address.empty()) p.extra().address = latin1(value);
+        break;
+    case El::city: p.extra().city = latin1(value); break;
+    case El::state: p.extra().state = latin1(value); break;
+    case El::country: p.extra().country = latin1(value); break;
+    case El::display_color: route_->color = color_from_display_name(trimmed(value)); break;
+    case El::hr: p.heart_rate = static_cast<std::uint8_t>(integer(value, "heart rate", 0, 255)); break;
+    case El::cad: p.cadence = static_cast<std::uint8_t>(integer(value, "cadence", 0, 255)); break;
+    default: break;
+    }
+}
+
+void Reader::close_point(El kind) {
+    core::Waypoint& p = point_;
+    if (kind == El::trkpt) {
+        p.name.clear();
+        p.comment.clear();
+        p.new_segment = segment_start_;
+        segment_start_ = false;
+        core::Waypoint* rec = in_.store.new_waypoint();
+        *rec = std::move(p);
+        route_->points.push_back(rec);
+        return;
+    }
+    if (point_has_sym_) in_.store.flags.symbols_seen = true;
+    bool in_route = kind == El::rtept;
+    std::string name = name_for_store(p.name.view(), in_route ? limits_.route_waypoint_name : limits_.waypoint_name);
+    // A route point of an earlier waypoint's name is that waypoint.
+    core::Waypoint* earlier = name.empty() ? nullptr : definitions_.find(name);
+    if (earlier) {
+        if (in_route)
+            route_->points.push_back(earlier);
+        else {
+            in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+            in_.store.waypoint_list.push_back(earlier);
+        }
+        return;
+    }
+    std::string comment = core::upper_case(p.comment.empty() ? std::string_view(point_desc_) : p.comment.view());
+    int limit = in_route ? limits_.route_waypoint_comment : limits_.waypoint_comment;
+    std::size_t max = limit > 0 && static_cast<std::size_t>(limit) < core::max_text ? static_cast<std::size_t>(limit)
+                                                                                     : core::max_text;
+    if (comment.size() > max) comment.resize(max);
+    p.name = name;
+    p.name_quoted = core::needs_quoting(name);
+    p.comment = comment;
+    p.comment_quoted = core::needs_quoting(comment);
+    core::Waypoint* rec = in_.store.new_waypoint();
+    *rec = std::move(p);
+    if (!name.empty()) definitions_.add(rec);
+    if (in_route)
+        route_->points.push_back(rec);
+    else
+        in_.store.waypoint_list.push_back(rec);
+}
+
+void Reader::finish() {
+    if (lost_) in_.rep.warning("characters beyond ISO-8859-1 replaced by '?' in GPX file " + in_.file_name);
+}
+
+struct ParserFree {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+
+// Handlers: a Stop thrown by the reader must not cross expat's C frames.
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs);
+void XMLCALL on_end(void* data, const XML_Char* name);
+void XMLCALL on_text(void* data, const XML_Char* s, int len);
+
+struct Session {
+    Reader reader;
+    XML_Parser parser;
+    unsigned long line = 0, column = 0;  // where a handler stopped the parse
+
+    template <typename F>
+    void guarded(F&& f) {
+        if (reader.stop) return;
+        try {
+            f();
+        } catch (Stop& s) {
+            line = XML_GetCurrentLineNumber(parser);
+            column = XML_GetCurrentColumnNumber(parser) + 1;
+            reader.stop = std::move(s);
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+};
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs) {
+    auto* s = static_cast<Session*>(data);
+    s->guarded([&] { s->reader.start(name, attrs); });
+}
+void XMLCALL on_end(void* data, const XML_Char*) {
+    auto* s = static_cast<Session*>(data);
+    s->guarded([&] { s->reader.end(); });
+}
+void XMLCALL on_text(void* data, const XML_Char* text, int len) {
+    static_cast<Session*>(data)->reader.text(text, len);
+}
+
+// External entities are never loaded: a file that names one is refused.
+int XMLCALL on_external_entity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char*,
+                               const XML_Char*) {
+    auto* s = static_cast<Session*>(XML_GetUserData(parser));
+    s->reader.external_entity = true;
+    return XML_STATUS_ERROR;
+}
+
+std::string expat_reason(XML_Parser p, const Reader& r) {
+    XML_Error code = XML_GetErrorCode(p);
+    if (r.external_entity || code == XML_ERROR_EXTERNAL_ENTITY_HANDLING)
+        return "external entities are not loaded";
+    if (code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) return "entity expansion beyond the limit";
+    return XML_ErrorString(code);
+}
+
+}  // namespace
+
+bool looks_like_gpx(std::FILE* in) {
+    unsigned char buf[256];
+    std::size_t n = std::fread(buf, 1, sizeof buf, in);
+    std::size_t i = 0;
+    if (n >= 2 && ((buf[0] == 0xFF && buf[1] == 0xFE) || (buf[0] == 0xFE && buf[1] == 0xFF)))
+        return true;  // UTF-16: no other format of ours is written so
+    if (n >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF) i = 3;
+    while (i < n && (buf[i] == ' ' || buf[i] == '\t' || buf[i] == '\n' || buf[i] == '\r')) ++i;
+    std::string_view rest(reinterpret_cast<const char*>(buf + i), n - i);
+    return rest.substr(0, 5) == "<?xml" || rest.substr(0, 4) == "<gpx";
+}
+
+int read_gpx(const ReadInput& in) {
+    in.store.flags.format_seen = core::Format::gpx;
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, ns_separator));
+    if (!parser) in.rep.fatal(core::MSG_MEMORY, "the GPX parser");
+    Session s{Reader(in), parser.get()};
+    XML_Parser p = parser.get();
+    XML_SetUserData(p, &s);
+    XML_SetElementHandler(p, on_start, on_end);
+    XML_SetCharacterDataHandler(p, on_text);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetExternalEntityRefHandler(p, on_external_entity);
+    // Bounded entity expansion ("billion laughs"): the library's limits, set
+    // here so that they hold whatever its build defaults are.
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 100.0f);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 8u << 20);
+
+    constexpr int chunk = 1 << 16;
+    bool ok = true;
+    for (bool last = false; !last;) {
+        void* buf = XML_GetBuffer(p, chunk);
+        if (!buf) in.rep.fatal(core::MSG_MEMORY, "the GPX parser");
+        std::size_t n = std::fread(buf, 1, chunk, in.in);
+        if (std::ferror(in.in)) in.rep.fatal(core::MSG_READ, in.file_name);
+        last = n < static_cast<std::size_t>(chunk);
+        if (XML_ParseBuffer(p, static_cast<int>(n), last) != XML_STATUS_OK) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        std::string reason;
+        unsigned long line, column;
+        if (s.reader.stop) {
+            reason = s.reader.stop->reason;
+            line = s.line;
+            column = s.column;
+        } else {
+            reason = expat_reason(p, s.reader);
+            line = XML_GetCurrentLineNumber(p);
+            column = XML_GetCurrentColumnNumber(p) + 1;
+        }
+        if (in.rep.before_report) in.rep.before_report();
+        std::fprintf(in.rep.stream(), "%s: GPX error in line %lu column %lu: %s while processing GPX file %s\n",
+                     core::program_name, line, column, reason.c_str(), in.file_name.c_str());
+        std::fflush(in.rep.stream());
+        return -1;
+    }
+    s.reader.finish();
+    return 0;
+}
+
+}  // namespace formats::gpx

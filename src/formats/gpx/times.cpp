@@ -1,0 +1,134 @@
+#include "formats/gpx/times.hpp"
+
+namespace formats::gpx {
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back
+// (Howard Hinnant's civil-calendar algorithms).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned month_days(std::int64_t y, unsigned m) {
+    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+void put_digits(std::string& out, std::int64_t v, int width) {
+    char buf[8];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    out.append(buf, static_cast<std::size_t>(width));
+}
+
+// Exactly `width` digits at `pos`.
+bool digits(std::string_view s, std::size_t& pos, int width, int& v) {
+    if (pos + static_cast<std::size_t>(width) > s.size()) return false;
+    v = 0;
+    for (int i = 0; i < width; ++i) {
+        char c = s[pos + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    pos += static_cast<std::size_t>(width);
+    return true;
+}
+
+bool expect(std::string_view s, std::size_t& pos, char c) {
+    if (pos >= s.size() || s[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+bool put_time(std::string& out, std::int64_t seconds) {
+    // Floor division: a time before 1970 still falls on the right day.
+    std::int64_t days = seconds / 86400, rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    std::int64_t y;
+    unsigned m, d;
+    civil_from_days(days, y, m, d);
+    if (y < 1 || y > 9999) return false;
+    put_digits(out, y, 4);
+    out += '-';
+    put_digits(out, m, 2);
+    out += '-';
+    put_digits(out, d, 2);
+    out += 'T';
+    put_digits(out, rest / 3600, 2);
+    out += ':';
+    put_digits(out, rest / 60 % 60, 2);
+    out += ':';
+    put_digits(out, rest % 60, 2);
+    out += 'Z';
+    return true;
+}
+
+bool parse_time(std::string_view s, std::int64_t& seconds) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    std::size_t pos = 0;
+    int y, mo, d, h, mi, sec;
+    if (!digits(s, pos, 4, y) || !expect(s, pos, '-') || !digits(s, pos, 2, mo) || !expect(s, pos, '-') ||
+        !digits(s, pos, 2, d) || !expect(s, pos, 'T') || !digits(s, pos, 2, h) || !expect(s, pos, ':') ||
+        !digits(s, pos, 2, mi) || !expect(s, pos, ':') || !digits(s, pos, 2, sec))
+        return false;
+    if (pos < s.size() && s[pos] == '.') {
+        std::size_t start = ++pos;
+        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
+        if (pos == start) return false;
+    }
+    int offset = 0;  // minutes east of UTC
+    if (pos < s.size()) {
+        char c = s[pos++];
+        if (c == 'Z') {
+            // UTC
+        } else if (c == '+' || c == '-') {
+            int oh, om;
+            if (!digits(s, pos, 2, oh)) return false;
+            if (pos < s.size() && s[pos] == ':') ++pos;
+            if (!digits(s, pos, 2, om) || oh > 14 || om > 59) return false;
+            offset = (oh * 60 + om) * (c == '-' ? -1 : 1);
+        } else {
+            return false;
+        }
+    }
+    if (pos != s.size()) return false;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || static_cast<unsigned>(d) > month_days(y, static_cast<unsigned>(mo)))
+        return false;
+    // 24:00:00 is the end of the day; a leap second counts as the next one.
+    if (h > 24 || mi > 59 || sec > 60 || (h == 24 && (mi != 0 || sec != 0))) return false;
+    seconds = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 +
+              sec - offset * 60;
+    return true;
+}
+
+}  // namespace formats::gpx

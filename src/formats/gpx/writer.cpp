@@ -1,0 +1,386 @@
+#include "formats/gpx/writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "core/output_file.hpp"
+#include "formats/gpx/fields.hpp"
+#include "formats/gpx/times.hpp"
+
+#ifndef VELMOR_VERSION
+#define VELMOR_VERSION "unknown"
+#endif
+
+namespace formats::gpx {
+
+namespace {
+
+bool wanted(int selector, bool have) { return selector > 0 || (selector < 0 && have); }
+
+// The semicircles the receiver records get for `deg` (2^31 are 180
+// degrees, cut toward zero), without folding +180 onto -180, so that values
+// on either side of the date line compare in order. The coordinate test
+// holds this to the record encoder.
+std::int64_t semicircles(double deg, double limit) {
+    deg = deg > limit ? limit : deg < -limit ? -limit : deg;
+    return static_cast<std::int64_t>(deg * 536870912.0 / 45.0);
+}
+
+// Shortest text that reads back as the same double, in plain decimal
+// notation (xsd:decimal has no exponent).
+void put_number(std::string& out, double v) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    out.append(buf, r.ptr);
+}
+
+// A value in thousand-millionths written as "[-]d.ddddddddd".
+void put_scaled(std::string& out, std::int64_t k) {
+    if (k < 0) {
+        out += '-';
+        k = -k;
+    }
+    char buf[32];
+    char* p = std::to_chars(buf, buf + sizeof buf, k / 1000000000).ptr;
+    out.append(buf, p);
+    out += '.';
+    std::int64_t frac = k % 1000000000;
+    for (std::int64_t d = 100000000; d > 0; d /= 10) out += static_cast<char>('0' + frac / d % 10);
+}
+
+void element(std::string& out, std::string_view tag, std::string_view latin1) {
+    out += '<';
+    out += tag;
+    out += '>';
+    put_xml_text(out, latin1);
+    out += "</";
+    out += tag;
+    out += '>';
+}
+
+void number_element(std::string& out, std::string_view tag, double v) {
+    out += '<';
+    out += tag;
+    out += '>';
+    put_number(out, v);
+    out += "</";
+    out += tag;
+    out += '>';
+}
+
+struct Bounds {
+    double min_lat = 91, max_lat = -91, min_lon = 181, max_lon = -181;
+    void add(const core::Waypoint& w) {
+        min_lat = std::fmin(min_lat, w.lat);
+        max_lat = std::fmax(max_lat, w.lat);
+        min_lon = std::fmin(min_lon, w.lon);
+        max_lon = std::fmax(max_lon, w.lon);
+    }
+    bool empty() const { return min_lat > max_lat; }
+};
+
+// Latitudes beyond the poles are cut; longitudes come into [-180, 180),
+// the range the schema allows (180 is the same meridian as -180, and the
+// receiver's semicircles treat it so).
+double schema_lat(double lat) { return lat > 90 ? 90 : lat < -90 ? -90 : lat; }
+double schema_lon(double lon) {
+    if (lon >= -180 && lon < 180) return lon;
+    if (!std::isfinite(lon)) return 0;
+    double r = std::fmod(lon + 180, 360);
+    if (r < 0) r += 360;
+    return r - 180;
+}
+
+class Writer {
+public:
+    Writer(core::Reporter& rep, const core::Store& store, const WriteRequest& req)
+        : rep_(rep), store_(store), req_(req) {}
+    void run();
+
+private:
+    std::unique_ptr<core::OutputFile> open();
+    void flush_if_full() {
+        if (out_.size() >= 1 << 16) flush();
+    }
+    void flush() {
+        file_->write(out_);
+        out_.clear();
+    }
+
+    void header(const Bounds& b);
+    void position(std::string_view tag, const core::Waypoint& w);
+    void waypoint(std::string_view tag, const core::Waypoint& w);
+    void waypoint_extension(const core::Waypoint& w);
+    void track_point(const core::Waypoint& p);
+    void route(const core::Route& r);
+    void track(const core::Track& t);
+    void header_color(std::string_view extension, int color);
+
+    core::Reporter& rep_;
+    const core::Store& store_;
+    const WriteRequest& req_;
+    std::unique_ptr<core::OutputFile> file_;
+    std::string out_;
+    std::string extension_;  // one waypoint's extension, reused
+};
+
+std::unique_ptr<core::OutputFile> Writer::open() {
+    return core::open_output(rep_, req_.file ? output_name(*req_.file) : std::string(), req_.ask);
+}
+
+void Writer::header(const Bounds& b) {
+    out_ +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"velmor " VELMOR_VERSION "\"";
+    out_ += " xmlns=\"";
+    out_ += ns_gpx11;
+    out_ += "\" xmlns:gpxx=\"";
+    out_ += ns_gpxx;
+    out_ += "\" xmlns:gpxtpx=\"";
+    out_ += ns_tpx2;
+    out_ += "\">\n";
+    std::string time;
+    bool have_time = req_.time != 0 && put_time(time, req_.time);
+    if (!have_time && b.empty()) return;
+    out_ += "<metadata>";
+    if (have_time) {
+        out_ += "<time>";
+        out_ += time;
+        out_ += "</time>";
+    }
+    if (!b.empty()) {
+        out_ += "<bounds minlat=\"";
+        put_coordinate(out_, schema_lat(b.min_lat), 90);
+        out_ += "\" minlon=\"";
+        put_coordinate(out_, schema_lon(b.min_lon), 180);
+        out_ += "\" maxlat=\"";
+        put_coordinate(out_, schema_lat(b.max_lat), 90);
+        out_ += "\" maxlon=\"";
+        put_coordinate(out_, schema_lon(b.max_lon), 180);
+        out_ += "\"/>";
+    }
+    out_ += "</metadata>\n";
+}
+
+// The start tag with the position, then elevation and time.
+void Writer::position(std::string_view tag, const core::Waypoint& w) {
+    out_ += '<';
+    out_ += tag;
+    out_ += " lat=\"";
+    put_coordinate(out_, schema_lat(w.lat), 90);
+    out_ += "\" lon=\"";
+    put_coordinate(out_, schema_lon(w.lon), 180);
+    out_ += "\">";
+    if (w.alt != 0 && std::isfinite(w.alt)) number_element(out_, "ele", w.alt);
+    if (w.time != 0) {
+        std::string t;
+        if (put_time(t, w.time)) {
+            out_ += "<time>";
+            out_ += t;
+            out_ += "</time>";
+        }
+    }
+}
+
+void Writer::waypoint(std::string_view tag, const core::Waypoint& w) {
+    position(tag, w);
+    if (!w.name.empty()) element(out_, "name", w.name.view());
+    if (!w.comment.empty()) element(out_, "cmt", w.comment.view());
+    element(out_, "sym", sym_text(w.symbol));
+    waypoint_extension(w);
+    out_ += "</";
+    out_ += tag;
+    out_ += ">\n";
+    flush_if_full();
+}
+
+void Writer::waypoint_extension(const core::Waypoint& w) {
+    std::string_view mode = w.display == 2 ? std::string_view() : display_mode_name(w.display);
+    if (!w.has_extra() && mode.empty()) return;
+    const core::WaypointExtra& x = w.details();
+    std::string& body = extension_;
+    body.clear();
+    auto measure = [&body](std::string_view tag, double v) {
+        if (v != 0 && std::isfinite(v)) number_element(body, tag, v);
+    };
+    measure("gpxx:Proximity", x.proximity);
+    measure("gpxx:Temperature", x.temperature);
+    measure("gpxx:Depth", x.depth);
+    if (!mode.empty()) element(body, "gpxx:DisplayMode", mode);
+    if (x.category != 0) {
+        body += "<gpxx:Categories>";
+        for (int bit = 0; bit < 16; ++bit)
+            if (x.category & (1 << bit)) element(body, "gpxx:Category", category_name(bit));
+        body += "</gpxx:Categories>";
+    }
+    if (!x.address.empty() || !x.city.empty() || !x.state.empty() || !x.country.empty()) {
+        body += "<gpxx:Address>";
+        if (!x.address.empty()) element(body, "gpxx:StreetAddress", x.address);
+        if (!x.city.empty()) element(body, "gpxx:City", x.city);
+        if (!x.state.empty()) element(body, "gpxx:State", x.state);
+        if (!x.country.empty()) element(body, "gpxx:Country", x.country);
+        body += "</gpxx:Address>";
+    }
+    if (body.empty()) return;
+    out_ += "<extensions><gpxx:WaypointExtension>";
+    out_ += body;
+    out_ += "</gpxx:WaypointExtension></extensions>";
+}
+
+void Writer::track_point(const core::Waypoint& p) {
+    position("trkpt", p);
+    bool hr = p.heart_rate != 0;
+    bool cad = p.cadence != 0 && p.cadence != 255;  // 255: the receiver's "no cadence"
+    double temperature = p.details().temperature, depth = p.details().depth;
+    bool t = temperature != 0 && std::isfinite(temperature);
+    bool d = depth != 0 && std::isfinite(depth);
+    if (hr || cad || t || d) {
+        out_ += "<extensions><gpxtpx:TrackPointExtension>";
+        if (t) number_element(out_, "gpxtpx:atemp", temperature);
+        if (d) number_element(out_, "gpxtpx:depth", depth);
+        if (hr) number_element(out_, "gpxtpx:hr", p.heart_rate);
+        if (cad) number_element(out_, "gpxtpx:cad", p.cadence);
+        out_ += "</gpxtpx:TrackPointExtension></extensions>";
+    }
+    out_ += "</trkpt>\n";
+    flush_if_full();
+}
+
+void Writer::header_color(std::string_view extension, int color) {
+    std::string name = display_color_name(color);
+    if (name.empty()) return;
+    out_ += "<extensions><gpxx:";
+    out_ += extension;
+    out_ += '>';
+    // The route extension requires this flag before the colour.
+    if (extension == "RouteExtension") out_ += "<gpxx:IsAutoNamed>false</gpxx:IsAutoNamed>";
+    element(out_, "gpxx:DisplayColor", name);
+    out_ += "</gpxx:";
+    out_ += extension;
+    out_ += "></extensions>";
+}
+
+void Writer::route(const core::Route& r) {
+    out_ += "<rte>";
+    if (!r.name.empty()) element(out_, "name", r.name.view());
+    out_ += "<number>";
+    // xsd:nonNegativeInteger; the readers keep route numbers positive.
+    out_ += std::to_string(r.number < 0 ? 0U - static_cast<unsigned>(r.number) : static_cast<unsigned>(r.number));
+    out_ += "</number>";
+    header_color("RouteExtension", r.color);
+    out_ += '\n';
+    for (const core::Waypoint* w : r.points) waypoint("rtept", *w);
+    out_ += "</rte>\n";
+}
+
+void Writer::track(const core::Track& t) {
+    out_ += "<trk>";
+    if (!t.name.empty()) element(out_, "name", t.name.view());
+    if (t.number >= 0) {
+        out_ += "<number>";
+        out_ += std::to_string(t.number);
+        out_ += "</number>";
+    }
+    header_color("TrackExtension", t.color);
+    out_ += '\n';
+    bool open = false;
+    for (const core::Waypoint* p : t.points) {
+        if (p->new_segment || !open) {
+            if (open) out_ += "</trkseg>\n";
+            out_ += "<trkseg>\n";
+            open = true;
+        }
+        track_point(*p);
+    }
+    if (open) out_ += "</trkseg>\n";
+    out_ += "</trk>\n";
+}
+
+void Writer::run() {
+    bool want_waypoints = wanted(req_.waypoints, !store_.waypoint_list.empty());
+    bool want_routes = wanted(req_.routes, !store_.route_list.empty());
+    bool want_tracks = wanted(req_.tracks, !store_.track_list.empty());
+
+    // The filters pick their records first: the bounds in the header cover
+    // exactly what follows.
+    std::vector<const core::Waypoint*> waypoints;
+    std::vector<const core::Route*> routes;
+    std::vector<const core::Track*> tracks;
+    if (want_waypoints) {
+        for (const core::Waypoint* w : store_.waypoint_list) {
+            if (req_.waypoint_name && !core::equal_nocase(w->name.view(), *req_.waypoint_name)) continue;
+            waypoints.push_back(w);
+            if (req_.waypoint_name) break;
+        }
+        if (req_.waypoint_name && waypoints.empty()) rep_.report(false, core::MSG_NO_WAYPOINT, *req_.waypoint_name);
+    }
+    if (want_routes) {
+        for (const core::Route* r : store_.route_list) {
+            if (req_.route_number != -1 && r->number != req_.route_number) continue;
+            routes.push_back(r);
+            if (req_.route_number != -1) break;
+        }
+        if (req_.route_number != -1 && routes.empty()) rep_.report(false, core::MSG_TEXT, "no such route");
+    }
+    if (want_tracks) {
+        for (const core::Track* t : store_.track_list) {
+            if (req_.track_name && !core::equal_nocase(t->name.view(), *req_.track_name)) continue;
+            tracks.push_back(t);
+            if (req_.track_name) break;
+        }
+        if (req_.track_name && tracks.empty()) rep_.report(false, core::MSG_NO_TRACK, *req_.track_name);
+    }
+    Bounds b;
+    for (const core::Waypoint* w : waypoints) b.add(*w);
+    for (const core::Route* r : routes)
+        for (const core::Waypoint* w : r->points) b.add(*w);
+    for (const core::Track* t : tracks)
+        for (const core::Waypoint* p : t->points) b.add(*p);
+
+    file_ = open();
+    out_.reserve(1 << 17);
+    header(b);
+    for (const core::Waypoint* w : waypoints) waypoint("wpt", *w);
+    for (const core::Route* r : routes) route(*r);
+    for (const core::Track* t : tracks) track(*t);
+    out_ += "</gpx>\n";
+    flush();
+    file_->commit();
+}
+
+}  // namespace
+
+std::string output_name(const std::string& base) {
+    std::size_t slash = base.rfind('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = base.rfind('.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot != std::string::npos && dot > start && dot + 1 < base.size()) return base;
+    return base + ".gpx";
+}
+
+void put_coordinate(std::string& out, double deg, double limit) {
+    if (!std::isfinite(deg)) deg = 0;
+    char buf[64];
+    char* end = std::to_chars(buf, buf + sizeof buf, deg, std::chars_format::fixed, 9).ptr;
+    double back = 0;
+    std::from_chars(buf, end, back);
+    std::int64_t want = semicircles(deg, limit);
+    std::int64_t got = semicircles(back, limit);
+    if (got == want) {
+        out.append(buf, end);
+        return;
+    }
+    // The text in thousand-millionths, one step toward the wanted value.
+    std::int64_t k = std::llround(back * 1e9);
+    k += got < want ? 1 : -1;
+    put_scaled(out, k);
+}
+
+int write_gpx(core::Reporter& rep, const core::Store& store, const WriteRequest& request) {
+    Writer(rep, store, request).run();
+    return 0;
+}
+
+}  // namespace formats::gpx

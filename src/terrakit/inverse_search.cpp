@@ -1,0 +1,199 @@
+#include "terrakit/inverse_search.hpp"
+
+#include <cmath>
+
+#include "terrakit/elementary.hpp"
+#include "terrakit/walk.hpp"
+
+namespace terrakit {
+
+namespace {
+
+constexpr real QUARTER_PI = 0.7853981633974483;
+
+int sign(real x) { return x < 0 ? -1 : 1; }
+
+[[noreturn]] void no_convergence(Context& ctx, const char* what) {
+    tk_fatal(ctx, TK_MSG_TEXT, std::string("no convergence in the latitude search of the ") + what);
+}
+
+// The searched functions, written once so that every evaluation rounds alike.
+real tm_f(real psi, real e, real q) { return psi - q + e * el::atanh(e * el::tanh(q)); }
+
+real ch_F(real S, real e, real x) {
+    return 2 * (el::atan(el::exp(S + e * el::log(el::tan(QUARTER_PI + el::asin(e * el::sin(x)) / 2)))) - QUARTER_PI);
+}
+
+// Newton's method from x0; `step(x)` is f(x)/f'(x). Where |f''/2f'| is
+// below 0.01, a step shorter than 1e-7 leaves an error below 1e-16: the
+// root after it, or NaN when the steps do not shrink to that.
+template <typename Step>
+real newton_root(real x0, Step step) {
+    real x = x0;
+    for (int i = 0; i < 8; ++i) {
+        real dx = step(x);
+        x -= dx;
+        if (!std::isfinite(x)) break;
+        if (std::fabs(dx) < 1e-7L) return x;
+    }
+    return NAN;
+}
+
+// A run of equal steps t from x that ends past `root`, taken by comparison:
+// only when both its last point and the one before are farther from the
+// root than `margin`, so that the function's sign at every point of the run
+// is the sign of its distance to the root.
+bool run_past(real& x, real t, real root, real margin, long& moves) {
+    real end = x, before;
+    moves = run_to(end, t, root, before);
+    if (moves <= 0) return false;
+    if (!(std::fabs(end - root) > margin) || !(std::fabs(before - root) > margin)) return false;
+    x = end;
+    return true;
+}
+
+}  // namespace
+
+real tm_isometric_search_stepwise(Context& ctx, real psi, real e, real eps) {
+    if (!std::isfinite(psi)) no_convergence(ctx, "TM inverse");
+    real q = psi + e * el::atanh(e * el::tanh(psi));
+    real d = psi - q;
+    real step = psi / 10;
+    long n = 0;
+    while (std::fabs(step) >= eps && d != 0) {
+        if (!std::isfinite(d) || ++n > SEARCH_STEP_CAP) no_convergence(ctx, "TM inverse");
+        q -= step;
+        real r = tm_f(psi, e, q);
+        if (sign(r) != sign(d)) step = step / -10;
+        if (std::fabs(d - r) < eps) break;
+        d = r;
+    }
+    return q;
+}
+
+real tm_isometric_search(Context& ctx, real psi, real e, real eps) {
+    const real e2 = e * e;
+    // The error bounds below hold for flattenings of real ellipsoids.
+    if (!(e2 >= 0 && e2 <= 0.05L) || !std::isfinite(psi)) return tm_isometric_search_stepwise(ctx, psi, e, eps);
+    real q = psi + e * el::atanh(e * el::tanh(psi));
+    real d = psi - q;
+    real step = psi / 10;
+    if (!(std::fabs(step) >= eps && d != 0)) return q;
+    // f(q) = ψ − q + e·atanh(e·tanh q) falls with slope (1 − e²)/(1 − e² tanh² q),
+    // between 1 − e² and 1, |f''/2f'| < e²/(1 − e²); its evaluation errs by a
+    // few 1e-18 (1 + |q|).
+    const real root = newton_root(q, [&](real x) {
+        real t = el::tanh(x);
+        return (psi - x + e * el::atanh(e * t)) / (-(1 - e2) / (1 - e2 * t * t));
+    });
+    if (!std::isfinite(root)) return tm_isometric_search_stepwise(ctx, psi, e, eps);
+    const real margin = 1e-15L * (1 + std::fabs(root));
+    bool d_known = true;  // else d is only known by its sign, sd
+    int sd = sign(d);
+    long n = 0;
+    while (std::fabs(step) >= eps && (!d_known || d != 0)) {
+        if (++n > SEARCH_STEP_CAP) no_convergence(ctx, "TM inverse");
+        // Sign +1 is the side below the root. The first step starts from
+        // d = ψ − q, which is not f(q), and is taken singly.
+        long moves;
+        if (n > 1 && (sd > 0) == (step < 0) && (sd > 0 ? q < root - margin : q > root + margin) &&
+            std::fabs(step) * (1 - e2) * (1 - 1e-12L) > eps + 2 * margin && run_past(q, -step, root, margin, moves)) {
+            n += moves - 1;
+            step = step / -10;
+            sd = -sd;
+            d_known = false;
+            continue;
+        }
+        if (!d_known) {
+            d = tm_f(psi, e, q);
+            d_known = true;
+        }
+        if (!std::isfinite(d)) no_convergence(ctx, "TM inverse");
+        q -= step;
+        real r = tm_f(psi, e, q);
+        if (sign(r) != sign(d)) step = step / -10;
+        if (std::fabs(d - r) < eps) break;
+        d = r;
+        sd = sign(d);
+    }
+    return q;
+}
+
+real ch_latitude_search_stepwise(Context& ctx, real S, real e, real B0, real eps) {
+    real B = ch_F(S, e, B0);
+    real d = B0 - B;
+    real step = B0 / 10;
+    long n = 0;
+    while (std::fabs(step) >= eps && d != 0) {
+        if (!std::isfinite(d) || ++n > SEARCH_STEP_CAP) no_convergence(ctx, "CH inverse");
+        real p = d;
+        B -= step;
+        d = B - ch_F(S, e, B);
+        if (sign(d) == sign(p)) {
+            if (std::fabs(d) > std::fabs(p)) step = -0.9995L * step;  // reverse, shrink slightly
+        } else {
+            step = step / -10;
+        }
+        if (std::fabs(p - d) < eps) break;
+    }
+    return B;
+}
+
+real ch_latitude_search(Context& ctx, real S, real e, real B0, real eps) {
+    const real e2 = e * e;
+    if (!(e2 >= 0 && e2 <= 0.05L) || !std::isfinite(S) || !std::isfinite(B0))
+        return ch_latitude_search_stepwise(ctx, S, e, B0, eps);
+    real B = ch_F(S, e, B0);
+    real d = B0 - B;
+    real step = B0 / 10;
+    if (!(std::fabs(step) >= eps && d != 0)) {
+        if (!std::isfinite(d)) no_convergence(ctx, "CH inverse");
+        return B;
+    }
+    // h(x) = x − F(x) rises with slope 1 − F'(x), F' between 0 and
+    // e²/(1 − e²); F's double functions make h err by about 1e-15.
+    // F'(x) = e² cos x cos F(x) / (1 − e² sin² x)
+    const real root = newton_root(B, [&](real x) {
+        real F = ch_F(S, e, x);
+        real s = el::sin(x), c = el::cos(x);
+        return (x - F) / (1 - e2 * c * el::cos(F) / (1 - e2 * s * s));
+    });
+    if (!std::isfinite(root)) return ch_latitude_search_stepwise(ctx, S, e, B0, eps);
+    const real margin = 1e-14L * (1 + std::fabs(root));
+    const real slope = 1 - e2 / (1 - e2);
+    bool d_known = true;
+    int sd = sign(d);
+    long n = 0;
+    while (std::fabs(step) >= eps && (!d_known || d != 0)) {
+        if (++n > SEARCH_STEP_CAP) no_convergence(ctx, "CH inverse");
+        // Sign +1 is the side above the root. The first step starts from
+        // d = h(B0), not h(B), and is taken singly.
+        long moves;
+        if (n > 1 && (sd > 0) == (step > 0) && (sd > 0 ? B > root + margin : B < root - margin) &&
+            std::fabs(step) * slope * (1 - 1e-12L) > eps + 2 * margin && run_past(B, -step, root, margin, moves)) {
+            n += moves - 1;
+            step = step / -10;
+            sd = -sd;
+            d_known = false;
+            continue;
+        }
+        if (!d_known) {
+            d = B - ch_F(S, e, B);
+            d_known = true;
+        }
+        if (!std::isfinite(d)) no_convergence(ctx, "CH inverse");
+        real p = d;
+        B -= step;
+        d = B - ch_F(S, e, B);
+        if (sign(d) == sign(p)) {
+            if (std::fabs(d) > std::fabs(p)) step = -0.9995L * step;  // reverse, shrink slightly
+        } else {
+            step = step / -10;
+        }
+        if (std::fabs(p - d) < eps) break;
+        sd = sign(d);
+    }
+    return B;
+}
+
+}  // namespace terrakit

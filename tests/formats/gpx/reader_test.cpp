@@ -1,0 +1,342 @@
+// GPX files into the store: every field the writer writes comes back, the
+// forms other programs write are understood, and bad files are refused
+// with their line and column.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "symbols/symbols.hpp"
+#include "formats/gpx/fields.hpp"
+#include "gpx_test_support.hpp"
+
+namespace {
+
+using gpxtest::document;
+using gpxtest::read_text;
+using gpxtest::ReadResult;
+
+core::Waypoint* only_waypoint(ReadResult& r) {
+    EXPECT_EQ(r.result, 0) << r.err;
+    EXPECT_EQ(r.store.waypoint_list.size(), 1u) << r.err;
+    return r.store.waypoint_list.empty() ? nullptr : r.store.waypoint_list[0];
+}
+
+TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
+    using Set = std::function<void(core::Waypoint&)>;
+    using Same = std::function<bool(const core::Waypoint&)>;
+    const struct {
+        const char* field;
+        Set set;
+        Same same;
+    } fields[] = {
+        {"elevation", [](core::Waypoint& w) { w.alt = -12.25; }, [](const core::Waypoint& w) { return w.alt == -12.25; }},
+        {"time", [](core::Waypoint& w) { w.time = -86399; }, [](const core::Waypoint& w) { return w.time == -86399; }},
+        {"comment", [](core::Waypoint& w) { w.comment = "A <B> & \xC4"; },
+         [](const core::Waypoint& w) { return w.comment == "A <B> & \xC4"; }},
+        {"symbol", [](core::Waypoint& w) { w.symbol = 8359; }, [](const core::Waypoint& w) { return w.symbol == 8359; }},
+        {"display", [](core::Waypoint& w) { w.display = 1; }, [](const core::Waypoint& w) { return w.display == 1; }},
+        {"proximity", [](core::Waypoint& w) { w.extra().proximity = 0.1; },
+         [](const core::Waypoint& w) { return w.details().proximity == 0.1; }},
+        {"temperature", [](core::Waypoint& w) { w.extra().temperature = -40.125; },
+         [](const core::Waypoint& w) { return w.details().temperature == -40.125; }},
+        {"depth", [](core::Waypoint& w) { w.extra().depth = 1e6; },
+         [](const core::Waypoint& w) { return w.details().depth == 1e6; }},
+        {"categories", [](core::Waypoint& w) { w.extra().category = 0x8001; },
+         [](const core::Waypoint& w) { return w.details().category == 0x8001; }},
+        {"address", [](core::Waypoint& w) { w.extra().address = "Rue 1"; },
+         [](const core::Waypoint& w) { return w.details().address == "Rue 1"; }},
+        {"city", [](core::Waypoint& w) { w.extra().city = "Gen\xE8ve"; },
+         [](const core::Waypoint& w) { return w.details().city == "Gen\xE8ve"; }},
+        {"state", [](core::Waypoint& w) { w.extra().state = "GE"; },
+         [](const core::Waypoint& w) { return w.details().state == "GE"; }},
+        {"country", [](core::Waypoint& w) { w.extra().country = "CH"; },
+         [](const core::Waypoint& w) { return w.details().country == "CH"; }},
+    };
+    for (const auto& f : fields) {
+        core::Store s;
+        core::Waypoint* w = testsupport::latlon_waypoint(s, "P1", 10, 20);
+        f.set(*w);
+        s.waypoint_list.push_back(w);
+        ReadResult r;
+        read_text(r, gpxtest::write_text(s));
+        core::Waypoint* back = only_waypoint(r);
+        ASSERT_TRUE(back) << f.field;
+        EXPECT_TRUE(f.same(*back)) << f.field;
+    }
+
+    // Header colours and the track point fields.
+    core::Store s;
+    core::Route* rte = s.new_route();
+    rte->number = 12;
+    rte->color = 16;
+    rte->points = {testsupport::latlon_waypoint(s, "A", 1, 1)};
+    s.route_list = {rte};
+    core::Track* trk = s.new_track();
+    trk->color = 9;
+    for (int i = 0; i < 3; ++i) trk->points.push_back(testsupport::latlon_waypoint(s, "", 1, i));
+    trk->points[0]->new_segment = true;
+    trk->points[2]->new_segment = true;
+    trk->points[1]->heart_rate = 181;
+    trk->points[1]->cadence = 254;
+    trk->points[1]->extra().temperature = 30.5;
+    trk->points[1]->extra().depth = 3;
+    s.track_list = {trk};
+    ReadResult r;
+    read_text(r, gpxtest::write_text(s));
+    ASSERT_EQ(r.result, 0) << r.err;
+    ASSERT_EQ(r.store.route_list.size(), 1u);
+    EXPECT_EQ(r.store.route_list[0]->number, 12);
+    EXPECT_EQ(r.store.route_list[0]->color, 16);
+    ASSERT_EQ(r.store.track_list.size(), 1u);
+    const core::Track& t = *r.store.track_list[0];
+    EXPECT_EQ(t.color, 9);
+    ASSERT_EQ(t.points.size(), 3u);
+    EXPECT_TRUE(t.points[0]->new_segment);
+    EXPECT_FALSE(t.points[1]->new_segment);
+    EXPECT_TRUE(t.points[2]->new_segment);
+    EXPECT_EQ(t.points[1]->heart_rate, 181);
+    EXPECT_EQ(t.points[1]->cadence, 254);
+    EXPECT_EQ(t.points[1]->details().temperature, 30.5);
+    EXPECT_EQ(t.points[1]->details().depth, 3);
+}
+
+TEST(GpxReader, Gpx10AndExtensionsUnderAnyPrefix) {
+    // GPX 1.0: the file's time at the root, extensions directly in the
+    // point, a prefix of the file's own choosing.
+    ReadResult r10;
+    read_text(r10,
+              "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\" "
+              "xmlns:g=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">\n"
+              "<time>2002-02-27T17:18:33Z</time><bounds minlat=\"1\" minlon=\"1\" maxlat=\"2\" maxlon=\"2\"/>\n"
+              "<wpt lat=\"46.5\" lon=\"7.25\"><ele>500</ele><name>hut</name><desc>a hut</desc><sym>Lodge</sym>"
+              "<g:WaypointExtension><g:Proximity>20</g:Proximity></g:WaypointExtension><course>12</course></wpt>\n"
+              "<trk><name>t</name><trkseg><trkpt lat=\"1\" lon=\"2\"><speed>3</speed></trkpt></trkseg></trk></gpx>");
+    core::Waypoint* w = only_waypoint(r10);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->name, "HUT");
+    EXPECT_EQ(w->comment, "A HUT");  // the description stands in for a missing comment
+    EXPECT_EQ(w->alt, 500);
+    EXPECT_EQ(w->details().proximity, 20);
+    EXPECT_EQ(w->datum, "WGS84");
+    ASSERT_EQ(r10.store.track_list.size(), 1u);
+    EXPECT_EQ(r10.store.track_list[0]->points.size(), 1u);
+
+    // GPX 1.1 under a prefix, TrackPointExtension v1, unknown extensions
+    // (also inside known ones) skipped with their content.
+    ReadResult r11;
+    read_text(r11,
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+              "<G:gpx xmlns:G=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"x\">"
+              "<G:trk><G:trkseg><G:trkpt lat=\"1\" lon=\"2\"><G:extensions>"
+              "<other:thing xmlns:other=\"urn:x\"><other:hr>99</other:hr></other:thing>"
+              "<t1:TrackPointExtension xmlns:t1=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">"
+              "<t1:hr>77</t1:hr><t1:cad>60</t1:cad><t1:unknown><t1:hr>1</t1:hr></t1:unknown>"
+              "</t1:TrackPointExtension></G:extensions></G:trkpt></G:trkseg></G:trk>"
+              "<wpt lat=\"0\" lon=\"0\"><name>NO-NAMESPACE</name></wpt>"  // not the file's namespace: skipped
+              "</G:gpx>");
+    ASSERT_EQ(r11.result, 0) << r11.err;
+    EXPECT_TRUE(r11.store.waypoint_list.empty());
+    ASSERT_EQ(r11.store.track_list.size(), 1u);
+    const core::Waypoint& p = *r11.store.track_list[0]->points[0];
+    EXPECT_EQ(p.heart_rate, 77);
+    EXPECT_EQ(p.cadence, 60);
+}
+
+TEST(GpxReader, TimeForms) {
+    const struct {
+        const char* text;
+        std::int64_t time;
+    } cases[] = {
+        {"2024-07-14T07:02:10Z", 1720940530},
+        {"2024-07-14T07:02:10.875Z", 1720940530},  // fractions dropped
+        {"2024-07-14T09:02:10+02:00", 1720940530},
+        {"2024-07-14T02:32:10-0430", 1720940530},
+        {"2024-07-14T07:02:10", 1720940530},  // no zone: UTC
+        {" 2024-07-14T07:02:10Z\n", 1720940530},
+        {"1969-12-31T23:59:59Z", -1},
+        {"2000-02-29T00:00:00Z", 951782400},
+        {"2024-07-14T24:00:00Z", 1721001600},
+    };
+    for (const auto& c : cases) {
+        ReadResult r;
+        read_text(r, document(std::string("<wpt lat=\"1\" lon=\"1\"><time>") + c.text + "</time><name>A</name></wpt>"));
+        core::Waypoint* w = only_waypoint(r);
+        ASSERT_TRUE(w) << c.text;
+        EXPECT_EQ(w->time, c.time) << c.text;
+    }
+    ReadResult none;
+    read_text(none, document("<wpt lat=\"1\" lon=\"1\"><name>A</name></wpt>"));
+    ASSERT_TRUE(only_waypoint(none));
+    EXPECT_EQ(none.store.waypoint_list[0]->time, 0);
+
+    for (const char* bad : {"2023-02-29T00:00:00Z", "2024-07-14 07:02:10Z", "2024-07-14T07:02:10+2", "yesterday",
+                            "2024-07-14T07:02:61Z", "2024-07-14T07:02:10.Z"}) {
+        ReadResult r;
+        read_text(r, document(std::string("<wpt lat=\"1\" lon=\"1\"><time>") + bad + "</time></wpt>"));
+        EXPECT_EQ(r.result, -1) << bad;
+        EXPECT_NE(r.err.find("not understood while processing GPX file test.gpx"), std::string::npos) << r.err;
+    }
+}
+
+TEST(GpxReader, MalformedFilesAreRefusedWithTheirPlace) {
+    const std::string head = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">\n";
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {head + "<wpt lat=\"1\" lon=\"1\">\n</gpx>", "line 3 column 3: mismatched tag"},
+        {head + "<wpt lat=\"1\" lon=\"1\"></wpt>", "line 2 column 28: no element found"},
+        {"<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"/>",
+         "line 2 column 1: the root element is <kml>, not <gpx>"},
+        {"<gpx xmlns=\"http://www.topografix.com/GPX/2/0\"/>", "line 1 column 1: the root element <gpx> is in no GPX namespace"},
+        {head + "<wpt lon=\"1\"/></gpx>", "line 2 column 1: <wpt> without lat"},
+        {head + "<rte><rtept lat=\"1\"/></rte></gpx>", "line 2 column 6: <rtept> without lon"},
+        {head + "<wpt lat=\"north\" lon=\"1\"/></gpx>", "line 2 column 1: latitude \"north\" is not a number"},
+        {head + "<wpt lat=\"1,5\" lon=\"1\"/></gpx>", "line 2 column 1: latitude \"1,5\" is not a number"},
+        {head + "<wpt lat=\"1\" lon=\"nan\"/></gpx>", "line 2 column 1: longitude \"nan\" is not finite"},
+        {head + "<wpt lat=\"1\" lon=\"1e999\"/></gpx>", "line 2 column 1: longitude \"1e999\" out of range"},
+        {head + "<wpt lat=\"90.0000001\" lon=\"1\"/></gpx>", "line 2 column 1: latitude 90.0000001 beyond 90 degrees"},
+        {head + "<wpt lat=\"-91\" lon=\"1\"/></gpx>", "line 2 column 1: latitude -91 beyond 90 degrees"},
+        {head + "<wpt lat=\"1\" lon=\"180.5\"/></gpx>", "line 2 column 1: longitude 180.5 beyond 180 degrees"},
+        {head + "<wpt lat=\"1\" lon=\"1\"><ele>high</ele></wpt></gpx>", "line 2 column 31: elevation \"high\" is not a number"},
+        {head + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><extensions><gpxtpx:TrackPointExtension "
+                "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\"><gpxtpx:hr>300</gpxtpx:hr>",
+         "line 2 column 162: heart rate \"300\" is not a number from 0 to 255"},
+        {head + "<rte><number>-1</number></rte></gpx>", "line 2 column 16: route number \"-1\" is not a number from 0 to 2147483647"},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><gpx/>", "line 1 column 31: unknown encoding"},
+        {"", "line 1 column 1: no element found"},
+    };
+    for (const auto& c : cases) {
+        ReadResult r;
+        read_text(r, c.text, "bad.gpx");
+        EXPECT_EQ(r.result, -1) << c.text;
+        EXPECT_EQ(r.store.flags.format_seen, core::Format::gpx);
+        EXPECT_EQ(r.err, std::string("velmor: GPX error in ") + c.message + " while processing GPX file bad.gpx\n");
+    }
+}
+
+TEST(GpxReader, EntitiesAreNeverLoadedAndTheirExpansionIsBounded) {
+    testsupport::TempDir dir;
+    dir.write("secret.txt", "SECRET");
+    const struct {
+        std::string text;
+        const char* message;  // empty: read
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY x SYSTEM \"file://" + dir.file("secret.txt") +
+             "\">]>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"1\"><name>&x;</name></wpt></gpx>",
+         "external entities are not loaded"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE gpx SYSTEM \"file://" + dir.file("secret.txt") +
+             "\">\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"/>",
+         ""},  // an external DTD is simply not read
+        {"<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+         "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>\n"
+         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"1\"><cmt>&f;&f;&f;&f;</cmt></wpt></gpx>",
+         "entity expansion beyond the limit"},
+        {"<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY hut \"Hut\">]>\n"
+         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"1\"><name>&hut;</name></wpt></gpx>",
+         ""},
+    };
+    for (const auto& c : cases) {
+        ReadResult r;
+        read_text(r, c.text);
+        if (*c.message) {
+            EXPECT_EQ(r.result, -1) << c.text;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.result, 0) << r.err;
+        }
+        for (const core::Waypoint* w : r.store.waypoint_list) EXPECT_EQ(w->name.view().find("SECRET"), std::string::npos);
+    }
+    ReadResult hut;
+    read_text(hut, cases[3].text);
+    ASSERT_TRUE(only_waypoint(hut));
+    EXPECT_EQ(hut.store.waypoint_list[0]->name, "HUT");
+}
+
+TEST(GpxReader, SymbolsByGarminOrVelmorNameIgnoringCase) {
+    const struct {
+        const char* sym;
+        int number;
+    } cases[] = {
+        {"Residence", 10}, {"house", 10}, {"HOTEL", 173}, {"Lodging", 173}, {"City (Small)", 8198},
+        {"small city", 8198}, {"wpt_dot", 18}, {"WPT_DOT", 18}, {"no such thing", 18}, {"", 18},
+        // Garmin's "Marina" is the anchor; velmor's own "marina" (which
+        // Garmin has no name for) is written in its own spelling.
+        {"Marina", 0}, {"MARINA", 0}, {"marina", 191}, {"  Summit ", -2},
+    };
+    for (const auto& c : cases) {
+        ReadResult r;
+        read_text(r, document(std::string("<wpt lat=\"1\" lon=\"1\"><name>A</name><sym>") + c.sym + "</sym></wpt>"));
+        core::Waypoint* w = only_waypoint(r);
+        ASSERT_TRUE(w) << c.sym;
+        if (c.number == -2)
+            EXPECT_NE(w->symbol, 18) << c.sym;  // white space around a name is no part of it
+        else
+            EXPECT_EQ(w->symbol, c.number) << c.sym;
+        EXPECT_TRUE(r.store.flags.symbols_seen);
+    }
+}
+
+TEST(GpxReader, EverySymbolReadsBackAsWritten) {
+    for (const symbols::SymbolEntry* e = symbols::symbol_table; e->number != -1; ++e) {
+        std::string_view text = formats::gpx::sym_text(e->number);
+        EXPECT_EQ(formats::gpx::symbol_from_sym(text), e->number) << text;
+    }
+}
+
+TEST(GpxReader, RoutePointsNamesAndTexts) {
+    ReadResult r;
+    read_text(r, document("<wpt lat=\"1\" lon=\"2\"><name>Start</name><cmt>first</cmt></wpt>\n"
+                          "<wpt lat=\"3\" lon=\"4\"><name>START</name></wpt>\n"
+                          "<rte><name>Out and back</name>"
+                          "<rtept lat=\"9\" lon=\"9\"><name>start</name></rtept>"
+                          "<rtept lat=\"5\" lon=\"6\"><name>Turn \xE2\x82\xAC</name><cmt>caf\xC3\xA9 \xF0\x9F\x98\x80</cmt></rtept>"
+                          "<rtept lat=\"1\" lon=\"2\"><name>Start</name></rtept></rte>\n"
+                          "<rte><name>empty</name></rte>"));
+    ASSERT_EQ(r.result, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "velmor: duplicate waypoint (ignored)\a\n"
+              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
+              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
+              "velmor: empty route (ignored)\a\n"
+              "velmor: WARNING: characters beyond ISO-8859-1 replaced by '?' in GPX file test.gpx\a\n");
+    ASSERT_EQ(r.store.waypoint_list.size(), 2u);
+    core::Waypoint* start = r.store.waypoint_list[0];
+    EXPECT_EQ(r.store.waypoint_list[1], start);
+    EXPECT_EQ(start->lat, 1);
+    ASSERT_EQ(r.store.route_list.size(), 1u);
+    const core::Route& route = *r.store.route_list[0];
+    EXPECT_EQ(route.name, "OUT AND BACK");
+    EXPECT_EQ(route.number, 1);
+    ASSERT_EQ(route.points.size(), 3u);
+    EXPECT_EQ(route.points[0], start);  // the waypoint, not a copy at 9/9
+    EXPECT_EQ(route.points[2], start);
+    EXPECT_EQ(route.points[1]->name, "TURN--");
+    EXPECT_EQ(route.points[1]->comment, "CAF\xE9 ?");
+}
+
+TEST(GpxReader, AFileOfManyChunks) {
+    // Far more than one read buffer, with texts that straddle its edges.
+    std::string body;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        body += "<trkpt lat=\"" + std::to_string(i % 90) + ".5\" lon=\"7\"><ele>" + std::to_string(i) +
+                "</ele><time>2024-07-14T07:02:10Z</time></trkpt>\n";
+    ReadResult r;
+    read_text(r, document("<trk><name>" + std::string(70000, 'n') + "</name><trkseg>" + body + "</trkseg></trk>"));
+    ASSERT_EQ(r.result, 0) << r.err.substr(0, 200);
+    ASSERT_EQ(r.store.track_list.size(), 1u);
+    const core::Track& t = *r.store.track_list[0];
+    EXPECT_EQ(t.name.size(), core::max_text);
+    ASSERT_EQ(t.points.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(t.points[i]->alt, i);
+        ASSERT_EQ(t.points[i]->lat, i % 90 + 0.5);
+    }
+}
+
+}  // namespace

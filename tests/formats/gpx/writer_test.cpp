@@ -1,0 +1,238 @@
+// What the GPX writer makes of the store: schema-valid documents for every
+// record family, each field where it belongs, coordinates that keep the
+// receiver's semicircles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include "download/record_fields.hpp"
+#include "gpx_test_support.hpp"
+#include "numtext/read.hpp"
+
+namespace {
+
+using gpxtest::write_text;
+
+// One record of every family with every field the store can hold.
+struct FullStore {
+    core::Store store;
+    core::Waypoint* home;
+    core::Waypoint* bare;
+
+    FullStore() {
+        home = testsupport::latlon_waypoint(store, "HOME", 47.5, 8.25);
+        home->comment = "Caf\xE9 <&> \"quoted\"";
+        home->alt = 412.5;
+        home->time = 1700000000;
+        home->symbol = 10;  // residence
+        home->display = 3;
+        core::WaypointExtra& x = home->extra();
+        x.proximity = 150;
+        x.temperature = -3.5;
+        x.depth = 12;
+        x.category = 0x0005;
+        x.address = "Bahnhofstrasse 1";
+        x.city = "Z\xFCrich";
+        x.state = "ZH";
+        x.country = "CH";
+        bare = testsupport::latlon_waypoint(store, "BARE", -33.85, 151.2);
+        bare->symbol = 191;  // marina: no Garmin name, velmor's own
+        store.waypoint_list = {home, bare};
+
+        core::Route* r = store.new_route();
+        r->number = 3;
+        r->name = "TOUR";
+        r->color = 2;  // dark red
+        r->points = {home, bare};
+        store.route_list = {r};
+
+        core::Track* t = store.new_track();
+        t->number = 0;
+        t->name = "RIDE";
+        t->color = 17;  // transparent
+        for (int i = 0; i < 4; ++i) {
+            core::Waypoint* p = testsupport::latlon_waypoint(store, "", 46.5 + i * 0.001, 7.25);
+            p->new_segment = i == 0 || i == 2;
+            p->time = i == 1 ? 0 : 1764489600 + i * 60;
+            p->alt = i * 10;
+            if (i == 3) {
+                p->heart_rate = 140;
+                p->cadence = 90;
+                p->extra().temperature = 21.5;
+                p->extra().depth = 2;
+            }
+            t->points.push_back(p);
+        }
+        store.track_list = {t};
+    }
+};
+
+TEST(GpxWriter, EveryFieldGoesWhereTheSchemaWantsIt) {
+    FullStore f;
+    formats::gpx::WriteRequest req;
+    req.time = 1766413805;
+    std::string text = write_text(f.store, req);
+    const char* fragments[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"velmor ",
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"",
+        "<metadata><time>2025-12-22T14:30:05Z</time><bounds minlat=\"-33.850000000\" minlon=\"7.250000000\" "
+        "maxlat=\"47.500000000\" maxlon=\"151.200000000\"/></metadata>",
+        "<wpt lat=\"47.500000000\" lon=\"8.250000000\"><ele>412.5</ele><time>2023-11-14T22:13:20Z</time>"
+        "<name>HOME</name><cmt>Caf\xC3\xA9 &lt;&amp;&gt; &quot;quoted&quot;</cmt><sym>Residence</sym>"
+        "<extensions><gpxx:WaypointExtension><gpxx:Proximity>150</gpxx:Proximity>"
+        "<gpxx:Temperature>-3.5</gpxx:Temperature><gpxx:Depth>12</gpxx:Depth>"
+        "<gpxx:DisplayMode>SymbolAndDescription</gpxx:DisplayMode>"
+        "<gpxx:Categories><gpxx:Category>Category 1</gpxx:Category><gpxx:Category>Category 3</gpxx:Category>"
+        "</gpxx:Categories><gpxx:Address><gpxx:StreetAddress>Bahnhofstrasse 1</gpxx:StreetAddress>"
+        "<gpxx:City>Z\xC3\xBCrich</gpxx:City><gpxx:State>ZH</gpxx:State><gpxx:Country>CH</gpxx:Country>"
+        "</gpxx:Address></gpxx:WaypointExtension></extensions></wpt>\n",
+        // Nothing the record lacks: no ele, time, cmt or extensions.
+        "<wpt lat=\"-33.850000000\" lon=\"151.200000000\"><name>BARE</name><sym>",
+        "<rte><name>TOUR</name><number>3</number><extensions><gpxx:RouteExtension>"
+        "<gpxx:IsAutoNamed>false</gpxx:IsAutoNamed><gpxx:DisplayColor>DarkRed</gpxx:DisplayColor>"
+        "</gpxx:RouteExtension></extensions>\n<rtept lat=\"47.500000000\" lon=\"8.250000000\"><ele>412.5</ele>",
+        "<trk><name>RIDE</name><number>0</number><extensions><gpxx:TrackExtension>"
+        "<gpxx:DisplayColor>Transparent</gpxx:DisplayColor></gpxx:TrackExtension></extensions>\n<trkseg>\n"
+        "<trkpt lat=\"46.500000000\" lon=\"7.250000000\"><time>2025-11-30T08:00:00Z</time></trkpt>\n"
+        "<trkpt lat=\"46.501000000\" lon=\"7.250000000\"><ele>10</ele></trkpt>\n</trkseg>\n<trkseg>\n",
+        "<trkpt lat=\"46.503000000\" lon=\"7.250000000\"><ele>30</ele><time>2025-11-30T08:03:00Z</time>"
+        "<extensions><gpxtpx:TrackPointExtension><gpxtpx:atemp>21.5</gpxtpx:atemp><gpxtpx:depth>2</gpxtpx:depth>"
+        "<gpxtpx:hr>140</gpxtpx:hr><gpxtpx:cad>90</gpxtpx:cad></gpxtpx:TrackPointExtension></extensions></trkpt>\n"
+        "</trkseg>\n</trk>\n</gpx>\n",
+    };
+    for (const char* f : fragments) EXPECT_NE(text.find(f), std::string::npos) << f << "\n--- in ---\n" << text;
+    EXPECT_NE(text.find("<name>BARE</name><sym>marina</sym>"), std::string::npos);
+}
+
+TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
+    struct Case {
+        const char* what;
+        int waypoints, routes, tracks;
+    } cases[] = {
+        {"all", 1, 1, 1}, {"waypoints", 1, 0, 0}, {"routes", 0, 1, 0}, {"tracks", 0, 0, 1}, {"nothing", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FullStore f;
+        formats::gpx::WriteRequest req;
+        req.time = c.waypoints ? 1766413805 : 0;
+        req.waypoints = c.waypoints;
+        req.routes = c.routes;
+        req.tracks = c.tracks;
+        SCOPED_TRACE(c.what);
+        EXPECT_SCHEMA_VALID(write_text(f.store, req));
+    }
+
+    // Values at the edges of the schema's types: the poles, the date line
+    // from both sides, control characters, every display colour and mode.
+    core::Store s;
+    const double edges[][2] = {{90, 180}, {-90, -180}, {0, 179.9999999999}, {91, 181}, {-0.0, -0.0}};
+    for (auto [lat, lon] : edges) s.waypoint_list.push_back(testsupport::latlon_waypoint(s, "EDGE", lat, lon));
+    s.waypoint_list[0]->comment = "tab\tbell\a cr\r \xFF";
+    for (int d = 0; d <= 3; ++d) {
+        core::Waypoint* w = testsupport::latlon_waypoint(s, "MODE", 1, 1);
+        w->display = static_cast<std::uint8_t>(d);
+        w->symbol = d == 0 ? -1 : 0x7FFF;
+        s.waypoint_list.push_back(w);
+    }
+    for (int colour = 0; colour <= 18; ++colour) {
+        core::Route* r = s.new_route();
+        r->number = colour;
+        r->color = colour;
+        r->points = {s.waypoint_list[0]};
+        s.route_list.push_back(r);
+        core::Track* t = s.new_track();
+        t->color = colour;
+        t->points = {testsupport::latlon_waypoint(s, "", 1, 1)};
+        t->points[0]->cadence = 255;  // the receiver's "no cadence"
+        s.track_list.push_back(t);
+    }
+    std::string text = write_text(s);
+    EXPECT_NE(text.find("lon=\"-180.000000000\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<cmt>tab\tbell? cr&#13; \xC3\xBF</cmt>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<gpxtpx:cad>"), std::string::npos);
+    EXPECT_SCHEMA_VALID(text);
+}
+
+// A receiver position in semicircles, written and read back as text,
+// gives the same semicircles when it is uploaded.
+TEST(GpxCoordinates, ReceiverSemicirclesSurviveTheText) {
+    auto survives = [](std::int64_t s, double limit) {
+        double deg = download::semicircles_to_degrees(s);
+        std::string text;
+        formats::gpx::put_coordinate(text, deg, limit);
+        double back = 0;
+        if (numtext::read_decimal(text, back) != numtext::Status::ok) return false;
+        return download::degrees_to_semicircles(back, limit, download::PositionRule::fine) == s &&
+               text.size() - text.find('.') == 10;  // nine decimals
+    };
+    // Plain rounding to nine decimals loses 3 semicircles (2.51457e-7
+    // degrees reads back as 2.99); the edges of both ranges.
+    const std::int64_t fixed[] = {0, 1, 3, -3, 7, -7, 1073741823, -1073741824, 2147483647, -2147483647, -2147483648};
+    for (std::int64_t s : fixed) {
+        double limit = s >= -1073741824 && s <= 1073741823 ? 90 : 180;
+        EXPECT_TRUE(survives(s, limit)) << s;
+    }
+    std::mt19937_64 rng(12);
+    std::uniform_int_distribution<std::int64_t> lat(-1073741824, 1073741824), lon(-2147483648LL, 2147483647);
+    int lost = 0;
+    for (int i = 0; i < 200000; ++i) {
+        lost += !survives(lat(rng), 90);
+        lost += !survives(lon(rng), 180);
+    }
+    EXPECT_EQ(lost, 0);
+
+    // Values that are already nine-decimal texts stay exactly that.
+    for (const char* t : {"47.123456789", "-8.000000001", "0.000000000", "179.999999999"}) {
+        double v = 0;
+        ASSERT_EQ(numtext::read_decimal(t, v), numtext::Status::ok);
+        std::string out;
+        formats::gpx::put_coordinate(out, v, 180);
+        EXPECT_EQ(out, t);
+    }
+}
+
+TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
+    const struct {
+        const char* base;
+        const char* name;
+    } names[] = {
+        {"trip", "trip.gpx"},         {"trip.gpx", "trip.gpx"},       {"trip.xml", "trip.xml"},
+        {"dir.v2/trip", "dir.v2/trip.gpx"}, {".hidden", ".hidden.gpx"}, {"trip.", "trip..gpx"},
+    };
+    for (const auto& n : names) EXPECT_EQ(formats::gpx::output_name(n.base), n.name) << n.base;
+
+    FullStore f;
+    testsupport::TempDir dir;
+    dir.write("out.gpx", "keep me");
+    formats::gpx::WriteRequest req;
+    req.file = dir.file("out");
+    req.waypoint_name = "bare";  // names compare ignoring case
+    req.route_number = 99;
+    req.track_name = "RIDE";
+    std::string asked;
+    req.ask = [&asked](std::string_view q) {
+        asked = q;
+        return 0;
+    };
+    testsupport::CapturedReporter rep;
+    // Declined: the file stays, the data goes to standard output.
+    testsupport::StdoutCapture out;
+    formats::gpx::write_gpx(rep.rep, f.store, req);
+    std::string text = out.text();
+    EXPECT_EQ(asked, "<" + dir.file("out.gpx") + "> exists, overwrite? ");
+    EXPECT_EQ(dir.read("out.gpx"), "keep me");
+    EXPECT_EQ(rep.text(), "velmor: no such route\a\n");
+    EXPECT_NE(text.find("<name>BARE</name>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<name>HOME</name>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<rte>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<trk><name>RIDE</name>"), std::string::npos) << text;
+
+    req.ask = [](std::string_view) { return 1; };
+    req.waypoint_name.reset();
+    req.route_number = -1;
+    formats::gpx::write_gpx(rep.rep, f.store, req);
+    EXPECT_NE(dir.read("out.gpx").find("<rte>"), std::string::npos);
+}
+
+}  // namespace

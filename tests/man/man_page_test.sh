@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The man page renders without a warning and describes every option that
+# the program's --help lists.
+#   man_page_test.sh PAGE VELMOR
+set -euo pipefail
+page=$1 velmor=$2
+warnings=$( { MANWIDTH=80 man --warnings=all -l "$page" >/dev/null; } 2>&1 )
+warnings+=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+if [ -n "$warnings" ]; then
+  echo "FAIL: warnings while rendering $page:" >&2
+  echo "$warnings" >&2
+  exit 1
+fi
+text=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
+status=0
+# "  -w ", "  -o, --ozi", "      --port=DEVICE": the options at the start of
+# the lines of --help.
+for option in $("$velmor" --help | grep -oE '^ +(-[A-Za-z]|--[a-z]+)(, --[a-z]+)?' | tr -d ' ,' | sed 's/--/ --/g'); do
+  grep -qE -- "(^|[ ,])$option( |,|=|$)" <<<"$text" || { echo "FAIL: the man page lacks $option" >&2; status=1; }
+done
+exit $status

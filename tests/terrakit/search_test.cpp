@@ -1,0 +1,165 @@
+// The fast forms of the three latitude searches against the plain searches
+// that evaluate their function at every step: the same result to the last
+// bit, over the area of every shipped grid; and the searches' guards.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "terrakit/inverse_search.hpp"
+#include "terrakit/latitude_search.hpp"
+#include "tk_fixture.hpp"
+
+using namespace terrakit;
+using tktest::rad;
+using tktest::Tk;
+
+namespace {
+
+bool same_bits(real a, real b) {
+    // The 80 value bits; the padding of the type is not part of the number.
+    return std::memcmp(&a, &b, 10) == 0;
+}
+
+struct Area {
+    const char* grid;
+    const char* datum;
+    double lat0, lat1, lon0, lon1;
+};
+
+// WGS 84 points of a raster over `area`, into the grid (through its datum)
+// and back to WGS 84, once with the fast and once with the stepwise
+// searches. Returns the number of points whose results differ in any bit.
+int differing_points(Tk& t, const Area& area, int rows, int cols) {
+    const Datum* wgs = tk_find_datum(t.ctx, "WGS84");
+    const Datum* dt = tk_find_datum(t.ctx, area.datum);
+    const Grid* g = tk_find_grid(t.ctx, area.grid);
+    int differ = 0;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < cols; ++j) {
+            Lbh p;
+            p.B = rad(area.lat0 + (area.lat1 - area.lat0) * i / (rows - 1));
+            p.L = rad(area.lon0 + (area.lon1 - area.lon0) * j / (cols - 1));
+            p.H = 37.5L * (j % 50);
+            Lbh local;
+            tk_datum_shift(t.ctx, &p, &local, wgs, dt);
+            Neh n;
+            tk_lbh_to_grid(t.ctx, &local, &n, dt, g);
+            Lbh back[2];
+            for (int stepwise = 0; stepwise < 2; ++stepwise) {
+                t.ctx.stepwise_searches = stepwise == 1;
+                Lbh mid;
+                tk_grid_to_lbh(t.ctx, &n, &mid, dt, g);
+                tk_datum_shift(t.ctx, &mid, &back[stepwise], dt, wgs);
+            }
+            t.ctx.stepwise_searches = false;
+            if (!same_bits(back[0].B, back[1].B) || !same_bits(back[0].L, back[1].L) ||
+                !same_bits(back[0].H, back[1].H))
+                ++differ;
+        }
+    }
+    return differ;
+}
+
+// 10^5 points over each grid, with the program's limits of 1e-8 for the
+// projections; both the projection search and the cartesian-to-geodetic
+// search of the datum shift run on every point.
+TEST(InverseSearches, FastEqualsStepwiseOverEveryGrid) {
+    const Area areas[] = {
+        {"UTM", "WGS84", -80, 84, -180, 180},     // every zone, both hemispheres
+        {"BNG", "OSGB36", 49.8, 60.9, -8.2, 1.8},
+        {"IrishGrid", "Ireland1965", 51.3, 55.5, -10.7, -5.3},
+        {"LV03", "CH1903", 45.7, 47.9, 5.9, 10.6},
+        {"GK", "DHDN", 47.2, 55.1, 4.6, 16.4},
+    };
+    Tk t;
+    t.use_real_databases();
+    for (const Area& a : areas) EXPECT_EQ(differing_points(t, a, 317, 316), 0) << a.grid;
+    EXPECT_EQ(t.messages(), "");
+}
+
+// The library's own limits of 1e-12 take about a dozen step sizes, down to
+// where a step is close to the noise of the searched functions.
+TEST(InverseSearches, FastEqualsStepwiseWithFineLimits) {
+    Tk t;
+    t.use_real_databases();
+    t.ctx.eps_tm = t.ctx.eps_ch = 1e-12L;
+    EXPECT_EQ(differing_points(t, {"UTM", "WGS84", -80, 84, -3, 3}, 100, 100), 0);
+    EXPECT_EQ(differing_points(t, {"LV03", "CH1903", 45.7, 47.9, 5.9, 10.6}, 100, 100), 0);
+    EXPECT_EQ(t.messages(), "");
+}
+
+// The cartesian-to-geodetic walk by comparison against the step-by-step
+// search with g(B) = root − B, including starts and roots next to a pole,
+// at the equator, and across the binades of the 80-bit format.
+TEST(InverseSearches, LatitudeWalkEqualsTheSearchOnTheRoot) {
+    int differ = 0, polar_differ = 0;
+    for (int i = 0; i < 20000; ++i) {
+        real root = (-PI / 2) + PI * ((i * 7919) % 20000) / 19999.0L;
+        if (i % 97 == 0) root = PI / 2 - 1e-13L * (i % 5);  // at a pole
+        if (i % 89 == 0) root = 1e-15L * (i % 7);           // at the equator
+        real start = root + 0.0032L * std::sin(static_cast<double>(i));
+        for (real eps : {1e-12L, 1e-9L, 1.7e-11L}) {
+            bool p1, p2;
+            real a = latitude_walk(start, eps, root > 0, root, p1);
+            real b = latitude_search(start, eps, root > 0, [root](real x) { return root - x; }, p2);
+            if (!same_bits(a, b)) ++differ;
+            if (p1 != p2) ++polar_differ;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(polar_differ, 0);
+}
+
+// Hostile figures: a flattening that makes e² negative (a WP+ datum line
+// could ask for one) used to leave the TM search spinning on NaN; every
+// search ends with a message instead.
+TEST(InverseSearches, NonFiniteValuesEndTheSearchWithAnError) {
+    const std::string tm = "velmor: fatal error\nvelmor: no convergence in the latitude search of the TM inverse\a\n";
+    const std::string ch = "velmor: fatal error\nvelmor: no convergence in the latitude search of the CH inverse\a\n";
+    for (bool stepwise : {false, true}) {
+        Tk t;
+        t.use_real_databases();
+        t.ctx.stepwise_searches = stepwise;
+        EXPECT_THROW(tm_isometric_search(t.ctx, 0.8L, NAN, 1e-8L), FatalError);
+        EXPECT_EQ(t.messages(), tm);
+    }
+    for (bool stepwise : {false, true}) {
+        Tk t;
+        t.use_real_databases();
+        EXPECT_THROW((stepwise ? ch_latitude_search_stepwise : ch_latitude_search)(t.ctx, 0.1L, NAN, 0.8L, 1e-8L),
+                     FatalError);
+        EXPECT_EQ(t.messages(), ch);
+    }
+    {
+        Tk t;
+        t.use_real_databases();
+        Datum bad = *tk_find_datum(t.ctx, "WGS84");
+        bad.f -= 33.5L;  // df = 335282 in a WP+ datum line
+        bad.b = bad.a * (1 - bad.f);
+        bad.e2 = 2 * bad.f - bad.f * bad.f;
+        Neh n;
+        n.N = 5000000;
+        n.E = 500000;
+        n.zone = "32";
+        Lbh out;
+        EXPECT_THROW(tk_grid_to_lbh(t.ctx, &n, &out, &bad, tk_find_grid(t.ctx, "UTM")),
+                     FatalError);
+        EXPECT_EQ(t.messages(), tm);
+    }
+    {
+        Tk t;
+        t.use_real_databases();
+        Xyz x;
+        x.X = NAN;
+        x.Y = 1;
+        x.Z = 4e6L;
+        Lbh out;
+        EXPECT_THROW(tk_xyz_to_lbh(t.ctx, &x, &out, tk_find_datum(t.ctx, "WGS84")), FatalError);
+        EXPECT_EQ(t.messages(),
+                  "velmor: fatal error\nvelmor: cartesian to geodetic: coordinates out of range\a\n");
+    }
+}
+
+}  // namespace
