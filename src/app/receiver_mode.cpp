@@ -66,9 +66,13 @@ void upload_file(Run& r, protocol::Link& link) {
     upload::fit_to_device(r.caps, r.store);
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
-    if (wpts) upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);
-    if (routes) upload::upload_routes(link, ctx, s.route_list, o.route_number);
-    if (tracks) upload::upload_tracks(link, ctx, s.track_list, o.track_name);
+    // A kind that is refused does not keep the others out; the status tells
+    // that not everything went in.
+    int refused = 0;
+    if (wpts && upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name) < 0) ++refused;
+    if (routes && upload::upload_routes(link, ctx, s.route_list, o.route_number) < 0) ++refused;
+    if (tracks && upload::upload_tracks(link, ctx, s.track_list, o.track_name) < 0) ++refused;
+    if (refused > 0) r.reporter.failed = true;
 }
 
 // Step 5: the selected kinds from the receiver into the output file.
