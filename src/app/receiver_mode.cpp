@@ -46,7 +46,7 @@ void show_current_position(Run& r, protocol::Link& link) {
         present::show_position(r.style, pos->lat, pos->lon);
 }
 
-// Step 4: the -f file into the receiver, waypoints, routes, tracks.
+// Upload: the -f file into the receiver, waypoints, routes, tracks.
 void upload_file(Run& r, protocol::Link& link) {
     const core::Options& o = r.options;
     load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy);
@@ -75,7 +75,7 @@ void upload_file(Run& r, protocol::Link& link) {
     if (refused > 0) r.reporter.failed = true;
 }
 
-// Step 5: the selected kinds from the receiver into the output file.
+// Download: the selected kinds from the receiver into the output file.
 void download_file(Run& r, protocol::Link& link, download::PacketGrammar& grammar, std::int64_t device_time) {
     const core::Options& o = r.options;
     download::DownloadState state;

@@ -18,7 +18,7 @@ namespace core {
 class OutputFile {
 public:
     // Standard output when `path` is empty. Creating the temporary file
-    // fails with fatal code 7 naming `path`; with `fatal_open` false the
+    // fails with fatal MSG_OPEN naming `path`; with `fatal_open` false the
     // failure is reported without ending the run and standard output is
     // used instead (the writers' overwrite case), and the run's exit status
     // becomes 255.
@@ -36,7 +36,7 @@ public:
     void write(std::string_view text);
 
     // Flushes and closes, then renames over the target. Any write error is
-    // fatal code 9 naming the target ("standard output" for stdout).
+    // fatal MSG_WRITE naming the target ("standard output" for stdout).
     void commit();
 
 private:

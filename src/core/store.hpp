@@ -143,7 +143,7 @@ private:
 class Reporter;
 
 // Lookups; names compare ignoring case unless said otherwise.
-// find_waypoint reports fatal code 10 when nothing matches.
+// find_waypoint reports fatal MSG_NO_WAYPOINT when nothing matches.
 Waypoint* find_waypoint(Reporter& rep, const std::vector<Waypoint*>& list, std::string_view name);
 bool waypoint_name_exists(const std::vector<Waypoint*>& list, std::string_view name);
 Route* find_route(const std::vector<Route*>& list, int number);
@@ -155,7 +155,7 @@ bool track_name_exists(const std::vector<Track*>& list, std::string_view name); 
 bool needs_quoting(std::string_view text);
 
 // Replaces every character that is not a letter, digit or '-' among the
-// first 255 by '-', with one code-100 warning per replacement.
+// first 255 by '-', with one warning (MSG_WARNING) per replacement.
 std::string clean_name(Reporter& rep, std::string_view name);
 
 std::string upper_case(std::string_view text);

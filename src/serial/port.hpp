@@ -69,7 +69,7 @@ class Port {
 public:
     // Opens `port_name` (absent: fatal "no com port specified"; unknown:
     // fatal "no such com port"; device that cannot be opened or configured:
-    // fatal code 1 with the name). Takes exclusive access, sets raw 9600 8N1
+    // fatal MSG_INIT with the name). Takes exclusive access, sets raw 9600 8N1
     // without flow control and discards pending input.
     Port(core::Reporter& rep, TransferLog& log, const char* port_name);
     ~Port();

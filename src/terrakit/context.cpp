@@ -29,7 +29,7 @@ const char* message_format(int code) {
     case TK_NOT_A: return "%s is not defined as A variable\a\n";
     case TK_SOURCE_TARGET: return "%s cannot be source AND target in this operation\a\n";
     case TK_FILE_NOT_FOUND: return "file not found: %s \a\n";
-    default: return nullptr;  // codes 5, 19 and unknown: the prefix alone
+    default: return nullptr;  // the codes without a message: the prefix alone
     }
 }
 

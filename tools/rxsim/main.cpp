@@ -157,7 +157,7 @@ void Simulator::write_bytes(const std::vector<std::uint8_t>& b) {
 
 void Simulator::send_frame(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt, bool garble) {
     std::vector<std::uint8_t> f = {DLE, id};
-    unsigned sum = id + data.size();
+    unsigned sum = id + static_cast<unsigned>(data.size());
     auto stuffed = [&](std::uint8_t b) {
         f.push_back(b);
         if (b == DLE) f.push_back(DLE);
