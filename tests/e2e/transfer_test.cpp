@@ -171,7 +171,7 @@ TEST(Transfer, L002ReceiverDownloadsAndUploads) {
 }
 
 // More than a records packet can count: each kind is refused as a whole
-// before anything of it is sent.
+// before anything of it is sent, and the run ends with 255.
 TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
     std::string file = "BEGIN TRACK RIDE\n\n";
     std::string track_point = " 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 500.0 WGS84 08:00:00-2026/11/30 [0];\n";
@@ -187,7 +187,7 @@ TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
     RxSim sim(dir, "transfer_d108.prof");
     dir.write("in.txt", file);
     auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "velmor: too many waypoints\a\nvelmor: too many tracks/trackpoints\a\n");
     EXPECT_EQ(transfers_of_record(sim.received()), "");
 }
@@ -294,7 +294,7 @@ struct ProtocolCase {
 };
 
 const ProtocolCase protocol_cases[] = {
-    {"NoWaypointProtocol", "A201 D202 D108 D210 A301 D310 D301", "transfer_d108_waypoints.txt", 0,
+    {"NoWaypointProtocol", "A201 D202 D108 D210 A301 D310 D301", "transfer_d108_waypoints.txt", 255,
      "velmor: device doesn't support waypoints\a\n"},
     {"UnknownWaypointType", "A100 D120 A201 D202 D108 D210", "transfer_d108_waypoints.txt", 255,
      "velmor: invalid data type for A100 protocol\a\nvelmor: Fatal error\nvelmor: unknown record type for A100\a\n"},
