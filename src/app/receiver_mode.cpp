@@ -54,8 +54,8 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 // Upload: the -f file into the receiver, waypoints, routes, tracks. A kind
 // the receiver has no protocol for is not sent; what could not go in is
 // told at the end, and the run fails, for the receiver lacks data the user
-// asked to put on it. Returns the exit status.
-int upload_file(Run& r, protocol::Link& link) {
+// asked to put on it.
+void upload_file(Run& r, protocol::Link& link) {
     const core::Options& o = r.options;
     load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy);
     const core::Store& s = r.store;
@@ -74,31 +74,34 @@ int upload_file(Run& r, protocol::Link& link) {
     upload::fit_to_device(r.caps, r.store);
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
+    // A kind that is refused or that the receiver cannot take does not keep
+    // the others out; the status tells that not everything went in.
     std::vector<std::string> left_out;
     auto cannot = [&](const char* kind, std::size_t n, const char* one, const char* many) {
         if (n > 0) left_out.push_back(core::format("receiver cannot take %s: %s not uploaded", kind,
                                                    count_of(n, one, many).c_str()));
     };
+    int refused = 0;
     if (wpts) {
-        if (upload::takes_waypoints(r.caps))
-            upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);
-        else
+        if (!upload::takes_waypoints(r.caps))
             cannot("waypoints", upload::waypoints_to_send(s.waypoint_list, o.waypoint_name), "waypoint", "waypoints");
+        else if (upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name) < 0)
+            ++refused;
     }
     if (routes) {
-        if (upload::takes_routes(r.caps))
-            upload::upload_routes(link, ctx, s.route_list, o.route_number);
-        else
+        if (!upload::takes_routes(r.caps))
             cannot("routes", upload::routes_to_send(s.route_list, o.route_number), "route", "routes");
+        else if (upload::upload_routes(link, ctx, s.route_list, o.route_number) < 0)
+            ++refused;
     }
     if (tracks) {
-        if (upload::takes_tracks(r.caps))
-            upload::upload_tracks(link, ctx, s.track_list, o.track_name);
-        else
+        if (!upload::takes_tracks(r.caps))
             cannot("tracks", upload::tracks_to_send(s.track_list, o.track_name), "track", "tracks");
+        else if (upload::upload_tracks(link, ctx, s.track_list, o.track_name) < 0)
+            ++refused;
     }
     for (const std::string& text : left_out) r.reporter.report(false, core::MSG_TEXT, text);
-    return left_out.empty() ? 0 : 255;
+    if (refused > 0 || !left_out.empty()) r.reporter.failed = true;
 }
 
 // Download: the selected kinds from the receiver into the output file. A kind
@@ -161,9 +164,8 @@ int receiver_mode(Run& r) {
     show_time(device_time);
     std::fflush(stdout);
 
-    int status = 0;
     if (r.options.upload)
-        status = upload_file(r, link);
+        upload_file(r, link);
     else if (r.options.selection())
         download_file(r, grammar, device_time);
     else
@@ -175,7 +177,7 @@ int receiver_mode(Run& r) {
         if (answer == core::answer_no_terminal)
             r.reporter.report(false, core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
-    return status;
+    return 0;
 }
 
 }  // namespace app

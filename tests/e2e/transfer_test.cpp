@@ -172,7 +172,7 @@ TEST(Transfer, L002ReceiverDownloadsAndUploads) {
 }
 
 // More than a records packet can count: each kind is refused as a whole
-// before anything of it is sent.
+// before anything of it is sent, and the run ends with 255.
 TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
     std::string file = "BEGIN TRACK RIDE\n\n";
     std::string track_point = " 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 500.0 WGS84 08:00:00-2026/11/30 [0];\n";
@@ -188,7 +188,7 @@ TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
     RxSim sim(dir, "transfer_d108.prof");
     dir.write("in.txt", file);
     auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "velmor: too many waypoints\a\nvelmor: too many tracks/trackpoints\a\n");
     EXPECT_EQ(transfers_of_record(sim.received()), "");
 }
