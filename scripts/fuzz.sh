@@ -30,10 +30,16 @@ if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
-cmake --build "$dir" -j "$jobs" --target codec_fuzz
+cmake --build "$dir" -j "$jobs" --target codec_fuzz gpx_fuzz
 
 # New inputs go to a scratch corpus; the kept seeds stay as they are.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$dir/fuzz/codec_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$dir/" -print_final_stats=1 "$work" fuzz/corpus
+
+# The GPX reader, a third of the time, on its own seeds.
+gpx_work=$(mktemp -d)
+trap 'rm -rf "$work" "$gpx_work"' EXIT
+"$dir/fuzz/gpx_fuzz" -max_total_time="$(( seconds / 3 > 10 ? seconds / 3 : 10 ))" -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$dir/gpx-" -print_final_stats=1 "$gpx_work" fuzz/corpus/gpx_fuzz

@@ -54,10 +54,11 @@ Name split(const XML_Char* qname) {
     return {ns, s.substr(sp + 1)};
 }
 
+// Names as string_view: a table row is compared without measuring it.
 struct Child {
     El parent;
     Ns ns;  // Ns::gpx10 stands for "the document's GPX namespace"
-    const char* local;
+    std::string_view local;
     El el;
 };
 
@@ -80,12 +81,12 @@ constexpr Child children[] = {
     {El::trkseg, Ns::gpx10, "trkpt", El::trkpt},
 };
 
-constexpr const char* point_fields[] = {"ele", "time", "name", "cmt", "desc", "sym", "extensions"};
+constexpr std::string_view point_fields[] = {"ele", "time", "name", "cmt", "desc", "sym", "extensions"};
 constexpr El point_field_els[] = {El::ele, El::time, El::name, El::cmt, El::desc, El::sym, El::extensions};
 
 struct Leaf {
     El parent;
-    const char* local;
+    std::string_view local;
     El el;
 };
 

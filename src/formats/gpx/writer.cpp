@@ -122,6 +122,7 @@ private:
     const WriteRequest& req_;
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
+    std::string extension_;  // one waypoint's extension, reused
 };
 
 std::unique_ptr<core::OutputFile> Writer::open() {
@@ -198,7 +199,8 @@ void Writer::waypoint_extension(const core::Waypoint& w) {
     std::string_view mode = w.display == 2 ? std::string_view() : display_mode_name(w.display);
     if (!w.has_extra() && mode.empty()) return;
     const core::WaypointExtra& x = w.details();
-    std::string body;
+    std::string& body = extension_;
+    body.clear();
     auto measure = [&body](std::string_view tag, double v) {
         if (v != 0 && std::isfinite(v)) number_element(body, tag, v);
     };
