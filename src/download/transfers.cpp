@@ -69,7 +69,7 @@ void StoreActions::count_record() {
     if (progress_) progress_->record();
 }
 
-void StoreActions::records(const serial::Packet& p) {
+void StoreActions::records(const protocol::Packet& p) {
     if (!progress_) return;
     // The count only informs the display; the transfer-complete packet ends
     // the transfer whatever it said.
@@ -98,7 +98,7 @@ const WaypointCodec* transfer_waypoint_codec(int type) {
     return nullptr;
 }
 
-void StoreActions::waypoint(const serial::Packet& p) {
+void StoreActions::waypoint(const protocol::Packet& p) {
     count_record();
     if (caps_.waypoint_transfer != 0) rep_.fatal(MSG_TEXT, "A10X protocol not supported by GPS");
     int type = caps_.waypoint_type;
@@ -124,7 +124,7 @@ void StoreActions::waypoints_end() {
 
 void StoreActions::routes_begin() { state_.counters.route = 0; }
 
-void StoreActions::route_header(const serial::Packet& p) {
+void StoreActions::route_header(const protocol::Packet& p) {
     count_record();
     int transfer = caps_.route_transfer;
     if (transfer != 0 && transfer != 1) rep_.fatal(MSG_TEXT, "A20X protocol not supported by GPS");
@@ -138,7 +138,7 @@ void StoreActions::route_header(const serial::Packet& p) {
     points_.clear();
 }
 
-void StoreActions::route_waypoint(const serial::Packet& p) {
+void StoreActions::route_waypoint(const protocol::Packet& p) {
     count_record();
     if (caps_.route_transfer != 0 && caps_.route_transfer != 1)
         rep_.fatal(MSG_TEXT, "A20X protocol not supported by GPS");
@@ -150,7 +150,7 @@ void StoreActions::route_waypoint(const serial::Packet& p) {
     points_.push_back(known_waypoint(decode_waypoint(*codec, ctx_, p.bytes()), known));
 }
 
-void StoreActions::route_link(const serial::Packet&) { count_record(); }
+void StoreActions::route_link(const protocol::Packet&) { count_record(); }
 
 void StoreActions::route_end() {
     open_->points = std::move(points_);
@@ -166,7 +166,7 @@ void StoreActions::routes_end() {
 
 void StoreActions::tracks_begin() { state_.counters.track = 0; }
 
-void StoreActions::track_header(const serial::Packet& p) {
+void StoreActions::track_header(const protocol::Packet& p) {
     count_record();
     clear_segment_counters();
     int transfer = caps_.track_transfer;
@@ -182,7 +182,7 @@ void StoreActions::track_header(const serial::Packet& p) {
     points_.clear();
 }
 
-void StoreActions::track_point(const serial::Packet& p) {
+void StoreActions::track_point(const protocol::Packet& p) {
     count_record();
     int transfer = caps_.track_transfer;
     if (transfer < 0 || transfer > 2) rep_.fatal(MSG_TEXT, "A30X protocol not supported by GPS (1)");
@@ -225,12 +225,12 @@ void StoreActions::course_track_end() { clear_segment_counters(); }
 namespace {
 
 template <class T>
-std::vector<T*> download(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<T*> download(PacketGrammar& grammar, StoreActions& actions,
                          std::vector<T*>& cell, int command, const char* leak_warning) {
-    if (!cell.empty()) link.reporter().report(false, MSG_TEXT, leak_warning);
+    if (!cell.empty()) grammar.link().reporter().report(false, MSG_TEXT, leak_warning);
     cell.clear();
     grammar.set_actions(&actions);
-    run_transfer(link, command);
+    run_transfer(grammar, command);
     actions.end_transfer();
     grammar.set_actions(nullptr);
     std::vector<T*> list = std::move(cell);
@@ -240,21 +240,21 @@ std::vector<T*> download(protocol::Link& link, PacketGrammar& grammar, StoreActi
 
 }  // namespace
 
-std::vector<core::Waypoint*> download_waypoints(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Waypoint*> download_waypoints(PacketGrammar& grammar, StoreActions& actions,
                                                 DownloadState& state) {
-    return download(link, grammar, actions, state.waypoint_cell, protocol::VM_CMND_TRANSFER_WPT,
+    return download(grammar, actions, state.waypoint_cell, protocol::VM_CMND_TRANSFER_WPT,
                     "possible memory leak while reading waypoints");
 }
 
-std::vector<core::Route*> download_routes(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Route*> download_routes(PacketGrammar& grammar, StoreActions& actions,
                                           DownloadState& state) {
-    return download(link, grammar, actions, state.route_cell, protocol::VM_CMND_TRANSFER_RTE,
+    return download(grammar, actions, state.route_cell, protocol::VM_CMND_TRANSFER_RTE,
                     "possible memory leak while reading routes");
 }
 
-std::vector<core::Track*> download_tracks(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Track*> download_tracks(PacketGrammar& grammar, StoreActions& actions,
                                           DownloadState& state) {
-    return download(link, grammar, actions, state.track_cell, protocol::VM_CMND_TRANSFER_TRK,
+    return download(grammar, actions, state.track_cell, protocol::VM_CMND_TRANSFER_TRK,
                     "possible memory leak while reading tracks");
 }
 

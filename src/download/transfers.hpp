@@ -19,6 +19,12 @@ struct WaypointCodec;
 // D100-D110, D150, D151, D152, D154, D155; nullptr for any other type.
 const WaypointCodec* transfer_waypoint_codec(int type);
 
+// Whether the receiver announced a transfer protocol for the kind; one it
+// did not is never asked for.
+inline bool has_waypoint_transfer(const protocol::Capabilities& caps) { return caps.waypoint_transfer >= 0; }
+inline bool has_route_transfer(const protocol::Capabilities& caps) { return caps.route_transfer >= 0; }
+inline bool has_track_transfer(const protocol::Capabilities& caps) { return caps.track_transfer >= 0; }
+
 // How many records of the announced count have arrived, on a terminal.
 // Rewritten at most a few times per second and cleared at the end, so a
 // long transfer shows it is alive; silent on anything but a terminal.
@@ -66,21 +72,21 @@ public:
     StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store, DownloadState& state,
                  Progress* progress = nullptr);
 
-    void records(const serial::Packet& p) override;
+    void records(const protocol::Packet& p) override;
 
-    void waypoint(const serial::Packet& p) override;
+    void waypoint(const protocol::Packet& p) override;
     void waypoints_end() override;
 
     void routes_begin() override;
-    void route_header(const serial::Packet& p) override;
-    void route_waypoint(const serial::Packet& p) override;
-    void route_link(const serial::Packet& p) override;
+    void route_header(const protocol::Packet& p) override;
+    void route_waypoint(const protocol::Packet& p) override;
+    void route_link(const protocol::Packet& p) override;
     void route_end() override;
     void routes_end() override;
 
     void tracks_begin() override;
-    void track_header(const serial::Packet& p) override;
-    void track_point(const serial::Packet& p) override;
+    void track_header(const protocol::Packet& p) override;
+    void track_point(const protocol::Packet& p) override;
     void track_end() override;
     void tracks_end(TrackForm form) override;
     void course_track_end() override;
@@ -114,11 +120,11 @@ private:
 // The download operations: each sends its transfer command, reads the
 // transfer and hands over the list (the cell is emptied). A list still in
 // the cell from an earlier transfer gives the memory-leak warning first.
-std::vector<core::Waypoint*> download_waypoints(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Waypoint*> download_waypoints(PacketGrammar& grammar, StoreActions& actions,
                                                 DownloadState& state);
-std::vector<core::Route*> download_routes(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Route*> download_routes(PacketGrammar& grammar, StoreActions& actions,
                                           DownloadState& state);
-std::vector<core::Track*> download_tracks(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Track*> download_tracks(PacketGrammar& grammar, StoreActions& actions,
                                           DownloadState& state);
 
 }  // namespace download

@@ -19,12 +19,16 @@ constexpr long max_records = 32767;
 
 void warn(core::Reporter& rep, const char* text) { rep.report(false, MSG_TEXT, text); }
 
-int send(protocol::Link& link, int token, const VM_R& r) { return link.send_packet_acked(token, r.view()); }
+int send(protocol::Link& link, int token, const VM_R& r) {
+    link.send_packet(token, r.view());
+    return 0;
+}
 
 int send_s16(protocol::Link& link, int token, long value) {
     std::uint8_t data[2];
     download::write_s16(link.reporter(), value, data);
-    return link.send_packet_acked(token, data);
+    link.send_packet(token, data);
+    return 0;
 }
 
 int send_records(protocol::Link& link, long count) { return send_s16(link, protocol::VM_PKTID_RECORDS, count); }
@@ -46,6 +50,37 @@ void fit_to_device(const protocol::Capabilities& caps, core::Store& store) {
             for (core::Waypoint* wp : r->points) download::fit_waypoint(*c, *wp);
     if (const download::HeaderCodec* c = download::find_track_header_codec(caps.track_header_type))
         for (core::Track* t : store.track_list) download::fit_header(*c, *t);
+}
+
+bool takes_waypoints(const protocol::Capabilities& caps) { return caps.waypoint_transfer >= 0; }
+bool takes_routes(const protocol::Capabilities& caps) { return caps.route_transfer >= 0; }
+bool takes_tracks(const protocol::Capabilities& caps) {
+    return caps.track_transfer == 0 || caps.track_transfer == 1;
+}
+
+namespace {
+
+template <class T>
+std::size_t named_count(const std::vector<T*>& list, const std::optional<std::string>& name) {
+    if (!name) return list.size();
+    for (const T* r : list)
+        if (core::equal_nocase(r->name, *name)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+std::size_t waypoints_to_send(const std::vector<core::Waypoint*>& list, const std::optional<std::string>& name) {
+    return named_count(list, name);
+}
+
+std::size_t routes_to_send(const std::vector<core::Route*>& list, int number) {
+    if (number == -1) return list.size();
+    return core::find_route(list, number) ? 1 : 0;
+}
+
+std::size_t tracks_to_send(const std::vector<core::Track*>& list, const std::optional<std::string>& name) {
+    return named_count(list, name);
 }
 
 int upload_waypoints(protocol::Link& link, EncodeContext& ctx, const std::vector<core::Waypoint*>& list,

@@ -20,6 +20,18 @@ namespace upload {
 // encoders themselves leave the records alone.
 void fit_to_device(const protocol::Capabilities& caps, core::Store& store);
 
+// Whether the receiver announced a protocol that takes records of the kind
+// (A302 units send tracks but take none).
+bool takes_waypoints(const protocol::Capabilities& caps);
+bool takes_routes(const protocol::Capabilities& caps);
+bool takes_tracks(const protocol::Capabilities& caps);
+
+// How many records an upload with these selections would send: all of the
+// list, or the one named (numbered), when the list has it.
+std::size_t waypoints_to_send(const std::vector<core::Waypoint*>& list, const std::optional<std::string>& name);
+std::size_t routes_to_send(const std::vector<core::Route*>& list, int number);
+std::size_t tracks_to_send(const std::vector<core::Track*>& list, const std::optional<std::string>& name);
+
 // Each returns 0 on success or when there was nothing to send, -1 when the
 // upload was refused with a warning. A list with nothing in it is sent
 // without looking at the receiver's protocols, so a file without tracks

@@ -19,8 +19,8 @@ namespace {
 using download::StoreActions;
 using download::TransferActions;
 
-serial::Packet packet(const std::string& bytes) {
-    serial::Packet p;
+protocol::Packet packet(const std::string& bytes) {
+    protocol::Packet p;
     p.assign(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     return p;
 }
@@ -28,21 +28,21 @@ serial::Packet packet(const std::string& bytes) {
 // D108: class, colour, display, attributes, symbol, 18 bytes subclass,
 // latitude, longitude, altitude, depth, proximity, state, country (48
 // bytes), then identifier, comment and four empty strings.
-serial::Packet d108(const std::string& name, char lat_byte) {
+protocol::Packet d108(const std::string& name, char lat_byte) {
     std::string r(48, '\0');
     r[27] = lat_byte;  // top byte of the latitude
     return packet(r + name + '\0' + "CMT" + '\0' + std::string(4, '\0'));
 }
 
 // D301: latitude, longitude, time, altitude, depth, new track.
-serial::Packet d301(bool new_track) {
+protocol::Packet d301(bool new_track) {
     std::string r(21, '\0');
     r[20] = new_track ? 1 : 0;
     return packet(r);
 }
 
 // D303 pause point: both positions 0x7FFFFFFF, altitude 1.0e25, heart rate 0.
-serial::Packet d303_pause() {
+protocol::Packet d303_pause() {
     std::string r = "\xff\xff\xff\x7f\xff\xff\xff\x7f";
     r += std::string(4, '\0') + "\x51\x59\x04\x69" + '\0';
     return packet(r);
