@@ -180,7 +180,11 @@ private:
     std::string text_;
     bool lost_ = false;      // a character beyond ISO-8859-1 was replaced
 
-    core::Waypoint point_;
+    // The open point: a track point is made in the store at once (the many
+    // track points are the reason to copy nothing); a waypoint or route
+    // point waits in `pending_` until its name shows whether it is new.
+    core::Waypoint* point_ = nullptr;
+    core::Waypoint pending_;
     bool point_has_sym_ = false;
     std::string point_desc_;
     core::Route* route_ = nullptr;  // the open rte or trk header
@@ -329,15 +333,22 @@ void Reader::open_point(El kind, const XML_Char** attrs) {
     const char* tag = kind == El::wpt ? "wpt" : kind == El::rtept ? "rtept" : "trkpt";
     if (!lat) fail(std::string("<") + tag + "> without lat");
     if (!lon) fail(std::string("<") + tag + "> without lon");
-    point_ = core::Waypoint{};
+    double la = number(lat, "latitude");
+    double lo = number(lon, "longitude");
+    if (std::fabs(la) > 90) fail(std::string("latitude ") + lat + " beyond 90 degrees");
+    if (std::fabs(lo) > 180) fail(std::string("longitude ") + lon + " beyond 180 degrees");
+    if (kind == El::trkpt) {
+        point_ = in_.store.new_waypoint();
+    } else {
+        pending_ = core::Waypoint{};
+        point_ = &pending_;
+    }
     point_has_sym_ = false;
     point_desc_.clear();
-    point_.lat = number(lat, "latitude");
-    point_.lon = number(lon, "longitude");
-    if (std::fabs(point_.lat) > 90) fail(std::string("latitude ") + lat + " beyond 90 degrees");
-    if (std::fabs(point_.lon) > 180) fail(std::string("longitude ") + lon + " beyond 180 degrees");
-    point_.datum = wgs84_;
-    point_.coord_kind = core::COORD_LATLON;
+    point_->lat = la;
+    point_->lon = lo;
+    point_->datum = wgs84_;
+    point_->coord_kind = core::COORD_LATLON;
 }
 
 double Reader::number(std::string_view value, const char* what) {
@@ -380,7 +391,7 @@ std::string Reader::name_for_store(std::string_view raw, int device_limit) {
 
 void Reader::leaf(El el, std::string_view value) {
     El parent = open_.back();
-    core::Waypoint& p = point_;
+    core::Waypoint& p = point_ ? *point_ : pending_;
     switch (el) {
     case El::ele: p.alt = number(value, "elevation"); break;
     case El::time:
@@ -448,15 +459,14 @@ void Reader::leaf(El el, std::string_view value) {
 }
 
 void Reader::close_point(El kind) {
-    core::Waypoint& p = point_;
+    core::Waypoint& p = *point_;
+    point_ = nullptr;
     if (kind == El::trkpt) {
         p.name.clear();
         p.comment.clear();
         p.new_segment = segment_start_;
         segment_start_ = false;
-        core::Waypoint* rec = in_.store.new_waypoint();
-        *rec = std::move(p);
-        route_->points.push_back(rec);
+        route_->points.push_back(&p);
         return;
     }
     if (point_has_sym_) in_.store.flags.symbols_seen = true;

@@ -362,19 +362,13 @@ std::string output_name(const std::string& base) {
 
 void put_coordinate(std::string& out, double deg, double limit) {
     if (!std::isfinite(deg)) deg = 0;
-    char buf[64];
-    char* end = std::to_chars(buf, buf + sizeof buf, deg, std::chars_format::fixed, 9).ptr;
-    double back = 0;
-    std::from_chars(buf, end, back);
+    // In thousand-millionths. k / 1e9 divides two exact doubles, so it is
+    // the correctly rounded value of the text, the very double a reader
+    // gets from it.
+    std::int64_t k = std::llround(deg * 1e9);
     std::int64_t want = semicircles(deg, limit);
-    std::int64_t got = semicircles(back, limit);
-    if (got == want) {
-        out.append(buf, end);
-        return;
-    }
-    // The text in thousand-millionths, one step toward the wanted value.
-    std::int64_t k = std::llround(back * 1e9);
-    k += got < want ? 1 : -1;
+    std::int64_t got = semicircles(static_cast<double>(k) / 1e9, limit);
+    if (got != want) k += got < want ? 1 : -1;
     put_scaled(out, k);
 }
 
