@@ -33,6 +33,26 @@ void Store::clear() {
     track_list.shrink_to_fit();
 }
 
+namespace {
+
+// The records handed over by keep_until_exit, reachable to the end (so
+// that a leak checker sees them as kept, not lost).
+struct KeptRecords {
+    std::deque<Waypoint> waypoints;
+    std::deque<Route> headers;
+    KeptRecords* next;
+};
+KeptRecords* kept_records = nullptr;
+
+}  // namespace
+
+void Store::keep_until_exit() {
+    kept_records = new KeptRecords{std::move(waypoints_), std::move(headers_), kept_records};
+    waypoints_.clear();
+    headers_.clear();
+    clear();
+}
+
 Waypoint* find_waypoint(Reporter& rep, const std::vector<Waypoint*>& list, std::string_view name) {
     for (Waypoint* w : list)
         if (equal_nocase(w->name.view(), name)) return w;

@@ -133,6 +133,11 @@ public:
     // Frees every record and empties all lists (free reader lists).
     void clear();
 
+    // At the end of a run: the records stay allocated until the process
+    // ends, which takes their memory back at once, instead of being freed
+    // one by one; the store is empty afterwards.
+    void keep_until_exit();
+
     std::size_t waypoint_records() const { return waypoints_.size(); }
 
 private:
