@@ -95,26 +95,30 @@ TEST(Receiver, PowerDown) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        const char* key;
+        const char* key;  // nullptr: no terminal at all
         bool asked, off;
+        const char* err;
     } cases[] = {
-        {"yes", {"-p"}, "y", true, true},
-        {"no", {"-p"}, "n", true, false},
-        {"other keys, then yes", {"-p"}, "xqY", true, true},
-        {"at once", {"-P"}, "", false, true},
+        {"yes", {"-p"}, "y", true, true, ""},
+        {"no", {"-p"}, "n", true, false, ""},
+        {"other keys, then yes", {"-p"}, "xqY", true, true, ""},
+        {"at once", {"-P"}, "", false, true, ""},
+        {"no terminal to ask", {"-p"}, nullptr, false, false,
+         "velmor: receiver not switched off (no terminal to ask)\a\n"},
+        {"at once needs no terminal", {"-P"}, nullptr, false, true, ""},
     };
     for (const auto& c : cases) {
         TempDir dir;
         RxSim sim(dir, "etrex_legend.prof");
         RunOptions o;
-        o.with_terminal = true;
-        o.tty_input = c.key;
+        o.with_terminal = c.key != nullptr;
+        o.tty_input = c.key ? c.key : "";
         o.tty_input_when = "(Y/N)";
         auto r = run_velmor_in(dir, c.args, o);
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.out, legend_out) << c.what;
         EXPECT_EQ(r.tty_output, c.asked ? question : "") << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
         std::string got = sim.received();
         bool off = got.size() >= 8 && got.substr(got.size() - 8) == "10 0800\n";
         EXPECT_EQ(off, c.off) << c.what << ": " << got;

@@ -190,6 +190,27 @@ TEST(SignalReceiver, DuringADownload) {
     }
 }
 
+// A signal ignored when velmor started (nohup) stays ignored: the SIGHUP
+// sent first does nothing, the SIGTERM after it ends the run.
+TEST(SignalReceiver, IgnoredAtStartStaysIgnored) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof", {"--stop-after", "4"});
+    RunOptions o;
+    o.cwd = dir.path();
+    o.env["PATH"] = dir.path() + "/bin";
+    bool sent = false;
+    o.watch = [&](const Child& child) {
+        if (sent || !logged(sim, "stopped after")) return;
+        sent = true;
+        kill(child.pid, SIGHUP);  // discarded when it is sent: ignored signals are not kept
+        kill(child.pid, SIGTERM);
+    };
+    auto r = testsupport::run_process("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" -w", testsupport::velmor_binary()},
+                                      o);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+}
+
 // The receiver keeps back its ACK for the third packet; velmor waits for it
 // and is stopped there: nothing more is sent, not even the resend that the
 // missing ACK would bring after the time-out.
