@@ -32,6 +32,9 @@ struct RunOptions {
     // into it (after `tty_delay_ms`) and what the child writes to /dev/tty
     // comes back in `tty_output`. Standard streams stay pipes.
     bool with_terminal = false;
+    // With a terminal: standard error goes to it as well (and comes back in
+    // `tty_output`), as when a user runs the program in a terminal.
+    bool stderr_on_terminal = false;
     std::string tty_input;
     int tty_delay_ms = 200;
     // When set, `tty_input` is typed once the child's terminal output
