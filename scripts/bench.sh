@@ -4,15 +4,17 @@
 # bytes of peak memory per record.
 #   scripts/bench.sh              every benchmark program (about ten minutes)
 #   scripts/bench.sh PROGRAM...   only these (terrakit_bench native_bench
-#                                 ozi_bench wpplus_bench codec_bench
-#                                 store_memory ozi_memory)
+#                                 ozi_bench wpplus_bench gpx_bench
+#                                 codec_bench store_memory ozi_memory
+#                                 gpx_memory)
 # Each benchmark runs three times pinned to one CPU (taskset, when there)
 # and the median is shown; figures move with the load of the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 programs=("$@")
-[ ${#programs[@]} -gt 0 ] || programs=(terrakit_bench native_bench ozi_bench wpplus_bench codec_bench store_memory ozi_memory)
+[ ${#programs[@]} -gt 0 ] ||
+  programs=(terrakit_bench native_bench ozi_bench wpplus_bench gpx_bench codec_bench store_memory ozi_memory gpx_memory)
 dir=build-release
 flags=(-DCMAKE_BUILD_TYPE=Release -DVELMOR_TESTS=OFF -DVELMOR_BENCH=ON)
 if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
@@ -84,6 +86,7 @@ for prog in "${programs[@]}"; do
       memory store_memory/wpt_waypoints_1e6 "$b/store_memory" wpt 1000000
       ;;
     ozi_memory) memory ozi_memory/plt_points_1e6 "$b/ozi_memory" 1000000 ;;
+    gpx_memory) memory gpx_memory/gpx_points_1e6 "$b/gpx_bench" memory 1000000 ;;
     *) gbench "$prog" ;;
   esac
 done

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "terrakit/elementary.hpp"
-#include "terrakit/walk.hpp"
 
 namespace terrakit {
 
@@ -37,6 +36,32 @@ real newton_root(real x0, Step step) {
         if (std::fabs(dx) < 1e-7L) return x;
     }
     return NAN;
+}
+
+// From `x`, steps x = x + t until x reaches `target` (t > 0: x >= target;
+// t < 0: x <= target): the very additions of single steps. Returns the
+// number of steps (0 when x is there already) and sets `before` to the
+// point before the last one; returns -1, leaving x as it was, when more
+// than `cap` steps would not do (a step too small to move x, for one).
+long run_to(real& x, real t, real target, real& before, long cap = 64) {
+    long k = 0;
+    before = x;
+    real b = x;
+    if (t > 0) {
+        while (b < target) {
+            before = b;
+            b += t;
+            if (++k > cap) return -1;
+        }
+    } else {
+        while (b > target) {
+            before = b;
+            b += t;
+            if (++k > cap) return -1;
+        }
+    }
+    x = b;
+    return k;
 }
 
 // A run of equal steps t from x that ends past `root`, taken by comparison:
