@@ -211,6 +211,27 @@ TEST(SignalReceiver, IgnoredAtStartStaysIgnored) {
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
 }
 
+// Standard output piped into a reader that has gone (`velmor | head`): the
+// run ends quietly by SIGPIPE, as other programs in a pipeline do, but only
+// after the cleanup: here the line's settings come back.
+TEST(SignalPipe, ReaderGoneEndsTheRunCleanly) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof");
+    mark_line(sim);
+    std::string before = testsupport::stty_settings(sim.device());
+    RunOptions o;
+    o.stdout_reader_gone = true;
+    auto r = testsupport::run_velmor_in(dir, {"-w"}, o);
+    EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testsupport::stty_settings(sim.device()), before);
+
+    dir.write("in.txt", ";\n;\n;\n;\n;\n\n 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 400.0 WGS84 W100 \"POINT\";\n");
+    r = testsupport::run_velmor_in(dir, {"-c", "in.txt"}, o);
+    EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 // The receiver keeps back its ACK for the third packet; velmor waits for it
 // and is stopped there: nothing more is sent, not even the resend that the
 // missing ACK would bring after the time-out.

@@ -105,6 +105,11 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
     auto start = std::chrono::steady_clock::now();
     bool tty_sent = false;
     bool out_open = true, err_open = true;
+    if (o.stdout_reader_gone) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+        out_open = false;
+    }
     int status = 0;
     bool exited = false;
     char buf[65536];
@@ -155,7 +160,7 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
         if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
     }
     if (in_fd >= 0) close(in_fd);
-    close(out_pipe[0]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
     if (master >= 0) {
         r.tty_settings_after = stty_settings(slave_name);

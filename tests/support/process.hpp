@@ -41,6 +41,9 @@ struct RunOptions {
     // contains this text (a question shown) instead of after the delay.
     std::string tty_input_when;
     int timeout_ms = 60000;  // the child is killed after this
+    // Standard output is a pipe whose reader has gone (`velmor | head` after
+    // head ended): writing to it raises SIGPIPE.
+    bool stdout_reader_gone = false;
     // Called about every 20 ms while the child runs: a test waits here for
     // a condition (a question shown, a file grown) and then acts, for
     // example sends a signal.
