@@ -3,6 +3,7 @@
 // show that the cost per point stays flat. `gpx_bench memory [points]`
 // instead reads one track file and prints the peak memory per point.
 #include <benchmark/benchmark.h>
+#include <expat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,6 +128,56 @@ void run(benchmark::State& state, const char* kind) {
 
 void BM_TrackGpxToGpx(benchmark::State& state) { run(state, "track"); }
 BENCHMARK(BM_TrackGpxToGpx)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kMillisecond);
+
+// The two halves of the track conversion apart.
+void BM_TrackRead(benchmark::State& state) {
+    long n = state.range(0);
+    const std::string& in = input("track", n);
+    for (auto _ : state) {
+        core::Store store;
+        if (!read(store, in)) state.SkipWithError("read failed");
+        state.PauseTiming();
+        store.clear();
+        state.ResumeTiming();
+    }
+    state.counters["us_per_record"] = benchmark::Counter(
+        static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TrackRead)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The floor under the reader: expat alone on the same file, handlers that
+// do nothing, namespaces on as the reader has them.
+void BM_TrackExpatAlone(benchmark::State& state) {
+    long n = state.range(0);
+    const std::string& in = input("track", n);
+    for (auto _ : state) {
+        XML_Parser p = XML_ParserCreateNS(nullptr, ' ');
+        XML_SetElementHandler(p, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+        XML_SetCharacterDataHandler(p, [](void*, const XML_Char*, int) {});
+        std::FILE* f = std::fopen(in.c_str(), "r");
+        for (bool last = false; !last;) {
+            void* buf = XML_GetBuffer(p, 1 << 16);
+            std::size_t got = std::fread(buf, 1, 1 << 16, f);
+            last = got < (1 << 16);
+            if (XML_ParseBuffer(p, static_cast<int>(got), last) != XML_STATUS_OK) state.SkipWithError("parse failed");
+        }
+        std::fclose(f);
+        XML_ParserFree(p);
+    }
+    state.counters["us_per_record"] = benchmark::Counter(
+        static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TrackExpatAlone)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_TrackWrite(benchmark::State& state) {
+    long n = state.range(0);
+    auto store = track_store(n);
+    std::string out = temp_dir() + "/out.gpx";
+    for (auto _ : state) write(*store, out);
+    state.counters["us_per_record"] = benchmark::Counter(
+        static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TrackWrite)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_WaypointsWithExtensionsGpxToGpx(benchmark::State& state) { run(state, "waypoints"); }
 BENCHMARK(BM_WaypointsWithExtensionsGpxToGpx)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -78,8 +78,12 @@ memory() {
 
 for prog in "${programs[@]}"; do
   case $prog in
-    store_memory) memory store_memory/track_1e6 "$b/store_memory" 1000000 ;;
-    ozi_memory) memory ozi_memory/plt_1e6 "$b/ozi_memory" 1000000 ;;
+    store_memory)
+      memory store_memory/track_points_1e6 "$b/store_memory" 1000000
+      memory store_memory/native_waypoints_1e6 "$b/store_memory" native 1000000
+      memory store_memory/wpt_waypoints_1e6 "$b/store_memory" wpt 1000000
+      ;;
+    ozi_memory) memory ozi_memory/plt_points_1e6 "$b/ozi_memory" 1000000 ;;
     *) gbench "$prog" ;;
   esac
 done

@@ -186,7 +186,7 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
     check_readable(rep, name);
     // GPX is recognised by its content, before any preprocessor: an XML
     // file is no input for one.
-    if (std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rb"));
+    if (std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rbe"));
         in && formats::gpx::looks_like_gpx(in.get())) {
         std::rewind(in.get());
         if (formats::gpx::read_gpx(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;

@@ -49,6 +49,19 @@ void show_current_position(Run& r, download::PacketGrammar& grammar) {
         present::show_position(r.style, pos->lat, pos->lon);
 }
 
+// The progress line of the transfers, cleared before any message so that
+// the message starts a line of its own.
+struct ShownProgress {
+    core::Reporter& rep;
+    core::Progress progress;
+    explicit ShownProgress(core::Reporter& r) : rep(r), progress(r.stream()) {
+        rep.before_report = [this] { progress.finish(); };
+    }
+    ~ShownProgress() { rep.before_report = nullptr; }
+    ShownProgress(const ShownProgress&) = delete;
+    ShownProgress& operator=(const ShownProgress&) = delete;
+};
+
 std::string count_of(std::size_t n, const char* one, const char* many) {
     return core::format("%zu %s", n, n == 1 ? one : many);
 }
@@ -74,6 +87,8 @@ void upload_file(Run& r, protocol::Link& link) {
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
     upload::fit_to_device(r.caps, r.store);
+    ShownProgress shown(r.reporter);
+    core::Progress* progress = &shown.progress;
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
     // A kind that is refused or that the receiver cannot take does not keep
@@ -87,19 +102,19 @@ void upload_file(Run& r, protocol::Link& link) {
     if (wpts) {
         if (!upload::takes_waypoints(r.caps))
             cannot("waypoints", upload::waypoints_to_send(s.waypoint_list, o.waypoint_name), "waypoint", "waypoints");
-        else if (upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name) < 0)
+        else if (upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name, progress) < 0)
             ++refused;
     }
     if (routes) {
         if (!upload::takes_routes(r.caps))
             cannot("routes", upload::routes_to_send(s.route_list, o.route_number), "route", "routes");
-        else if (upload::upload_routes(link, ctx, s.route_list, o.route_number) < 0)
+        else if (upload::upload_routes(link, ctx, s.route_list, o.route_number, progress) < 0)
             ++refused;
     }
     if (tracks) {
         if (!upload::takes_tracks(r.caps))
             cannot("tracks", upload::tracks_to_send(s.track_list, o.track_name), "track", "tracks");
-        else if (upload::upload_tracks(link, ctx, s.track_list, o.track_name) < 0)
+        else if (upload::upload_tracks(link, ctx, s.track_list, o.track_name, progress) < 0)
             ++refused;
     }
     for (const std::string& text : left_out) r.reporter.report(false, core::MSG_TEXT, text);
@@ -112,13 +127,8 @@ void upload_file(Run& r, protocol::Link& link) {
 void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time) {
     const core::Options& o = r.options;
     download::DownloadState state;
-    download::Progress progress(r.reporter.stream());
-    struct ClearOnReport {
-        core::Reporter& rep;
-        ~ClearOnReport() { rep.before_report = nullptr; }
-    } clear{r.reporter};
-    r.reporter.before_report = [&progress] { progress.finish(); };
-    download::StoreActions actions(r.reporter, r.caps, r.store, state, &progress);
+    ShownProgress shown(r.reporter);
+    download::StoreActions actions(r.reporter, r.caps, r.store, state, &shown.progress);
     auto offered = [&](bool has, const char* kind) {
         if (!has) r.reporter.warning(core::format("receiver has no %s transfer (skipped)", kind));
         return has;

@@ -105,18 +105,22 @@ void OutputFile::commit() {
     if (committed_) return;
     if (is_stdout()) {
         committed_ = true;
+        bool bad = std::fflush(stdout) != 0 || std::ferror(stdout);
+        // A reader that went away (SIGPIPE) ends the run by the signal, with
+        // no write error to report.
         rep_.check_interrupt();
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) rep_.fatal(MSG_WRITE, "standard output");
+        if (bad) rep_.fatal(MSG_WRITE, "standard output");
         return;
     }
-    // A run that a signal ended has a partial result: it stays out of place.
-    rep_.check_interrupt();
     bool bad = std::ferror(f_) != 0;
     bad = (std::fflush(f_) != 0) || bad;
     bad = (fsync(fileno(f_)) != 0 && errno != EINVAL) || bad;
     bad = (std::fclose(f_) != 0) || bad;
     f_ = nullptr;
-    committed_ = true;  // the stream is gone either way
+    // A run that a signal ended has a partial result: it stays out of place
+    // (the destructor removes it).
+    rep_.check_interrupt();
+    committed_ = true;
     if (!bad && !temp_.empty()) {
         bad = std::rename(temp_.c_str(), target_.c_str()) != 0;
         if (!bad) sync_directory_of(target_);

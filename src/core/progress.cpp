@@ -31,9 +31,8 @@ Progress::Progress(std::FILE* out, int interval_ms) : interval_ms_(interval_ms) 
     if (out && isatty(fileno(out))) out_ = out;
 }
 
-void Progress::start(int total, std::int64_t total_bytes) {
+void Progress::start(int total) {
     total_ = total > 0 ? total : 0;
-    total_bytes_ = total_bytes > 0 ? total_bytes : 0;
     done_ = 0;
     done_bytes_ = 0;
     next_ms_ = now_ms() + interval_ms_;
@@ -65,14 +64,12 @@ std::string Progress::text() const {
     if (total_ == 0) return std::to_string(done_) + (done_ == 1 ? " record" : " records");
     // A receiver may send more than it announced: never past 100 %.
     int remaining = done_ < total_ ? total_ - done_ : 0;
-    std::int64_t remaining_bytes;
-    if (total_bytes_ > 0) remaining_bytes = total_bytes_ > done_bytes_ ? total_bytes_ - done_bytes_ : 0;
-    else remaining_bytes = done_ > 0 ? done_bytes_ * remaining / done_ : 0;
+    std::int64_t remaining_bytes = done_ > 0 ? done_bytes_ * remaining / done_ : 0;
     std::int64_t seconds = (remaining_bytes + line_bytes_per_second - 1) / line_bytes_per_second;
     int percent = static_cast<int>(static_cast<std::int64_t>(total_ - remaining) * 100 / total_);
     std::string line = std::to_string(done_) + " of " + std::to_string(total_) + " records (" +
                        std::to_string(percent) + "%)";
-    if (done_ > 0 || total_bytes_ > 0) line += ", " + duration_text(seconds) + " left";
+    if (done_ > 0) line += ", " + duration_text(seconds) + " left";
     return line;
 }
 

@@ -26,10 +26,10 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // A transfer of `total` records begins (0: the count is not known).
-    // `total_bytes` is its wire size when known beforehand (an upload);
-    // with 0 the records done so far stand for the rest.
-    void start(int total, std::int64_t total_bytes = 0);
+    // A transfer of `total` records begins (0: the count is not known). The
+    // time left assumes that the records still to come are, on average, as
+    // long as those done so far.
+    void start(int total);
     // One record done that took `bytes` on the wire.
     void record(std::int64_t bytes);
     // Clears the line, if one is shown.
@@ -43,7 +43,6 @@ private:
     int interval_ms_;
     int total_ = 0;
     int done_ = 0;
-    std::int64_t total_bytes_ = 0;
     std::int64_t done_bytes_ = 0;
     std::int64_t next_ms_ = 0;
     int shown_width_ = 0;

@@ -172,23 +172,25 @@ public:
     bool contains(std::string_view name) const { return find(name) != nullptr; }
     void clear() {
         slots_.clear();
-        used_ = 0;
+        entries_.clear();
     }
 
 private:
-    // Open addressing over (hash, record): a lookup touches one slot and,
-    // on a hash match, the record's name; nothing is copied or allocated
-    // per entry.
+    // Open addressing over compact slots: 32 bits of the name's hash and
+    // the number of the entry (0: empty; 32 bits count more records than
+    // memory holds), at most three quarters full; a lookup reads the
+    // record's name only on a hash match, and nothing is copied or
+    // allocated per entry beyond its pointer.
     struct Slot {
-        std::uint64_t hash = 0;
-        Waypoint* wp = nullptr;  // null: empty
+        std::uint32_t tag = 0;
+        std::uint32_t entry = 0;  // index into entries_ plus one
     };
     static std::uint64_t hash(std::string_view s) noexcept;
     std::size_t home(std::uint64_t h) const;
     std::size_t slot_of(std::string_view name, std::uint64_t h) const;  // match or empty
     void grow();
-    std::vector<Slot> slots_;  // size a power of two, at most half full
-    std::size_t used_ = 0;
+    std::vector<Slot> slots_;  // size a power of two
+    std::vector<Waypoint*> entries_;
 };
 
 }  // namespace core

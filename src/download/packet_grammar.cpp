@@ -10,6 +10,16 @@ namespace download {
 
 using namespace protocol;
 
+namespace {
+
+Sentence said(Sentence::Kind kind) {
+    Sentence s;
+    s.kind = kind;
+    return s;
+}
+
+}  // namespace
+
 PacketGrammar::PacketGrammar(Link& link, core::TransferLog& log, TransferActions* actions)
     : link_(link), log_(log), actions_(actions ? actions : &consume_) {}
 
@@ -41,7 +51,7 @@ Sentence PacketGrammar::parse_sentence() {
         int t = peek();
         if (t == 0) {
             look_ = -1;  // a time-out is over once seen; the next call reads again
-            return Sentence{after_command ? K::other : K::end};
+            return said(after_command ? K::other : K::end);
         }
         switch (t) {
         case VM_PKTID_PRODUCT_DATA: return product_sentence();
@@ -55,13 +65,13 @@ Sentence PacketGrammar::parse_sentence() {
         case VM_PKTID_PVT_DATA:
         case VM_PKTID_FITNESS_USER_PROFILE:
         case VM_PKTID_WORKOUT_LIMITS:
-        case VM_PKTID_COURSE_LIMITS: take(); return Sentence{K::other};
+        case VM_PKTID_COURSE_LIMITS: take(); return said(K::other);
         case VM_PKTID_RECORDS:
             // Its count is not used: the transfer-complete packet ends the
             // transfer. The actions may show it as progress.
             actions_->records(take());
             records_sentence();
-            return Sentence{K::transfer};
+            return said(K::transfer);
         default: parse_error();
         }
     }
@@ -75,18 +85,18 @@ Sentence PacketGrammar::expect_sentence() {
 
 Sentence PacketGrammar::product_sentence() {
     core::Reporter& rep = link_.reporter();
-    if (decode_product_data(rep, link_.product(), take().bytes()) < 0) return Sentence{Sentence::Kind::product_refused};
+    if (decode_product_data(rep, link_.product(), take().bytes()) < 0) return said(Sentence::Kind::product_refused);
     int t = peek();
     if (t == VM_PKTID_PROTOCOL_ARRAY) {
         if (decode_protocol_array(rep, log_, link_.caps(), take().bytes()) < 0)
             install_fallback(rep, log_, link_.caps(), link_.product());
-        return Sentence{Sentence::Kind::product};
+        return said(Sentence::Kind::product);
     }
     // No array follows (the short time-out ended the wait, or another
     // packet came, which stays the lookahead of the next sentence).
     if (t == 0) look_ = -1;
     install_fallback(rep, log_, link_.caps(), link_.product());
-    return Sentence{Sentence::Kind::product};
+    return said(Sentence::Kind::product);
 }
 
 namespace {
@@ -247,7 +257,7 @@ Sentence PacketGrammar::date_time(const protocol::Packet& p) {
     if (caps.date_time != 0) rep.fatal(core::MSG_TEXT, "A60X protocol not supported by GPS");
     if (caps.date_time_type == -1) rep.fatal(core::MSG_TEXT, "record type not set for A600");
     if (caps.date_time_type != 600) rep.fatal(core::MSG_TEXT, "unknown record type for A600");
-    Sentence s{Sentence::Kind::date_time};
+    Sentence s = said(Sentence::Kind::date_time);
     s.time = decode_d600(rep, p);
     return s;
 }
@@ -258,7 +268,7 @@ Sentence PacketGrammar::position(const protocol::Packet& p) {
     if (caps.position != 0) rep.fatal(core::MSG_TEXT, "A70X protocol not supported by GPS");
     if (caps.position_type == -1) rep.fatal(core::MSG_TEXT, "record type not set for A700");
     if (caps.position_type != 700) rep.fatal(core::MSG_TEXT, "unknown record type for A700");
-    Sentence s{Sentence::Kind::position};
+    Sentence s = said(Sentence::Kind::position);
     s.position = decode_d700(rep, p);
     return s;
 }

@@ -75,7 +75,7 @@ struct Sentence {
     };
     Kind kind = Kind::end;
     std::int64_t time = -1;  // date_time: seconds since 1970 UTC
-    Position position;       // position
+    Position position{};     // position
 };
 
 class PacketGrammar {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/progress.hpp"
 #include "core/store.hpp"
 #include "download/packet_grammar.hpp"
 #include "download/record_fields.hpp"
@@ -24,31 +25,6 @@ const WaypointCodec* transfer_waypoint_codec(int type);
 inline bool has_waypoint_transfer(const protocol::Capabilities& caps) { return caps.waypoint_transfer >= 0; }
 inline bool has_route_transfer(const protocol::Capabilities& caps) { return caps.route_transfer >= 0; }
 inline bool has_track_transfer(const protocol::Capabilities& caps) { return caps.track_transfer >= 0; }
-
-// How many records of the announced count have arrived, on a terminal.
-// Rewritten at most a few times per second and cleared at the end, so a
-// long transfer shows it is alive; silent on anything but a terminal.
-class Progress {
-public:
-    // `out` is shown the count only when it is a terminal.
-    explicit Progress(std::FILE* out);
-    ~Progress() { finish(); }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
-
-    void start(int announced);
-    void record();
-    void finish();  // clears the line
-
-private:
-    void show();
-
-    std::FILE* out_ = nullptr;  // nullptr: not a terminal
-    int announced_ = 0;
-    int received_ = 0;
-    std::int64_t next_ms_ = 0;
-    int shown_width_ = 0;
-};
 
 // The result cells of the three transfers and the state that outlives one
 // download: the known waypoints of the run and the decoders' counters.
@@ -70,7 +46,7 @@ struct DownloadState {
 class StoreActions : public TransferActions {
 public:
     StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store, DownloadState& state,
-                 Progress* progress = nullptr);
+                 core::Progress* progress = nullptr);
 
     void records(const protocol::Packet& p) override;
 
@@ -101,13 +77,13 @@ private:
     // tells which.
     core::Waypoint* known_waypoint(core::Waypoint&& wp, bool& known);
     void clear_segment_counters();
-    void count_record();
+    void count_record(const protocol::Packet& p);
 
     core::Reporter& rep_;
     const protocol::Capabilities& caps_;
     core::Store& store_;
     DownloadState& state_;
-    Progress* progress_;
+    core::Progress* progress_;
     DecodeContext ctx_;
 
     std::vector<core::Waypoint*> waypoints_;

@@ -182,6 +182,44 @@ void append_dms(std::string& out, const core::DmsMarks& marks, long double value
     int cs = 0;
     long double s = 0;
     const bool exact = dms_units(m, d, mi, cs);
+    const std::size_t marks_size = marks.deg.size() + marks.min.size() + marks.sec.size();
+    if (exact && d < 1000 && marks_size <= 48) {
+        // The usual case in one append: "%4d" (or the sign prefix and
+        // "%d"), the marks, "%2d", the seconds.
+        char buf[80];
+        char* p = buf;
+        const int dd = static_cast<int>(d);
+        const int digits = dd >= 100 ? 3 : dd >= 10 ? 2 : 1;
+        if (!negative) {
+            for (int i = digits; i < (is_longitude ? 4 : 3); ++i) *p++ = ' ';
+        } else {
+            // The prefix keeps the width of the positive layout.
+            for (int i = digits; i < (is_longitude ? 3 : 2); ++i) *p++ = ' ';
+            *p++ = '-';
+        }
+        if (digits == 3) *p++ = static_cast<char>('0' + dd / 100);
+        if (digits >= 2) *p++ = static_cast<char>('0' + dd / 10 % 10);
+        *p++ = static_cast<char>('0' + dd % 10);
+        auto put = [&p](const std::string& t) {
+            std::memcpy(p, t.data(), t.size());
+            p += t.size();
+        };
+        put(marks.deg);
+        *p++ = ' ';
+        *p++ = mi >= 10 ? static_cast<char>('0' + mi / 10) : ' ';
+        *p++ = static_cast<char>('0' + mi % 10);
+        put(marks.min);
+        *p++ = ' ';
+        const int sw = cs / 100, sf = cs % 100;
+        *p++ = sw >= 10 ? static_cast<char>('0' + sw / 10) : ' ';
+        *p++ = static_cast<char>('0' + sw % 10);
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + sf / 10);
+        *p++ = static_cast<char>('0' + sf % 10);
+        put(marks.sec);
+        out.append(buf, static_cast<std::size_t>(p - buf));
+        return;
+    }
     if (!exact) {
         // Huge or not a number (a damaged file): the plain computation.
         d = whole(m);

@@ -43,27 +43,25 @@ TEST(Progress, LineSaysDoneTotalPercentAndTimeLeft) {
     std::FILE* none = nullptr;
     struct Case {
         int total;
-        std::int64_t total_bytes;
         std::vector<std::int64_t> records;
         const char* text;
     } cases[] = {
-        // A download: the records so far stand for the rest. 3 of 10 took
-        // 960 bytes, so 7 more take 2240 bytes, 2.33 s: rounded up.
-        {10, 0, {320, 320, 320}, "3 of 10 records (30%), 0:03 left"},
-        {10, 0, {}, "0 of 10 records (0%)"},
-        // An upload knows its size: 96000 bytes, 960 done.
-        {100, 96000, {960}, "1 of 100 records (1%), 1:39 left"},
-        {100, 96000, {}, "0 of 100 records (0%), 1:40 left"},
+        // The records so far stand for the rest: 3 of 10 took 960 bytes, so
+        // 7 more take 2240 bytes, 2.33 s at 960 bytes a second, rounded up.
+        {10, {320, 320, 320}, "3 of 10 records (30%), 0:03 left"},
+        {10, {100, 200, 660}, "3 of 10 records (30%), 0:03 left"},
+        {10, {}, "0 of 10 records (0%)"},
+        {100, {960}, "1 of 100 records (1%), 1:39 left"},
         // Past an hour; and more records than announced.
-        {2, 4000000, {1000}, "1 of 2 records (50%), 1:09:26 left"},
-        {2, 0, {14, 14, 14}, "3 of 2 records (100%), 0:00 left"},
+        {4000, {1000}, "1 of 4000 records (0%), 1:09:26 left"},
+        {2, {14, 14, 14}, "3 of 2 records (100%), 0:00 left"},
         // No announced count.
-        {0, 0, {14, 14}, "2 records"},
-        {0, 0, {14}, "1 record"},
+        {0, {14, 14}, "2 records"},
+        {0, {14}, "1 record"},
     };
     for (const auto& c : cases) {
         core::Progress p(none);
-        p.start(c.total, c.total_bytes);
+        p.start(c.total);
         for (auto b : c.records) p.record(b);
         EXPECT_EQ(p.text(), c.text);
     }

@@ -103,8 +103,9 @@ TEST_F(Line, ReadJudgesEachFrameAndKeepsInStep) {
             reader.read(f, deadline());
             Seen s{f.status, f.id, f.cut_by_start};
             if (s == marker_seen || f.status == S::none) break;
-            if (seen.empty() && f.status == S::good)
+            if (seen.empty() && f.status == S::good) {
                 EXPECT_EQ(Bytes(f.packet.bytes().begin(), f.packet.bytes().end()), c.data) << c.what;
+            }
             seen.push_back(s);
         }
         EXPECT_EQ(f.status, S::good) << c.what << ": the marker after it";

@@ -225,6 +225,7 @@ void Reader::route() {
 
 // wp_data1 (named) or wp_data2, up to and including the check of WP_END.
 void Reader::point_data(bool named) {
+    in_.rep.check_interrupt();  // once a point: a long track is read in a while
     if (tok_ == WP_GRID) {
         p_.grid = true;
         p_.grid_name = sc_.value().text;
