@@ -202,27 +202,23 @@ constexpr LongOption long_options[] = {
     {"quiet", 'i', false},     {"log", 'l', false},
 };
 
-// The long option that `name` is, or abbreviates without doubt. Writes the
-// message and returns null otherwise.
+// No name is the start of another, so that any abbreviation names one
+// option and none is ambiguous.
+constexpr bool names_share_no_prefix() {
+    for (const LongOption& a : long_options)
+        for (const LongOption& b : long_options)
+            if (&a != &b && b.name.substr(0, a.name.size()) == a.name) return false;
+    return true;
+}
+static_assert(names_share_no_prefix());
+
+// The long option that `name` is or abbreviates; the message and null when
+// there is none.
 const LongOption* find_long(std::string_view name, const char* word, const char* prog, std::FILE* warn) {
-    const LongOption* found = nullptr;
-    int matches = 0;
-    for (const LongOption& l : long_options) {
-        if (l.name == name) return &l;
-        if (l.name.substr(0, name.size()) == name) {
-            found = &l;
-            ++matches;
-        }
-    }
-    if (matches == 1) return found;
-    if (matches == 0) {
-        std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
-    } else {
-        std::fprintf(warn, "%s: option '%s' is ambiguous; possibilities:", prog, word);
+    if (!name.empty())
         for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) std::fprintf(warn, " '--%.*s'", static_cast<int>(l.name.size()), l.name.data());
-        std::fputs("\n", warn);
-    }
+            if (l.name.substr(0, name.size()) == name) return &l;
+    std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
     return nullptr;
 }
 
