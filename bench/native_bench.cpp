@@ -3,8 +3,10 @@
 //   native_bench generate N FILE   writes a native file of N waypoints and N
 //                                  track points (DMS, symbol marks)
 //   native_bench [benchmark flags] runs `velmor -c big.txt -f out.txt` for
-//                                  N = 10^5 and 10^6, and the reader and
-//                                  writer in-process
+//                                  N = 10^5 and 10^6, the grid and .plt
+//                                  conversions, and the reader and writer
+//                                  in-process; VELMOR_BENCH_BINARY names
+//                                  another velmor to run
 //
 // The conversion counters: points_per_s counts the track points (and,
 // separately, all records) converted per second of wall time; peak_B_per_tp
@@ -85,7 +87,9 @@ struct Sample {
 // Runs velmor; returns the child's peak resident set in bytes.
 long run_velmor(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    std::string bin = VELMOR_BINARY;
+    // VELMOR_BENCH_BINARY runs another build, for figures before and after.
+    const char* other = std::getenv("VELMOR_BENCH_BINARY");
+    std::string bin = other ? other : VELMOR_BINARY;
     argv.push_back(bin.data());
     std::vector<std::string> a = args;
     for (auto& s : a) argv.push_back(s.data());

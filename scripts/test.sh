@@ -16,6 +16,13 @@ fi
 if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
   flags+=(-G Ninja)
 fi
+# In CI a warning of src/ or tools/ fails the build; locally it stays a
+# warning, so that work in progress still builds.
+if [ "${CI:-}" = true ]; then
+  flags+=(-DVELMOR_WERROR=ON)
+else
+  flags+=(-DVELMOR_WERROR=OFF)
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"

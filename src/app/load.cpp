@@ -1,7 +1,11 @@
 #include "app/load.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +54,7 @@ struct FileCloser {
 // reason: loading nothing would let the job go on as if it were empty.
 void check_readable(Reporter& rep, const std::string& name) {
     errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(name.c_str(), "r"));
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(name.c_str(), "re"));
     int err = errno;
     struct stat st;
     if (f && fstat(fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -60,17 +64,78 @@ void check_readable(Reporter& rep, const std::string& name) {
     if (!f) rep.fatal(MSG_OPEN, name + ": " + std::strerror(err ? err : EIO));
 }
 
-// Runs argv[0] found along PATH, waits for it; true on exit status 0.
-bool run_command(std::vector<std::string> args) {
+// A file name as an argument of another program: one that starts with "-"
+// would be taken for an option.
+std::string as_argument(const std::string& name) { return name.starts_with("-") ? "./" + name : name; }
+
+// Forwards what the child printed on its standard output to standard error:
+// 1 when text went, 0 when none was waiting, -1 at the pipe's end.
+int forward_output(Reporter& rep, int fd) {
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+        std::fwrite(buf, 1, static_cast<std::size_t>(n), rep.stream());
+        return 1;
+    }
+    return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+}
+
+// Runs argv[0] found along PATH and waits for it; true on exit status 0.
+// Its standard input is /dev/null and its standard output a pipe whose
+// text goes to standard error: what it prints must never land in the data
+// velmor writes on standard output. A signal meanwhile stops the child and
+// then the run.
+bool run_command(Reporter& rep, std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return false;
+    }
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    // The child's end is a descriptor too; without one (an old kernel) its
+    // end is looked for every 50 ms.
+    int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool reading = true;
+    int status = 0;
+    for (;;) {
+        pollfd p[3] = {{reading ? out[0] : -1, POLLIN, 0}, {child, POLLIN, 0}, {rep.interrupt_fd(), POLLIN, 0}};
+        ::poll(p, 3, child >= 0 ? -1 : 50);
+        if (p[2].revents != 0) {
+            ::kill(pid, SIGTERM);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        if (p[0].revents != 0) reading = forward_output(rep, out[0]) >= 0;
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            // What it wrote just before it ended; a descendant that keeps the
+            // pipe open does not hold up the run.
+            while (reading && forward_output(rep, out[0]) > 0) {
+            }
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
+            status = -1;
+            break;
+        }
+    }
+    ::close(out[0]);
+    if (child >= 0) ::close(child);
+    rep.check_interrupt();
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -97,7 +162,7 @@ std::string temp_dir() {
 
 TempFile temp_name(std::string_view prefix) {
     std::string name = temp_dir() + "/" + std::string(prefix) + "XXXXXX";
-    int fd = mkstemp(name.data());
+    int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return TempFile();
     close(fd);
     return TempFile(std::move(name));
@@ -107,9 +172,9 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
     if (cpp.empty()) return TempFile();
     TempFile out = temp_name("vm");
     std::vector<std::string> args = cpp;
-    args.push_back(name);
-    args.push_back(out.path());
-    if (out.empty() || !run_command(std::move(args))) {
+    args.push_back(as_argument(name));
+    args.push_back(as_argument(out.path()));
+    if (out.empty() || !run_command(rep, std::move(args))) {
         rep.report(false, MSG_TEXT, "error running CPP, resume with original file");
         return TempFile();
     }
@@ -121,7 +186,7 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
     check_readable(rep, name);
     // GPX is recognised by its content, before any preprocessor: an XML
     // file is no input for one.
-    if (std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rb"));
+    if (std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rbe"));
         in && formats::gpx::looks_like_gpx(in.get())) {
         std::rewind(in.get());
         if (formats::gpx::read_gpx(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
@@ -130,7 +195,7 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
     TempFile temp = preprocess(rep, cpp, name);
     const std::string& path = temp.empty() ? name : temp.path();
     for (const Reader& reader : readers) {
-        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "r"));
+        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
         if (!in) rep.fatal(MSG_OPEN, path);
         if (reader.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy}) == 0) return 0;
         if (store.flags.format_seen == reader.format) end_run(255);

@@ -8,18 +8,19 @@
 #include "core/prompt.hpp"
 #include "core/text.hpp"
 #include "download/packet_grammar.hpp"
+#include "download/queries.hpp"
 #include "download/transfers.hpp"
 #include "present/coord_text.hpp"
 #include "protocol/link.hpp"
-#include "protocol/queries.hpp"
 #include "serial/port.hpp"
+#include "serial/serial_link.hpp"
 #include "upload/upload.hpp"
 
 namespace app {
 
 namespace {
 
-void show_identity(const protocol::Identity& id) {
+void show_identity(const download::Identity& id) {
     std::printf("Device ID:     %s\n", id.description.c_str());
     for (std::size_t i = 0; i < id.info.size(); ++i) std::printf("Device Info %zu: %s\n", i + 1, id.info[i].c_str());
 }
@@ -32,8 +33,8 @@ void show_time(std::int64_t t) {
     std::printf("Device Time:   %s\n\n", text);
 }
 
-void show_current_position(Run& r, protocol::Link& link) {
-    auto pos = protocol::read_position(link);
+void show_current_position(Run& r, download::PacketGrammar& grammar) {
+    auto pos = download::read_position(grammar);
     if (!pos) {
         // A011 receivers have no position command.
         std::fputs("Current Position: not available\n", r.style.stream());
@@ -46,7 +47,27 @@ void show_current_position(Run& r, protocol::Link& link) {
         present::show_position(r.style, pos->lat, pos->lon);
 }
 
-// Step 4: the -f file into the receiver, waypoints, routes, tracks.
+// The progress line of the transfers, cleared before any message so that
+// the message starts a line of its own.
+struct ShownProgress {
+    core::Reporter& rep;
+    core::Progress progress;
+    explicit ShownProgress(core::Reporter& r) : rep(r), progress(r.stream()) {
+        rep.before_report = [this] { progress.finish(); };
+    }
+    ~ShownProgress() { rep.before_report = nullptr; }
+    ShownProgress(const ShownProgress&) = delete;
+    ShownProgress& operator=(const ShownProgress&) = delete;
+};
+
+std::string count_of(std::size_t n, const char* one, const char* many) {
+    return core::format("%zu %s", n, n == 1 ? one : many);
+}
+
+// Upload: the -f file into the receiver, waypoints, routes, tracks. A kind
+// the receiver has no protocol for is not sent; what could not go in is
+// told at the end, and the run fails, for the receiver lacks data the user
+// asked to put on it.
 void upload_file(Run& r, protocol::Link& link) {
     const core::Options& o = r.options;
     load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy);
@@ -64,27 +85,58 @@ void upload_file(Run& r, protocol::Link& link) {
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
     upload::fit_to_device(r.caps, r.store);
+    ShownProgress shown(r.reporter);
+    core::Progress* progress = &shown.progress;
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
-    if (wpts) upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name);
-    if (routes) upload::upload_routes(link, ctx, s.route_list, o.route_number);
-    if (tracks) upload::upload_tracks(link, ctx, s.track_list, o.track_name);
+    // A kind that is refused or that the receiver cannot take does not keep
+    // the others out; the status tells that not everything went in.
+    std::vector<std::string> left_out;
+    auto cannot = [&](const char* kind, std::size_t n, const char* one, const char* many) {
+        if (n > 0) left_out.push_back(core::format("receiver cannot take %s: %s not uploaded", kind,
+                                                   count_of(n, one, many).c_str()));
+    };
+    int refused = 0;
+    if (wpts) {
+        if (!upload::takes_waypoints(r.caps))
+            cannot("waypoints", upload::waypoints_to_send(s.waypoint_list, o.waypoint_name), "waypoint", "waypoints");
+        else if (upload::upload_waypoints(link, ctx, s.waypoint_list, o.waypoint_name, progress) < 0)
+            ++refused;
+    }
+    if (routes) {
+        if (!upload::takes_routes(r.caps))
+            cannot("routes", upload::routes_to_send(s.route_list, o.route_number), "route", "routes");
+        else if (upload::upload_routes(link, ctx, s.route_list, o.route_number, progress) < 0)
+            ++refused;
+    }
+    if (tracks) {
+        if (!upload::takes_tracks(r.caps))
+            cannot("tracks", upload::tracks_to_send(s.track_list, o.track_name), "track", "tracks");
+        else if (upload::upload_tracks(link, ctx, s.track_list, o.track_name, progress) < 0)
+            ++refused;
+    }
+    for (const std::string& text : left_out) r.reporter.report(false, core::MSG_TEXT, text);
+    if (refused > 0 || !left_out.empty()) r.reporter.failed = true;
 }
 
-// Step 5: the selected kinds from the receiver into the output file.
-void download_file(Run& r, protocol::Link& link, download::PacketGrammar& grammar, std::int64_t device_time) {
+// Download: the selected kinds from the receiver into the output file. A kind
+// the receiver has no protocol for is not asked for: it is written as an
+// empty list, after a warning.
+void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time) {
     const core::Options& o = r.options;
     download::DownloadState state;
-    download::Progress progress(r.reporter.stream());
-    struct ClearOnReport {
-        core::Reporter& rep;
-        ~ClearOnReport() { rep.before_report = nullptr; }
-    } clear{r.reporter};
-    r.reporter.before_report = [&progress] { progress.finish(); };
-    download::StoreActions actions(r.reporter, r.caps, r.store, state, &progress);
-    if (o.routes) r.store.route_list = download::download_routes(link, grammar, actions, state);
-    if (o.waypoints) r.store.waypoint_list = download::download_waypoints(link, grammar, actions, state);
-    if (o.tracks) r.store.track_list = download::download_tracks(link, grammar, actions, state);
+    ShownProgress shown(r.reporter);
+    download::StoreActions actions(r.reporter, r.caps, r.store, state, &shown.progress);
+    auto offered = [&](bool has, const char* kind) {
+        if (!has) r.reporter.warning(core::format("receiver has no %s transfer (skipped)", kind));
+        return has;
+    };
+    if (o.routes && offered(download::has_route_transfer(r.caps), "route"))
+        r.store.route_list = download::download_routes(grammar, actions, state);
+    if (o.waypoints && offered(download::has_waypoint_transfer(r.caps), "waypoint"))
+        r.store.waypoint_list = download::download_waypoints(grammar, actions, state);
+    if (o.tracks && offered(download::has_track_transfer(r.caps), "track"))
+        r.store.track_list = download::download_tracks(grammar, actions, state);
     // Records arrive as WGS 84 latitude/longitude, which is what a file
     // without datum or grid wants.
     if (o.grid || o.datum.value_or("WGS84") != "WGS84") convert_store(r, o.waypoints, o.routes, o.tracks);
@@ -102,29 +154,36 @@ void download_file(Run& r, protocol::Link& link, download::PacketGrammar& gramma
 int receiver_mode(Run& r) {
     serial::TransferLog log(r.options.log);
     serial::Port port(r.reporter, log, r.config.port.c_str());
-    protocol::Link link(port, r.caps, r.product, r.reporter);
-    download::PacketGrammar grammar(link);
+    serial::SerialLink serial_link(port, r.reporter);
+    protocol::Link link(serial_link, r.caps, r.product, r.reporter);
+    download::PacketGrammar grammar(link, log);
 
-    auto id = protocol::identify_receiver(link);
-    if (!id) {
-        std::fprintf(r.reporter.stream(), "%s: cannot identify GPS", core::program_name);
+    download::Identification id = download::identify_receiver(grammar);
+    switch (id.status) {
+    case download::Identification::Status::known: break;
+    case download::Identification::Status::no_answer:
+        std::fprintf(r.reporter.stream(), "%s: no answer from %s: is the receiver on and set to the Garmin interface?\n",
+                     core::program_name, serial_link.name());
+        return 255;
+    case download::Identification::Status::refused:
+        std::fprintf(r.reporter.stream(), "%s: cannot identify GPS\n", core::program_name);
         return 255;
     }
-    show_identity(*id);
-    std::int64_t device_time = protocol::read_receiver_time(link);
+    show_identity(id.identity);
+    std::int64_t device_time = download::read_receiver_time(grammar);
     show_time(device_time);
     std::fflush(stdout);
 
     if (r.options.upload)
         upload_file(r, link);
     else if (r.options.selection())
-        download_file(r, link, grammar, device_time);
+        download_file(r, grammar, device_time);
     else
-        show_current_position(r, link);
+        show_current_position(r, grammar);
 
     if (r.options.power_down) {
         int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
-        if (answer == 1) protocol::switch_off(link);
+        if (answer == 1) download::switch_off(grammar);
         if (answer == core::answer_no_terminal)
             r.reporter.report(false, core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }

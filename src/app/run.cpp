@@ -84,7 +84,7 @@ int run(Run& r, int argc, char** argv) {
     if (core::reconcile_options(r.options, r.config, r.style.dd_output, err) ==
         core::OptionsResult::missing_upload_file) {
         core::write_usage(err);
-        return 0;
+        return 255;
     }
     apply_options(r);
 

@@ -1,5 +1,8 @@
 #include "core/config.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -9,7 +12,7 @@ namespace core {
 namespace {
 
 bool opens(const std::string& candidate) {
-    std::FILE* f = std::fopen(candidate.c_str(), "rb");
+    std::FILE* f = std::fopen(candidate.c_str(), "rbe");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -330,6 +333,20 @@ struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// A preprocessor command runs on every file velmor reads, so it is taken
+// only from a file that no one but the user (or root) can have written.
+void drop_untrusted_cpp(Reporter& rep, int fd, const std::string& name, Config& cfg) {
+    if (cfg.cpp.empty()) return;
+    struct stat st;
+    const char* why = nullptr;
+    if (fstat(fd, &st) != 0) why = "cannot be checked";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) why = "writable by others";
+    else if (st.st_uid != geteuid() && st.st_uid != 0) why = "owned by another user";
+    if (!why) return;
+    rep.report(false, MSG_TEXT, "cpp: ignored in " + name + " (" + why + ")");
+    cfg.cpp.clear();
+}
+
 }  // namespace
 
 int read_config(Reporter& rep, std::FILE* in, const std::string& file_name, Config& cfg) {
@@ -346,9 +363,10 @@ int read_config(Reporter& rep, std::FILE* in, const std::string& file_name, Conf
 std::optional<std::string> load_config(Reporter& rep, Config& cfg, const std::string& system_file) {
     std::optional<std::string> name = find_config(system_file);
     if (!name) return std::nullopt;
-    std::unique_ptr<std::FILE, CloseFile> f(std::fopen(name->c_str(), "r"));
+    std::unique_ptr<std::FILE, CloseFile> f(std::fopen(name->c_str(), "re"));
     if (!f) rep.fatal(MSG_OPEN, *name);
     read_config(rep, f.get(), *name, cfg);
+    drop_untrusted_cpp(rep, fileno(f.get()), *name, cfg);
     return name;
 }
 

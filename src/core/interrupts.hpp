@@ -1,4 +1,4 @@
-// SIGINT, SIGTERM and SIGHUP as events of the run. The handlers only note
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE as events of the run. The handlers only note
 // the signal and make a descriptor readable; the wait loops poll that
 // descriptor beside the serial line and the terminal, and the long loops of
 // a conversion look at the flag, so that the run ends by the ordinary
@@ -8,9 +8,13 @@
 
 #include <signal.h>
 
+#include <iterator>
+
 namespace core {
 
-inline constexpr int handled_signals[3] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: standard output piped into a reader that has gone (`| head`)
+// would otherwise end velmor on the spot, with the line still raw.
+inline constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 class Interrupts {
 public:
@@ -31,7 +35,7 @@ public:
 private:
     int read_fd_ = -1;
     int write_fd_ = -1;
-    struct sigaction saved_[3]{};  // the dispositions found, in the order of handled_signals
+    struct sigaction saved_[std::size(handled_signals)]{};  // the dispositions found
 };
 
 // Exit status of a run ended by `sig` as a shell reports it (128 + sig).

@@ -47,7 +47,7 @@ class Reporter {
 public:
     explicit Reporter(std::FILE* err = stderr) : err_(err) {}
 
-    bool quiet = false;  // -i: code-100 warnings are dropped
+    bool quiet = false;  // -i: warnings (MSG_WARNING) are dropped
     // Set by an error that lets the run go on but makes its exit status 255
     // (a refused upload, an output file that could not be written).
     bool failed = false;

@@ -320,6 +320,28 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
     return OptionsResult::proceed;
 }
 
+namespace {
+
+// The datum and grid an output format can carry: WGS 84 always, and either
+// UTM (the grid is made UTM) or no grid at all.
+struct FormatLimits {
+    bool Options::*flag;
+    const char* datum_warning;
+    const char* grid_warning;
+    bool utm_only;
+};
+
+constexpr FormatLimits format_limits[] = {
+    {&Options::wpplus, "WP+ format currently supports WGS84 datum only\n\n", "WP+ format supports UTM grid only\n\n",
+     true},
+    {&Options::ozi, "OziExplorer output currently supports WGS84 datum only\n\n",
+     "OziExplorer file format is lon/lat only (no grid)\n\n", false},
+    {&Options::gpx, "GPX output currently supports WGS84 datum only\n\n", "GPX file format is lon/lat only (no grid)\n\n",
+     false},
+};
+
+}  // namespace
+
 OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, std::FILE* warn) {
     auto say = [warn](const char* text) { std::fputs(text, warn); };
 
@@ -357,36 +379,15 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, s
                 if (!o.zone) o.zone = cfg.zone;
             }
         }
-        if (o.wpplus) {
+        for (const FormatLimits& f : format_limits) {
+            if (!(o.*f.flag)) continue;
             if (o.datum && *o.datum != "WGS84") {
-                say("WP+ format currently supports WGS84 datum only\n\n");
+                say(f.datum_warning);
                 o.datum.reset();
             }
-            if (o.grid && *o.grid != "UTM") {
-                say("WP+ format supports UTM grid only\n\n");
-                o.grid = "UTM";
-                o.zone.reset();
-            }
-        }
-        if (o.ozi) {
-            if (o.datum && *o.datum != "WGS84") {
-                say("OziExplorer output currently supports WGS84 datum only\n\n");
-                o.datum.reset();
-            }
-            if (o.grid) {
-                say("OziExplorer file format is lon/lat only (no grid)\n\n");
-                o.grid.reset();
-                o.zone.reset();
-            }
-        }
-        if (o.gpx) {
-            if (o.datum && *o.datum != "WGS84") {
-                say("GPX output currently supports WGS84 datum only\n\n");
-                o.datum.reset();
-            }
-            if (o.grid) {
-                say("GPX file format is lon/lat only (no grid)\n\n");
-                o.grid.reset();
+            if (f.utm_only ? o.grid && *o.grid != "UTM" : o.grid.has_value()) {
+                say(f.grid_warning);
+                o.grid = f.utm_only ? std::optional<std::string>("UTM") : std::nullopt;
                 o.zone.reset();
             }
         }

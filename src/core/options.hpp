@@ -18,7 +18,7 @@ enum class OptionsResult {
     full_help,            // --help: the full help on standard output, exit 0
     version,              // --version: versions and files in use, exit 0
     usage_error,          // unknown option or missing argument: usage, exit 255
-    missing_upload_file,  // -u without -f: usage, exit 0
+    missing_upload_file,  // -u without -f: usage, exit 255
 };
 
 // Reads argv[1..] with POSIX getopt conventions (options end at the first

@@ -1,5 +1,6 @@
 #include "core/output_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,25 +20,66 @@ OutputFile::OutputFile(Reporter& rep, const std::string& path, bool fatal_open) 
     if (path_.empty()) f_ = stdout;
 }
 
+namespace {
+
+// `path` with every symbolic link at its end followed, also to a file that
+// does not exist yet: the replacement goes where the link points and the
+// link stays. Relative link texts count from the link's directory.
+std::string link_target(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = readlink(path.c_str(), text.data(), text.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) break;
+        text.resize(static_cast<std::size_t>(n));
+        std::size_t slash = path.rfind('/');
+        path = text[0] == '/' || slash == std::string::npos ? text : path.substr(0, slash + 1) + text;
+    }
+    return path;
+}
+
+// The directory entry of a rename is on disk only once its directory is.
+void sync_directory_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
 bool OutputFile::open_target() {
+    target_ = link_target(path_);
     struct stat st;
-    bool exists = stat(path_.c_str(), &st) == 0;
+    bool exists = stat(target_.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or pipe is written in place; renaming over it would
         // replace the device node.
-        f_ = std::fopen(path_.c_str(), "w");
+        f_ = std::fopen(target_.c_str(), "we");
         return f_ != nullptr;
     }
-    temp_ = path_ + ".velmor-XXXXXX";
-    int fd = mkstemp(temp_.data());
+    temp_ = target_ + ".velmor-XXXXXX";
+    int fd = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd < 0) {
         temp_.clear();
         return false;
     }
-    // mkstemp gives 0600; a new data file gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    // mkstemp gives 0600; a new data file gets the usual permissions, a
+    // replaced one keeps its own mode and, where we may, its owner.
+    if (exists) {
+        // Mode after owner: a change of owner may clear set-id bits.
+        if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // not ours to give away: the new file stays ours, in our group
+        }
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     f_ = fdopen(fd, "w");
     if (!f_) {
         close(fd);
@@ -54,7 +96,6 @@ OutputFile::~OutputFile() {
     if (!temp_.empty()) unlink(temp_.c_str());
 }
 
-
 void OutputFile::write(std::string_view text) {
     rep_.check_interrupt();
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f_);
@@ -64,19 +105,26 @@ void OutputFile::commit() {
     if (committed_) return;
     if (is_stdout()) {
         committed_ = true;
+        bool bad = std::fflush(stdout) != 0 || std::ferror(stdout);
+        // A reader that went away (SIGPIPE) ends the run by the signal, with
+        // no write error to report.
         rep_.check_interrupt();
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) rep_.fatal(MSG_WRITE, "standard output");
+        if (bad) rep_.fatal(MSG_WRITE, "standard output");
         return;
     }
-    // A run that a signal ended has a partial result: it stays out of place.
-    rep_.check_interrupt();
     bool bad = std::ferror(f_) != 0;
     bad = (std::fflush(f_) != 0) || bad;
     bad = (fsync(fileno(f_)) != 0 && errno != EINVAL) || bad;
     bad = (std::fclose(f_) != 0) || bad;
     f_ = nullptr;
-    committed_ = true;  // the stream is gone either way
-    if (!bad && !temp_.empty() && std::rename(temp_.c_str(), path_.c_str()) != 0) bad = true;
+    // A run that a signal ended has a partial result: it stays out of place
+    // (the destructor removes it).
+    rep_.check_interrupt();
+    committed_ = true;
+    if (!bad && !temp_.empty()) {
+        bad = std::rename(temp_.c_str(), target_.c_str()) != 0;
+        if (!bad) sync_directory_of(target_);
+    }
     if (bad) {
         if (!temp_.empty()) unlink(temp_.c_str());
         rep_.fatal(MSG_WRITE, path_);

@@ -1,6 +1,8 @@
 // Output files that never leave a half-written result behind: the data goes
 // to a temporary file beside the target, which replaces the target only once
-// everything was written and flushed.
+// everything was written and is on disk. A symbolic link is followed to the
+// file it names, which is replaced (the link stays); a replaced file keeps
+// its mode and, where the user may give it, its owner.
 #pragma once
 
 #include <cstdio>
@@ -16,7 +18,7 @@ namespace core {
 class OutputFile {
 public:
     // Standard output when `path` is empty. Creating the temporary file
-    // fails with fatal code 7 naming `path`; with `fatal_open` false the
+    // fails with fatal MSG_OPEN naming `path`; with `fatal_open` false the
     // failure is reported without ending the run and standard output is
     // used instead (the writers' overwrite case), and the run's exit status
     // becomes 255.
@@ -34,7 +36,7 @@ public:
     void write(std::string_view text);
 
     // Flushes and closes, then renames over the target. Any write error is
-    // fatal code 9 naming the target ("standard output" for stdout).
+    // fatal MSG_WRITE naming the target ("standard output" for stdout).
     void commit();
 
 private:
@@ -42,6 +44,7 @@ private:
 
     Reporter& rep_;
     std::string path_;
+    std::string target_;  // path_ with symbolic links followed
     std::string temp_;
     std::FILE* f_ = nullptr;
     bool committed_ = false;

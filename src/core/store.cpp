@@ -108,40 +108,40 @@ std::size_t WaypointIndex::home(std::uint64_t h) const {
 }
 
 std::size_t WaypointIndex::slot_of(std::string_view name, std::uint64_t h) const {
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = home(h);
-    for (;; i = (i + 1) & mask) {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t i = home(h);; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (!s.wp || (s.hash == h && equal_nocase(s.wp->name.view(), name))) return i;
+        if (s.entry == 0 || (s.tag == tag && equal_nocase(entries_[s.entry - 1]->name.view(), name))) return i;
     }
 }
 
 void WaypointIndex::grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-    std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (!s.wp) continue;
-        // The names are distinct already: only a free slot is wanted.
-        std::size_t i = home(s.hash);
-        while (slots_[i].wp) i = (i + 1) & mask;
-        slots_[i] = s;
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    // The names are distinct already: only a free slot is wanted.
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        std::uint64_t h = hash(entries_[e]->name.view());
+        std::size_t i = home(h);
+        while (slots_[i].entry) i = (i + 1) & mask;
+        slots_[i] = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(e + 1)};
     }
 }
 
 bool WaypointIndex::add(Waypoint* wp) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
+    if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
     std::uint64_t h = hash(wp->name.view());
     Slot& s = slots_[slot_of(wp->name.view(), h)];
-    if (s.wp) return false;
-    s = Slot{h, wp};
-    ++used_;
+    if (s.entry) return false;
+    entries_.push_back(wp);
+    s = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(entries_.size())};
     return true;
 }
 
 Waypoint* WaypointIndex::find(std::string_view name) const {
     if (slots_.empty()) return nullptr;
-    return slots_[slot_of(name, hash(name))].wp;
+    const Slot& s = slots_[slot_of(name, hash(name))];
+    return s.entry ? entries_[s.entry - 1] : nullptr;
 }
 
 }  // namespace core

@@ -143,7 +143,7 @@ private:
 class Reporter;
 
 // Lookups; names compare ignoring case unless said otherwise.
-// find_waypoint reports fatal code 10 when nothing matches.
+// find_waypoint reports fatal MSG_NO_WAYPOINT when nothing matches.
 Waypoint* find_waypoint(Reporter& rep, const std::vector<Waypoint*>& list, std::string_view name);
 bool waypoint_name_exists(const std::vector<Waypoint*>& list, std::string_view name);
 Route* find_route(const std::vector<Route*>& list, int number);
@@ -155,7 +155,7 @@ bool track_name_exists(const std::vector<Track*>& list, std::string_view name); 
 bool needs_quoting(std::string_view text);
 
 // Replaces every character that is not a letter, digit or '-' among the
-// first 255 by '-', with one code-100 warning per replacement.
+// first 255 by '-', with one warning (MSG_WARNING) per replacement.
 std::string clean_name(Reporter& rep, std::string_view name);
 
 std::string upper_case(std::string_view text);
@@ -172,23 +172,25 @@ public:
     bool contains(std::string_view name) const { return find(name) != nullptr; }
     void clear() {
         slots_.clear();
-        used_ = 0;
+        entries_.clear();
     }
 
 private:
-    // Open addressing over (hash, record): a lookup touches one slot and,
-    // on a hash match, the record's name; nothing is copied or allocated
-    // per entry.
+    // Open addressing over compact slots: 32 bits of the name's hash and
+    // the number of the entry (0: empty; 32 bits count more records than
+    // memory holds), at most three quarters full; a lookup reads the
+    // record's name only on a hash match, and nothing is copied or
+    // allocated per entry beyond its pointer.
     struct Slot {
-        std::uint64_t hash = 0;
-        Waypoint* wp = nullptr;  // null: empty
+        std::uint32_t tag = 0;
+        std::uint32_t entry = 0;  // index into entries_ plus one
     };
     static std::uint64_t hash(std::string_view s) noexcept;
     std::size_t home(std::uint64_t h) const;
     std::size_t slot_of(std::string_view name, std::uint64_t h) const;  // match or empty
     void grow();
-    std::vector<Slot> slots_;  // size a power of two, at most half full
-    std::size_t used_ = 0;
+    std::vector<Slot> slots_;  // size a power of two
+    std::vector<Waypoint*> entries_;
 };
 
 }  // namespace core

@@ -10,19 +10,25 @@ namespace download {
 
 using namespace protocol;
 
-PacketGrammar::PacketGrammar(Link& link, TransferActions* actions)
-    : link_(link), actions_(actions ? actions : &consume_) {
-    link_.set_parser(this);
+namespace {
+
+Sentence said(Sentence::Kind kind) {
+    Sentence s;
+    s.kind = kind;
+    return s;
 }
 
-PacketGrammar::~PacketGrammar() { link_.set_parser(nullptr); }
+}  // namespace
+
+PacketGrammar::PacketGrammar(Link& link, core::TransferLog& log, TransferActions* actions)
+    : link_(link), log_(log), actions_(actions ? actions : &consume_) {}
 
 int PacketGrammar::peek() {
     if (look_ < 0) look_ = link_.read_packet(look_packet_);
     return look_;
 }
 
-const serial::Packet& PacketGrammar::take() {
+const protocol::Packet& PacketGrammar::take() {
     look_ = -1;
     return look_packet_;
 }
@@ -38,64 +44,59 @@ void PacketGrammar::parse_error() {
     link_.reporter().fatal(core::MSG_SERIAL_PARSE, "parse error");
 }
 
-int PacketGrammar::parse_sentence(bool silence_ok) {
+Sentence PacketGrammar::parse_sentence() {
+    using K = Sentence::Kind;
     bool after_command = false;
     for (;;) {
         int t = peek();
         if (t == 0) {
             look_ = -1;  // a time-out is over once seen; the next call reads again
-            if (after_command) return 0;
-            if (silence_ok) return -1;
-            parse_error();
+            return said(after_command ? K::other : K::end);
         }
         switch (t) {
-        case VM_PKTID_ACK_BYTE: ack_sentence(take(), 6); return 0;
-        case VM_PKTID_NAK_BYTE: ack_sentence(take(), 21); return 0;
         case VM_PKTID_PRODUCT_DATA: return product_sentence();
         case VM_PKTID_COMMAND_DATA:
             // a010_011: a command from the device ends no exchange.
             take();
             after_command = true;
             continue;
-        case VM_PKTID_DATE_TIME_DATA: date_time(take()); return 0;
-        case VM_PKTID_POSITION_DATA: position(take()); return 0;
+        case VM_PKTID_DATE_TIME_DATA: return date_time(take());
+        case VM_PKTID_POSITION_DATA: return position(take());
         case VM_PKTID_PVT_DATA:
         case VM_PKTID_FITNESS_USER_PROFILE:
         case VM_PKTID_WORKOUT_LIMITS:
-        case VM_PKTID_COURSE_LIMITS: take(); return 0;
+        case VM_PKTID_COURSE_LIMITS: take(); return said(K::other);
         case VM_PKTID_RECORDS:
             // Its count is not used: the transfer-complete packet ends the
             // transfer. The actions may show it as progress.
             actions_->records(take());
             records_sentence();
-            return 0;
+            return said(K::transfer);
         default: parse_error();
         }
     }
 }
 
-void PacketGrammar::ack_sentence(const serial::Packet& p, int kind) {
-    if (p.length == 0) link_.reporter().fatal(core::MSG_TEXT, "invalid ACK/NAK record");
-    link_.ack.last_kind = kind;
-    link_.ack.acked_id = p.data[0];
-    if (kind == 6) link_.ack.awaiting = false;
+Sentence PacketGrammar::expect_sentence() {
+    Sentence s = parse_sentence();
+    if (s.kind == Sentence::Kind::end) parse_error();
+    return s;
 }
 
-int PacketGrammar::product_sentence() {
+Sentence PacketGrammar::product_sentence() {
     core::Reporter& rep = link_.reporter();
-    serial::TransferLog& log = link_.port().log();
-    if (decode_product_data(rep, link_.product(), take().bytes()) < 0) return 1;
+    if (decode_product_data(rep, link_.product(), take().bytes()) < 0) return said(Sentence::Kind::product_refused);
     int t = peek();
     if (t == VM_PKTID_PROTOCOL_ARRAY) {
-        if (decode_protocol_array(rep, log, link_.caps(), take().bytes()) < 0)
-            install_fallback(rep, log, link_.caps(), link_.product());
-        return 0;
+        if (decode_protocol_array(rep, log_, link_.caps(), take().bytes()) < 0)
+            install_fallback(rep, log_, link_.caps(), link_.product());
+        return said(Sentence::Kind::product);
     }
     // No array follows (the short time-out ended the wait, or another
     // packet came, which stays the lookahead of the next sentence).
     if (t == 0) look_ = -1;
-    install_fallback(rep, log, link_.caps(), link_.product());
-    return 0;
+    install_fallback(rep, log_, link_.caps(), link_.product());
+    return said(Sentence::Kind::product);
 }
 
 namespace {
@@ -146,7 +147,7 @@ void PacketGrammar::list_transfer(int item, int end, ItemAction on_item, EndActi
     for (;;) {
         int t = expect_any();
         if (t == item) {
-            const serial::Packet& p = take();
+            const protocol::Packet& p = take();
             if (on_item) (actions_->*on_item)(p);
         } else if (t == end) {
             take();
@@ -250,25 +251,29 @@ void PacketGrammar::course_track_transfer() {
     take();
 }
 
-void PacketGrammar::date_time(const serial::Packet& p) {
+Sentence PacketGrammar::date_time(const protocol::Packet& p) {
     core::Reporter& rep = link_.reporter();
     const Capabilities& caps = link_.caps();
     if (caps.date_time != 0) rep.fatal(core::MSG_TEXT, "A60X protocol not supported by GPS");
     if (caps.date_time_type == -1) rep.fatal(core::MSG_TEXT, "record type not set for A600");
     if (caps.date_time_type != 600) rep.fatal(core::MSG_TEXT, "unknown record type for A600");
-    link_.cells.device_time = decode_d600(rep, p);
+    Sentence s = said(Sentence::Kind::date_time);
+    s.time = decode_d600(rep, p);
+    return s;
 }
 
-void PacketGrammar::position(const serial::Packet& p) {
+Sentence PacketGrammar::position(const protocol::Packet& p) {
     core::Reporter& rep = link_.reporter();
     const Capabilities& caps = link_.caps();
     if (caps.position != 0) rep.fatal(core::MSG_TEXT, "A70X protocol not supported by GPS");
     if (caps.position_type == -1) rep.fatal(core::MSG_TEXT, "record type not set for A700");
     if (caps.position_type != 700) rep.fatal(core::MSG_TEXT, "unknown record type for A700");
-    link_.cells.position = decode_d700(rep, p);
+    Sentence s = said(Sentence::Kind::position);
+    s.position = decode_d700(rep, p);
+    return s;
 }
 
-std::int64_t decode_d600(core::Reporter& rep, const serial::Packet& p) {
+std::int64_t decode_d600(core::Reporter& rep, const protocol::Packet& p) {
     if (p.length < 8) rep.fatal(core::MSG_TEXT, "invalid D600 record");
     const std::uint8_t* d = p.data.data();
     std::tm tm{};
@@ -296,15 +301,15 @@ double read_double(const std::uint8_t* p) {
 
 }  // namespace
 
-Position decode_d700(core::Reporter& rep, const serial::Packet& p) {
+Position decode_d700(core::Reporter& rep, const protocol::Packet& p) {
     if (p.length < 16) rep.fatal(core::MSG_TEXT, "invalid D700 record");
     constexpr double pi = 3.141592653589793;
     return Position{read_double(&p.data[0]) * 180 / pi, read_double(&p.data[8]) * 180 / pi};
 }
 
-void run_transfer(Link& link, int command) {
-    link.send_command(command);
-    link.parser().parse_sentence();
+void run_transfer(PacketGrammar& grammar, int command) {
+    grammar.link().send_command(command);
+    grammar.expect_sentence();
 }
 
 }  // namespace download

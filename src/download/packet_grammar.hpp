@@ -4,15 +4,17 @@
 // reads exactly one sentence and returns as soon as it is complete.
 //
 // Hand-written recursive descent over the grammar's rules, one function per
-// sentence kind, lists read by loops. The waypoint, route and track records
-// are decoded by plug-in actions (TransferActions); without them those
-// transfers, like every other transfer, are only consumed.
+// sentence kind, lists read by loops. It pulls its tokens from the Link and
+// returns what a sentence said (Sentence); the waypoint, route and track
+// records are decoded by plug-in actions (TransferActions), without which
+// those transfers, like every other transfer, are only consumed.
+// Acknowledgements never reach it: they belong to the transport.
 #pragma once
 
 #include <cstdint>
 
+#include "core/transfer_log.hpp"
 #include "protocol/link.hpp"
-#include "serial/frame.hpp"
 
 namespace download {
 
@@ -23,20 +25,20 @@ public:
     virtual ~TransferActions() = default;
 
     // The records packet that opens every transfer (its announced count).
-    virtual void records(const serial::Packet&) {}
+    virtual void records(const protocol::Packet&) {}
 
     // a100: each waypoint packet (vm_pktid_wpt_data, then the waypoints
     // list step), then the end of the transfer (with or without waypoints).
-    virtual void waypoint(const serial::Packet&) {}
+    virtual void waypoint(const protocol::Packet&) {}
     virtual void waypoints_end() {}
 
     // a200_201: routes_begin is the empty action before `routes` (clear the
     // route counter); each route is a header, its points (with link packets
     // in between under A201), then route_end. routes_end closes the transfer.
     virtual void routes_begin() {}
-    virtual void route_header(const serial::Packet&) {}
-    virtual void route_waypoint(const serial::Packet&) {}
-    virtual void route_link(const serial::Packet&) {}
+    virtual void route_header(const protocol::Packet&) {}
+    virtual void route_waypoint(const protocol::Packet&) {}
+    virtual void route_link(const protocol::Packet&) {}
     virtual void route_end() {}
     virtual void routes_end() {}
 
@@ -46,8 +48,8 @@ public:
     // transfer and says which of its three forms it had.
     enum class TrackForm { empty, points, tracks };
     virtual void tracks_begin() {}
-    virtual void track_header(const serial::Packet&) {}
-    virtual void track_point(const serial::Packet&) {}
+    virtual void track_header(const protocol::Packet&) {}
+    virtual void track_point(const protocol::Packet&) {}
     virtual void track_end() {}
     virtual void tracks_end(TrackForm) {}
 
@@ -55,47 +57,71 @@ public:
     virtual void course_track_end() {}
 };
 
-class PacketGrammar : public protocol::SentenceParser {
-public:
-    explicit PacketGrammar(protocol::Link& link, TransferActions* actions = nullptr);
-    ~PacketGrammar() override;
+struct Position {
+    double lat = 0;  // degrees, WGS 84
+    double lon = 0;
+};
 
-    int parse_sentence(bool silence_ok = false) override;
+// What one sentence said.
+struct Sentence {
+    enum class Kind {
+        end,              // the input ended before a sentence began
+        product,          // product data (and protocol array) decoded
+        product_refused,  // product data the decoder refused
+        date_time,
+        position,
+        transfer,  // a records transfer, through the actions
+        other,     // a packet or exchange that carries nothing for us
+    };
+    Kind kind = Kind::end;
+    std::int64_t time = -1;  // date_time: seconds since 1970 UTC
+    Position position{};     // position
+};
+
+class PacketGrammar {
+public:
+    PacketGrammar(protocol::Link& link, core::TransferLog& log, TransferActions* actions = nullptr);
+
+    // Reads one sentence; the end of the input inside one is a parse error.
+    Sentence parse_sentence();
+    // The same, where the end of the input before it is one too.
+    Sentence expect_sentence();
 
     void set_actions(TransferActions* a) { actions_ = a ? a : &consume_; }
+    protocol::Link& link() { return link_; }
 
 private:
     int peek();                       // the lookahead token, read when needed
-    const serial::Packet& take();     // consumes the lookahead
+    const protocol::Packet& take();     // consumes the lookahead
     int expect_any();                 // peek; end of input is a parse error
     [[noreturn]] void parse_error();
 
-    int product_sentence();
+    Sentence product_sentence();
     void records_sentence();
-    using ItemAction = void (TransferActions::*)(const serial::Packet&);
+    using ItemAction = void (TransferActions::*)(const protocol::Packet&);
     using EndAction = void (TransferActions::*)();
     void list_transfer(int item, int end, ItemAction on_item = nullptr, EndAction on_end = nullptr);
     void route_transfer();
     void track_transfer();
     void course_track_transfer();
-    void date_time(const serial::Packet& p);
-    void position(const serial::Packet& p);
-    void ack_sentence(const serial::Packet& p, int kind);
+    Sentence date_time(const protocol::Packet& p);
+    Sentence position(const protocol::Packet& p);
 
     protocol::Link& link_;
+    core::TransferLog& log_;
     TransferActions consume_;
     TransferActions* actions_;
     int look_ = -1;  // -1: no lookahead read yet
-    serial::Packet look_packet_;
+    protocol::Packet look_packet_;
 };
 
 // The D600 date and time record as seconds since 1970. Garmin's clock runs
 // in UTC, so the fields are read as UTC whatever the local time zone.
-std::int64_t decode_d600(core::Reporter& rep, const serial::Packet& p);
-protocol::Position decode_d700(core::Reporter& rep, const serial::Packet& p);
+std::int64_t decode_d600(core::Reporter& rep, const protocol::Packet& p);
+Position decode_d700(core::Reporter& rep, const protocol::Packet& p);
 
 // A download operation's exchange: sends `command` (acknowledged) and reads
 // the transfer sentence it starts, through the grammar's actions.
-void run_transfer(protocol::Link& link, int command);
+void run_transfer(PacketGrammar& grammar, int command);
 
 }  // namespace download

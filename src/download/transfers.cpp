@@ -1,8 +1,5 @@
 #include "download/transfers.hpp"
 
-#include <unistd.h>
-
-#include <chrono>
 #include <utility>
 
 #include "download/route_track_records.hpp"
@@ -13,63 +10,18 @@ namespace download {
 
 using core::MSG_TEXT;
 
-// ---- progress ------------------------------------------------------------------
-
-namespace {
-
-std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-constexpr std::int64_t progress_interval_ms = 250;
-
-}  // namespace
-
-Progress::Progress(std::FILE* out) {
-    if (out && isatty(fileno(out))) out_ = out;
-}
-
-void Progress::start(int announced) {
-    announced_ = announced;
-    received_ = 0;
-    next_ms_ = now_ms() + progress_interval_ms;
-}
-
-void Progress::record() {
-    ++received_;
-    if (!out_) return;
-    std::int64_t now = now_ms();
-    if (now < next_ms_) return;
-    next_ms_ = now + progress_interval_ms;
-    show();
-}
-
-void Progress::show() {
-    int n = std::fprintf(out_, "\r%d of %d records", received_, announced_) - 1;  // without the \r
-    if (n > shown_width_) shown_width_ = n;
-    std::fflush(out_);
-}
-
-void Progress::finish() {
-    if (!out_ || shown_width_ == 0) return;
-    std::fprintf(out_, "\r%*s\r", shown_width_, "");
-    std::fflush(out_);
-    shown_width_ = 0;
-}
-
 // ---- actions ---------------------------------------------------------------------
 
 StoreActions::StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store,
-                           DownloadState& state, Progress* progress)
+                           DownloadState& state, core::Progress* progress)
     : rep_(rep), caps_(caps), store_(store), state_(state), progress_(progress),
       ctx_{rep, store.flags, state.counters, store.names} {}
 
-void StoreActions::count_record() {
-    if (progress_) progress_->record();
+void StoreActions::count_record(const protocol::Packet& p) {
+    if (progress_) progress_->record(core::packet_wire_bytes(p.length));
 }
 
-void StoreActions::records(const serial::Packet& p) {
+void StoreActions::records(const protocol::Packet& p) {
     if (!progress_) return;
     // The count only informs the display; the transfer-complete packet ends
     // the transfer whatever it said.
@@ -98,8 +50,8 @@ const WaypointCodec* transfer_waypoint_codec(int type) {
     return nullptr;
 }
 
-void StoreActions::waypoint(const serial::Packet& p) {
-    count_record();
+void StoreActions::waypoint(const protocol::Packet& p) {
+    count_record(p);
     if (caps_.waypoint_transfer != 0) rep_.fatal(MSG_TEXT, "A10X protocol not supported by GPS");
     int type = caps_.waypoint_type;
     if (type == -1) rep_.fatal(MSG_TEXT, "record type not set for A100");
@@ -124,8 +76,8 @@ void StoreActions::waypoints_end() {
 
 void StoreActions::routes_begin() { state_.counters.route = 0; }
 
-void StoreActions::route_header(const serial::Packet& p) {
-    count_record();
+void StoreActions::route_header(const protocol::Packet& p) {
+    count_record(p);
     int transfer = caps_.route_transfer;
     if (transfer != 0 && transfer != 1) rep_.fatal(MSG_TEXT, "A20X protocol not supported by GPS");
     const char* proto = transfer == 0 ? "A200" : "A201";
@@ -138,8 +90,8 @@ void StoreActions::route_header(const serial::Packet& p) {
     points_.clear();
 }
 
-void StoreActions::route_waypoint(const serial::Packet& p) {
-    count_record();
+void StoreActions::route_waypoint(const protocol::Packet& p) {
+    count_record(p);
     if (caps_.route_transfer != 0 && caps_.route_transfer != 1)
         rep_.fatal(MSG_TEXT, "A20X protocol not supported by GPS");
     const WaypointCodec* codec = transfer_waypoint_codec(caps_.route_waypoint_type);
@@ -150,7 +102,7 @@ void StoreActions::route_waypoint(const serial::Packet& p) {
     points_.push_back(known_waypoint(decode_waypoint(*codec, ctx_, p.bytes()), known));
 }
 
-void StoreActions::route_link(const serial::Packet&) { count_record(); }
+void StoreActions::route_link(const protocol::Packet& p) { count_record(p); }
 
 void StoreActions::route_end() {
     open_->points = std::move(points_);
@@ -166,8 +118,8 @@ void StoreActions::routes_end() {
 
 void StoreActions::tracks_begin() { state_.counters.track = 0; }
 
-void StoreActions::track_header(const serial::Packet& p) {
-    count_record();
+void StoreActions::track_header(const protocol::Packet& p) {
+    count_record(p);
     clear_segment_counters();
     int transfer = caps_.track_transfer;
     if (transfer == 0) rep_.fatal(MSG_TEXT, "incorrect A300 protocol");
@@ -182,8 +134,8 @@ void StoreActions::track_header(const serial::Packet& p) {
     points_.clear();
 }
 
-void StoreActions::track_point(const serial::Packet& p) {
-    count_record();
+void StoreActions::track_point(const protocol::Packet& p) {
+    count_record(p);
     int transfer = caps_.track_transfer;
     if (transfer < 0 || transfer > 2) rep_.fatal(MSG_TEXT, "A30X protocol not supported by GPS (1)");
     const TrackPointCodec* codec = find_track_point_codec(caps_.track_point_type);
@@ -225,12 +177,12 @@ void StoreActions::course_track_end() { clear_segment_counters(); }
 namespace {
 
 template <class T>
-std::vector<T*> download(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<T*> download(PacketGrammar& grammar, StoreActions& actions,
                          std::vector<T*>& cell, int command, const char* leak_warning) {
-    if (!cell.empty()) link.reporter().report(false, MSG_TEXT, leak_warning);
+    if (!cell.empty()) grammar.link().reporter().report(false, MSG_TEXT, leak_warning);
     cell.clear();
     grammar.set_actions(&actions);
-    run_transfer(link, command);
+    run_transfer(grammar, command);
     actions.end_transfer();
     grammar.set_actions(nullptr);
     std::vector<T*> list = std::move(cell);
@@ -240,21 +192,21 @@ std::vector<T*> download(protocol::Link& link, PacketGrammar& grammar, StoreActi
 
 }  // namespace
 
-std::vector<core::Waypoint*> download_waypoints(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Waypoint*> download_waypoints(PacketGrammar& grammar, StoreActions& actions,
                                                 DownloadState& state) {
-    return download(link, grammar, actions, state.waypoint_cell, protocol::VM_CMND_TRANSFER_WPT,
+    return download(grammar, actions, state.waypoint_cell, protocol::VM_CMND_TRANSFER_WPT,
                     "possible memory leak while reading waypoints");
 }
 
-std::vector<core::Route*> download_routes(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Route*> download_routes(PacketGrammar& grammar, StoreActions& actions,
                                           DownloadState& state) {
-    return download(link, grammar, actions, state.route_cell, protocol::VM_CMND_TRANSFER_RTE,
+    return download(grammar, actions, state.route_cell, protocol::VM_CMND_TRANSFER_RTE,
                     "possible memory leak while reading routes");
 }
 
-std::vector<core::Track*> download_tracks(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Track*> download_tracks(PacketGrammar& grammar, StoreActions& actions,
                                           DownloadState& state) {
-    return download(link, grammar, actions, state.track_cell, protocol::VM_CMND_TRANSFER_TRK,
+    return download(grammar, actions, state.track_cell, protocol::VM_CMND_TRANSFER_TRK,
                     "possible memory leak while reading tracks");
 }
 

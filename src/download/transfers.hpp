@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/progress.hpp"
 #include "core/store.hpp"
 #include "download/packet_grammar.hpp"
 #include "download/record_fields.hpp"
@@ -19,30 +20,11 @@ struct WaypointCodec;
 // D100-D110, D150, D151, D152, D154, D155; nullptr for any other type.
 const WaypointCodec* transfer_waypoint_codec(int type);
 
-// How many records of the announced count have arrived, on a terminal.
-// Rewritten at most a few times per second and cleared at the end, so a
-// long transfer shows it is alive; silent on anything but a terminal.
-class Progress {
-public:
-    // `out` is shown the count only when it is a terminal.
-    explicit Progress(std::FILE* out);
-    ~Progress() { finish(); }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
-
-    void start(int announced);
-    void record();
-    void finish();  // clears the line
-
-private:
-    void show();
-
-    std::FILE* out_ = nullptr;  // nullptr: not a terminal
-    int announced_ = 0;
-    int received_ = 0;
-    std::int64_t next_ms_ = 0;
-    int shown_width_ = 0;
-};
+// Whether the receiver announced a transfer protocol for the kind; one it
+// did not is never asked for.
+inline bool has_waypoint_transfer(const protocol::Capabilities& caps) { return caps.waypoint_transfer >= 0; }
+inline bool has_route_transfer(const protocol::Capabilities& caps) { return caps.route_transfer >= 0; }
+inline bool has_track_transfer(const protocol::Capabilities& caps) { return caps.track_transfer >= 0; }
 
 // The result cells of the three transfers and the state that outlives one
 // download: the known waypoints of the run and the decoders' counters.
@@ -64,23 +46,23 @@ struct DownloadState {
 class StoreActions : public TransferActions {
 public:
     StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store, DownloadState& state,
-                 Progress* progress = nullptr);
+                 core::Progress* progress = nullptr);
 
-    void records(const serial::Packet& p) override;
+    void records(const protocol::Packet& p) override;
 
-    void waypoint(const serial::Packet& p) override;
+    void waypoint(const protocol::Packet& p) override;
     void waypoints_end() override;
 
     void routes_begin() override;
-    void route_header(const serial::Packet& p) override;
-    void route_waypoint(const serial::Packet& p) override;
-    void route_link(const serial::Packet& p) override;
+    void route_header(const protocol::Packet& p) override;
+    void route_waypoint(const protocol::Packet& p) override;
+    void route_link(const protocol::Packet& p) override;
     void route_end() override;
     void routes_end() override;
 
     void tracks_begin() override;
-    void track_header(const serial::Packet& p) override;
-    void track_point(const serial::Packet& p) override;
+    void track_header(const protocol::Packet& p) override;
+    void track_point(const protocol::Packet& p) override;
     void track_end() override;
     void tracks_end(TrackForm form) override;
     void course_track_end() override;
@@ -95,13 +77,13 @@ private:
     // tells which.
     core::Waypoint* known_waypoint(core::Waypoint&& wp, bool& known);
     void clear_segment_counters();
-    void count_record();
+    void count_record(const protocol::Packet& p);
 
     core::Reporter& rep_;
     const protocol::Capabilities& caps_;
     core::Store& store_;
     DownloadState& state_;
-    Progress* progress_;
+    core::Progress* progress_;
     DecodeContext ctx_;
 
     std::vector<core::Waypoint*> waypoints_;
@@ -114,11 +96,11 @@ private:
 // The download operations: each sends its transfer command, reads the
 // transfer and hands over the list (the cell is emptied). A list still in
 // the cell from an earlier transfer gives the memory-leak warning first.
-std::vector<core::Waypoint*> download_waypoints(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Waypoint*> download_waypoints(PacketGrammar& grammar, StoreActions& actions,
                                                 DownloadState& state);
-std::vector<core::Route*> download_routes(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Route*> download_routes(PacketGrammar& grammar, StoreActions& actions,
                                           DownloadState& state);
-std::vector<core::Track*> download_tracks(protocol::Link& link, PacketGrammar& grammar, StoreActions& actions,
+std::vector<core::Track*> download_tracks(PacketGrammar& grammar, StoreActions& actions,
                                           DownloadState& state);
 
 }  // namespace download

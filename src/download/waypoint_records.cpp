@@ -1,5 +1,6 @@
 #include "download/waypoint_records.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -59,6 +60,15 @@ std::uint8_t colour_display_out(const Waypoint& wp, ColorRecord rec) {
     if (wp.display == 1) b |= 0x20;
     if (wp.display == 3) b |= 0x40;
     return static_cast<std::uint8_t>(b);
+}
+
+// Whole metres for a 16-bit altitude field, held to what it can carry; a
+// missing value (NaN) goes out as 0, like no altitude.
+std::int64_t altitude_field(double alt) {
+    if (std::isnan(alt)) return 0;
+    if (alt >= 32767) return 32767;
+    if (alt <= -32768) return -32768;
+    return std::lround(alt);
 }
 
 bool valid_new_class(int c) { return c == 0 || (c >= 64 && c <= 70) || (c >= 128 && c <= 132); }
@@ -360,6 +370,7 @@ VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
     write_byte(4, p + 8);
     put_lat(c, wp.lat, PR::coarse, p + 9);
     put_lon(c, wp.lon, PR::coarse, p + 13);
+    write_s16(c.rep, altitude_field(wp.alt), p + 17);
     put_fixed_text("", p + 19, 24);
     put_fixed_text("", p + 43, 2);
     put_fixed_text("", p + 45, 30);

@@ -123,25 +123,122 @@ long whole(long double v) {
 
 }  // namespace
 
+namespace {
+
+// Degrees, minutes and hundredths of seconds of a magnitude below 2^40
+// degrees, from the exact binary value: the value in hundredths of a second
+// is the 64-bit significand times 360000 over a power of two, so the
+// whole hundredths and the remainder come out of one 128-bit product.
+// Seconds from 59.95 on carry into the minute and read 0.00; the others
+// round half to even, as printf rounds the seconds.
+bool dms_units(long double m, long& d, long& mi, int& cs) {
+    if constexpr (std::numeric_limits<long double>::digits != 64) return false;
+    if (!(m >= 0) || !(m < 1099511627776.0L)) return false;
+    const LongDoubleBits b = bits_of(m);
+    const int shift = b.shift;
+    unsigned __int128 whole = 0;
+    bool up = false;
+    if (shift < 84) {  // else below 2^-20 hundredths: zero
+        const unsigned __int128 p = static_cast<unsigned __int128>(b.m) * 360000U;
+        whole = p >> shift;
+        const unsigned __int128 rem = p - (whole << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        up = rem > half || (rem == half && (whole & 1));
+    }
+    const std::uint64_t w = static_cast<std::uint64_t>(whole);
+    d = static_cast<long>(w / 360000);
+    const int r = static_cast<int>(w % 360000);
+    mi = r / 6000;
+    cs = r % 6000;
+    if (cs >= 5995) {
+        cs = 0;
+        if (++mi > 59) {
+            mi -= 60;
+            d += 1;
+        }
+    } else if (up) {
+        ++cs;
+    }
+    return true;
+}
+
+// The seconds as "%5.2f" writes hundredths below 60.00.
+void append_seconds(std::string& out, int cs) {
+    char buf[5] = {' ', ' ', '.', ' ', ' '};
+    const int whole = cs / 100, frac = cs % 100;
+    if (whole >= 10) buf[0] = static_cast<char>('0' + whole / 10);
+    buf[1] = static_cast<char>('0' + whole % 10);
+    buf[3] = static_cast<char>('0' + frac / 10);
+    buf[4] = static_cast<char>('0' + frac % 10);
+    out.append(buf, 5);
+}
+
+}  // namespace
+
 void append_dms(std::string& out, const core::DmsMarks& marks, long double value, bool is_longitude) {
     bool negative = value < 0;
     long double m = std::fabs(value);
-    long d = whole(m);
-    long double t = (m - fast_floor(m)) * 60;
-    long mi = whole(t);
-    long double s = (t - fast_floor(t)) * 60;
-
-    // Seconds that would print as 60.00 (from 59.95 on) carry into the minute.
-    // (u is not negative unless the value is damaged: floor is trunc then.)
-    long double u = s * 10;
-    long double tu = u >= 0 ? fast_floor(u) : std::trunc(u);
-    if (u - tu >= 0.5L) tu = u >= 0 ? tu + 1 : std::ceil(u);
-    if (tu >= 600) {
-        s = 0;
-        mi += 1;
-        if (mi > 59) {
-            mi -= 60;
-            d += 1;
+    long d, mi;
+    int cs = 0;
+    long double s = 0;
+    const bool exact = dms_units(m, d, mi, cs);
+    const std::size_t marks_size = marks.deg.size() + marks.min.size() + marks.sec.size();
+    if (exact && d < 1000 && marks_size <= 48) {
+        // The usual case in one append: "%4d" (or the sign prefix and
+        // "%d"), the marks, "%2d", the seconds.
+        char buf[80];
+        char* p = buf;
+        const int dd = static_cast<int>(d);
+        const int digits = dd >= 100 ? 3 : dd >= 10 ? 2 : 1;
+        if (!negative) {
+            for (int i = digits; i < (is_longitude ? 4 : 3); ++i) *p++ = ' ';
+        } else {
+            // The prefix keeps the width of the positive layout.
+            for (int i = digits; i < (is_longitude ? 3 : 2); ++i) *p++ = ' ';
+            *p++ = '-';
+        }
+        if (digits == 3) *p++ = static_cast<char>('0' + dd / 100);
+        if (digits >= 2) *p++ = static_cast<char>('0' + dd / 10 % 10);
+        *p++ = static_cast<char>('0' + dd % 10);
+        auto put = [&p](const std::string& t) {
+            std::memcpy(p, t.data(), t.size());
+            p += t.size();
+        };
+        put(marks.deg);
+        *p++ = ' ';
+        *p++ = mi >= 10 ? static_cast<char>('0' + mi / 10) : ' ';
+        *p++ = static_cast<char>('0' + mi % 10);
+        put(marks.min);
+        *p++ = ' ';
+        const int sw = cs / 100, sf = cs % 100;
+        *p++ = sw >= 10 ? static_cast<char>('0' + sw / 10) : ' ';
+        *p++ = static_cast<char>('0' + sw % 10);
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + sf / 10);
+        *p++ = static_cast<char>('0' + sf % 10);
+        put(marks.sec);
+        out.append(buf, static_cast<std::size_t>(p - buf));
+        return;
+    }
+    if (!exact) {
+        // Huge or not a number (a damaged file): the plain computation.
+        d = whole(m);
+        long double t = (m - fast_floor(m)) * 60;
+        mi = whole(t);
+        s = (t - fast_floor(t)) * 60;
+        // Seconds that would print as 60.00 (from 59.95 on) carry into the
+        // minute. (u is not negative unless the value is damaged: floor is
+        // trunc then.)
+        long double u = s * 10;
+        long double tu = u >= 0 ? fast_floor(u) : std::trunc(u);
+        if (u - tu >= 0.5L) tu = u >= 0 ? tu + 1 : std::ceil(u);
+        if (tu >= 600) {
+            s = 0;
+            mi += 1;
+            if (mi > 59) {
+                mi -= 60;
+                d += 1;
+            }
         }
     }
 
@@ -160,7 +257,10 @@ void append_dms(std::string& out, const core::DmsMarks& marks, long double value
     core::put_int(out, mi, 2);
     out += marks.min;
     out += ' ';
-    append_fixed(out, s, 5, 2);
+    if (exact)
+        append_seconds(out, cs);
+    else
+        append_fixed(out, s, 5, 2);
     out += marks.sec;
 }
 

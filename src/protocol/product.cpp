@@ -164,7 +164,7 @@ void data_type(core::Reporter& rep, Capabilities& caps, const ProtocolRow& a, in
 
 }  // namespace
 
-int decode_protocol_array(core::Reporter& rep, serial::TransferLog& log, Capabilities& caps,
+int decode_protocol_array(core::Reporter& rep, core::TransferLog& log, Capabilities& caps,
                           std::span<const std::uint8_t> data) {
     if (data.empty() || data.size() % 3 != 0) {
         rep.report(false, core::MSG_TEXT, "invalid mode array");
@@ -307,7 +307,7 @@ int fallback_array_number(int product_id, int software_version) {
     return 0;
 }
 
-void install_fallback(core::Reporter& rep, serial::TransferLog& log, Capabilities& caps, const ProductData& product) {
+void install_fallback(core::Reporter& rep, core::TransferLog& log, Capabilities& caps, const ProductData& product) {
     if (product.product_id == -1) rep.fatal(core::MSG_TEXT, "fallback protocol requires ID");
     int n = fallback_array_number(product.product_id, product.software_version);
     if (n == 0) {

@@ -8,7 +8,7 @@
 
 #include "core/messages.hpp"
 #include "protocol/capabilities.hpp"
-#include "serial/port.hpp"
+#include "core/transfer_log.hpp"
 
 namespace protocol {
 
@@ -21,12 +21,12 @@ int decode_product_data(core::Reporter& rep, ProductData& product, std::span<con
 // array was refused; entries set before the refusal stay set. A data type
 // beyond those its protocol lists is passed over: real units announce
 // undocumented ones (A800 D800 D802, A600 D600 D601).
-int decode_protocol_array(core::Reporter& rep, serial::TransferLog& log, Capabilities& caps,
+int decode_protocol_array(core::Reporter& rep, core::TransferLog& log, Capabilities& caps,
                           std::span<const std::uint8_t> data);
 
 // Decodes the built-in array for the product ID and software version on top
 // of whatever `caps` holds. Fatal for product ID -1 and unknown products.
-void install_fallback(core::Reporter& rep, serial::TransferLog& log, Capabilities& caps, const ProductData& product);
+void install_fallback(core::Reporter& rep, core::TransferLog& log, Capabilities& caps, const ProductData& product);
 
 // The number of the built-in array (1..20) for a product, 0 when unknown.
 int fallback_array_number(int product_id, int software_version);

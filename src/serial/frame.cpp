@@ -8,26 +8,6 @@ std::uint8_t checksum(std::uint8_t id, std::span<const std::uint8_t> data) {
     return static_cast<std::uint8_t>(-sum);
 }
 
-namespace {
-
-// Reads one byte of a stuffed field. A DLE must be followed by a second DLE;
-// a DLE followed by ETX means the frame closed early, anything else that the
-// framing is lost.
-enum class Stuffed { ok, timeout, closed, bad };
-
-Stuffed read_stuffed(Port& port, std::uint8_t& out) {
-    int c = port.getc();
-    if (c < 0) return Stuffed::timeout;
-    out = static_cast<std::uint8_t>(c);
-    if (c != DLE) return Stuffed::ok;
-    int d = port.getc();
-    if (d < 0) return Stuffed::timeout;
-    if (d == DLE) return Stuffed::ok;
-    return d == ETX ? Stuffed::closed : Stuffed::bad;
-}
-
-}  // namespace
-
 void send_frame(Port& port, std::uint8_t id, std::span<const std::uint8_t> data) {
     // The whole frame goes out in one write: a system call per byte costs
     // a noticeable share of an upload's time. Each byte keeps the step that
@@ -55,53 +35,90 @@ void send_frame(Port& port, std::uint8_t id, std::span<const std::uint8_t> data)
     if (sent < n) port.reporter().fatal(core::MSG_TEXT, core::format("send error (%d)", steps[sent]));
 }
 
-void read_frame(Port& port, Frame& f) {
+int FrameReader::next_in_frame() {
+    return port_.read_byte(Clock::now() + std::chrono::milliseconds(frame_gap_ms));
+}
+
+// Drops bytes up to a frame start; false when none came before `deadline`.
+bool FrameReader::hunt(Clock::time_point deadline, std::uint8_t& id) {
+    if (restart_id_ >= 0) {
+        id = static_cast<std::uint8_t>(restart_id_);
+        restart_id_ = -1;
+        return true;
+    }
+    int c = pushed_ >= 0 ? pushed_ : port_.read_byte(deadline);
+    pushed_ = -1;
+    for (;;) {
+        if (c < 0) return false;
+        if (c != DLE) {
+            c = port_.read_byte(deadline);
+            continue;
+        }
+        int d = port_.read_byte(deadline);
+        if (d < 0) return false;
+        if (d == DLE) continue;  // the later DLE may be the start
+        if (d == ETX) {
+            c = port_.read_byte(deadline);  // the end of a frame we missed
+            continue;
+        }
+        id = static_cast<std::uint8_t>(d);
+        return true;
+    }
+}
+
+// One byte of a stuffed field: a DLE must be doubled. DLE ETX closes the
+// frame early; DLE and any other byte may be the start of the next frame.
+FrameReader::Stuffed FrameReader::read_stuffed(std::uint8_t& out) {
+    int c = next_in_frame();
+    if (c < 0) return Stuffed::timeout;
+    out = static_cast<std::uint8_t>(c);
+    if (c != DLE) return Stuffed::ok;
+    int d = next_in_frame();
+    if (d < 0) return Stuffed::timeout;
+    if (d == DLE) return Stuffed::ok;
+    if (d == ETX) return Stuffed::closed;
+    restart_id_ = d;
+    return Stuffed::restart;
+}
+
+void FrameReader::read(Frame& f, Clock::time_point deadline) {
     f.packet.length = 0;
-    int c = port.getc();
-    if (c < 0) {
+    f.cut_by_start = false;
+    if (!hunt(deadline, f.id)) {
         f.status = FrameStatus::none;
         return;
     }
-    // A frame that closed with DLE ETX is complete and can be answered at
-    // once; so can one cut off by a time-out, which has already shown the
-    // line quiet. Only a wrong byte leaves the rest of the frame to discard.
-    f.status = FrameStatus::lost;
-    if (c != DLE) return;
-    c = port.getc();
-    if (c < 0) {
-        f.status = FrameStatus::rejected;
-        return;
-    }
-    f.id = static_cast<std::uint8_t>(c);
-
-    auto fail = [&](Stuffed s) { f.status = s == Stuffed::bad ? FrameStatus::lost : FrameStatus::rejected; };
+    f.status = FrameStatus::broken;
+    auto field = [&](std::uint8_t& out) {
+        Stuffed s = read_stuffed(out);
+        if (s == Stuffed::restart) f.cut_by_start = true;
+        return s == Stuffed::ok;
+    };
     std::uint8_t size;
-    if (Stuffed s = read_stuffed(port, size); s != Stuffed::ok) return fail(s);
-    for (unsigned i = 0; i < size; ++i) {
-        if (Stuffed s = read_stuffed(port, f.packet.data[i]); s != Stuffed::ok) return fail(s);
-    }
-    f.packet.length = size;
+    if (!field(size)) return;
+    for (unsigned i = 0; i < size; ++i)
+        if (!field(f.packet.data[i])) return;
     std::uint8_t sum;
-    if (Stuffed s = read_stuffed(port, sum); s != Stuffed::ok) return fail(s);
-    c = port.getc();
+    if (!field(sum)) return;
+    int c = next_in_frame();
     if (c != DLE) {
         // DLE DLE ETX after the data: a checksum 0x10 sent without its
-        // second DLE, then the closing DLE ETX. The frame is complete.
-        bool closed = sum == DLE && c == ETX;
-        f.status = c < 0 || closed ? FrameStatus::rejected : FrameStatus::lost;
+        // second DLE, then the closing DLE ETX; the frame is over. Any other
+        // byte is looked at again as the line's next byte.
+        if (c >= 0 && !(sum == DLE && c == ETX)) pushed_ = c;
         return;
     }
-    c = port.getc();
+    c = next_in_frame();
     if (c != ETX) {
-        f.status = c < 0 ? FrameStatus::rejected : FrameStatus::lost;
+        if (c >= 0 && c != DLE) {
+            restart_id_ = c;
+            f.cut_by_start = true;
+        }
         return;
     }
-    f.status = sum == checksum(f.id, f.packet.bytes()) ? FrameStatus::good : FrameStatus::rejected;
-}
-
-void discard_until_quiet(Port& port) {
-    while (port.getc() >= 0) {
-    }
+    if (sum != checksum(f.id, std::span<const std::uint8_t>(f.packet.data.data(), size))) return;
+    f.packet.length = size;
+    f.status = FrameStatus::good;
 }
 
 }  // namespace serial

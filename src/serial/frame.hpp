@@ -1,15 +1,14 @@
 // The Garmin link-layer frame: DLE, packet ID, size, data, checksum, DLE ETX,
 // with every DLE in size, data and checksum doubled.
 //
-// This layer knows bytes only. Packet kinds, acknowledgements and the grammar
-// that consumes packets live above it (protocol/link.hpp), which keeps the
-// libraries free of cycles: serial <- protocol <- download.
+// This layer knows bytes and frames only; acknowledgements, resends and the
+// packets' meaning live above it (serial/serial_link.hpp).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 
+#include "device/packet_link.hpp"
 #include "serial/port.hpp"
 
 namespace serial {
@@ -17,46 +16,56 @@ namespace serial {
 inline constexpr std::uint8_t DLE = 0x10;
 inline constexpr std::uint8_t ETX = 0x03;
 
-// One packet's data as the program holds it: at most 255 bytes, kept inline
-// so that receiving a track point allocates nothing.
-struct Packet {
-    std::uint8_t length = 0;
-    std::array<std::uint8_t, 255> data{};
-
-    std::span<const std::uint8_t> bytes() const { return {data.data(), length}; }
-    void assign(std::span<const std::uint8_t> b) {
-        length = static_cast<std::uint8_t>(b.size() > 255 ? 255 : b.size());
-        for (std::size_t i = 0; i < length; ++i) data[i] = b[i];
-    }
-};
+using Packet = device::Packet;
 
 // Two's complement of the low 8 bits of id + size + data.
 std::uint8_t checksum(std::uint8_t id, std::span<const std::uint8_t> data);
 
-// Sends one frame byte by byte; a byte that cannot be sent is the fatal
+// Sends one frame in one write; a byte that cannot be sent is the fatal
 // "send error (n)" of its step (1 opening DLE ... 10 ETX).
 void send_frame(Port& port, std::uint8_t id, std::span<const std::uint8_t> data);
 
 enum class FrameStatus {
-    none,      // the line stayed quiet where a frame should start
+    none,    // no frame started before the deadline
     good,
-    rejected,  // bad, and the line is ready for the answer: the frame was
-               // closed by DLE ETX, or cut off by a time-out
-    lost,      // a wrong byte where the framing needs DLE or ETX: the rest of
-               // the frame is still coming
+    broken,  // a frame started (its ID is known) but is not intact
 };
 
 struct Frame {
     FrameStatus status = FrameStatus::none;
     std::uint8_t id = 0;
     Packet packet;
+    // Broken where a DLE that can start a frame came: either noise made it
+    // look like a start, or this frame is not one; the next tells.
+    bool cut_by_start = false;
 };
 
-// Reads one frame. A `lost` frame has been read up to the first byte that
-// did not fit; the caller discards the rest (discard_until_quiet).
-void read_frame(Port& port, Frame& f);
+// Longest pause between two bytes of one frame: a receiver sends a frame in
+// one go, so a longer gap means a byte was lost and the frame is broken.
+inline constexpr int frame_gap_ms = 500;
 
-// Reads and drops bytes until a read times out.
-void discard_until_quiet(Port& port);
+// Reads frames off the line and keeps in step with it. A byte that cannot
+// start a frame is dropped at once, up to the next DLE followed by a byte
+// that can be a packet ID (neither DLE nor ETX); of a run of DLEs the last
+// one counts, so that a stray DLE in front of a frame costs nothing. When a
+// frame breaks on a DLE that can start a frame, that DLE starts the next
+// one: a frame cut short by a lost byte does not cost the frame after it.
+class FrameReader {
+public:
+    explicit FrameReader(Port& port) : port_(port) {}
+
+    // The next frame, which must start before `deadline`.
+    void read(Frame& f, Clock::time_point deadline);
+
+private:
+    enum class Stuffed { ok, timeout, closed, restart };
+    Stuffed read_stuffed(std::uint8_t& out);
+    int next_in_frame();
+    bool hunt(Clock::time_point deadline, std::uint8_t& id);
+
+    Port& port_;
+    int restart_id_ = -1;  // a frame start (DLE id) met inside the last frame
+    int pushed_ = -1;      // a byte read past a broken frame, looked at again
+};
 
 }  // namespace serial

@@ -4,18 +4,18 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "core/text.hpp"
 
 namespace serial {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Milliseconds left until `deadline`, rounded up so that a wait ends only
 // once strictly more than the time-out has passed.
@@ -41,93 +41,65 @@ std::optional<std::string> device_path(std::string_view name) {
     return std::nullopt;
 }
 
-// ---- transfer log ----
-
-TransferLog::TransferLog(bool enabled, std::string path) : enabled_(enabled), path_(std::move(path)) {}
-
-TransferLog::~TransferLog() {
-    if (f_) std::fclose(f_);
-}
-
-bool TransferLog::ensure_open() {
-    if (!enabled_) return false;
-    if (!f_) f_ = std::fopen(path_.c_str(), "w");
-    return f_ != nullptr;
-}
-
-void TransferLog::byte_line(const char* dir, int byte) {
-    if (!ensure_open()) return;
-    if (byte >= 0x21 && byte <= 0x7E)
-        std::fprintf(f_, "%s0x%02x %c\n", dir, static_cast<unsigned>(byte), byte);
-    else
-        std::fprintf(f_, "%s0x%02x\n", dir, static_cast<unsigned>(byte));
-}
-
-void TransferLog::sent(int byte) { byte_line("-> ", byte); }
-void TransferLog::received(int byte) { byte_line("<- ", byte); }
-
-void TransferLog::eof() {
-    if (!enabled_ || !f_) return;
-    std::fputs("<- EOF\n", f_);
-    std::fflush(f_);
-}
-
-int TransferLog::text(const char* s, bool end_line) {
-    if (!s) return -1;
-    if (!enabled_) return 0;
-    if (text_failed_) return -1;
-    if (!f_) f_ = std::fopen(path_.c_str(), "w");
-    if (!f_) {
-        text_failed_ = true;
-        return -1;
-    }
-    std::fputs(s, f_);
-    std::fputc(end_line ? '\n' : ' ', f_);
-    return 0;
-}
-
-void TransferLog::flush() {
-    if (f_) std::fflush(f_);
-}
-
 // ---- port ----
 
 Port::Port(core::Reporter& rep, TransferLog& log, const char* port_name) : rep_(rep), log_(log) {
     if (!port_name) rep_.fatal(core::MSG_TEXT, "no com port specified");
     auto path = device_path(port_name);
     if (!path) rep_.fatal(core::MSG_TEXT, "no such com port");
+    name_ = port_name;
+    if (log_.is_link()) rep_.fatal(core::MSG_OPEN, log_.path() + ": a symbolic link, not followed");
 
     // Never become the controlling terminal; non-blocking so that every
     // wait is a poll() with its own deadline.
     fd_ = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    bool ok = fd_ >= 0;
+    if (fd_ < 0) open_failed(errno);
     // TIOCEXCL keeps other programs out; the lock also keeps out a second
     // velmor running as root, which TIOCEXCL lets through.
-    ok = ok && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-    ok = ok && ::tcgetattr(fd_, &saved_) == 0;
-    if (ok) {
-        restore_ = true;
-        ::ioctl(fd_, TIOCEXCL);
-        termios t = saved_;
-        ::cfmakeraw(&t);
-        t.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | CSTOPB | CRTSCTS));
-        t.c_cflag |= CS8 | CLOCAL | CREAD;
-        t.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 0;
-        ok = ::cfsetispeed(&t, B9600) == 0 && ::cfsetospeed(&t, B9600) == 0 && ::tcsetattr(fd_, TCSANOW, &t) == 0;
-    }
-    if (!ok) {
-        if (fd_ >= 0) {
-            if (restore_) ::tcsetattr(fd_, TCSANOW, &saved_);
-            ::close(fd_);
-            fd_ = -1;
-        }
-        restore_ = false;
-        rep_.fatal(core::MSG_INIT, port_name);
-    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) open_failed(EBUSY);
+    if (::tcgetattr(fd_, &saved_) != 0) open_failed(errno);
+    restore_ = true;
+    ::ioctl(fd_, TIOCEXCL);
+    termios t = saved_;
+    ::cfmakeraw(&t);
+    t.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | CSTOPB | CRTSCTS));
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY));
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&t, B9600) != 0 || ::cfsetospeed(&t, B9600) != 0 || ::tcsetattr(fd_, TCSANOW, &t) != 0)
+        open_failed(errno);
     ::tcflush(fd_, TCIFLUSH);
 }
+
+std::string open_failure(const std::string& name, int err) {
+    const char* reason;
+    switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: reason = "no such device; is the receiver's cable plugged in, and is the port name right?"; break;
+    case EACCES:
+    case EPERM: reason = "permission denied; add your user to the dialout group (then log in again)"; break;
+    case EBUSY:
+    case EWOULDBLOCK: reason = "in use by another program; close it and try again"; break;
+    case ENOTTY:
+    case EINVAL: reason = "not a serial port"; break;
+    default: reason = std::strerror(err);
+    }
+    return core::format("cannot open %s: %s", name.c_str(), reason);
+}
+
+void Port::open_failed(int err) {
+    if (fd_ >= 0) {
+        if (restore_) ::tcsetattr(fd_, TCSANOW, &saved_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+    restore_ = false;
+    rep_.fatal(core::MSG_TEXT, open_failure(name_, err));
+}
+
+void Port::disconnected() { rep_.fatal(core::MSG_TEXT, "receiver disconnected"); }
 
 Port::~Port() {
     if (fd_ < 0) return;
@@ -143,17 +115,26 @@ Port::~Port() {
     ::close(fd_);
 }
 
-int Port::wait(short events, int timeout_ms) {
-    // The run's signal descriptor is watched with the line, so that Ctrl-C
-    // ends a wait at once instead of after the time-out.
-    pollfd p[2] = {{fd_, events, 0}, {rep_.interrupt_fd(), POLLIN, 0}};
-    int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeout_ms);
-    if (n > 0 && p[1].revents != 0) rep_.check_interrupt();
-    return n > 0 ? p[0].revents : 0;  // EINTR: the caller's deadline decides
+bool Port::wait(short events, Clock::time_point deadline) {
+    for (;;) {
+        int left = ms_left(deadline);
+        if (left < 0) return false;
+        pollfd p[2] = {{fd_, events, 0}, {rep_.interrupt_fd(), POLLIN, 0}};
+        int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            disconnected();
+        }
+        if (n == 0) continue;  // the deadline decides, on the next turn
+        if (p[1].fd >= 0 && p[1].revents != 0) rep_.check_interrupt();
+        // A hang-up with bytes still waiting lets them be read first.
+        if (p[0].revents & events) return true;
+        if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) disconnected();
+    }
 }
 
-bool Port::fill(int timeout_ms) {
-    if (wait(POLLIN, timeout_ms) == 0) return false;
+bool Port::fill(Clock::time_point deadline) {
+    if (!wait(POLLIN, deadline)) return false;
     ssize_t got = ::read(fd_, buf_, sizeof buf_);
     if (got > 0) {
         head_ = 0;
@@ -161,21 +142,18 @@ bool Port::fill(int timeout_ms) {
         return true;
     }
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) return false;
-    // Readable by poll, yet nothing to take: the device went away.
-    rep_.fatal(core::MSG_TEXT, "invalid buffer while reading from com port");
+    // Readable by poll, yet nothing to take (end of file, EIO): the device
+    // went away.
+    disconnected();
 }
 
-int Port::getc() {
+int Port::read_byte(Clock::time_point deadline) {
     log_.ensure_open();
-    if (head_ == tail_) {
-        auto deadline = Clock::now() + std::chrono::milliseconds(rx_timeout_ms_);
-        for (;;) {
-            int left = ms_left(deadline);
-            if (left < 0) {
-                log_.eof();
-                return -1;
-            }
-            if (fill(left)) break;
+    while (head_ == tail_) {
+        if (fill(deadline)) break;
+        if (ms_left(deadline) < 0) {
+            log_.eof();
+            return -1;
         }
     }
     int c = buf_[head_++];
@@ -196,40 +174,26 @@ std::size_t Port::put_block(std::span<const std::uint8_t> bytes) {
             waiting = false;
             continue;
         }
+        if (n < 0 && errno == EIO) disconnected();
         if (n < 0 && errno != EAGAIN && errno != EINTR) return done;
         if (!waiting) {
             deadline = Clock::now() + std::chrono::seconds(tx_timeout);
             waiting = true;
         }
-        int left = ms_left(deadline);
-        if (left < 0) return done;
-        wait(POLLOUT, left);
+        if (!wait(POLLOUT, deadline)) return done;
     }
     return done;
 }
 
 int Port::putc(int c) {
-    log_.ensure_open();
-    log_.sent(c);
     if (c < 0 || c > 255) {
+        log_.ensure_open();
+        log_.sent(c);
         rep_.report(false, core::MSG_TEXT, "invalid output for com port");
         return -1;
     }
-    auto b = static_cast<std::uint8_t>(c);
-    Clock::time_point deadline{};
-    bool waiting = false;
-    for (;;) {
-        ssize_t n = ::write(fd_, &b, 1);
-        if (n == 1) return c;
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
-        if (!waiting) {
-            deadline = Clock::now() + std::chrono::seconds(tx_timeout);
-            waiting = true;
-        }
-        int left = ms_left(deadline);
-        if (left < 0) return -1;
-        wait(POLLOUT, left);
-    }
+    const std::uint8_t b = static_cast<std::uint8_t>(c);
+    return put_block(std::span<const std::uint8_t>(&b, 1)) == 1 ? c : -1;
 }
 
 }  // namespace serial

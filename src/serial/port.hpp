@@ -1,13 +1,17 @@
 // The serial port: one device opened raw at 9600 8N1, bytes in and out with
 // time-outs, and the optional transfer log of every byte that crosses it.
 //
-// Waits block in poll() against a monotonic deadline, so a long time-out
-// costs no CPU. The original line settings come back when the Port is
-// destroyed, which also happens when a fatal report unwinds the run.
+// Every wait is one poll loop against a monotonic deadline, so a long
+// time-out costs no CPU; besides the device it watches the run's signal
+// events (the Reporter's interrupt descriptor). A device that goes away ends the
+// run with "receiver disconnected". The original line settings come back
+// when the Port is destroyed, which also happens when a fatal report
+// unwinds the run.
 #pragma once
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,8 +20,11 @@
 #include <string_view>
 
 #include "core/messages.hpp"
+#include "core/transfer_log.hpp"
 
 namespace serial {
+
+using Clock = std::chrono::steady_clock;
 
 inline constexpr int rx_timeout_normal = 7;  // seconds
 inline constexpr int rx_timeout_short = 1;   // while the product request waits
@@ -29,49 +36,28 @@ inline constexpr int tx_timeout = 7;
 // nullopt for any other name.
 std::optional<std::string> device_path(std::string_view port_name);
 
-// "logfile.txt" in the current directory, created on first use and only
-// when logging is on. A failed creation in a byte operation is tried again
-// at the next byte; one in `text` stops all further text logging.
-class TransferLog {
-public:
-    explicit TransferLog(bool enabled, std::string path = "logfile.txt");
-    ~TransferLog();
-    TransferLog(const TransferLog&) = delete;
-    TransferLog& operator=(const TransferLog&) = delete;
+using TransferLog = core::TransferLog;
 
-    bool enabled() const { return enabled_; }
-    void sent(int byte);      // "-> 0x%02x[ %c]"
-    void received(int byte);  // "<- 0x%02x[ %c]"
-    void eof();               // "<- EOF", then flush
-    // The text, then "\n" when end_line, else " ". -1 for absent text or a
-    // log that cannot be created.
-    int text(const char* s, bool end_line);
-    void flush();
-    // Creates the log when logging is on; true when it is open.
-    bool ensure_open();
-
-private:
-    void byte_line(const char* dir, int byte);
-
-    bool enabled_;
-    std::string path_;
-    std::FILE* f_ = nullptr;
-    bool text_failed_ = false;
-};
+// "cannot open NAME: REASON" for the errno of a failed open, the reason
+// saying what to do about it.
+std::string open_failure(const std::string& name, int err);
 
 class Port {
 public:
     // Opens `port_name` (absent: fatal "no com port specified"; unknown:
-    // fatal "no such com port"; device that cannot be opened or configured:
-    // fatal code 1 with the name). Takes exclusive access, sets raw 9600 8N1
-    // without flow control and discards pending input.
+    // fatal "no such com port"; a device that cannot be opened or
+    // configured: fatal "cannot open NAME: REASON", the reason saying what
+    // to do). Takes exclusive access, sets raw 9600 8N1 without flow control
+    // and discards pending input.
     Port(core::Reporter& rep, TransferLog& log, const char* port_name);
     ~Port();
     Port(const Port&) = delete;
     Port& operator=(const Port&) = delete;
 
     // The next byte (0..255), or -1 after rx_timeout seconds of silence.
-    int getc();
+    int getc() { return read_byte(Clock::now() + std::chrono::milliseconds(rx_timeout_ms_)); }
+    // The next byte, or -1 when none arrived before `deadline`.
+    int read_byte(Clock::time_point deadline);
     // The byte written, or -1 for a value outside 0..255 (with the warning
     // "invalid output for com port") or a transmitter busy beyond tx_timeout.
     int putc(int c);
@@ -88,15 +74,20 @@ public:
 
     TransferLog& log() { return log_; }
     core::Reporter& reporter() { return rep_; }
+    const std::string& name() const { return name_; }
 
 private:
-    // poll() for `events` on the line; the revents, 0 after the time-out.
-    // Ends the run when a signal arrives meanwhile.
-    int wait(short events, int timeout_ms);
-    bool fill(int timeout_ms);
+    // Polls the device for `events` and the run's signal descriptor until
+    // `deadline`; true when the device is ready. A signal ends the run at
+    // once instead of after the time-out.
+    bool wait(short events, Clock::time_point deadline);
+    bool fill(Clock::time_point deadline);
+    [[noreturn]] void open_failed(int err);
+    [[noreturn]] void disconnected();
 
     core::Reporter& rep_;
     TransferLog& log_;
+    std::string name_;
     int fd_ = -1;
     termios saved_{};
     bool restore_ = false;

@@ -29,7 +29,7 @@ const char* message_format(int code) {
     case TK_NOT_A: return "%s is not defined as A variable\a\n";
     case TK_SOURCE_TARGET: return "%s cannot be source AND target in this operation\a\n";
     case TK_FILE_NOT_FOUND: return "file not found: %s \a\n";
-    default: return nullptr;  // codes 5, 19 and unknown: the prefix alone
+    default: return nullptr;  // the codes without a message: the prefix alone
     }
 }
 
@@ -84,7 +84,7 @@ const char* tk_version() { return tk_version_text; }
 namespace {
 
 bool readable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -136,7 +136,7 @@ const std::optional<std::string>& tk_datum_path(Context& ctx) {
 const std::optional<std::string>& tk_grid_path(Context& ctx) { return database_path(ctx, ctx.grid_path, "grid.cfg"); }
 
 std::string tk_read_database(Context& ctx, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = std::fopen(path.c_str(), "re");
     if (!f) tk_fatal(ctx, TK_OPEN, path);
     std::string text;
     char buf[65536];

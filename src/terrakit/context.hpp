@@ -141,7 +141,7 @@ const std::optional<std::string>& tk_ell_path(Context& ctx);
 const std::optional<std::string>& tk_datum_path(Context& ctx);
 const std::optional<std::string>& tk_grid_path(Context& ctx);
 
-// Whole contents of a database file (fatal code 7 when it cannot be opened).
+// Whole contents of a database file (fatal TK_OPEN when it cannot be opened).
 std::string tk_read_database(Context& ctx, const std::string& path);
 
 }  // namespace terrakit

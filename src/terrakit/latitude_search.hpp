@@ -69,35 +69,32 @@ inline real latitude_walk(real B, real eps, bool north, real root, bool& polar) 
     };
     real step = 0.01745329252L;
     real last = 100;
-    const real dir = north ? 1 : -1;
-    // Steps of `t` while B has not reached the root in t's direction. A
-    // step moves B by t within 2e-19 (|B| < 2), so one longer than eps by
-    // more than that never ends the run early.
-    auto run = [&](real t) {
-        if (std::fabs(t) > eps + 1e-18L) {
-            real end = B, before;
-            long moves = run_to(end, t, root, before);
-            if (moves == 0) return;
+    real dir = north ? 1 : -1;
+    // Each round: steps of t = dir·step while B has not reached the root in
+    // t's direction; then a tenth of the step the other way. A step moves
+    // B by t within 2e-19 (|B| < 2), so one longer than eps by more than
+    // that never ends a run early.
+    for (; std::fabs(step) >= eps; step /= 10, dir = -dir) {
+        const real t = dir * step;
+        if (std::fabs(t) > eps + 1e-18L && B < PI / 2 && B > -PI / 2) {
+            real b = B;
+            long k = 0;
+            if (t > 0)
+                while (b < root && ++k <= 64) b += t;
+            else
+                while (b > root && ++k <= 64) b += t;
             // Every point of the run lies between B and its end.
-            if (moves > 0 && end < PI / 2 && end > -PI / 2 && B < PI / 2 && B > -PI / 2) {
-                last = B = end;
-                return;
+            if (k <= 64 && b < PI / 2 && b > -PI / 2) {
+                if (k > 0) last = B = b;
+                continue;
             }
         }
-        auto short_of = [&](real b) { return t > 0 ? root - b > 0 : root - b < 0; };
+        auto short_of = [&](real x) { return t > 0 ? root - x > 0 : root - x < 0; };
         while (short_of(B)) {
             B = move(B, t);
             if (std::fabs(B - last) < eps) break;
             last = B;
         }
-    };
-    for (;;) {
-        if (std::fabs(step) < eps) break;
-        run(dir * step);
-        step /= 10;
-        if (std::fabs(step) < eps) break;
-        run(-dir * step);
-        step /= 10;
     }
     return B;
 }

@@ -1,6 +1,7 @@
 // The operations by variable name: the source is required, the target is
 // defined, datum and grid are looked up in their databases. Where source
-// and target are both XYZ or both NEH they must differ (fatal code 18).
+// and target are both XYZ or both NEH they must differ (fatal
+// TK_SOURCE_TARGET).
 #pragma once
 
 #include <string>

@@ -19,12 +19,11 @@ constexpr long max_records = 32767;
 
 void warn(core::Reporter& rep, const char* text) { rep.report(false, MSG_TEXT, text); }
 
-int send(protocol::Link& link, int token, const VM_R& r) { return link.send_packet_acked(token, r.view()); }
-
 int send_s16(protocol::Link& link, int token, long value) {
     std::uint8_t data[2];
     download::write_s16(link.reporter(), value, data);
-    return link.send_packet_acked(token, data);
+    link.send_packet(token, data);
+    return 0;
 }
 
 int send_records(protocol::Link& link, long count) { return send_s16(link, protocol::VM_PKTID_RECORDS, count); }
@@ -35,6 +34,27 @@ int send_complete(protocol::Link& link, int command) {
     int dev = protocol::cmnd_to_device(link.reporter(), link.caps(), command);
     return send_s16(link, protocol::XFER_CMPLT_MARKER, dev);
 }
+
+// The packets of one transfer, shown as they go out. The count of the
+// records packet is the total; the transfer-complete packet ends the line.
+struct Sender {
+    protocol::Link& link;
+    core::Progress* progress;
+
+    int send(int token, const VM_R& r) {
+        link.send_packet(token, r.view());
+        if (progress) progress->record(core::packet_wire_bytes(static_cast<std::int64_t>(r.view().size())));
+        return 0;
+    }
+    int records(long count) {
+        if (progress) progress->start(static_cast<int>(count));
+        return send_records(link, count);
+    }
+    int complete(int command) {
+        if (progress) progress->finish();
+        return send_complete(link, command);
+    }
+};
 
 }  // namespace
 
@@ -48,8 +68,40 @@ void fit_to_device(const protocol::Capabilities& caps, core::Store& store) {
         for (core::Track* t : store.track_list) download::fit_header(*c, *t);
 }
 
+bool takes_waypoints(const protocol::Capabilities& caps) { return caps.waypoint_transfer >= 0; }
+bool takes_routes(const protocol::Capabilities& caps) { return caps.route_transfer >= 0; }
+bool takes_tracks(const protocol::Capabilities& caps) {
+    return caps.track_transfer == 0 || caps.track_transfer == 1;
+}
+
+namespace {
+
+template <class T>
+std::size_t named_count(const std::vector<T*>& list, const std::optional<std::string>& name) {
+    if (!name) return list.size();
+    for (const T* r : list)
+        if (core::equal_nocase(r->name, *name)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+std::size_t waypoints_to_send(const std::vector<core::Waypoint*>& list, const std::optional<std::string>& name) {
+    return named_count(list, name);
+}
+
+std::size_t routes_to_send(const std::vector<core::Route*>& list, int number) {
+    if (number == -1) return list.size();
+    return core::find_route(list, number) ? 1 : 0;
+}
+
+std::size_t tracks_to_send(const std::vector<core::Track*>& list, const std::optional<std::string>& name) {
+    return named_count(list, name);
+}
+
 int upload_waypoints(protocol::Link& link, EncodeContext& ctx, const std::vector<core::Waypoint*>& list,
-                     const std::optional<std::string>& name) {
+                     const std::optional<std::string>& name, core::Progress* progress) {
+    Sender out{link, progress};
     core::Reporter& rep = link.reporter();
     if (list.empty()) return 0;
     const protocol::Capabilities& caps = link.caps();
@@ -79,17 +131,19 @@ int upload_waypoints(protocol::Link& link, EncodeContext& ctx, const std::vector
         warn(rep, "too many waypoints");
         return -1;
     }
-    if (send_records(link, static_cast<long>(send_list.size())) < 0) return -1;
+    if (out.records(static_cast<long>(send_list.size())) < 0) return -1;
     for (core::Waypoint* wp : send_list) {
         if (caps.waypoint_type == -1) rep.fatal(MSG_TEXT, "record type not set for A100");
         const download::WaypointCodec* codec = download::transfer_waypoint_codec(caps.waypoint_type);
         if (!codec) rep.fatal(MSG_TEXT, "unknown record type for A100");
-        if (send(link, protocol::VM_PKTID_WPT_DATA, download::encode_waypoint(*codec, ctx, *wp)) < 0) return -1;
+        if (out.send(protocol::VM_PKTID_WPT_DATA, download::encode_waypoint(*codec, ctx, *wp)) < 0) return -1;
     }
-    return send_complete(link, protocol::VM_CMND_TRANSFER_WPT);
+    return out.complete(protocol::VM_CMND_TRANSFER_WPT);
 }
 
-int upload_routes(protocol::Link& link, EncodeContext& ctx, const std::vector<core::Route*>& list, int number) {
+int upload_routes(protocol::Link& link, EncodeContext& ctx, const std::vector<core::Route*>& list, int number,
+                  core::Progress* progress) {
+    Sender out{link, progress};
     core::Reporter& rep = link.reporter();
     if (list.empty()) return 0;
     const protocol::Capabilities& caps = link.caps();
@@ -116,24 +170,24 @@ int upload_routes(protocol::Link& link, EncodeContext& ctx, const std::vector<co
         warn(rep, "too many routes/routepoints");
         return -1;
     }
-    if (send_records(link, count) < 0) return -1;
+    if (out.records(count) < 0) return -1;
     for (core::Route* r : routes) {
         const download::HeaderCodec* header = download::find_route_header_codec(caps.route_header_type);
         if (!header) rep.fatal(MSG_TEXT, "invalid D2XX route header type");
-        if (send(link, protocol::VM_PKTID_RTE_HDR, download::encode_header(*header, ctx, *r)) < 0) return -1;
+        if (out.send(protocol::VM_PKTID_RTE_HDR, download::encode_header(*header, ctx, *r)) < 0) return -1;
         std::string ident = core::format("Route %03d", r->number);
         for (std::size_t i = 0; i < r->points.size(); ++i) {
             if (caps.route_waypoint_type == -1) rep.fatal(MSG_TEXT, "record type not set for A200");
             const download::WaypointCodec* codec = download::transfer_waypoint_codec(caps.route_waypoint_type);
             if (!codec) rep.fatal(MSG_TEXT, "unknown record type for A200");
-            if (send(link, protocol::VM_PKTID_RTE_WPT_DATA, download::encode_waypoint(*codec, ctx, *r->points[i])) < 0)
+            if (out.send(protocol::VM_PKTID_RTE_WPT_DATA, download::encode_waypoint(*codec, ctx, *r->points[i])) < 0)
                 return -1;
             if (link_type == -1 || i + 1 == r->points.size()) continue;
             if (link_type != 210) rep.fatal(MSG_TEXT, "invalid D2XX route link type");
-            if (send(link, protocol::VM_PKTID_RTE_LINK_DATA, download::encode_d210(ctx, ident)) < 0) return -1;
+            if (out.send(protocol::VM_PKTID_RTE_LINK_DATA, download::encode_d210(ctx, ident)) < 0) return -1;
         }
     }
-    return send_complete(link, protocol::VM_CMND_TRANSFER_RTE);
+    return out.complete(protocol::VM_CMND_TRANSFER_RTE);
 }
 
 long track_packet_count(const std::vector<core::Track*>& tracks, bool headers, bool pauses) {
@@ -149,7 +203,8 @@ long track_packet_count(const std::vector<core::Track*>& tracks, bool headers, b
 }
 
 int upload_tracks(protocol::Link& link, EncodeContext& ctx, const std::vector<core::Track*>& list,
-                  const std::optional<std::string>& name) {
+                  const std::optional<std::string>& name, core::Progress* progress) {
+    Sender out{link, progress};
     core::Reporter& rep = link.reporter();
     if (list.empty()) return 0;
     const protocol::Capabilities& caps = link.caps();
@@ -183,12 +238,12 @@ int upload_tracks(protocol::Link& link, EncodeContext& ctx, const std::vector<co
         warn(rep, headers ? "too many tracks/trackpoints" : "too many trackpoints");
         return -1;
     }
-    if (send_records(link, count) < 0) return -1;
+    if (out.records(count) < 0) return -1;
     for (core::Track* t : tracks) {
         if (headers) {
             const download::HeaderCodec* header = download::find_track_header_codec(caps.track_header_type);
             if (!header) rep.fatal(MSG_TEXT, "invalid D3XX track header type");
-            if (send(link, protocol::VM_PKTID_TRK_HDR, download::encode_header(*header, ctx, *t)) < 0) return -1;
+            if (out.send(protocol::VM_PKTID_TRK_HDR, download::encode_header(*header, ctx, *t)) < 0) return -1;
         }
         for (std::size_t i = 0; i < t->points.size(); ++i) {
             const core::Waypoint& pt = *t->points[i];
@@ -198,12 +253,12 @@ int upload_tracks(protocol::Link& link, EncodeContext& ctx, const std::vector<co
             if (pauses && pt.new_segment && i > 0) {
                 VM_R pause = download::encode_pause_point(*codec);
                 for (int k = 0; k < 2; ++k)
-                    if (send(link, protocol::VM_PKTID_TRK_DATA, pause) < 0) return -1;
+                    if (out.send(protocol::VM_PKTID_TRK_DATA, pause) < 0) return -1;
             }
-            if (send(link, protocol::VM_PKTID_TRK_DATA, download::encode_track_point(*codec, ctx, pt)) < 0) return -1;
+            if (out.send(protocol::VM_PKTID_TRK_DATA, download::encode_track_point(*codec, ctx, pt)) < 0) return -1;
         }
     }
-    return send_complete(link, protocol::VM_CMND_TRANSFER_TRK);
+    return out.complete(protocol::VM_CMND_TRANSFER_TRK);
 }
 
 }  // namespace upload

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.hpp"
 #include "core/store.hpp"
 #include "download/record_fields.hpp"
 #include "protocol/link.hpp"
@@ -20,17 +21,30 @@ namespace upload {
 // encoders themselves leave the records alone.
 void fit_to_device(const protocol::Capabilities& caps, core::Store& store);
 
+// Whether the receiver announced a protocol that takes records of the kind
+// (A302 units send tracks but take none).
+bool takes_waypoints(const protocol::Capabilities& caps);
+bool takes_routes(const protocol::Capabilities& caps);
+bool takes_tracks(const protocol::Capabilities& caps);
+
+// How many records an upload with these selections would send: all of the
+// list, or the one named (numbered), when the list has it.
+std::size_t waypoints_to_send(const std::vector<core::Waypoint*>& list, const std::optional<std::string>& name);
+std::size_t routes_to_send(const std::vector<core::Route*>& list, int number);
+std::size_t tracks_to_send(const std::vector<core::Track*>& list, const std::optional<std::string>& name);
+
 // Each returns 0 on success or when there was nothing to send, -1 when the
 // upload was refused with a warning. A list with nothing in it is sent
 // without looking at the receiver's protocols, so a file without tracks
-// uploads to a receiver without a track protocol.
+// uploads to a receiver without a track protocol. `progress`, when given,
+// is shown the packets as they go out.
 int upload_waypoints(protocol::Link& link, download::EncodeContext& ctx, const std::vector<core::Waypoint*>& list,
-                     const std::optional<std::string>& name);
+                     const std::optional<std::string>& name, core::Progress* progress = nullptr);
 // `number` -1 sends all routes.
 int upload_routes(protocol::Link& link, download::EncodeContext& ctx, const std::vector<core::Route*>& list,
-                  int number);
+                  int number, core::Progress* progress = nullptr);
 int upload_tracks(protocol::Link& link, download::EncodeContext& ctx, const std::vector<core::Track*>& list,
-                  const std::optional<std::string>& name);
+                  const std::optional<std::string>& name, core::Progress* progress = nullptr);
 
 // The number of packets a track upload sends before its transfer-complete
 // packet: points, one header per track when headers go out, and two pause

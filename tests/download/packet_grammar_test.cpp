@@ -20,22 +20,22 @@ using Actions = download::TransferActions;
 // Writes down the actions the grammar runs, with the first data byte.
 struct Recorder : Actions {
     std::string events;
-    void add(const char* what, const serial::Packet* p = nullptr) {
+    void add(const char* what, const protocol::Packet* p = nullptr) {
         events += what;
         if (p && p->length) events += std::to_string(p->data[0]);
         events += ' ';
     }
-    void waypoint(const serial::Packet& p) override { add("W", &p); }
+    void waypoint(const protocol::Packet& p) override { add("W", &p); }
     void waypoints_end() override { add("W."); }
     void routes_begin() override { add("R["); }
-    void route_header(const serial::Packet& p) override { add("H", &p); }
-    void route_waypoint(const serial::Packet& p) override { add("P", &p); }
-    void route_link(const serial::Packet& p) override { add("L", &p); }
+    void route_header(const protocol::Packet& p) override { add("H", &p); }
+    void route_waypoint(const protocol::Packet& p) override { add("P", &p); }
+    void route_link(const protocol::Packet& p) override { add("L", &p); }
     void route_end() override { add("R"); }
     void routes_end() override { add("R."); }
     void tracks_begin() override { add("T["); }
-    void track_header(const serial::Packet& p) override { add("TH", &p); }
-    void track_point(const serial::Packet& p) override { add("TP", &p); }
+    void track_header(const protocol::Packet& p) override { add("TH", &p); }
+    void track_point(const protocol::Packet& p) override { add("TP", &p); }
     void track_end() override { add("T"); }
     void tracks_end(TrackForm f) override {
         add(f == TrackForm::empty ? "T.empty" : f == TrackForm::points ? "T.points" : "T.tracks");
@@ -61,7 +61,7 @@ struct Grammar : ::testing::Test, testsupport::Session {
     std::string parse(const Bytes& wire) {
         rec.events.clear();
         line.device_sends(wire);
-        EXPECT_EQ(grammar.parse_sentence(), 0);
+        EXPECT_NE(grammar.parse_sentence().kind, download::Sentence::Kind::end);
         return rec.events;
     }
     void expect_parse_error(const Bytes& wire) {
@@ -113,6 +113,19 @@ TEST_F(Grammar, EachPacketIsAcknowledgedBeforeTheNextSentenceStarts) {
 
 TEST_F(Grammar, DeviceCommandThenSilenceEndsTheSentence) { EXPECT_EQ(parse(p(CMD, 5)), ""); }
 
+// What the query sentences return, and the end of the input before any.
+TEST_F(Grammar, SentencesSayWhatTheyCarried) {
+    using K = download::Sentence::Kind;
+    caps.date_time = 0;
+    caps.date_time_type = 600;
+    line.device_sends(frame(14, {12, 22, 0xEA, 0x07, 14, 0, 30, 5}));
+    download::Sentence s = grammar.parse_sentence();
+    EXPECT_EQ(s.kind, K::date_time);
+    EXPECT_EQ(s.time, 1797949805);
+    EXPECT_EQ(grammar.parse_sentence().kind, K::end);
+    EXPECT_EQ(err.text(), "");
+}
+
 struct Misfit {
     const char* what;
     Bytes wire;
@@ -135,7 +148,7 @@ TEST_F(Grammar, PacketsOutOfPlaceAreParseErrors) {
         testsupport::Session s;
         s.l001_a010();
         s.line.device_sends(c.wire);
-        EXPECT_THROW(s.grammar.parse_sentence(), core::FatalExit) << c.what;
+        EXPECT_THROW(s.grammar.expect_sentence(), core::FatalExit) << c.what;
         EXPECT_EQ(s.err.text(), "velmor: Fatal error\nvelmor: Error parsing serial port: parse error\a\n") << c.what;
     }
     (void)CTRK_HDR;
@@ -160,7 +173,7 @@ TEST_F(Record, DateAndTimeAreUtc) {
         {{1, 1, 0xC6, 0x07, 0, 0, 0, 0}, 631152000},  // 1990-01-01
     };
     for (const auto& c : cases) {
-        serial::Packet pk;
+        protocol::Packet pk;
         pk.assign(c.d600);
         EXPECT_EQ(download::decode_d600(rep, pk), c.t);
     }
@@ -173,7 +186,7 @@ TEST_F(Record, PositionFromRadians) {
         std::memcpy(&bits, &v, 8);
         for (int i = 0; i < 8; ++i) d.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
     }
-    serial::Packet pk;
+    protocol::Packet pk;
     pk.assign(d);
     auto pos = download::decode_d700(rep, pk);
     EXPECT_DOUBLE_EQ(pos.lat, 0.5 * 180 / 3.141592653589793);
@@ -196,8 +209,6 @@ TEST(RecordErrors, ShortRecordsAndMissingProtocolsAreFatal) {
         {"no A700", 0, 600, -1, -1, 17, Bytes(16, 0), "A70X protocol not supported by GPS"},
         {"A700 without type", 0, 600, 0, -1, 17, Bytes(16, 0), "record type not set for A700"},
         {"A700 D701", 0, 600, 0, 701, 17, Bytes(16, 0), "unknown record type for A700"},
-        {"ACK without data", 0, 600, 0, 700, 6, {}, "invalid ACK/NAK record"},
-        {"NAK without data", 0, 600, 0, 700, 21, {}, "invalid ACK/NAK record"},
     };
     for (const auto& c : cases) {
         testsupport::Session s;

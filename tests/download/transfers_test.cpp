@@ -12,15 +12,14 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
 using download::StoreActions;
 using download::TransferActions;
 
-serial::Packet packet(const std::string& bytes) {
-    serial::Packet p;
+protocol::Packet packet(const std::string& bytes) {
+    protocol::Packet p;
     p.assign(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     return p;
 }
@@ -28,21 +27,21 @@ serial::Packet packet(const std::string& bytes) {
 // D108: class, colour, display, attributes, symbol, 18 bytes subclass,
 // latitude, longitude, altitude, depth, proximity, state, country (48
 // bytes), then identifier, comment and four empty strings.
-serial::Packet d108(const std::string& name, char lat_byte) {
+protocol::Packet d108(const std::string& name, char lat_byte) {
     std::string r(48, '\0');
     r[27] = lat_byte;  // top byte of the latitude
     return packet(r + name + '\0' + "CMT" + '\0' + std::string(4, '\0'));
 }
 
 // D301: latitude, longitude, time, altitude, depth, new track.
-serial::Packet d301(bool new_track) {
+protocol::Packet d301(bool new_track) {
     std::string r(21, '\0');
     r[20] = new_track ? 1 : 0;
     return packet(r);
 }
 
 // D303 pause point: both positions 0x7FFFFFFF, altitude 1.0e25, heart rate 0.
-serial::Packet d303_pause() {
+protocol::Packet d303_pause() {
     std::string r = "\xff\xff\xff\x7f\xff\xff\xff\x7f";
     r += std::string(4, '\0') + "\x51\x59\x04\x69" + '\0';
     return packet(r);
@@ -204,9 +203,9 @@ void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Cases, ActionFatal, ::testing::ValuesIn(fatal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// What a terminal shows: the count of the announced records, rewritten in
-// place now and then, and a blank line end once the transfer is over.
-TEST(Progress, ShowsTheCountOnATerminalAndClearsIt) {
+// The actions show each record on the progress line: the count of the
+// records packet is the total, the records' own lengths the pace.
+TEST(Progress, RecordsOfTheTransferMoveTheLine) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -214,12 +213,19 @@ TEST(Progress, ShowsTheCountOnATerminalAndClearsIt) {
     std::FILE* tty = std::fopen(ptsname(master), "w");
     ASSERT_NE(tty, nullptr);
     {
-        download::Progress progress(tty);
-        progress.start(10);
-        progress.record();  // too soon after the start: nothing yet
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        progress.record();
-        progress.record();  // again too soon
+        core::Reporter rep{tty};
+        protocol::Capabilities caps;
+        caps.waypoint_transfer = 0;
+        caps.waypoint_type = 108;
+        core::Store store;
+        download::DownloadState state;
+        core::Progress progress(tty, 0);
+        StoreActions actions{rep, caps, store, state, &progress};
+        actions.records(packet(std::string("\x02\x00", 2)));
+        actions.waypoint(d108("HOME", 0x10));  // 61 bytes: 75 on the wire with its ACK
+        actions.waypoint(d108("PEAK", 0x11));
+        actions.waypoints_end();
+        actions.end_transfer();
     }
     std::fclose(tty);
     std::string shown;
@@ -231,19 +237,8 @@ TEST(Progress, ShowsTheCountOnATerminalAndClearsIt) {
         shown.append(buf, static_cast<std::size_t>(n));
     }
     close(master);
-    EXPECT_EQ(shown, "\r2 of 10 records\r               \r");
-}
-
-TEST(Progress, ShowsNothingElsewhere) {
-    std::FILE* f = std::tmpfile();
-    {
-        download::Progress progress(f);
-        progress.start(3);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        progress.record();
-    }
-    EXPECT_EQ(std::ftell(f), 0);
-    std::fclose(f);
+    EXPECT_EQ(shown, "\r1 of 2 records (50%), 0:01 left\r2 of 2 records (100%), 0:00 left"
+                     "\r                                \r");
 }
 
 }  // namespace

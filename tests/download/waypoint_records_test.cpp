@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "codec_fixture.hpp"
@@ -597,6 +598,29 @@ TEST(WaypointEncode, ColourAndDisplayByte) {
     }
 }
 
+// The D150 altitude field holds whole metres in 16 bits: rounded, and held
+// to the field's range rather than wrapped or dropped.
+TEST(WaypointEncode, D150AltitudeIsRoundedAndHeldToTheField) {
+    struct Case {
+        double alt;
+        const char* field;
+        double back;
+    } cases[] = {
+        {446.5, "bf 01", 447}, {-12.4, "f4 ff", -12}, {-0.5, "ff ff", -1}, {32767.4, "ff 7f", 32767},
+        {40000, "ff 7f", 32767}, {-1e6, "00 80", -32768}, {std::nan(""), "00 00", 0},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        core::Waypoint wp = known_waypoint();
+        wp.alt = c.alt;
+        Packet p = encode(h, 150, wp);
+        ASSERT_EQ(p.size(), 115u);
+        EXPECT_EQ(dump(Packet(p.begin() + 17, p.begin() + 19)), dump(hex(c.field))) << c.alt;
+        EXPECT_EQ(decode(h, 150, p).alt, c.back) << c.alt;
+        EXPECT_EQ(h.output(), "") << c.alt;
+    }
+}
+
 TEST(WaypointEncode, AviationLayouts) {
     Harness h;
     core::Waypoint wp = known_waypoint();
@@ -605,7 +629,7 @@ TEST(WaypointEncode, AviationLayouts) {
     wp.alt = 446;
     EXPECT_EQ(dump(encode(h, 150, wp)),
               dump(packet({padded("ABC", 6), chars("  "), hex("04"), hex(zurich_lat_coarse), hex(zurich_lon_coarse),
-                           hex("00 00"), padded("", 24), padded("", 2), padded("", 30), padded("HUT", 40)})));
+                           hex("be 01"), padded("", 24), padded("", 2), padded("", 30), padded("HUT", 40)})));
     Packet d151 = packet({padded("ABC", 6), hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex(wire_time),
                           padded("HUT", 40), hex("00 00 00 00"), padded("", 30), padded("", 24), padded("", 2),
                           hex("00 00"), chars("  "), hex("00")});
@@ -663,7 +687,7 @@ TEST(WaypointRoundTrip, FieldsTheRecordsKeep) {
         {108, 2e-7, false, true, true, 8246, 3, 11},
         {109, 2e-7, false, true, true, 8246, 3, 11},
         {110, 2e-7, true, true, true, 8246, 3, 11},
-        {150, 2e-5, false, true, false, 18, 2, 0},
+        {150, 2e-5, false, true, true, 18, 2, 0},
         {151, 2e-5, false, true, false, 18, 2, 0},
         {152, 2e-5, false, true, false, 18, 2, 0},
         {154, 2e-5, true, true, false, 8246, 2, 0},

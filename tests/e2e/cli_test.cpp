@@ -68,9 +68,9 @@ TEST_F(Cli, GetoptErrorsNameTheProgramPath) {
     expect_usage_after(r.err, testsupport::velmor_binary() + ": option requires an argument -- f\n");
 }
 
-TEST_F(Cli, UploadWithoutFile) {
+TEST_F(Cli, UploadWithoutFileIsAUsageError) {
     auto r = run_velmor({"-u", "-g", "UTM", "-z", "32T"}, opts);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     expect_usage_after(r.err,
                        "datum and grid parameters are for download and conversion only (ignored)\n\n"
@@ -97,7 +97,7 @@ TEST_F(Cli, OptionWarningsAreWrittenAsTheyStand) {
 TEST_F(Cli, ReconciliationMessagesComeBeforeTheJob) {
     // The upload stops at the missing file, after the earlier steps spoke.
     auto r = run_velmor({"-y", "-u", "-d", "CH1903"}, opts);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
     expect_usage_after(r.err,
                        "datum and grid parameters are for download and conversion only (ignored)\n\n"
                        "missing input file for upload\n\n");

@@ -52,7 +52,7 @@ TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
         << r.out;
     EXPECT_EQ(r.out.find("ROUTE"), std::string::npos);
 
-    // Without a selection: code-100 warnings are off, symbols and modes kept.
+    // Without a selection: warnings (MSG_WARNING) are off, symbols and modes kept.
     r = run_velmor({"-c", "in.txt", "-x"}, opts);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");

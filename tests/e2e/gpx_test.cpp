@@ -54,7 +54,13 @@ TEST_F(Gpx, NativeThroughGpxAndBack) {
     std::string gpx = dir.read("trip.gpx");
     EXPECT_SCHEMA_VALID(gpx);
     velmor({"-c", "trip.gpx", "-f", "back.txt"});
-    EXPECT_EQ(dir.read("back.txt"), dir.read("direct.txt"));
+    // The header's second line is the time of the conversion.
+    auto body = [](const std::string& text) {
+        std::size_t second = text.find('\n');
+        std::size_t third = second == std::string::npos ? second : text.find('\n', second + 1);
+        return third == std::string::npos ? text : text.substr(0, second) + text.substr(third);
+    };
+    EXPECT_EQ(body(dir.read("back.txt")), body(dir.read("direct.txt")));
 
     // With a selection too, and to standard output without -f.
     auto sel = velmor({"-c", "trip.gpx", "-w", "-e"});

@@ -95,26 +95,30 @@ TEST(Receiver, PowerDown) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        const char* key;
+        const char* key;  // nullptr: no terminal at all
         bool asked, off;
+        const char* err;
     } cases[] = {
-        {"yes", {"-p"}, "y", true, true},
-        {"no", {"-p"}, "n", true, false},
-        {"other keys, then yes", {"-p"}, "xqY", true, true},
-        {"at once", {"-P"}, "", false, true},
+        {"yes", {"-p"}, "y", true, true, ""},
+        {"no", {"-p"}, "n", true, false, ""},
+        {"other keys, then yes", {"-p"}, "xqY", true, true, ""},
+        {"at once", {"-P"}, "", false, true, ""},
+        {"no terminal to ask", {"-p"}, nullptr, false, false,
+         "velmor: receiver not switched off (no terminal to ask)\a\n"},
+        {"at once needs no terminal", {"-P"}, nullptr, false, true, ""},
     };
     for (const auto& c : cases) {
         TempDir dir;
         RxSim sim(dir, "etrex_legend.prof");
         RunOptions o;
-        o.with_terminal = true;
-        o.tty_input = c.key;
+        o.with_terminal = c.key != nullptr;
+        o.tty_input = c.key ? c.key : "";
         o.tty_input_when = "(Y/N)";
         auto r = run_velmor_in(dir, c.args, o);
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ(r.out, legend_out) << c.what;
         EXPECT_EQ(r.tty_output, c.asked ? question : "") << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
         std::string got = sim.received();
         bool off = got.size() >= 8 && got.substr(got.size() - 8) == "10 0800\n";
         EXPECT_EQ(off, c.off) << c.what << ": " << got;
@@ -130,23 +134,22 @@ TEST(ReceiverFaults, BadChecksumIsRejectedAtOnceAndTheResendArrives) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(sim.received(), "254 00\n21 0200\n6 ff00\n6 fd00\n10 0500\n21 0200\n6 0e00\n10 0200\n6 1100\n");
+    // Each NAK names the packet it refuses.
+    EXPECT_EQ(sim.received(), "254 00\n21 ff00\n6 ff00\n6 fd00\n10 0500\n21 0e00\n6 0e00\n10 0200\n6 1100\n");
 }
 
-TEST(ReceiverFaults, LostFramingIsRejectedAfterTheQuietPeriod) {
-    // The product data loses its closing DLE ETX; the short time-out of the
-    // identification is the quiet period.
+TEST(ReceiverFaults, LostFramingIsRejectedAtOnce) {
+    // The product data loses its closing DLE ETX: rejected as soon as the
+    // wrong bytes are in, not after a quiet line.
     TempDir dir;
     RxSim sim(dir, "etrex_legend.prof", {"--garble", "1"});
     auto t0 = Clock::now();
     auto r = run_velmor_in(dir, {});
-    auto took = Clock::now() - t0;
-    EXPECT_GE(took, std::chrono::seconds(1));
-    EXPECT_LT(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(900));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(sim.received().substr(0, 22), "254 00\n21 0200\n6 ff00\n");
+    EXPECT_EQ(sim.received().substr(0, 22), "254 00\n21 ff00\n6 ff00\n");
 }
 
 TEST(ReceiverFaults, FiveRejectionsEndTheRun) {
@@ -179,12 +182,15 @@ TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {
     getrusage(RUSAGE_CHILDREN, &after);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "velmor: cannot identify GPS");
-    EXPECT_GE(took, std::chrono::seconds(7));
-    EXPECT_LT(took, std::chrono::milliseconds(7900));
+    // The request goes four times, a second apart; then the message says
+    // what to look at, on a line of its own.
+    EXPECT_EQ(r.err, "velmor: no answer from " + sim.device() +
+                         ": is the receiver on and set to the Garmin interface?\n");
+    EXPECT_GE(took, std::chrono::seconds(4));
+    EXPECT_LT(took, std::chrono::milliseconds(4900));
     auto us = [](const timeval& t) { return t.tv_sec * 1000000L + t.tv_usec; };
     long cpu = us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) - us(before.ru_stime);
-    std::printf("CPU time of a run through a 7 s time-out: %ld us\n", cpu);
+    std::printf("CPU time of a run through four 1 s waits: %ld us\n", cpu);
     EXPECT_LT(cpu, 200000);  // 50 ms without sanitizers; they add start-up cost
     std::string log = dir.read("logfile.txt");
     EXPECT_EQ(log.substr(log.size() - 15), "-> 0x03\n<- EOF\n");

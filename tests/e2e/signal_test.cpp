@@ -117,14 +117,16 @@ protected:
 };
 TempDir* SignalConversion::big_ = nullptr;
 
+// Ctrl-C alone: the writing starts only once the million points are read,
+// which is slow in the sanitizer build, and the three signals take one path
+// (the reading test below tells them apart).
 TEST_F(SignalConversion, WhileWritingKeepsTheOldFile) {
-    for (const auto& s : signals) {
-        auto r = convert(s, [&](const Child&) { return has_temporary(dir, "out.txt"); });
-        expect_ended_by(r, s);
-        EXPECT_EQ(dir.read("out.txt"), "old\n") << s.what;
-        EXPECT_EQ(names_in(dir), std::vector<std::string>{"out.txt"}) << s.what;
-        EXPECT_EQ(r.err, "") << s.what;
-    }
+    const Signal& s = signals[0];
+    auto r = convert(s, [&](const Child&) { return has_temporary(dir, "out.txt"); });
+    expect_ended_by(r, s);
+    EXPECT_EQ(dir.read("out.txt"), "old\n");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(SignalConversion, WhileReadingEndsBeforeAnyOutput) {
@@ -186,6 +188,48 @@ TEST(SignalReceiver, DuringADownload) {
         EXPECT_EQ(dir.read("out.txt"), "old\n") << s.what;
         EXPECT_FALSE(has_temporary(dir, "out.txt")) << s.what;
     }
+}
+
+// A signal ignored when velmor started (nohup) stays ignored: the SIGHUP
+// sent first does nothing, the SIGTERM after it ends the run.
+TEST(SignalReceiver, IgnoredAtStartStaysIgnored) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof", {"--stop-after", "4"});
+    RunOptions o;
+    o.cwd = dir.path();
+    o.env["PATH"] = dir.path() + "/bin";
+    bool sent = false;
+    o.watch = [&](const Child& child) {
+        if (sent || !logged(sim, "stopped after")) return;
+        sent = true;
+        kill(child.pid, SIGHUP);  // discarded when it is sent: ignored signals are not kept
+        kill(child.pid, SIGTERM);
+    };
+    auto r = testsupport::run_process("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" -w", testsupport::velmor_binary()},
+                                      o);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+}
+
+// Standard output piped into a reader that has gone (`velmor | head`): the
+// run ends quietly by SIGPIPE, as other programs in a pipeline do, but only
+// after the cleanup: here the line's settings come back.
+TEST(SignalPipe, ReaderGoneEndsTheRunCleanly) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof");
+    mark_line(sim);
+    std::string before = testsupport::stty_settings(sim.device());
+    RunOptions o;
+    o.stdout_reader_gone = true;
+    auto r = testsupport::run_velmor_in(dir, {"-w"}, o);
+    EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(testsupport::stty_settings(sim.device()), before);
+
+    dir.write("in.txt", ";\n;\n;\n;\n;\n\n 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 400.0 WGS84 W100 \"POINT\";\n");
+    r = testsupport::run_velmor_in(dir, {"-c", "in.txt"}, o);
+    EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 // The receiver keeps back its ACK for the third packet; velmor waits for it

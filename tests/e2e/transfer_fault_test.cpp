@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "process.hpp"
 #include "receiver_sim.hpp"
@@ -130,6 +131,108 @@ TEST(TransferFaults, SilentReceiverEndsTheRunAndKeepsTheOutput) {
     after.erase("received.txt");
     before.erase("received.txt");
     EXPECT_EQ(after, before);
+}
+
+// A line fault during a download of every kind: whatever the simulator
+// does to the line, the file is the one a clean line gives, and nothing is
+// said about it. Transmissions of the D108 unit: 1 product data, 2 array,
+// 3 time; the route transfer 4-11 (records, header, point, link, point,
+// link, point, complete), then the waypoints from 12 and the tracks.
+struct LineFault {
+    const char* name;
+    std::vector<std::string> args;
+    const char* event;  // in the simulator's log when the fault happened
+};
+
+const LineFault line_faults[] = {
+    {"NoiseBeforeTheFirstFrame", {"--noise", "1"}, "noise before transmission 1"},
+    {"NoiseBetweenFrames", {"--noise", "5-9,13"}, "noise before transmission 13"},
+    {"NoiseInsideFrames", {"--noise-inside", "6,13"}, "host NAK"},
+    {"LoneDleBetweenFrames", {"--lone-dle", "1,6,13"}, "lone DLE before transmission 13"},
+    {"BadChecksumAndGarbledEnd", {"--corrupt", "6", "--garble", "13"}, "host NAK"},
+    // velmor's ACK of the first route point is lost: the unit sends it again
+    // after its ACK wait, and the route must not get the point twice.
+    {"AckFromVelmorLost", {"--lose-ack", "6", "--ack-wait", "400"}, "lost"},
+    // The unit's ACK of the route command is lost; its answer shows velmor
+    // that the command arrived.
+    {"AckFromTheReceiverLost", {"--drop-ack", "3"}, "command 4"},
+};
+
+void PrintTo(const LineFault& f, std::ostream* os) { *os << f.name; }
+
+class DownloadFault : public ::testing::TestWithParam<LineFault> {};
+
+TEST_P(DownloadFault, EndsWithTheFullData) {
+    const LineFault& f = GetParam();
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof", f.args);
+    auto r = run_velmor_in(dir, {"-r", "-w", "-t", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err << sim.events();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("out.txt"), testsupport::read_file(transfertest::golden_path("transfer_d108.txt")));
+    EXPECT_NE(sim.events().find(f.event), std::string::npos) << sim.events();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadFault, ::testing::ValuesIn(line_faults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The unit's ACK of the first waypoint record is lost: velmor sends the
+// record again after its ACK wait, and the unit, which had it, takes it
+// once. What the unit took is what a clean line gives.
+TEST(TransferFaults, UploadRecordWhoseAckWasLostIsSentAgainAndTakenOnce) {
+    TempDir dir;
+    // Host packets: product request, time command, records, HOME, PEAK.
+    RxSim sim(dir, "transfer_d108.prof", {"--drop-ack", "4"});
+    dir.write("in.txt", testsupport::read_file(transfertest::golden_path("transfer_d108_waypoints.txt")));
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(transfertest::transfers_of_record(sim.received()),
+              testsupport::read_file(transfertest::golden_path("transfer_up_no_tracks.rec")));
+    EXPECT_NE(sim.events().find("again: acknowledged"), std::string::npos) << sim.events();
+}
+
+// The unit goes away in the middle of the route transfer (a cable pulled):
+// the run ends saying so, and the output file stays as it was.
+TEST(TransferFaults, VanishedReceiverEndsTheRunAndKeepsTheOutput) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof", {"--vanish-after", "6"});
+    dir.write("out.txt", "precious\n");
+    auto r = run_velmor_in(dir, {"-r", "-w", "-t", "-f", "out.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: receiver disconnected\a\n");
+    EXPECT_EQ(dir.read("out.txt"), "precious\n");
+}
+
+// Legacy units without a track protocol: the GPS 150 (product 20, built-in
+// array 19, L002/A011 with D150 records) and an A010 unit (product 7, array
+// 1). They announce no array, which the identification reports once.
+const char no_response[] = "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n";
+
+TEST(LegacyReceiver, DownloadOfEveryKindSkipsTheTracksWithAWarning) {
+    for (const char* unit : {"gps150_legacy", "legacy_a010_no_tracks"}) {
+        TempDir dir;
+        RxSim sim(dir, std::string(unit) + ".prof");
+        auto r = run_velmor_in(dir, {"-r", "-w", "-t", "-f", "out.txt"});
+        EXPECT_EQ(r.status, 0) << unit;
+        EXPECT_EQ(r.err, std::string(no_response) + "velmor: WARNING: receiver has no track transfer (skipped)\a\n")
+            << unit;
+        transfertest::expect_golden(std::string(unit) + ".txt", dir.read("out.txt"));
+        // The track command was never sent: A011 has none, and an A010 unit
+        // without A300 would not know it.
+        std::string got = sim.received();
+        EXPECT_EQ(got.find(unit[0] == 'g' ? "11 0600" : "10 0600"), std::string::npos) << got;
+    }
+}
+
+TEST(LegacyReceiver, UploadPutsInWhatTheUnitTakesThenSaysWhatDidNot) {
+    TempDir dir;
+    RxSim sim(dir, "gps150_legacy.prof");
+    dir.write("in.txt", testsupport::read_file(transfertest::golden_path("transfer_d108.txt")));
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, std::string(no_response) + "velmor: receiver cannot take tracks: 1 track not uploaded\a\n");
+    transfertest::expect_golden("transfer_up_gps150.rec", transfertest::transfers_of_record(sim.received(), "35"));
 }
 
 }  // namespace

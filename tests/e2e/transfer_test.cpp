@@ -74,10 +74,11 @@ TEST_P(Family, UploadSendsTheGoldenPackets) {
     RxSim sim(dir, family_profile(type));
     dir.write("in.txt", testsupport::read_file(golden_path("transfer_d108.txt")));
     auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    // A302 receivers take no tracks: the waypoints and routes still go, and
+    // the run fails for the track that could not.
+    ASSERT_EQ(r.status, type == 105 ? 255 : 0) << r.err;
     EXPECT_EQ(r.out, identity_of(type));
-    // A302 receivers take no tracks; the waypoints and routes still go.
-    EXPECT_EQ(r.err, type == 105 ? "velmor: This device cannot receive track data.\a\n" : "");
+    EXPECT_EQ(r.err, type == 105 ? "velmor: receiver cannot take tracks: 1 track not uploaded\a\n" : "");
     std::string sent = transfers_of_record(sim.received());
     EXPECT_EQ(miscounted_transfers(sent), "");
     expect_golden("transfer_up_d" + std::to_string(type) + ".rec", sent);
@@ -85,8 +86,8 @@ TEST_P(Family, UploadSendsTheGoldenPackets) {
 
 // Download, upload of that file, download again: the receiver (which keeps
 // what it was sent) gives back the same file. Not for the families whose
-// records cannot carry back all the file holds: the D15x encoders send no
-// altitude, a D311 header sends the track number instead of its name, and
+// records cannot carry back all the file holds: the D151-D155 encoders send
+// no altitude, a D150 name has six characters, a D311 header sends the track number instead of its name, and
 // the native reader keeps no route without points (D106 has one).
 class RoundTrip : public ::testing::TestWithParam<int> {};
 const int round_trip_families[] = {100, 101, 103, 104, 105, 107, 108, 109, 110};
@@ -97,7 +98,7 @@ TEST_P(RoundTrip, GivesTheSameFile) {
     RxSim sim(dir, family_profile(type), {"--keep"});
     ASSERT_EQ(run_velmor_in(dir, {"-r", "-w", "-t", "-f", "first.txt"}).status, 0);
     auto up = run_velmor_in(dir, {"-u", "-f", "first.txt"});
-    ASSERT_EQ(up.status, 0) << up.err;
+    ASSERT_EQ(up.status, type == 105 ? 255 : 0) << up.err;  // an A302 unit takes no tracks
     ASSERT_EQ(run_velmor_in(dir, {"-r", "-w", "-t", "-f", "second.txt"}).status, 0);
     EXPECT_EQ(dir.read("second.txt"), dir.read("first.txt"));
 }
@@ -171,7 +172,7 @@ TEST(Transfer, L002ReceiverDownloadsAndUploads) {
 }
 
 // More than a records packet can count: each kind is refused as a whole
-// before anything of it is sent.
+// before anything of it is sent, and the run ends with 255.
 TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
     std::string file = "BEGIN TRACK RIDE\n\n";
     std::string track_point = " 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 500.0 WGS84 08:00:00-2026/11/30 [0];\n";
@@ -187,7 +188,7 @@ TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
     RxSim sim(dir, "transfer_d108.prof");
     dir.write("in.txt", file);
     auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "velmor: too many waypoints\a\nvelmor: too many tracks/trackpoints\a\n");
     EXPECT_EQ(transfers_of_record(sim.received()), "");
 }
@@ -248,9 +249,10 @@ const UploadCase upload_cases[] = {
     // A receiver without a track protocol takes a file without tracks...
     {"NoTrackProtocolNoTracks", "transfer_no_tracks.prof", "transfer_d108_waypoints.txt", {}, 0, "",
      "transfer_up_no_tracks.rec"},
-    // ...but refuses tracks once the waypoints and routes went out.
+    // ...and of a file with tracks the waypoints and routes, then it says
+    // what did not go in, and the run fails.
     {"NoTrackProtocol", "transfer_no_tracks.prof", "transfer_d108.txt", {}, 255,
-     "velmor: Fatal error\nvelmor: invalid A30X protocol\a\n", "transfer_up_no_track_protocol.rec"},
+     "velmor: receiver cannot take tracks: 1 track not uploaded\a\n", "transfer_up_no_track_protocol.rec"},
 };
 
 void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.name; }
@@ -294,8 +296,8 @@ struct ProtocolCase {
 };
 
 const ProtocolCase protocol_cases[] = {
-    {"NoWaypointProtocol", "A201 D202 D108 D210 A301 D310 D301", "transfer_d108_waypoints.txt", 0,
-     "velmor: device doesn't support waypoints\a\n"},
+    {"NoWaypointProtocol", "A201 D202 D108 D210 A301 D310 D301", "transfer_d108_waypoints.txt", 255,
+     "velmor: receiver cannot take waypoints: 2 waypoints not uploaded\a\n"},
     {"UnknownWaypointType", "A100 D120 A201 D202 D108 D210", "transfer_d108_waypoints.txt", 255,
      "velmor: invalid data type for A100 protocol\a\nvelmor: Fatal error\nvelmor: unknown record type for A100\a\n"},
     {"UnknownRouteHeader", "A100 D108 A200 D203 D108", "transfer_d108.txt", 255,

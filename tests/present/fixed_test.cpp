@@ -75,6 +75,8 @@ TEST(FixedText, DmsSameAsThePlainComputation) {
     for (int i = 0; i < 200000; ++i) {
         long double v = coord(rng);
         if (i % 4 == 0) v = std::round(v * 36000) / 36000 - 1e-9L * (i % 7);  // near a carry
+        if (i % 4 == 1) v = std::round(v * 1024) / 1024;                       // halves of hundredths
+        if (i % 8 == 3) v = std::round(v * 360000) / 360000 + 5e-9L / 3600 * (i % 3 - 1);  // at a hundredth
         bool lon = i % 2;
         ASSERT_EQ(present::format_dms(marks, v, lon), reference_dms(marks, v, lon)) << static_cast<double>(v);
     }

@@ -1,13 +1,16 @@
-// The packet layer and the device queries against a device played by the
-// test: acknowledgements, rejections, resends and the identification.
+// The serial link, the packet layer and the device queries against a device
+// played by the test: acknowledgements, rejections, resynchronisation,
+// resends both ways and the identification.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <thread>
 
+#include "download/queries.hpp"
 #include "protocol/packet_ids.hpp"
-#include "protocol/queries.hpp"
 #include "session.hpp"
 
 namespace {
@@ -17,100 +20,109 @@ using testsupport::ack_frame;
 using testsupport::Bytes;
 using testsupport::concat;
 using testsupport::frame;
-using testsupport::nak_frame;
 using Clock = std::chrono::steady_clock;
+
+Bytes nak(std::uint8_t id) { return frame(21, {id, 0}); }
 
 struct LinkTest : ::testing::Test, testsupport::Session {
     Bytes time_packet = frame(14, {12, 22, 0xEA, 0x07, 14, 0, 30, 5});  // 2026-12-22 14:30:05
     Bytes command(int n) { return frame(10, {static_cast<std::uint8_t>(n), 0}); }
+    LinkTest() {
+        l001_a010();
+        caps.date_time = 0;
+        caps.date_time_type = 600;
+    }
 };
 
 TEST_F(LinkTest, PacketsAreAcknowledgedAcknowledgementsAreNot) {
-    l001_a010();
-    caps.date_time = 0;
-    caps.date_time_type = 600;
     line.device_sends(concat({ack_frame(10), time_packet}));
-    EXPECT_EQ(grammar.parse_sentence(), 0);
-    EXPECT_EQ(link.ack.last_kind, 6);
-    EXPECT_EQ(link.ack.acked_id, 10);
-    EXPECT_FALSE(link.ack.awaiting);
-    EXPECT_TRUE(line.host_sent().empty());
-    EXPECT_EQ(grammar.parse_sentence(), 0);
-    EXPECT_EQ(line.host_sent(), ack_frame(14));
-    EXPECT_EQ(link.cells.device_time, 1797949805);
+    EXPECT_EQ(download::read_receiver_time(grammar), 1797949805);
+    EXPECT_EQ(line.host_sent(), concat({command(5), ack_frame(14)}));
     EXPECT_EQ(err.text(), "");
 }
 
-TEST_F(LinkTest, BadChecksumIsRejectedAtOnce) {
+// What a noisy line puts in front of a good frame, or where a frame breaks:
+// the good frame after it is read at once (the old way of waiting for a
+// quiet line would have thrown it away), and only a frame that had begun is
+// rejected, with a NAK naming its ID.
+TEST_F(LinkTest, NoiseIsDroppedAndBrokenFramesRejectedWithoutWaiting) {
     port.set_rx_timeout_ms(2000);
-    l001_a010();
-    Bytes bad = frame(51, {1, 2, 3});
-    bad[bad.size() - 3] ^= 0x01;
-    line.device_sends(concat({bad, frame(51, {1, 2, 3})}));
-    auto t0 = Clock::now();
-    serial::Packet p;
-    EXPECT_EQ(link.read_packet(p), VM_PKTID_PVT_DATA);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
-    EXPECT_EQ(line.host_sent(), concat({nak_frame(), ack_frame(51)}));
-    EXPECT_EQ(link.comm_errors, 1);
-}
-
-TEST_F(LinkTest, LostFramingIsRejectedOnceTheLineIsQuiet) {
-    port.set_rx_timeout_ms(300);
-    l001_a010();
-    line.device_sends({0x10, 51, 0x03, 0x10, 0x41, 0x42});  // single DLE in the data
-    auto t0 = Clock::now();
-    serial::Packet p;
-    link.ack.awaiting = true;
-    EXPECT_EQ(link.read_packet(p), 0);  // after the rejection the line stays quiet
-    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(600));
-    EXPECT_EQ(line.host_sent(), nak_frame());
-    EXPECT_EQ(link.comm_errors, 1);
+    Bytes good = frame(51, {1, 2, 3});
+    Bytes bad_sum = good;
+    bad_sum[bad_sum.size() - 3] ^= 0x01;
+    Bytes cut = {0x10, 51, 0x05, 0x01, 0x02};  // ends early: the next frame begins inside it
+    struct Case {
+        const char* what;
+        Bytes before;
+        Bytes naks;
+    } cases[] = {
+        {"stray bytes", {0x00, 0x55, 0xFF, 0x03, 0x7E}, {}},
+        {"lone DLE", {0x10}, {}},
+        {"DLE ETX of a frame missed", {0x41, 0x10, 0x03}, {}},
+        {"DLE DLE", {0x10, 0x10}, {}},
+        {"bad checksum", bad_sum, nak(51)},
+        // Cut where something that may be a frame starts: the frame that
+        // follows decides, and here it is good, so no NAK at all.
+        {"single DLE in the data", {0x10, 51, 0x03, 0x10, 0x41, 0x42}, {}},
+        {"frame cut short", cut, {}},
+        {"garbled end", {0x10, 51, 0x00, 0xCD, 0x55, 0x55}, nak(51)},
+    };
+    int errors = 0;
+    for (const Case& c : cases) {
+        line.device_sends(concat({c.before, good}));
+        Packet p;
+        EXPECT_EQ(link.read_packet(p), VM_PKTID_PVT_DATA) << c.what;
+        EXPECT_EQ(Bytes(p.bytes().begin(), p.bytes().end()), (Bytes{1, 2, 3})) << c.what;
+        EXPECT_EQ(line.host_sent(), concat({c.naks, ack_frame(51)})) << c.what;
+        if (!c.naks.empty()) ++errors;
+        EXPECT_EQ(serial_link.comm_errors(), errors) << c.what;
+    }
     EXPECT_EQ(err.text(), "");
 }
 
 TEST_F(LinkTest, EleventhBadFrameEndsTheInput) {
-    l001_a010();
     Bytes bad = frame(51, {});
     bad[3] ^= 0x01;
     for (int i = 0; i < 11; ++i) line.device_sends(bad);
-    serial::Packet p;
+    Packet p;
     EXPECT_EQ(link.read_packet(p), 0);
-    EXPECT_EQ(link.comm_errors, 10);
+    EXPECT_EQ(serial_link.comm_errors(), 10);
     Bytes naks;
-    for (int i = 0; i < 10; ++i) naks = concat({naks, nak_frame()});
+    for (int i = 0; i < 10; ++i) naks = concat({naks, nak(51)});
     EXPECT_EQ(line.host_sent(), naks);
     EXPECT_EQ(err.text(), "velmor: Too many serial communication errors. Check cable, connections, drivers etc.\a\n");
 }
 
-TEST_F(LinkTest, NoResponseWarningOnlyWhenNoAcknowledgementIsAwaited) {
-    l001_a010();
-    serial::Packet p;
-    EXPECT_EQ(link.read_packet(p), 0);  // awaiting from the start: silent
+// Silence from a line nobody ever answered on is for the caller to explain;
+// once the receiver has answered, it is told, and only once.
+TEST_F(LinkTest, NoResponseIsToldOnceAfterTheReceiverAnswered) {
+    Packet p;
+    EXPECT_EQ(link.read_packet(p), 0);
     EXPECT_EQ(err.text(), "");
-    link.ack.awaiting = false;
+    line.device_sends(ack_frame(10));
+    link.send_command(VM_CMND_TRANSFER_WPT);
+    EXPECT_EQ(link.read_packet(p), 0);
     EXPECT_EQ(link.read_packet(p), 0);
     EXPECT_EQ(err.text(), "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n");
 }
 
 TEST_F(LinkTest, TransferCompleteWithoutATransferCommandIsInvalid) {
-    l001_a010();
     for (Bytes data : {Bytes{}, Bytes{7}, Bytes{2, 0}, Bytes{8, 0}}) {
         testsupport::Capture e;
         rep.set_stream(e.f);
         line.device_sends(frame(12, data));
-        serial::Packet p;
+        Packet p;
         EXPECT_THROW(link.read_packet(p), core::FatalExit) << data.size();
         EXPECT_EQ(e.text(), "velmor: Fatal error\nvelmor: invalid command in XFER_CMPLT record\a\n");
+        usleep(300000);  // the next one is no resend of this one
     }
     line.device_sends(frame(12, {4, 0}));
-    serial::Packet p;
+    Packet p;
     EXPECT_EQ(link.read_packet(p), VM_PKTID_XFER_CMPLT_200);
 }
 
 TEST_F(LinkTest, RejectionMeansResend) {
-    l001_a010();
-    line.device_sends(concat({nak_frame(), nak_frame(), ack_frame(10)}));
+    line.device_sends(concat({nak(10), nak(10), ack_frame(10)}));
     link.send_command(VM_CMND_TRANSFER_WPT);
     Bytes cmd = command(7);
     EXPECT_EQ(line.host_sent(), concat({cmd, cmd, cmd}));
@@ -118,8 +130,7 @@ TEST_F(LinkTest, RejectionMeansResend) {
 }
 
 TEST_F(LinkTest, FiveRejectionsEndTheRun) {
-    l001_a010();
-    for (int i = 0; i < 5; ++i) line.device_sends(nak_frame());
+    for (int i = 0; i < 5; ++i) line.device_sends(nak(10));
     EXPECT_THROW(link.send_command(VM_CMND_TRANSFER_RTE), core::FatalExit);
     Bytes cmd = command(4), five;
     for (int i = 0; i < 5; ++i) five = concat({five, cmd});
@@ -128,23 +139,62 @@ TEST_F(LinkTest, FiveRejectionsEndTheRun) {
 }
 
 TEST_F(LinkTest, AcknowledgementForAnotherPacketUsesAWait) {
-    l001_a010();
     line.device_sends(concat({ack_frame(99), ack_frame(10)}));
     link.send_command(VM_CMND_TRANSFER_TIME);
     EXPECT_EQ(line.host_sent(), command(5));
     EXPECT_EQ(err.text(), "velmor: ACK for wrong packet received\a\n");
 }
 
-TEST_F(LinkTest, SilenceInsteadOfAnAcknowledgementIsAParseError) {
-    l001_a010();
+// The receiver's ACK got lost: the packet goes again after each ACK wait,
+// three times, and then the run ends saying what happened.
+TEST_F(LinkTest, UnacknowledgedPacketIsSentFourTimesThenTheRunEnds) {
     EXPECT_THROW(link.send_command(VM_CMND_TRANSFER_TIME), core::FatalExit);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: Error parsing serial port: parse error\a\n");
+    Bytes cmd = command(5);
+    EXPECT_EQ(line.host_sent(), concat({cmd, cmd, cmd, cmd}));
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: no acknowledgement from the receiver\a\n");
+}
+
+TEST_F(LinkTest, ResendAfterALostAcknowledgementIsAcknowledged) {
+    std::thread device([&] {
+        usleep(150000);
+        line.device_sends(ack_frame(10));
+    });
+    link.send_command(VM_CMND_TRANSFER_TIME);
+    device.join();
+    EXPECT_EQ(line.host_sent(), concat({command(5), command(5)}));
+    EXPECT_EQ(err.text(), "");
+}
+
+// An answer instead of the ACK shows the receiver has the packet: it is
+// kept for the grammar, and the packet is not sent again.
+TEST_F(LinkTest, AnswerInPlaceOfTheAcknowledgementCountsAsOne) {
+    line.device_sends(time_packet);
+    EXPECT_EQ(download::read_receiver_time(grammar), 1797949805);
+    EXPECT_EQ(line.host_sent(), concat({command(5), ack_frame(14)}));
+}
+
+// Our ACK got lost and the receiver sends the packet again after its ACK
+// wait: acknowledged again, read once. Equal packets right after each other
+// (two pause points) are two packets.
+TEST_F(LinkTest, ReceiverResendIsReadOnceButEqualPacketsInARowAreNot) {
+    port.set_rx_timeout_ms(2000);
+    Bytes a = frame(34, {1, 2}), b = frame(34, {3, 4});
+    line.device_sends(concat({a, a}));
+    Packet p;
+    EXPECT_EQ(link.read_packet(p), VM_PKTID_TRK_DATA);
+    EXPECT_EQ(link.read_packet(p), VM_PKTID_TRK_DATA);
+    EXPECT_EQ(p.data[0], 1);
+    EXPECT_EQ(line.host_sent(), concat({ack_frame(34), ack_frame(34)}));
+    usleep((serial::resend_gap_ms + 100) * 1000);
+    line.device_sends(concat({a, b}));
+    EXPECT_EQ(link.read_packet(p), VM_PKTID_TRK_DATA);
+    EXPECT_EQ(p.data[0], 3);
+    EXPECT_EQ(line.host_sent(), concat({ack_frame(34), ack_frame(34)}));
 }
 
 TEST_F(LinkTest, PowerOffIsNotAcknowledgedAndNothingIsRead) {
-    l001_a010();
     auto t0 = Clock::now();
-    switch_off(link);
+    download::switch_off(grammar);
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(50));
     EXPECT_EQ(line.host_sent(), command(8));
 }
@@ -152,7 +202,7 @@ TEST_F(LinkTest, PowerOffIsNotAcknowledgedAndNothingIsRead) {
 TEST_F(LinkTest, A011UnitIsNeverAskedForItsPosition) {
     caps.link_protocol = 2;
     caps.command_protocol = 1;
-    EXPECT_FALSE(read_position(link));
+    EXPECT_FALSE(download::read_position(grammar));
     EXPECT_TRUE(line.host_sent().empty());
 }
 
@@ -167,19 +217,19 @@ Bytes product_frame() {
 
 const Bytes request = {0x10, 0xFE, 0x01, 0x00, 0x01, 0x10, 0x03};
 
+using Status = download::Identification::Status;
+
 TEST_F(LinkTest, IdentificationWithProtocolArrayAndExtendedProductData) {
     caps.waypoint_type = 103;  // from an earlier receiver: reset first
     Bytes arr = {'P', 0, 0, 'L', 1, 0, 'A', 10, 0, 'A', 100, 0, 'D', 108, 0};
     Bytes ext = frame(248, {'B', 'M', 'A', 'P', 0});
     line.device_sends(concat({ack_frame(254), product_frame(), ext, ext, frame(253, arr)}));
-    auto t0 = Clock::now();
-    auto id = identify_receiver(link);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(200));
-    ASSERT_TRUE(id);
-    EXPECT_EQ(id->product_id, 179);
-    EXPECT_EQ(id->software_version, 370);
-    EXPECT_EQ(id->description, "eTrex Legend");
-    EXPECT_EQ(id->info, std::vector<std::string>{"Basemap"});
+    auto id = download::identify_receiver(grammar);
+    ASSERT_EQ(id.status, Status::known);
+    EXPECT_EQ(id.identity.product_id, 179);
+    EXPECT_EQ(id.identity.software_version, 370);
+    EXPECT_EQ(id.identity.description, "eTrex Legend");
+    EXPECT_EQ(id.identity.info, std::vector<std::string>{"Basemap"});
     EXPECT_EQ(caps.link_protocol, 1);
     EXPECT_EQ(caps.waypoint_type, 108);
     EXPECT_EQ(caps.route_transfer, -1);
@@ -192,24 +242,24 @@ TEST_F(LinkTest, IdentificationWithoutArrayWaitsOneSecondAndFallsBack) {
     Bytes d = {77, 0, 0x63, 0x01, 'G', 'P', 'S', ' ', '1', '2', 0};  // product 77, version 355
     line.device_sends(concat({ack_frame(254), frame(255, d)}));
     auto t0 = Clock::now();
-    auto id = identify_receiver(link);
-    auto took = Clock::now() - t0;
-    EXPECT_GE(took, std::chrono::seconds(1));
-    EXPECT_LT(took, std::chrono::milliseconds(1300));
-    ASSERT_TRUE(id);
-    EXPECT_EQ(id->description, "GPS 12");
-    EXPECT_TRUE(id->info.empty());
+    auto id = download::identify_receiver(grammar);
+    EXPECT_GE(Clock::now() - t0, std::chrono::seconds(1));
+    ASSERT_EQ(id.status, Status::known);
+    EXPECT_EQ(id.identity.description, "GPS 12");
+    EXPECT_TRUE(id.identity.info.empty());
     EXPECT_EQ(caps.waypoint_type, 103);  // array 17
     EXPECT_EQ(caps.proximity_transfer, -1);
     EXPECT_EQ(err.text(), "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n");
 }
 
-TEST_F(LinkTest, IdentificationOfASilentOrRefusedReceiverGivesNone) {
-    EXPECT_FALSE(identify_receiver(link));  // nothing at all: no message here
+TEST_F(LinkTest, IdentificationOfASilentOrRefusedReceiver) {
+    // Nothing at all: the request goes four times, and there is no message
+    // here (the caller names the port).
+    EXPECT_EQ(download::identify_receiver(grammar).status, Status::no_answer);
     EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(line.host_sent(), request);
+    EXPECT_EQ(line.host_sent(), concat({request, request, request, request}));
     line.device_sends(concat({ack_frame(254), frame(255, {1, 0, 2, 0})}));
-    EXPECT_FALSE(identify_receiver(link));
+    EXPECT_EQ(download::identify_receiver(grammar).status, Status::refused);
     EXPECT_EQ(err.text(), "velmor: invalid ID record\a\n");
 }
 

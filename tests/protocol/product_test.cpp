@@ -52,7 +52,7 @@ struct Decoder : ::testing::Test {
     testsupport::TempDir dir;
     Capture err;
     core::Reporter rep{err.f};
-    serial::TransferLog log{true, dir.file("logfile.txt")};
+    core::TransferLog log{true, dir.file("logfile.txt")};
     Capabilities caps;
     ProductData product;
 

@@ -1,5 +1,5 @@
-// A receiver session in-process: the program's port, packet layer and
-// grammar on one side of a pseudo-terminal, the test as the device on the
+// A receiver session in-process: the program's port, serial link, packet
+// layer and grammar on one side of a pseudo-terminal, the test as the device on the
 // other.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "protocol/capabilities.hpp"
 #include "protocol/link.hpp"
 #include "serial/port.hpp"
+#include "serial/serial_link.hpp"
 
 namespace testsupport {
 
@@ -22,10 +23,14 @@ struct Session {
     serial::Port port{rep, log, line.path().c_str()};
     protocol::Capabilities caps;
     protocol::ProductData product;
-    protocol::Link link{port, caps, product, rep};
-    download::PacketGrammar grammar{link};
+    serial::SerialLink serial_link{port, rep};
+    protocol::Link link{serial_link, caps, product, rep};
+    download::PacketGrammar grammar{link, log};
 
-    Session() { port.set_rx_timeout_ms(100); }
+    Session() {
+        port.set_rx_timeout_ms(100);
+        serial_link.set_ack_timeout_ms(100);
+    }
 
     // A receiver that has announced L001 and A010.
     void l001_a010() {

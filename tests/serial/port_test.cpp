@@ -1,6 +1,8 @@
 // The serial port over a pseudo-terminal: names, opening, line settings and
 // their restoration, byte time-outs, and the transfer log.
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -51,8 +53,8 @@ TEST(PortOpen, FailuresAreFatalWithTheirMessages) {
         {nullptr, "velmor: Fatal error\nvelmor: no com port specified\a\n"},
         {"com5", "velmor: Fatal error\nvelmor: no such com port\a\n"},
         {"", "velmor: Fatal error\nvelmor: no such com port\a\n"},
-        {"/nonexistent/tty", "velmor: Fatal error\nvelmor: cannot initialize /nonexistent/tty\n"},
-        {plain.c_str(), "velmor: Fatal error\nvelmor: cannot initialize " + plain + "\n"},
+        {"/nonexistent/tty", "velmor: Fatal error\nvelmor: " + serial::open_failure("/nonexistent/tty", ENOENT) + "\a\n"},
+        {plain.c_str(), "velmor: Fatal error\nvelmor: cannot open " + plain + ": not a serial port\a\n"},
     };
     for (const auto& [name, want] : cases) {
         Capture err;
@@ -63,6 +65,25 @@ TEST(PortOpen, FailuresAreFatalWithTheirMessages) {
     }
 }
 
+// What a failed open says, by the reason the system gave (permission
+// cannot be tried for real when the tests run as root).
+TEST(PortOpen, FailureNamesTheReasonAndWhatToDo) {
+    struct Case {
+        int err;
+        const char* text;
+    } cases[] = {
+        {ENOENT, "no such device; is the receiver's cable plugged in, and is the port name right?"},
+        {ENXIO, "no such device; is the receiver's cable plugged in, and is the port name right?"},
+        {EACCES, "permission denied; add your user to the dialout group (then log in again)"},
+        {EPERM, "permission denied; add your user to the dialout group (then log in again)"},
+        {EBUSY, "in use by another program; close it and try again"},
+        {ENOTTY, "not a serial port"},
+        {EIO, "Input/output error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serial::open_failure("/dev/ttyUSB0", c.err), std::string("cannot open /dev/ttyUSB0: ") + c.text);
+}
+
 TEST(PortOpen, SecondOpenOfTheSameLineIsRefused) {
     PtyLine line;
     Capture err;
@@ -70,7 +91,8 @@ TEST(PortOpen, SecondOpenOfTheSameLineIsRefused) {
     serial::TransferLog log(false);
     serial::Port first(rep, log, line.path().c_str());
     EXPECT_THROW(serial::Port(rep, log, line.path().c_str()), core::FatalExit);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot initialize " + line.path() + "\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot open " + line.path() +
+                              ": in use by another program; close it and try again\a\n");
 }
 
 TEST(PortOpen, RawNineSixHundredThenOriginalSettingsRestored) {
@@ -195,7 +217,7 @@ TEST(PortRead, DeviceThatVanishesIsFatal) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_THROW(port.getc(), core::FatalExit);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: invalid buffer while reading from com port\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: receiver disconnected\a\n");
 }
 
 TEST(TransferLog, NothingIsCreatedWhenLoggingIsOff) {

@@ -70,16 +70,20 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         setsid();  // new session: no controlling terminal unless we give one
+        int s = -1;
         if (o.with_terminal) {
-            int s = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+            s = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
             if (s >= 0) ioctl(s, TIOCSCTTY, 0);
             close(master);
-            if (s > 2) close(s);
         }
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
+        dup2(o.with_terminal && o.stderr_on_terminal && s >= 0 ? s : err_pipe[1], 2);
+        if (s > 2) close(s);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        // Whatever else the test process holds is not the child's: the
+        // descriptor tests look at what the child passes on.
+        close_range(3, ~0U, 0);
         if (o.cwd && chdir(o.cwd->c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -101,6 +105,11 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
     auto start = std::chrono::steady_clock::now();
     bool tty_sent = false;
     bool out_open = true, err_open = true;
+    if (o.stdout_reader_gone) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+        out_open = false;
+    }
     int status = 0;
     bool exited = false;
     char buf[65536];
@@ -151,7 +160,7 @@ RunResult run_process(const std::string& program, const std::vector<std::string>
         if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
     }
     if (in_fd >= 0) close(in_fd);
-    close(out_pipe[0]);
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
     close(err_pipe[0]);
     if (master >= 0) {
         r.tty_settings_after = stty_settings(slave_name);

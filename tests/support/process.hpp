@@ -32,12 +32,18 @@ struct RunOptions {
     // into it (after `tty_delay_ms`) and what the child writes to /dev/tty
     // comes back in `tty_output`. Standard streams stay pipes.
     bool with_terminal = false;
+    // With a terminal: standard error goes to it as well (and comes back in
+    // `tty_output`), as when a user runs the program in a terminal.
+    bool stderr_on_terminal = false;
     std::string tty_input;
     int tty_delay_ms = 200;
     // When set, `tty_input` is typed once the child's terminal output
     // contains this text (a question shown) instead of after the delay.
     std::string tty_input_when;
     int timeout_ms = 60000;  // the child is killed after this
+    // Standard output is a pipe whose reader has gone (`velmor | head` after
+    // head ended): writing to it raises SIGPIPE.
+    bool stdout_reader_gone = false;
     // Called about every 20 ms while the child runs: a test waits here for
     // a condition (a question shown, a file grown) and then acts, for
     // example sends a signal.

@@ -43,7 +43,15 @@ const char usage[] =
     "  --corrupt LIST      corrupt the checksum of the listed transmissions\n"
     "  --garble LIST       replace the closing DLE ETX of the listed transmissions\n"
     "  --nak LIST          reject the listed received packets instead of acknowledging\n"
-    "  --drop-ack LIST     send no ACK for the listed received packets\n"
+    "  --drop-ack LIST     send no ACK for the listed received packets (a resend of\n"
+    "                      such a packet is acknowledged, not taken again)\n"
+    "  --lose-ack LIST     take no notice of the host's ACK of the listed\n"
+    "                      transmissions, as if it was lost: they go again\n"
+    "  --noise LIST        a burst of stray bytes before the listed transmissions\n"
+    "  --lone-dle LIST     a single DLE before the listed transmissions\n"
+    "  --noise-inside LIST stray bytes inside the frames of the listed transmissions\n"
+    "  --vanish-after N    close the line and exit after N transmissions\n"
+    "  --ack-wait MS       how long a packet waits for the host's ACK (2000)\n"
     "  --wrong-ack LIST    acknowledge the listed received packets for a wrong ID first\n"
     "  --stop-after N      fall silent after N transmissions\n"
     "  --silent            never send anything\n"
@@ -59,8 +67,10 @@ struct Options {
     std::string profile;
     std::string record;
     bool pace = false, silent = false, once = false, verbose = false, keep = false;
-    std::set<long> corrupt, garble, nak, drop_ack, wrong_ack;
+    std::set<long> corrupt, garble, nak, drop_ack, wrong_ack, lose_ack, noise, lone_dle, noise_inside;
     long stop_after = -1;
+    long vanish_after = -1;
+    long ack_wait_ms = 2000;
 };
 
 bool parse_list(const char* s, std::set<long>& out) {
@@ -94,7 +104,8 @@ public:
 private:
     void log(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void write_bytes(const std::vector<std::uint8_t>& b);
-    void send_frame(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt, bool garble);
+    void send_frame(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt, bool garble,
+                    bool noise_inside = false);
     void send_control(std::uint8_t kind, std::uint8_t id);
     void transmit();
     void on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data);
@@ -112,6 +123,11 @@ private:
     Clock::time_point ack_deadline_{};
     long transmissions_ = 0;
     long received_ = 0;
+    // The last packet received whose ACK was dropped: its resend is only
+    // acknowledged.
+    bool dropped_last_ = false;
+    std::uint8_t last_id_ = 0;
+    std::vector<std::uint8_t> last_data_;
     bool session_ = false;
     rxsim::DeviceModel model_;
     Clock::time_point start_ = Clock::now();
@@ -155,17 +171,24 @@ void Simulator::write_bytes(const std::vector<std::uint8_t>& b) {
     }
 }
 
-void Simulator::send_frame(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt, bool garble) {
+void Simulator::send_frame(std::uint8_t id, const std::vector<std::uint8_t>& data, bool corrupt, bool garble,
+                           bool noise_inside) {
     std::vector<std::uint8_t> f = {DLE, id};
-    unsigned sum = id + data.size();
+    unsigned sum = id + static_cast<unsigned>(data.size());
     auto stuffed = [&](std::uint8_t b) {
         f.push_back(b);
         if (b == DLE) f.push_back(DLE);
     };
     stuffed(static_cast<std::uint8_t>(data.size()));
-    for (std::uint8_t b : data) {
-        sum += b;
-        stuffed(b);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        // Two stray bytes in the middle of the data: the frame is longer
+        // than its size says, so it cannot check out.
+        if (noise_inside && i == data.size() / 2) {
+            f.push_back(0x5A);
+            f.push_back(0xA5);
+        }
+        sum += data[i];
+        stuffed(data[i]);
     }
     auto cs = static_cast<std::uint8_t>(-sum);
     if (corrupt) cs = static_cast<std::uint8_t>(cs == 0x55 ? 0x56 : 0x55);
@@ -197,23 +220,45 @@ void Simulator::transmit() {
         awaiting_ack_ = false;
         return;
     }
+    if (o_.vanish_after >= 0 && transmissions_ >= o_.vanish_after) {
+        log("vanished after %ld packets", transmissions_);
+        std::exit(0);  // the line goes with the process
+    }
     const ScriptPacket& sp = queue_.front();
     ++transmissions_;
     bool corrupt = o_.corrupt.count(transmissions_) > 0;
     bool garble = o_.garble.count(transmissions_) > 0;
-    log("send packet %d (%zu bytes), transmission %ld%s%s", sp.id, sp.data.size(), transmissions_,
-        corrupt ? ", bad checksum" : "", garble ? ", garbled end" : "");
-    send_frame(sp.id, sp.data, corrupt, garble);
+    bool inside = o_.noise_inside.count(transmissions_) > 0;
+    if (o_.noise.count(transmissions_)) {
+        // What a long cable picks up: bytes of no frame, among them a DLE
+        // ETX and a DLE that looks like the start of one.
+        log("noise before transmission %ld", transmissions_);
+        write_bytes({0x00, 0x55, 0xFF, 0x03, 0x10, 0x03, 0x7E, 0x10, 0x41, 0x05});
+    }
+    if (o_.lone_dle.count(transmissions_)) {
+        log("lone DLE before transmission %ld", transmissions_);
+        write_bytes({DLE});
+    }
+    log("send packet %d (%zu bytes), transmission %ld%s%s%s", sp.id, sp.data.size(), transmissions_,
+        corrupt ? ", bad checksum" : "", garble ? ", garbled end" : "", inside ? ", noise inside" : "");
+    send_frame(sp.id, sp.data, corrupt, garble, inside);
     sent_at_ = Clock::now();
     ++tries_;
     awaiting_ack_ = true;
-    ack_deadline_ = Clock::now() + std::chrono::seconds(2);
+    ack_deadline_ = Clock::now() + std::chrono::milliseconds(o_.ack_wait_ms);
 }
 
 void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data) {
-    if (record_) rxsim::record_packet(record_, id, data);
+    // The record holds what the unit took: a resend it only acknowledges
+    // (below) is not in it.
+    bool resend = dropped_last_ && id == last_id_ && data == last_data_;
+    if (record_ && !resend) rxsim::record_packet(record_, id, data);
     if (id == ACK || id == NAK) {
         if (!awaiting_ack_ || queue_.empty()) return;
+        if (id == ACK && o_.lose_ack.count(transmissions_)) {
+            log("host ACK for %d lost", data.empty() ? -1 : data[0]);
+            return;
+        }
         if (id == ACK && !data.empty() && data[0] == queue_.front().id) {
             // The turnaround: from our last byte to the host's complete ACK.
             auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent_at_).count();
@@ -227,6 +272,14 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
         }
         return;
     }
+    if (resend) {
+        // The host sends again what we did not acknowledge: this time the
+        // ACK goes, and the packet is not taken twice.
+        log("received packet %d again: acknowledged", id);
+        dropped_last_ = false;
+        send_control(ACK, id);
+        return;
+    }
     ++received_;
     log("received packet %d (%zu bytes), number %ld", id, data.size(), received_);
     if (o_.nak.count(received_)) {
@@ -234,7 +287,10 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
         return;
     }
     if (o_.wrong_ack.count(received_)) send_control(ACK, static_cast<std::uint8_t>(id ^ 0x80));
-    if (!o_.drop_ack.count(received_)) send_control(ACK, id);
+    dropped_last_ = o_.drop_ack.count(received_) > 0;
+    last_id_ = id;
+    last_data_ = data;
+    if (!dropped_last_) send_control(ACK, id);
 
     const rxsim::Script* script = model_.answer(id, data);
     if (model_.last_command() >= 0)
@@ -305,6 +361,7 @@ void Simulator::reset_session() {
     tries_ = 0;
     transmissions_ = 0;
     received_ = 0;
+    dropped_last_ = false;
     session_ = false;
 }
 
@@ -352,7 +409,7 @@ void Simulator::run() {
             continue;
         }
         if (awaiting_ack_ && Clock::now() >= ack_deadline_) {
-            if (p_.resend_on_timeout && tries_ < 3) {
+            if ((p_.resend_on_timeout || o_.lose_ack.count(transmissions_)) && tries_ < 3) {
                 log("no ACK from host, resending");
                 transmit();
             } else {
@@ -389,6 +446,12 @@ int main(int argc, char** argv) {
         else if (a == "--nak") ok = parse_list(value(), o.nak);
         else if (a == "--drop-ack") ok = parse_list(value(), o.drop_ack);
         else if (a == "--wrong-ack") ok = parse_list(value(), o.wrong_ack);
+        else if (a == "--lose-ack") ok = parse_list(value(), o.lose_ack);
+        else if (a == "--noise") ok = parse_list(value(), o.noise);
+        else if (a == "--lone-dle") ok = parse_list(value(), o.lone_dle);
+        else if (a == "--noise-inside") ok = parse_list(value(), o.noise_inside);
+        else if (a == "--vanish-after") o.vanish_after = std::strtol(value(), nullptr, 10);
+        else if (a == "--ack-wait") o.ack_wait_ms = std::strtol(value(), nullptr, 10);
         else if (a == "--stop-after") o.stop_after = std::strtol(value(), nullptr, 10);
         else if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);

@@ -1,5 +1,7 @@
 #include "formats/gpx/fields.hpp"
 
+#include <unordered_map>
+
 #include "core/text.hpp"
 #include "symbols/garmin_symbols.hpp"
 #include "symbols/symbols.hpp"
@@ -54,9 +56,13 @@ std::string_view sym_text(int number) {
 int symbol_from_sym(std::string_view text) {
     // velmor's names in their own spelling first: "marina" is velmor's
     // symbol 191, which Garmin has no name for, while Garmin's "Marina" is
-    // the anchor.
-    for (const symbols::SymbolEntry* e = symbols::symbol_table; e->number != -1; ++e)
-        if (text == e->name) return e->number;
+    // the anchor. An index, built once: every waypoint has a symbol.
+    static const std::unordered_map<std::string_view, int> own = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (const symbols::SymbolEntry* e = symbols::symbol_table; e->number != -1; ++e) m.emplace(e->name, e->number);
+        return m;
+    }();
+    if (auto it = own.find(text); it != own.end()) return it->second;
     int n = symbols::symbol_from_garmin_name(text);
     return n >= 0 ? n : symbols::symbol_number(text);
 }

@@ -54,10 +54,11 @@ Name split(const XML_Char* qname) {
     return {ns, s.substr(sp + 1)};
 }
 
+// Names as string_view: a table row is compared without measuring it.
 struct Child {
     El parent;
     Ns ns;  // Ns::gpx10 stands for "the document's GPX namespace"
-    const char* local;
+    std::string_view local;
     El el;
 };
 
@@ -80,12 +81,12 @@ constexpr Child children[] = {
     {El::trkseg, Ns::gpx10, "trkpt", El::trkpt},
 };
 
-constexpr const char* point_fields[] = {"ele", "time", "name", "cmt", "desc", "sym", "extensions"};
+constexpr std::string_view point_fields[] = {"ele", "time", "name", "cmt", "desc", "sym", "extensions"};
 constexpr El point_field_els[] = {El::ele, El::time, El::name, El::cmt, El::desc, El::sym, El::extensions};
 
 struct Leaf {
     El parent;
-    const char* local;
+    std::string_view local;
     El el;
 };
 
@@ -141,6 +142,16 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+// A value for an error message: the file may hold anything, at any length.
+std::string quoted(std::string_view value) {
+    value = trimmed(value);
+    constexpr std::size_t shown = 40;
+    std::string out = "\"";
+    for (char c : value.substr(0, shown)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    out += value.size() > shown ? "...\"" : "\"";
+    return out;
+}
+
 class Reader {
 public:
     Reader(const ReadInput& in) : in_(in), limits_(in.limits), wgs84_(in.store.names.intern("WGS84")) {}
@@ -150,6 +161,7 @@ public:
     void text(const XML_Char* s, int len) {
         if (!collect_ || skip_ > 0) return;
         std::size_t room = max_element_text - text_.size();
+        if (static_cast<std::size_t>(len) > room) text_cut_ = true;
         text_.append(s, static_cast<std::size_t>(len) < room ? static_cast<std::size_t>(len) : room);
     }
     void finish();
@@ -177,9 +189,14 @@ private:
     int skip_ = 0;           // depth inside an unknown element
     bool collect_ = false;   // the innermost open element keeps its text
     std::string text_;
+    bool text_cut_ = false;  // the element had more text than is kept
     bool lost_ = false;      // a character beyond ISO-8859-1 was replaced
 
-    core::Waypoint point_;
+    // The open point: a track point is made in the store at once (the many
+    // track points are the reason to copy nothing); a waypoint or route
+    // point waits in `pending_` until its name shows whether it is new.
+    core::Waypoint* point_ = nullptr;
+    core::Waypoint pending_;
     bool point_has_sym_ = false;
     std::string point_desc_;
     core::Route* route_ = nullptr;  // the open rte or trk header
@@ -247,6 +264,7 @@ void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
     open_.push_back(*el);
     collect_ = has_text(*el);
     text_.clear();
+    text_cut_ = false;
     switch (*el) {
     case El::wpt: case El::rtept: case El::trkpt:
         open_point(*el, attrs);
@@ -328,32 +346,40 @@ void Reader::open_point(El kind, const XML_Char** attrs) {
     const char* tag = kind == El::wpt ? "wpt" : kind == El::rtept ? "rtept" : "trkpt";
     if (!lat) fail(std::string("<") + tag + "> without lat");
     if (!lon) fail(std::string("<") + tag + "> without lon");
-    point_ = core::Waypoint{};
+    double la = number(lat, "latitude");
+    double lo = number(lon, "longitude");
+    if (std::fabs(la) > 90) fail("latitude " + quoted(lat) + " beyond 90 degrees");
+    if (std::fabs(lo) > 180) fail("longitude " + quoted(lon) + " beyond 180 degrees");
+    if (kind == El::trkpt) {
+        point_ = in_.store.new_waypoint();
+    } else {
+        pending_ = core::Waypoint{};
+        point_ = &pending_;
+    }
     point_has_sym_ = false;
     point_desc_.clear();
-    point_.lat = number(lat, "latitude");
-    point_.lon = number(lon, "longitude");
-    if (std::fabs(point_.lat) > 90) fail(std::string("latitude ") + lat + " beyond 90 degrees");
-    if (std::fabs(point_.lon) > 180) fail(std::string("longitude ") + lon + " beyond 180 degrees");
-    point_.datum = wgs84_;
-    point_.coord_kind = core::COORD_LATLON;
+    point_->lat = la;
+    point_->lon = lo;
+    point_->datum = wgs84_;
+    point_->coord_kind = core::COORD_LATLON;
 }
 
 double Reader::number(std::string_view value, const char* what) {
+    if (text_cut_) fail(std::string(what) + " longer than " + std::to_string(max_element_text) + " characters");
     double v = 0;
     switch (numtext::read_decimal(trimmed(value), v)) {
     case numtext::Status::ok: return v;
-    case numtext::Status::not_finite: fail(std::string(what) + " \"" + std::string(value) + "\" is not finite");
-    case numtext::Status::overflow: fail(std::string(what) + " \"" + std::string(value) + "\" out of range");
-    default: fail(std::string(what) + " \"" + std::string(value) + "\" is not a number");
+    case numtext::Status::not_finite: fail(std::string(what) + " " + quoted(value) + " is not finite");
+    case numtext::Status::overflow: fail(std::string(what) + " " + quoted(value) + " out of range");
+    default: fail(std::string(what) + " " + quoted(value) + " is not a number");
     }
 }
 
 int Reader::integer(std::string_view value, const char* what, int lo, int hi) {
     int v = 0;
-    if (numtext::read_integer(trimmed(value), v) != numtext::Status::ok || v < lo || v > hi)
-        fail(std::string(what) + " \"" + std::string(value) + "\" is not a number from " + std::to_string(lo) +
-             " to " + std::to_string(hi));
+    if (text_cut_ || numtext::read_integer(trimmed(value), v) != numtext::Status::ok || v < lo || v > hi)
+        fail(std::string(what) + " " + quoted(value) + " is not a number from " + std::to_string(lo) + " to " +
+             std::to_string(hi));
     return v;
 }
 
@@ -379,12 +405,12 @@ std::string Reader::name_for_store(std::string_view raw, int device_limit) {
 
 void Reader::leaf(El el, std::string_view value) {
     El parent = open_.back();
-    core::Waypoint& p = point_;
+    core::Waypoint& p = point_ ? *point_ : pending_;
     switch (el) {
     case El::ele: p.alt = number(value, "elevation"); break;
     case El::time:
         if (parent == El::gpx) break;  // the file's own time
-        if (!parse_time(value, p.time)) fail("time \"" + std::string(trimmed(value)) + "\" not understood");
+        if (!parse_time(value, p.time)) fail("time " + quoted(value) + " not understood");
         break;
     case El::name:
         if (parent == El::rte || parent == El::trk) {
@@ -407,7 +433,7 @@ void Reader::leaf(El el, std::string_view value) {
         break;
     }
     case El::number:
-        route_->number = integer(value, "route number", 0, 0x7FFFFFFF);
+        route_->number = integer(value, parent == El::rte ? "route number" : "track number", 0, 0x7FFFFFFF);
         route_number_given_ = parent == El::rte;
         break;
     case El::proximity:
@@ -447,15 +473,14 @@ void Reader::leaf(El el, std::string_view value) {
 }
 
 void Reader::close_point(El kind) {
-    core::Waypoint& p = point_;
+    core::Waypoint& p = *point_;
+    point_ = nullptr;
     if (kind == El::trkpt) {
         p.name.clear();
         p.comment.clear();
         p.new_segment = segment_start_;
         segment_start_ = false;
-        core::Waypoint* rec = in_.store.new_waypoint();
-        *rec = std::move(p);
-        route_->points.push_back(rec);
+        route_->points.push_back(&p);
         return;
     }
     if (point_has_sym_) in_.store.flags.symbols_seen = true;

@@ -49,24 +49,24 @@ void put_scaled(std::string& out, std::int64_t k) {
     for (std::int64_t d = 100000000; d > 0; d /= 10) out += static_cast<char>('0' + frac / d % 10);
 }
 
-void element(std::string& out, std::string_view tag, std::string_view latin1) {
+// <tag>content</tag>, the content put by `put`.
+template <typename Put>
+void wrapped(std::string& out, std::string_view tag, Put put) {
     out += '<';
     out += tag;
     out += '>';
-    put_xml_text(out, latin1);
+    put();
     out += "</";
     out += tag;
     out += '>';
 }
 
+void element(std::string& out, std::string_view tag, std::string_view latin1) {
+    wrapped(out, tag, [&] { put_xml_text(out, latin1); });
+}
+
 void number_element(std::string& out, std::string_view tag, double v) {
-    out += '<';
-    out += tag;
-    out += '>';
-    put_number(out, v);
-    out += "</";
-    out += tag;
-    out += '>';
+    wrapped(out, tag, [&] { put_number(out, v); });
 }
 
 struct Bounds {
@@ -122,6 +122,7 @@ private:
     const WriteRequest& req_;
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
+    std::string extension_;  // one waypoint's extension, reused
 };
 
 std::unique_ptr<core::OutputFile> Writer::open() {
@@ -143,11 +144,7 @@ void Writer::header(const Bounds& b) {
     bool have_time = req_.time != 0 && put_time(time, req_.time);
     if (!have_time && b.empty()) return;
     out_ += "<metadata>";
-    if (have_time) {
-        out_ += "<time>";
-        out_ += time;
-        out_ += "</time>";
-    }
+    if (have_time) wrapped(out_, "time", [&] { out_ += time; });
     if (!b.empty()) {
         out_ += "<bounds minlat=\"";
         put_coordinate(out_, schema_lat(b.min_lat), 90);
@@ -173,12 +170,15 @@ void Writer::position(std::string_view tag, const core::Waypoint& w) {
     out_ += "\">";
     if (w.alt != 0 && std::isfinite(w.alt)) number_element(out_, "ele", w.alt);
     if (w.time != 0) {
-        std::string t;
-        if (put_time(t, w.time)) {
-            out_ += "<time>";
-            out_ += t;
+        // Straight into the output: a point's time is too long for a
+        // string's inline buffer. A year that cannot be written leaves
+        // the element out.
+        std::size_t start = out_.size();
+        out_ += "<time>";
+        if (put_time(out_, w.time))
             out_ += "</time>";
-        }
+        else
+            out_.resize(start);
     }
 }
 
@@ -198,7 +198,8 @@ void Writer::waypoint_extension(const core::Waypoint& w) {
     std::string_view mode = w.display == 2 ? std::string_view() : display_mode_name(w.display);
     if (!w.has_extra() && mode.empty()) return;
     const core::WaypointExtra& x = w.details();
-    std::string body;
+    std::string& body = extension_;
+    body.clear();
     auto measure = [&body](std::string_view tag, double v) {
         if (v != 0 && std::isfinite(v)) number_element(body, tag, v);
     };
@@ -360,19 +361,13 @@ std::string output_name(const std::string& base) {
 
 void put_coordinate(std::string& out, double deg, double limit) {
     if (!std::isfinite(deg)) deg = 0;
-    char buf[64];
-    char* end = std::to_chars(buf, buf + sizeof buf, deg, std::chars_format::fixed, 9).ptr;
-    double back = 0;
-    std::from_chars(buf, end, back);
+    // In thousand-millionths. k / 1e9 divides two exact doubles, so it is
+    // the correctly rounded value of the text, the very double a reader
+    // gets from it.
+    std::int64_t k = std::llround(deg * 1e9);
     std::int64_t want = semicircles(deg, limit);
-    std::int64_t got = semicircles(back, limit);
-    if (got == want) {
-        out.append(buf, end);
-        return;
-    }
-    // The text in thousand-millionths, one step toward the wanted value.
-    std::int64_t k = std::llround(back * 1e9);
-    k += got < want ? 1 : -1;
+    std::int64_t got = semicircles(static_cast<double>(k) / 1e9, limit);
+    if (got != want) k += got < want ? 1 : -1;
     put_scaled(out, k);
 }
 

@@ -338,7 +338,9 @@ private:
         return c.name;
     }
 
-    // waypoint: rules 27-30. `out` is the defined (or referred) record.
+    // waypoint: a definition in grid coordinates (with or without zone) or
+    // in latitude/longitude, or a reference `id_wr E_EC`. `out` is the
+    // defined (or referred) record.
     int waypoint(core::Waypoint*& out) {
         rep_.check_interrupt();  // a file of a million points takes a while
         if (is_id(tok_)) {  // reference: id_wr E_EC
@@ -469,7 +471,8 @@ private:
         return it->second;
     }
 
-    // trackpoint: rules 44-46
+    // trackpoint: in grid coordinates (with or without zone) or in
+    // latitude/longitude, each with its time and first_tp.
     int trackpoint(core::Waypoint*& out) {
         rep_.check_interrupt();
         Coords k;

@@ -203,6 +203,7 @@ bool Parser::take(Kind kind, Field& f) {
 // The line may end after any of them unless `all_required`; there is no
 // comma after the last one.
 void Parser::fields(const Kind* kinds, int n, Field* out, bool all_required) {
+    in_.rep.check_interrupt();  // once a record: a long track is read in a while
     for (int k = 0; k < n; ++k) {
         take(kinds[k], out[k]);
         if (k == n - 1) return;

@@ -155,7 +155,8 @@ void Reader::datum_line() {
     advance();
 }
 
-// Rules 15 and 18-19; the waypoint joins waypoint_list once.
+// wp_waypoint: WP_WP WP_TZ wp_data1 (latitude/longitude or grid); the
+// waypoint joins waypoint_list once.
 void Reader::waypoint() {
     shift(WP_WP);
     shift(WP_TZ);
@@ -165,7 +166,8 @@ void Reader::waypoint() {
     advance();
 }
 
-// Rules 16 and 20-21: every track point of the file goes into one track.
+// wp_trackpoint: WP_TP WP_TZ wp_data2 (latitude/longitude or grid); every
+// track point of the file goes into one track.
 void Reader::track_point() {
     shift(WP_TP);
     shift(WP_TZ);
@@ -186,7 +188,8 @@ void Reader::track_point() {
     advance();
 }
 
-// Rules 11-14 and 22-23. A header without route points is taken as an
+// wp_route: wp_route_header (with or without a name) and its
+// wp_routepoints. A header without route points is taken as an
 // empty route, which is what the writer makes of one.
 void Reader::route() {
     int line = sc_.token_line();
@@ -222,6 +225,7 @@ void Reader::route() {
 
 // wp_data1 (named) or wp_data2, up to and including the check of WP_END.
 void Reader::point_data(bool named) {
+    in_.rep.check_interrupt();  // once a point: a long track is read in a while
     if (tok_ == WP_GRID) {
         p_.grid = true;
         p_.grid_name = sc_.value().text;

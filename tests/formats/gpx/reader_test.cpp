@@ -195,9 +195,9 @@ TEST(GpxReader, MalformedFilesAreRefusedWithTheirPlace) {
         {head + "<wpt lat=\"1,5\" lon=\"1\"/></gpx>", "line 2 column 1: latitude \"1,5\" is not a number"},
         {head + "<wpt lat=\"1\" lon=\"nan\"/></gpx>", "line 2 column 1: longitude \"nan\" is not finite"},
         {head + "<wpt lat=\"1\" lon=\"1e999\"/></gpx>", "line 2 column 1: longitude \"1e999\" out of range"},
-        {head + "<wpt lat=\"90.0000001\" lon=\"1\"/></gpx>", "line 2 column 1: latitude 90.0000001 beyond 90 degrees"},
-        {head + "<wpt lat=\"-91\" lon=\"1\"/></gpx>", "line 2 column 1: latitude -91 beyond 90 degrees"},
-        {head + "<wpt lat=\"1\" lon=\"180.5\"/></gpx>", "line 2 column 1: longitude 180.5 beyond 180 degrees"},
+        {head + "<wpt lat=\"90.0000001\" lon=\"1\"/></gpx>", "line 2 column 1: latitude \"90.0000001\" beyond 90 degrees"},
+        {head + "<wpt lat=\"-91\" lon=\"1\"/></gpx>", "line 2 column 1: latitude \"-91\" beyond 90 degrees"},
+        {head + "<wpt lat=\"1\" lon=\"180.5\"/></gpx>", "line 2 column 1: longitude \"180.5\" beyond 180 degrees"},
         {head + "<wpt lat=\"1\" lon=\"1\"><ele>high</ele></wpt></gpx>", "line 2 column 31: elevation \"high\" is not a number"},
         {head + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><extensions><gpxtpx:TrackPointExtension "
                 "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\"><gpxtpx:hr>300</gpxtpx:hr>",
@@ -205,6 +205,11 @@ TEST(GpxReader, MalformedFilesAreRefusedWithTheirPlace) {
         {head + "<rte><number>-1</number></rte></gpx>", "line 2 column 16: route number \"-1\" is not a number from 0 to 2147483647"},
         {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><gpx/>", "line 1 column 31: unknown encoding"},
         {"", "line 1 column 1: no element found"},
+        // Values of any length, shown cut; more text than is kept is no number.
+        {head + "<wpt lat=\"" + std::string(200, '9') + "\" lon=\"1\"/></gpx>",
+         "line 2 column 1: latitude \"9999999999999999999999999999999999999999...\" beyond 90 degrees"},
+        {head + "<wpt lat=\"1\" lon=\"1\"><ele>1" + std::string(5000, '0') + "e-5000</ele></wpt></gpx>",
+         "line 2 column 5034: elevation longer than 4096 characters"},
     };
     for (const auto& c : cases) {
         ReadResult r;

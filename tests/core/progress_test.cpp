@@ -1,0 +1,107 @@
+// The progress line: what it says, on a terminal only, and its clearing.
+#include "core/progress.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// A pseudo-terminal: the progress line goes to `tty`, the test reads what a
+// terminal would show from the master side.
+struct Terminal {
+    int master = -1;
+    std::FILE* tty = nullptr;
+    Terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        tty = std::fopen(ptsname(master), "w");
+    }
+    ~Terminal() {
+        if (tty) std::fclose(tty);
+        if (master >= 0) close(master);
+    }
+    std::string shown() {
+        std::string text;
+        char buf[512];
+        pollfd p{master, POLLIN, 0};
+        while (poll(&p, 1, 100) > 0) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+};
+
+TEST(Progress, LineSaysDoneTotalPercentAndTimeLeft) {
+    std::FILE* none = nullptr;
+    struct Case {
+        int total;
+        std::vector<std::int64_t> records;
+        const char* text;
+    } cases[] = {
+        // The records so far stand for the rest: 3 of 10 took 960 bytes, so
+        // 7 more take 2240 bytes, 2.33 s at 960 bytes a second, rounded up.
+        {10, {320, 320, 320}, "3 of 10 records (30%), 0:03 left"},
+        {10, {100, 200, 660}, "3 of 10 records (30%), 0:03 left"},
+        {10, {}, "0 of 10 records (0%)"},
+        {100, {960}, "1 of 100 records (1%), 1:39 left"},
+        // Past an hour; and more records than announced.
+        {4000, {1000}, "1 of 4000 records (0%), 1:09:26 left"},
+        {2, {14, 14, 14}, "3 of 2 records (100%), 0:00 left"},
+        // No announced count.
+        {0, {14, 14}, "2 records"},
+        {0, {14}, "1 record"},
+    };
+    for (const auto& c : cases) {
+        core::Progress p(none);
+        p.start(c.total);
+        for (auto b : c.records) p.record(b);
+        EXPECT_EQ(p.text(), c.text);
+    }
+}
+
+TEST(Progress, RewrittenInPlaceOnATerminalAndCleared) {
+    Terminal t;
+    ASSERT_NE(t.tty, nullptr);
+    {
+        core::Progress p(t.tty, 0);
+        p.start(0);
+        for (int i = 0; i < 3; ++i) p.record(14);
+        p.finish();
+        p.start(2);
+        p.record(14);
+    }  // the end clears the line too
+    EXPECT_EQ(t.shown(),
+              "\r1 record\r2 records\r3 records\r         \r"
+              "\r1 of 2 records (50%), 0:01 left\r                               \r");
+}
+
+TEST(Progress, ThrottledAndSilentOffATerminal) {
+    Terminal t;
+    ASSERT_NE(t.tty, nullptr);
+    {
+        core::Progress p(t.tty);  // the default interval: nothing this soon
+        p.start(5);
+        p.record(14);
+    }
+    EXPECT_EQ(t.shown(), "");
+
+    std::FILE* pipe_like = std::tmpfile();
+    {
+        core::Progress p(pipe_like, 0);
+        p.start(5);
+        p.record(14);
+        p.finish();
+    }
+    EXPECT_EQ(std::ftell(pipe_like), 0);
+    std::fclose(pipe_like);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The progress line of real transfers through the simulator at the line's
+// speed: on a terminal it counts the records, and it is gone at the end; on
+// a pipe there is none.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "receiver_sim.hpp"
+
+namespace {
+
+using testsupport::run_velmor_in;
+using testsupport::RunOptions;
+using testsupport::RxSim;
+using testsupport::TempDir;
+
+constexpr int track_points = 60;
+
+// A unit with one track of `track_points` D301 points.
+std::string long_track_profile() {
+    std::string p =
+        "link L001\n"
+        "on product_request\n"
+        "  product 999 100 \"Velmor progress unit\"\n"
+        "  protocols P000 L001 A010 A100 D108 A201 D202 D108 D210 A301 D310 D301 A600 D600 A700 D700\n"
+        "on command 5\n"
+        "  time 2026-12-22 14:30:05\n"
+        "on command 6\n";
+    char records[32];
+    std::snprintf(records, sizeof records, "  packet 27 %02x00\n", track_points + 1);
+    p += records;
+    p += "  packet 99 010c5249444500\n";  // D310 track RIDE
+    for (int i = 0; i < track_points; ++i) p += "  packet 34 0011112180d2270500e16f450000fa435159046901\n";
+    p += "  packet 12 0600\n";
+    return p;
+}
+
+// What a terminal shows of the line: "\r<n> of <total> records (<p>%),
+// <m:ss> left" rewrites, then one that blanks it.
+void expect_progress(const std::string& shown, int total) {
+    std::regex line("\r([0-9]+) of " + std::to_string(total) + " records \\(([0-9]+)%\\), [0-9]+:[0-9]{2} left *");
+    int lines = 0, last = 0;
+    for (std::sregex_iterator it(shown.begin(), shown.end(), line), end; it != end; ++it) {
+        int done = std::stoi((*it)[1]);
+        EXPECT_GT(done, last) << shown;  // the count goes up
+        EXPECT_EQ(std::stoi((*it)[2]), done * 100 / total);
+        last = done;
+        ++lines;
+    }
+    EXPECT_GE(lines, 2) << shown;
+    // Cleared at the end: the last thing written blanks the line.
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\r +\r$"))) << shown;
+}
+
+TEST(ProgressLine, DownloadAndUploadOnATerminal) {
+    TempDir dir;
+    dir.write("unit.prof", long_track_profile());
+    {
+        RxSim sim(dir, dir.file("unit.prof"), {"--pace"});
+        RunOptions o;
+        o.with_terminal = true;
+        o.stderr_on_terminal = true;
+        auto r = run_velmor_in(dir, {"-t", "-f", "track.txt"}, o);
+        EXPECT_EQ(r.status, 0) << r.tty_output;
+        expect_progress(r.tty_output, track_points + 1);
+    }
+    {
+        // The same track back into a unit; the records go out at the pace of
+        // its acknowledgements.
+        RxSim sim(dir, dir.file("unit.prof"), {"--pace"});
+        RunOptions o;
+        o.with_terminal = true;
+        o.stderr_on_terminal = true;
+        auto r = run_velmor_in(dir, {"-u", "-f", "track.txt"}, o);
+        EXPECT_EQ(r.status, 0) << r.tty_output;
+        expect_progress(r.tty_output, track_points + 1);
+    }
+}
+
+TEST(ProgressLine, NoneOnAPipe) {
+    TempDir dir;
+    dir.write("unit.prof", long_track_profile());
+    RxSim sim(dir, dir.file("unit.prof"), {"--pace"});
+    auto r = run_velmor_in(dir, {"-t", "-f", "track.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(dir.read("track.txt").find("BEGIN TRACK"), std::string::npos);
+}
+
+}  // namespace
