@@ -83,17 +83,22 @@ std::string name_key(std::string_view name, bool wpplus) {
 // waypoints not written with them (`ozi`).
 // The store read back (`as_read`) is taken as it is: its reader has done
 // that already, file by file.
-Shape shape_of(const core::Store& s, bool one_track, bool wpplus = false, bool ozi = false, bool as_read = false) {
+Shape shape_of(const core::Store& s, bool one_track, bool wpplus = false, bool ozi = false, bool as_read = false,
+               bool skips_route_names = false) {
     Shape sh;
     std::unordered_map<std::string, const core::Waypoint*> first;
     auto canonical = [&](const core::Waypoint* p) {
         if (p->name.empty() || as_read) return p;
         return first.emplace(name_key(p->name.view(), wpplus), p).first->second;
     };
+    std::unordered_set<std::string> in_routes;
     for (const core::Route* r : s.route_list) {
         if (r->points.empty()) continue;
         sh.routes.emplace_back();
-        for (const core::Waypoint* p : r->points) sh.routes.back().push_back(canonical(p));
+        for (const core::Waypoint* p : r->points) {
+            sh.routes.back().push_back(canonical(p));
+            if (!p->name.empty()) in_routes.insert(name_key(p->name.view(), wpplus));
+        }
     }
     if (ozi) {
         std::unordered_set<const core::Waypoint*> written;
@@ -103,7 +108,15 @@ Shape shape_of(const core::Store& s, bool one_track, bool wpplus = false, bool o
         for (const core::Waypoint* p : s.waypoint_list)
             if (written.insert(p).second) sh.waypoints.push_back(canonical(p));
     } else {
-        for (const core::Waypoint* p : s.waypoint_list) sh.waypoints.push_back(canonical(p));
+        for (const core::Waypoint* p : s.waypoint_list) {
+            // The native writer leaves out a waypoint whose name a route
+            // point has written already (a known loss: the waypoint list
+            // read back lacks it).
+            if (skips_route_names && !as_read && !p->name.empty() && first.count(name_key(p->name.view(), wpplus)) &&
+                in_routes.count(name_key(p->name.view(), wpplus)))
+                continue;
+            sh.waypoints.push_back(canonical(p));
+        }
     }
     for (const core::Track* t : s.track_list) {
         if (t->points.empty()) continue;
@@ -255,9 +268,19 @@ bool store_fits(const core::Store& s, const Writer& w) {
             ok = ok && (p->coord_kind & core::COORD_LATLON) && p->datum == "WGS84" && in_range(*p);
         }
     };
-    for (const core::Waypoint* p : s.waypoint_list) check(p);
+    // OziExplorer and WP+ files have no waypoint without a name (a GPX file
+    // may have one): their readers refuse such a line.
+    bool named_only = std::string(w.name) != "native" && std::string(w.name) != "native grid";
+    auto named = [&](const core::Waypoint* p) { ok = ok && (!named_only || !p->name.empty()); };
+    for (const core::Waypoint* p : s.waypoint_list) {
+        check(p);
+        named(p);
+    }
     for (const core::Route* r : s.route_list)
-        for (const core::Waypoint* p : r->points) check(p);
+        for (const core::Waypoint* p : r->points) {
+            check(p);
+            named(p);
+        }
     for (const core::Track* t : s.track_list)
         for (const core::Waypoint* p : t->points) check(p);
     // Beyond 99 tracks the OziExplorer writer has no file names left.
@@ -329,7 +352,8 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
         std::vector<std::string> files = w.write(store, scratch.file("first"));
         bool wpplus = std::string(w.name).rfind("WP+", 0) == 0;
         bool ozi = std::string(w.name) == "OziExplorer";
-        Shape before = shape_of(store, w.one_track, wpplus, ozi);
+        bool native = std::string(w.name).rfind("native", 0) == 0;
+        Shape before = shape_of(store, w.one_track, wpplus, ozi, false, native);
         // Each file by itself, as a run reads it; the records together.
         std::vector<std::unique_ptr<core::Store>> back;
         core::Store joined;
@@ -355,6 +379,23 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
                 if (f.size() >= 4 && f.compare(f.size() - 4, 4, ext) == 0) again = f;
             if (again.empty()) return std::string(w.name) + ": the records of " + files[i] + " write no such file again";
             std::string a = slurp(files[i]), b = slurp(again);
+            if (std::string(w.name).rfind("native", 0) == 0) {
+                // The statistics in the comment lines count what is written,
+                // and the blank lines around a section follow from them.
+                auto drop_comments = [](std::string& t) {
+                    std::string kept;
+                    std::size_t at = 0;
+                    while (at < t.size()) {
+                        std::size_t end = t.find('\n', at);
+                        end = end == std::string::npos ? t.size() : end + 1;
+                        if (t[at] != ';' && t[at] != '\n') kept.append(t, at, end - at);
+                        at = end;
+                    }
+                    t = kept;
+                };
+                drop_comments(a);
+                drop_comments(b);
+            }
             if (w.upper_case) {
                 auto upper = [](std::string& t) {
                     for (char& c : t) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
