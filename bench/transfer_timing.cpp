@@ -8,13 +8,18 @@
 // figure to compare is the measured time against it; the time against the
 // paced bytes alone shows the overhead per packet on top of the line.
 //
-// usage: transfer_timing [waypoints [trackpoints]]
+// The simulator also logs, for every packet it sent, the time from its last
+// byte to velmor's complete ACK; of the track download the median and the
+// 99th percentile of that turnaround are shown.
+//
+// usage: transfer_timing [waypoints [trackpoints]]   (0 skips a kind)
 #include <signal.h>
 #include <spawn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -149,10 +154,12 @@ Profile make_profile(int waypoints, int trackpoints) {
 
 double wire_seconds(long bytes) { return bytes * 10.0 / 9600.0; }
 
-pid_t spawn(const std::vector<std::string>& args, const std::string& out, const std::string& cwd) {
+pid_t spawn(const std::vector<std::string>& args, const std::string& out, const std::string& cwd,
+            const std::string& err = "") {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!err.empty()) posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     std::vector<std::string> a = args;
     std::vector<char*> argv;
@@ -169,9 +176,10 @@ std::string read_all(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs velmor once against a paced simulator; seconds of wall time.
+// Runs velmor once against a paced simulator; seconds of wall time. The
+// simulator's log goes to sim.log.
 double timed_run(const std::string& dir, const std::string& profile, const std::vector<std::string>& args) {
-    pid_t sim = spawn({RXSIM_BINARY, "--pace", profile}, dir + "/sim.out", dir);
+    pid_t sim = spawn({RXSIM_BINARY, "--pace", "-v", profile}, dir + "/sim.out", dir, dir + "/sim.log");
     std::string device;
     for (int i = 0; i < 200 && device.empty(); ++i) {
         usleep(10000);
@@ -190,6 +198,31 @@ double timed_run(const std::string& dir, const std::string& profile, const std::
     waitpid(sim, nullptr, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "velmor failed: %s\n", args[0].c_str());
     return s;
+}
+
+// The ACK turnarounds of the simulator's log, in microseconds, sorted.
+std::vector<long> ack_turnarounds(const std::string& log_path) {
+    std::ifstream in(log_path);
+    std::vector<long> us;
+    std::string line;
+    while (std::getline(in, line)) {
+        auto at = line.find("host ACK for ");
+        if (at == std::string::npos) continue;
+        auto after = line.find(" after ", at);
+        if (after != std::string::npos) us.push_back(std::atol(line.c_str() + after + 7));
+    }
+    std::sort(us.begin(), us.end());
+    return us;
+}
+
+void report_acks(const char* what, const std::vector<long>& us) {
+    if (us.empty()) return;
+    auto at = [&](double q) { return us[static_cast<std::size_t>(q * static_cast<double>(us.size() - 1))]; };
+    double sum = 0;
+    for (long u : us) sum += static_cast<double>(u);
+    std::printf("%-28s %zu ACKs: median %.3f ms, p99 %.3f ms, mean %.3f ms, worst %.3f ms\n", what, us.size(),
+                at(0.5) / 1000.0, at(0.99) / 1000.0, sum / static_cast<double>(us.size()) / 1000.0,
+                static_cast<double>(us.back()) / 1000.0);
 }
 
 void report(const char* what, double measured, long paced, long unpaced) {
@@ -212,20 +245,29 @@ int main(int argc, char** argv) {
 
     // A download adds the transfer command and its ACK to the session.
     const long command = frame_bytes(10, Bytes{7, 0}), command_ack = ack_bytes(10);
-    double t = timed_run(dir, dir + "/wpt.prof", {"-w", "-f", "wpt.txt"});
-    report("D108 waypoint download", t, wpt.session_device + command_ack + wpt.frames,
-           wpt.session_host + command + wpt.acks);
-    t = timed_run(dir, dir + "/trk.prof", {"-t", "-f", "trk.txt"});
-    report("D301 track download", t, trk.session_device + command_ack + trk.frames,
-           trk.session_host + command + trk.acks);
+    if (waypoints > 0) {
+        double t = timed_run(dir, dir + "/wpt.prof", {"-w", "-f", "wpt.txt"});
+        report("D108 waypoint download", t, wpt.session_device + command_ack + wpt.frames,
+               wpt.session_host + command + wpt.acks);
+    }
+    if (trackpoints > 0) {
+        double t = timed_run(dir, dir + "/trk.prof", {"-t", "-f", "trk.txt"});
+        report("D301 track download", t, trk.session_device + command_ack + trk.frames,
+               trk.session_host + command + trk.acks);
+        report_acks("D301 track download", ack_turnarounds(dir + "/sim.log"));
+    }
 
     // The uploads carry the same records the other way (velmor encodes them
     // to the same lengths): velmor's frames unpaced, the simulator's ACKs
     // paced.
-    t = timed_run(dir, dir + "/wpt.prof", {"-u", "-w", "-f", "wpt.txt"});
-    report("D108 waypoint upload", t, wpt.session_device + wpt.acks, wpt.session_host + wpt.frames);
-    t = timed_run(dir, dir + "/trk.prof", {"-u", "-t", "-f", "trk.txt"});
-    report("D301 track upload", t, trk.session_device + trk.acks, trk.session_host + trk.frames);
+    if (waypoints > 0) {
+        double t = timed_run(dir, dir + "/wpt.prof", {"-u", "-w", "-f", "wpt.txt"});
+        report("D108 waypoint upload", t, wpt.session_device + wpt.acks, wpt.session_host + wpt.frames);
+    }
+    if (trackpoints > 0) {
+        double t = timed_run(dir, dir + "/trk.prof", {"-u", "-t", "-f", "trk.txt"});
+        report("D301 track upload", t, trk.session_device + trk.acks, trk.session_host + trk.frames);
+    }
 
     std::filesystem::remove_all(dir);
     return 0;

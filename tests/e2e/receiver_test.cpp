@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,6 +124,32 @@ TEST(Receiver, PowerDown) {
         bool off = got.size() >= 8 && got.substr(got.size() - 8) == "10 0800\n";
         EXPECT_EQ(off, c.off) << c.what << ": " << got;
     }
+}
+
+// What a port that cannot be opened says: the reason and what to do.
+TEST(ReceiverMessages, PortThatCannotBeOpenedSaysWhy) {
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof");
+    dir.write("plain", "not a terminal\n");
+    // Another program holds the simulator's line.
+    int holder = open(sim.device().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        std::string port;
+        std::string reason;
+    } cases[] = {
+        {dir.file("no-such-device"), "no such device; is the receiver's cable plugged in, and is the port name right?"},
+        {dir.file("plain"), "not a serial port"},
+        {sim.device(), "in use by another program; close it and try again"},
+    };
+    for (const Case& c : cases) {
+        auto r = run_velmor_in(dir, {"--port", c.port});
+        EXPECT_EQ(r.status, 255) << c.port;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + c.port + ": " + c.reason + "\a\n");
+    }
+    close(holder);
 }
 
 TEST(ReceiverFaults, BadChecksumIsRejectedAtOnceAndTheResendArrives) {

@@ -362,7 +362,7 @@ std::optional<std::string> output_name(const std::optional<std::string>& base, s
     const std::string& b = *base;
     std::string suffix;
     if (number >= 0) {
-        char buf[8];
+        char buf[16];  // room for any int, so that no build warns of truncation
         std::snprintf(buf, sizeof buf, "%02d", number);
         suffix = buf;
     }
