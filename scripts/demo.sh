@@ -4,6 +4,7 @@
 # downloaded into a native data file, printed on standard output.
 #   scripts/demo.sh [velmor options]   e.g. scripts/demo.sh -m, scripts/demo.sh -o -f trip
 #   scripts/demo.sh convert [options]  converts examples/zermatt.txt instead
+#   scripts/demo.sh usb [options]      the same download from a simulated USB receiver
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -13,8 +14,9 @@ if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build >/dev/null 2>&1 ||
     { rm -rf build && cmake -S . -B build -DVELMOR_TESTS=OFF -DVELMOR_BENCH=OFF >/dev/null; }
 fi
-cmake --build build --target velmor rxsim -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build build --target velmor rxsim usbsim -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 velmor=$top/build/src/app/velmor
+profile=$top/tools/rxsim/profiles/transfer_d109.prof
 
 if [ "${1:-}" = "convert" ]; then
   shift
@@ -29,9 +31,21 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+if [ "${1:-}" = "usb" ]; then
+  shift
+  # The USB simulator prints the directory of its umockdev test bed; velmor
+  # sees the Garmin unit in it through umockdev's preload library.
+  "$top/build/tools/usbsim/usbsim" "$profile" >"$work/testbed" 2>"$work/sim.log" &
+  sim_pid=$!
+  for _ in $(seq 50); do [ -s "$work/testbed" ] && break; sleep 0.1; done
+  cd "$work"
+  LD_PRELOAD=libumockdev-preload.so.0 UMOCKDEV_DIR="$(head -n1 "$work/testbed")" \
+    "$velmor" --port=usb: -x -r -w -t "$@"
+  exit
+fi
 # The simulator prints the name of its pseudo-terminal, then answers like a
 # receiver with D109 waypoints, a D202/D210 route and a D312/D302 track.
-"$top/build/tools/rxsim/rxsim" "$top/tools/rxsim/profiles/transfer_d109.prof" >"$work/port" 2>"$work/sim.log" &
+"$top/build/tools/rxsim/rxsim" "$profile" >"$work/port" 2>"$work/sim.log" &
 sim_pid=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 printf 'port: "%s";\n' "$(head -n1 "$work/port")" >"$work/velmor.cfg"

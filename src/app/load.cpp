@@ -80,6 +80,21 @@ int forward_output(Reporter& rep, int fd) {
     return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
 }
 
+// Ends the child when a signal stops the run: SIGTERM, then SIGKILL for one
+// that is still there after a second (it may ignore SIGTERM).
+void stop_child(pid_t pid, int pidfd) {
+    ::kill(pid, SIGTERM);
+    int status;
+    for (int turn = 0; turn < 100; ++turn) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        pollfd p{pidfd, POLLIN, 0};
+        ::poll(&p, 1, 10);
+    }
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // Runs argv[0] found along PATH and waits for it; true on exit status 0.
 // Its standard input is /dev/null and its standard output a pipe whose
 // text goes to standard error: what it prints must never land in the data
@@ -113,9 +128,7 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
         pollfd p[3] = {{reading ? out[0] : -1, POLLIN, 0}, {child, POLLIN, 0}, {rep.interrupt_fd(), POLLIN, 0}};
         ::poll(p, 3, child >= 0 ? -1 : 50);
         if (p[2].revents != 0) {
-            ::kill(pid, SIGTERM);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            stop_child(pid, child);
             break;
         }
         if (p[0].revents != 0) reading = forward_output(rep, out[0]) >= 0;

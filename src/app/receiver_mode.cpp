@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "app/convert_store.hpp"
 #include "app/run.hpp"
@@ -15,6 +16,7 @@
 #include "serial/port.hpp"
 #include "serial/serial_link.hpp"
 #include "upload/upload.hpp"
+#include "usb/usb_link.hpp"
 
 namespace app {
 
@@ -149,13 +151,38 @@ void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device
     write_output(r, sel, origin);
 }
 
+// The transport the configured port names: a Garmin USB receiver for
+// "usb:" and "usb:N", the serial line for every other name.
+class Transport {
+public:
+    Transport(Run& r, serial::TransferLog& log) {
+        if (auto unit = usb::unit_number(r.config.port)) {
+            usb_.emplace(r.reporter, log, *unit, r.config.port);
+            usb_link_.emplace(*usb_, r.reporter);
+        } else {
+            port_.emplace(r.reporter, log, r.config.port.c_str());
+            serial_link_.emplace(*port_, r.reporter);
+        }
+    }
+    device::PacketLink& link() {
+        if (usb_link_) return *usb_link_;
+        return *serial_link_;
+    }
+
+private:
+    std::optional<serial::Port> port_;
+    std::optional<serial::SerialLink> serial_link_;
+    std::optional<usb::Device> usb_;
+    std::optional<usb::UsbLink> usb_link_;
+};
+
 }  // namespace
 
 int receiver_mode(Run& r) {
     serial::TransferLog log(r.options.log);
-    serial::Port port(r.reporter, log, r.config.port.c_str());
-    serial::SerialLink serial_link(port, r.reporter);
-    protocol::Link link(serial_link, r.caps, r.product, r.reporter);
+    Transport transport(r, log);
+    device::PacketLink& line = transport.link();
+    protocol::Link link(line, r.caps, r.product, r.reporter);
     download::PacketGrammar grammar(link, log);
 
     download::Identification id = download::identify_receiver(grammar);
@@ -163,7 +190,7 @@ int receiver_mode(Run& r) {
     case download::Identification::Status::known: break;
     case download::Identification::Status::no_answer:
         std::fprintf(r.reporter.stream(), "%s: no answer from %s: is the receiver on and set to the Garmin interface?\n",
-                     core::program_name, serial_link.name());
+                     core::program_name, line.name());
         return 255;
     case download::Identification::Status::refused:
         std::fprintf(r.reporter.stream(), "%s: cannot identify GPS\n", core::program_name);

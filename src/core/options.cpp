@@ -202,27 +202,23 @@ constexpr LongOption long_options[] = {
     {"quiet", 'i', false},     {"log", 'l', false},
 };
 
-// The long option that `name` is, or abbreviates without doubt. Writes the
-// message and returns null otherwise.
+// No name is the start of another, so that any abbreviation names one
+// option and none is ambiguous.
+constexpr bool names_share_no_prefix() {
+    for (const LongOption& a : long_options)
+        for (const LongOption& b : long_options)
+            if (&a != &b && b.name.substr(0, a.name.size()) == a.name) return false;
+    return true;
+}
+static_assert(names_share_no_prefix());
+
+// The long option that `name` is or abbreviates; the message and null when
+// there is none.
 const LongOption* find_long(std::string_view name, const char* word, const char* prog, std::FILE* warn) {
-    const LongOption* found = nullptr;
-    int matches = 0;
-    for (const LongOption& l : long_options) {
-        if (l.name == name) return &l;
-        if (l.name.substr(0, name.size()) == name) {
-            found = &l;
-            ++matches;
-        }
-    }
-    if (matches == 1) return found;
-    if (matches == 0) {
-        std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
-    } else {
-        std::fprintf(warn, "%s: option '%s' is ambiguous; possibilities:", prog, word);
+    if (!name.empty())
         for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) std::fprintf(warn, " '--%.*s'", static_cast<int>(l.name.size()), l.name.data());
-        std::fputs("\n", warn);
-    }
+            if (l.name.substr(0, name.size()) == name) return &l;
+    std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
     return nullptr;
 }
 
@@ -450,8 +446,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -u                 upload the -f file into the receiver\n"
         "  -p                 switch the receiver off at the end, after asking\n"
         "  -P                 switch the receiver off at the end without asking\n"
-        "      --port=DEVICE  the receiver's serial port in place of the configured\n"
-        "                     one: com1 to com4, or a device such as /dev/ttyUSB0\n"
+        "      --port=DEVICE  the receiver's port in place of the configured one:\n"
+        "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
+        "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
         "\n"
         "Output:\n"
@@ -485,10 +482,12 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
                  "  the directories of PATH, $VELMOR_DATA, then %s.\n"
                  "\n"
                  "Exit status:\n"
-                 "  0    the job is done; also after -h, --help, --version and an upload\n"
-                 "       without -f\n"
+                 "  0    the job is done; also after -h, --help and --version\n"
                  "  2    a geodesy database could not be read\n"
-                 "  255  any other error\n",
+                 "  255  an error; also an upload that could not send everything, and\n"
+                 "       data written to standard output instead of the file asked for\n"
+                 "  128+N  stopped by signal N: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP,\n"
+                 "       141 standard output a pipe whose reader went away\n",
                  places.system_config.c_str(), places.data_dir.c_str());
     std::fflush(f);
 }

@@ -63,8 +63,8 @@ void Device::fail(int error, const char* what) {
     }
 }
 
-Device::Device(core::Reporter& rep, int unit, std::string port_name)
-    : rep_(rep), port_name_(std::move(port_name)), transfer_buf_(transfer_size) {
+Device::Device(core::Reporter& rep, core::TransferLog& log, int unit, std::string port_name)
+    : rep_(rep), log_(log), port_name_(std::move(port_name)), transfer_buf_(transfer_size) {
     if (unit < 1)
         rep_.fatal(core::MSG_TEXT, core::format("invalid USB port %s (usb: or usb:N, N counted from 1)",
                                                 port_name_.c_str()));
@@ -157,6 +157,8 @@ Device::Step Device::transfer_in(bool bulk, int timeout_ms) {
     if (r == LIBUSB_ERROR_TIMEOUT && n == 0) return Step::timeout;
     if (r != 0 && r != LIBUSB_ERROR_TIMEOUT) fail(r, "reading");
     if (n == 0) return Step::zero_length;
+    if (log_.enabled())
+        for (int i = 0; i < n; ++i) log_.received(transfer_buf_[static_cast<std::size_t>(i)]);
     (bulk ? bulk_in_ : interrupt_in_).append({transfer_buf_.data(), static_cast<std::size_t>(n)});
     return Step::data;
 }
@@ -221,6 +223,8 @@ bool Device::start_session(int timeout_ms) {
 
 void Device::write(std::uint8_t layer, std::uint16_t id, std::span<const std::uint8_t> data) {
     encode(layer, id, data, out_buf_);
+    if (log_.enabled())
+        for (std::uint8_t b : out_buf_) log_.sent(b);
     auto send = [&](std::uint8_t* bytes, int len) {
         int n = 0;
         int r = libusb_bulk_transfer(handle_.p, ep_bulk_out_, bytes, len, &n, write_timeout_ms);

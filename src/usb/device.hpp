@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/messages.hpp"
+#include "core/transfer_log.hpp"
 #include "usb/packet.hpp"
 
 struct libusb_context;
@@ -40,8 +41,9 @@ public:
     // Opens the `unit`-th Garmin receiver (a unit number below 1 is a bad
     // port name) and claims its interface; a kernel
     // driver that holds it is detached for the run (with a warning) and
-    // attached again at the end. `port_name` names the device in messages.
-    Device(core::Reporter& rep, int unit, std::string port_name);
+    // attached again at the end. `port_name` names the device in messages;
+    // `log` takes every byte of the transfers, headers included.
+    Device(core::Reporter& rep, core::TransferLog& log, int unit, std::string port_name);
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -77,6 +79,7 @@ private:
     };
 
     core::Reporter& rep_;
+    core::TransferLog& log_;
     std::string port_name_;
     Context ctx_;
     Handle handle_;

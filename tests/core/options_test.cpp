@@ -273,6 +273,7 @@ TEST(Options, LongOptionForms) {
         {{"--x=1"}, "./velmor: unrecognized option '--x=1'\n"},
         {{"--ozix"}, "./velmor: unrecognized option '--ozix'\n"},
         {{"--Ozi"}, "./velmor: unrecognized option '--Ozi'\n"},
+        {{"--=x"}, "./velmor: unrecognized option '--=x'\n"},
         {{"--ozi=yes"}, "./velmor: option '--ozi' doesn't allow an argument\n"},
         {{"-w", "--port"}, "./velmor: option '--port' requires an argument\n"},
         {{"--help=all"}, "./velmor: option '--help' doesn't allow an argument\n"},

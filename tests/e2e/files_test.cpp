@@ -96,6 +96,43 @@ TEST(Preprocessor, SignalStopsTheChildAndTheRun) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
 }
 
+// A preprocessor that outlives SIGTERM (it notes it in term.txt and goes
+// on) keeps velmor ending for a second before it is killed; a second Ctrl-C
+// meanwhile must not cut that short: velmor still waits for the child and
+// removes its temporary file.
+TEST(Preprocessor, SecondCtrlCWhileTheChildIsStoppedIsIgnored) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("bin"));
+    std::filesystem::create_directories(dir.file("tmp"));
+    dir.write("bin/cpp",
+              "#!/bin/sh\n"
+              "trap '' INT\n"
+              "trap ': > term.txt' TERM\n"
+              ": > started\n"
+              "i=0; while [ $i -lt 200 ]; do /bin/sleep 0.05; i=$((i+1)); done\n");
+    chmod(dir.file("bin/cpp").c_str(), 0755);
+    dir.write("velmor.cfg", "cpp: \"cpp\";\n");
+    dir.write("in.txt", one_waypoint);
+    RunOptions o;
+    o.env["TMPDIR"] = dir.file("tmp");
+    o.timeout_ms = 20000;
+    int sent = 0;
+    o.watch = [&](const testsupport::Child& child) {
+        if (sent == 0 && std::filesystem::exists(dir.file("started"))) {
+            ++sent;
+            kill(child.pid, SIGINT);
+        } else if (sent == 1 && std::filesystem::exists(dir.file("term.txt"))) {
+            ++sent;
+            kill(child.pid, SIGINT);
+        }
+    };
+    auto r = run_velmor_in(dir, {"-c", "in.txt"}, o);
+    EXPECT_EQ(sent, 2);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+}
+
 TEST(Preprocessor, CommandOnlyFromAFileNoOneElseCanWrite) {
     struct Case {
         const char* what;

@@ -33,11 +33,12 @@ protected:
     }
     testsupport::TempDir dir;
     testsupport::CapturedReporter rep;
+    core::TransferLog log{false};
 };
 
 TEST_F(UsbDevice, SessionStartsBeforeAnyApplicationPacket) {
     auto sim = start("etrex_legend.prof");
-    usb::Device dev(rep.rep, 1, "usb:");
+    usb::Device dev(rep.rep, log, 1, "usb:");
     ASSERT_TRUE(dev.start_session(2000));
     EXPECT_EQ(dev.unit_id(), 0x12345678u);
     dev.write(usb::layer_app, 254, {});
@@ -50,7 +51,7 @@ TEST_F(UsbDevice, SessionStartsBeforeAnyApplicationPacket) {
 
 TEST_F(UsbDevice, ApplicationPacketsBeforeTheSessionGoUnanswered) {
     auto sim = start("etrex_legend.prof");
-    usb::Device dev(rep.rep, 1, "usb:");
+    usb::Device dev(rep.rep, log, 1, "usb:");
     dev.write(usb::layer_app, 254, {});
     usb::Packet p;
     EXPECT_FALSE(dev.read(p, 300));
@@ -62,7 +63,7 @@ TEST_F(UsbDevice, ApplicationPacketsBeforeTheSessionGoUnanswered) {
 // endpoint for the next answer.
 TEST_F(UsbDevice, DataAvailableSwitchesToBulkUntilZeroLengthTransfer) {
     auto sim = start("etrex_legend.prof");
-    usb::Device dev(rep.rep, 1, "usb:");
+    usb::Device dev(rep.rep, log, 1, "usb:");
     ASSERT_TRUE(dev.start_session(2000));
     for (int round = 0; round < 2; ++round) {
         dev.write(usb::layer_app, 254, {});
@@ -81,7 +82,7 @@ TEST_F(UsbDevice, DataAvailableSwitchesToBulkUntilZeroLengthTransfer) {
 
 TEST_F(UsbDevice, AnswersOnTheInterruptEndpointAlone) {
     auto sim = start("etrex_legend.prof", {"--interrupt"});
-    usb::Device dev(rep.rep, 1, "usb:");
+    usb::Device dev(rep.rep, log, 1, "usb:");
     ASSERT_TRUE(dev.start_session(2000));
     dev.write(usb::layer_app, 254, {});
     usb::Packet p;
@@ -96,7 +97,7 @@ TEST_F(UsbDevice, AnswersOnTheInterruptEndpointAlone) {
 // closed by a zero-length transfer, or the unit would run it into the next.
 TEST_F(UsbDevice, FullSizeWritesAreClosedByZeroLengthTransfer) {
     auto sim = start("etrex_legend.prof");
-    auto dev = std::make_unique<usb::Device>(rep.rep, 1, "usb:");
+    auto dev = std::make_unique<usb::Device>(rep.rep, log, 1, "usb:");
     ASSERT_TRUE(dev->start_session(2000));
     const struct {
         std::size_t data;
@@ -124,40 +125,40 @@ TEST_F(UsbDevice, FullSizeWritesAreClosedByZeroLengthTransfer) {
 TEST_F(UsbDevice, UnitsAreCountedInBusOrderAndOthersPassedOver) {
     auto sim = start("etrex_legend.prof", {"--units", "2", "--other"});
     {
-        usb::Device dev(rep.rep, 2, "usb:2");
+        usb::Device dev(rep.rep, log, 2, "usb:2");
         ASSERT_TRUE(dev.start_session(2000));
     }
     std::string ev = sim->events();
     EXPECT_NE(ev.find("unit 2: start session"), std::string::npos) << ev;
     EXPECT_EQ(ev.find("unit 1: start session"), std::string::npos) << ev;
-    EXPECT_THROW(usb::Device(rep.rep, 3, "usb:3"), core::FatalExit);
+    EXPECT_THROW(usb::Device(rep.rep, log, 3, "usb:3"), core::FatalExit);
     EXPECT_NE(rep.text().find("no Garmin USB receiver found at usb:3 (2 connected)"), std::string::npos)
         << rep.text();
 }
 
 TEST_F(UsbDevice, NoGarminUnit) {
     auto sim = start("etrex_legend.prof", {"--units", "0", "--other"});
-    EXPECT_THROW(usb::Device(rep.rep, 1, "usb:"), core::FatalExit);
+    EXPECT_THROW(usb::Device(rep.rep, log, 1, "usb:"), core::FatalExit);
     EXPECT_EQ(rep.text(), "velmor: Fatal error\nvelmor: no Garmin USB receiver found\a\n");
 }
 
 TEST_F(UsbDevice, UnitNumberZeroIsABadPortName) {
     auto sim = start("etrex_legend.prof");
-    EXPECT_THROW(usb::Device(rep.rep, 0, "usb:0"), core::FatalExit);
+    EXPECT_THROW(usb::Device(rep.rep, log, 0, "usb:0"), core::FatalExit);
     EXPECT_NE(rep.text().find("invalid USB port usb:0 (usb: or usb:N, N counted from 1)"), std::string::npos)
         << rep.text();
 }
 
 TEST_F(UsbDevice, SilentUnitTimesOut) {
     auto sim = start("etrex_legend.prof", {"--silent"});
-    usb::Device dev(rep.rep, 1, "usb:");
+    usb::Device dev(rep.rep, log, 1, "usb:");
     EXPECT_FALSE(dev.start_session(300));
     EXPECT_NE(sim->events().find("host cancelled a URB"), std::string::npos);
 }
 
 TEST_F(UsbDevice, UnplugMidTransferIsReceiverDisconnected) {
     auto sim = start("transfer_d108.prof", {"--unplug-after", "4"});
-    usb::Device dev(rep.rep, 1, "usb:");
+    usb::Device dev(rep.rep, log, 1, "usb:");
     ASSERT_TRUE(dev.start_session(2000));
     const std::uint8_t waypoints[] = {7, 0};
     dev.write(usb::layer_app, 10, waypoints);
@@ -179,7 +180,7 @@ TEST_F(UsbDevice, KernelDriverIsDetachedForTheRunWithAWarning) {
         r.rep.quiet = quiet;
         auto sim = start("etrex_legend.prof", {"--kernel-driver"});
         {
-            usb::Device dev(r.rep, 1, "usb:");
+            usb::Device dev(r.rep, log, 1, "usb:");
             EXPECT_TRUE(dev.start_session(2000));
         }
         EXPECT_EQ(r.text().find("a kernel driver held the Garmin USB receiver (usb:)") != std::string::npos, !quiet)

@@ -61,6 +61,7 @@ const char usage[] =
     "  --interrupt         send the answers on the interrupt endpoint, without Data Available\n"
     "  --silent            never answer\n"
     "  --unplug-after N    the unit vanishes after sending N application packets\n"
+    "  --stall-after N     the unit falls silent after sending N application packets\n"
     "  --deny              nobody may open the units' device nodes\n"
     "  --kernel-driver     the garmin_gps kernel driver holds the interface\n"
     "  --once              exit when the host closes the device\n"
@@ -71,7 +72,7 @@ struct Options {
     int units = 1;
     bool other = false, keep = false, interrupt = false, silent = false, deny = false;
     bool kernel_driver = false, once = false, verbose = false;
-    long unplug_after = -1;
+    long unplug_after = -1, stall_after = -1;
 };
 
 Clock::time_point start_time = Clock::now();
@@ -160,6 +161,7 @@ private:
     bool session_ = false;
     bool kernel_driver_ = o_.kernel_driver;
     bool unplugged_ = false;
+    bool stalled_ = false;  // answers nothing any more
     std::atomic<bool> closed_ = false, released_ = false;
     long sent_ = 0;  // application packets delivered
 };
@@ -199,6 +201,12 @@ void Unit::serve() {
             unplug();
             return;
         }
+        if (sent_ == o_.stall_after && !stalled_) {
+            log("unit %d: stalled", number_);
+            stalled_ = true;
+            interrupt_q_.clear();
+            bulk_q_.clear();
+        }
     }
 }
 
@@ -226,7 +234,7 @@ void Unit::on_packet(std::uint8_t layer, int id, const Bytes& data) {
     const rxsim::Script* script = model_.answer(static_cast<std::uint8_t>(id), data);
     if (model_.last_command() >= 0)
         log("unit %d: command %d%s", number_, model_.last_command(), script ? "" : " (no answer scripted)");
-    if (!script || o_.silent) return;
+    if (!script || o_.silent || stalled_) return;
     if (o_.interrupt) {
         for (const auto& sp : *script) interrupt_q_.push_back(usb_packet(LAYER_APP, sp.id, sp.data));
         return;
@@ -517,6 +525,7 @@ int main(int argc, char** argv) {
         else if (a == "--interrupt") o.interrupt = true;
         else if (a == "--silent") o.silent = true;
         else if (a == "--unplug-after") o.unplug_after = std::atol(value());
+        else if (a == "--stall-after") o.stall_after = std::atol(value());
         else if (a == "--deny") o.deny = true;
         else if (a == "--kernel-driver") o.kernel_driver = true;
         else if (a == "--once") o.once = true;
@@ -564,13 +573,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         handlers.push_back(h);
-        if (o.deny) chmod((std::string(root) + node).c_str(), 0);
+        if (o.deny) {
+            // The node refuses everyone but root; umockdev's socket behind
+            // it must stay open to the other user.
+            chmod((std::string(root) + node).c_str(), 0);
+            chmod((std::string(root) + "/ioctl" + node).c_str(), 0777);
+        }
     }
     // A device the host must pass over.
     if (o.other) add_device(tb, address, 0x1d6b, 0x0002);
     // Another user must be able to read the test bed when the nodes are
     // denied (a test that runs as root drops its privileges to see that).
-    if (o.deny) chmod(root, 0755);
+    if (o.deny) chmod(root, 01777);
 
     signal(SIGPIPE, SIG_IGN);
     std::printf("%s\n", root);

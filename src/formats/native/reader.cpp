@@ -395,7 +395,8 @@ private:
         cut(name->text, name_limit);
         if (name->text.size() < before) rep_.report(false, core::MSG_TEXT, "name too long");
         std::string clean = core::clean_name(rep_, name->text);
-        if (core::Waypoint* old = index_.find(clean)) {
+        // Points without a name ("") are each a record of their own.
+        if (core::Waypoint* old = clean.empty() ? nullptr : index_.find(clean)) {
             rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
             out = old;
             advance();
@@ -410,7 +411,7 @@ private:
         w->comment_quoted = comment->quoted;
         w->symbol = symbol;
         w->display = static_cast<std::uint8_t>(display);
-        index_.add(w);
+        if (!clean.empty()) index_.add(w);
         out = w;
         advance();
         return 0;

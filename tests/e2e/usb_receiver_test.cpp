@@ -1,0 +1,160 @@
+// velmor with a Garmin USB receiver: the simulated unit of usbsim in a
+// umockdev test bed, reached through the real libusb code. Downloads and
+// uploads give the serial link's golden files: the application packets are
+// the same, only the transport differs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "receiver_sim.hpp"
+#include "transfer_golden.hpp"
+#include "usb_sim.hpp"
+
+namespace {
+
+using namespace transfertest;
+using testsupport::legend_out;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::UsbSim;
+
+const int families[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 150, 151, 152, 154, 155};
+
+std::string family_profile(int type) { return "transfer_d" + std::to_string(type) + ".prof"; }
+
+RunResult run_usb(const TempDir& dir, const UsbSim& sim, std::vector<std::string> args, const std::string& port = "usb:") {
+    dir.write("velmor.cfg", "port: \"" + port + "\";\n");
+    RunOptions o;
+    o.env = sim.env();
+    return testsupport::run_velmor_in(dir, args, o);
+}
+
+class UsbFamily : public ::testing::TestWithParam<int> {};
+
+TEST_P(UsbFamily, DownloadWritesTheSerialGoldenFile) {
+    int type = GetParam();
+    TempDir dir;
+    UsbSim sim(dir, family_profile(type));
+    auto r = run_usb(dir, sim, {"-r", "-w", "-t", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_golden("transfer_d" + std::to_string(type) + ".txt", dir.read("out.txt"));
+}
+
+TEST_P(UsbFamily, UploadSendsTheSerialGoldenPackets) {
+    int type = GetParam();
+    TempDir dir;
+    UsbSim sim(dir, family_profile(type));
+    dir.write("in.txt", testsupport::read_file(golden_path("transfer_d108.txt")));
+    auto r = run_usb(dir, sim, {"-u", "-f", "in.txt"});
+    ASSERT_EQ(r.status, type == 105 ? 255 : 0) << r.err;
+    expect_golden("transfer_up_d" + std::to_string(type) + ".rec", transfers_of_record(sim.received()));
+}
+
+std::string type_name(const ::testing::TestParamInfo<int>& info) { return "D" + std::to_string(info.param); }
+INSTANTIATE_TEST_SUITE_P(Receivers, UsbFamily, ::testing::ValuesIn(families), type_name);
+
+TEST(UsbReceiver, IdentityClockAndPosition) {
+    TempDir dir;
+    UsbSim sim(dir, "etrex_legend.prof");
+    auto r = run_usb(dir, sim, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, legend_out);
+    EXPECT_EQ(r.err, "");
+    std::string ev = sim.events();
+    EXPECT_LT(ev.find("start session"), ev.find("received packet 254")) << ev;
+}
+
+// The port named on the command line, in place of velmor.cfg's; the second
+// of two units.
+TEST(UsbReceiver, PortOptionSelectsTheSecondUnit) {
+    TempDir dir;
+    UsbSim sim(dir, "etrex_legend.prof", {"--units", "2"});
+    auto r = run_usb(dir, sim, {"--port=usb:2"}, "com1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, legend_out);
+    std::string ev = sim.events();
+    EXPECT_NE(ev.find("unit 2: start session"), std::string::npos) << ev;
+    EXPECT_EQ(ev.find("unit 1: start session"), std::string::npos) << ev;
+}
+
+TEST(UsbReceiver, PowerOffGoesOutLast) {
+    TempDir dir;
+    UsbSim sim(dir, "etrex_legend.prof");
+    auto r = run_usb(dir, sim, {"-P"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string got = sim.received();
+    ASSERT_GE(got.size(), 8u);
+    EXPECT_EQ(got.substr(got.size() - 8), "10 0800\n") << got;
+}
+
+// Each failure ends the run with its message and leaves the output file as
+// it was.
+TEST(UsbReceiver, FailuresLeaveTheOutputFileUntouched) {
+    const struct {
+        const char* what;
+        std::vector<std::string> sim_args;
+        std::string port;
+        std::string message;
+    } cases[] = {
+        {"no Garmin unit", {"--units", "0", "--other"}, "usb:", "velmor: no Garmin USB receiver found\a\n"},
+        {"unit number beyond those connected", {"--units", "2"}, "usb:3",
+         "velmor: no Garmin USB receiver found at usb:3 (2 connected)\a\n"},
+        {"unplugged mid-transfer", {"--unplug-after", "6"}, "usb:", "velmor: receiver disconnected\a\n"},
+        {"silent unit", {"--silent"}, "usb:",
+         "velmor: no answer from the Garmin USB receiver (usb:): is it switched on?\a\n"},
+        {"unit stalled mid-transfer (after 7 s)", {"--stall-after", "6"}, "usb:",
+         "velmor: no answer from the Garmin USB receiver (usb:) for 7 s\a\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        UsbSim sim(dir, "transfer_d108.prof", c.sim_args);
+        dir.write("out.txt", "kept\n");
+        auto r = run_usb(dir, sim, {"-r", "-w", "-t", "-f", "out.txt"}, c.port);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("out.txt"), "kept\n");
+    }
+}
+
+// Without access to the device node (what the udev rule gives), the
+// message says what to install. As root, velmor runs as nobody to be
+// refused.
+TEST(UsbReceiver, PermissionDeniedNamesTheUdevRule) {
+    TempDir dir;
+    UsbSim sim(dir, "etrex_legend.prof", {"--deny"});
+    dir.write("velmor.cfg", "port: \"usb:\";\n");
+    RunOptions o;
+    o.env = sim.env();
+    o.cwd = dir.path();
+    RunResult r;
+    if (geteuid() == 0) {
+        chmod(dir.path().c_str(), 0777);
+        r = testsupport::run_process("/usr/bin/setpriv",
+                                     {"--reuid=nobody", "--regid=nogroup", "--clear-groups", testsupport::velmor_binary()},
+                                     o);
+    } else {
+        r = testsupport::run_velmor({}, o);
+    }
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_NE(r.err.find("no permission to open the Garmin USB receiver (usb:)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("udev/51-garmin-usb.rules"), std::string::npos) << r.err;
+}
+
+TEST(UsbReceiver, KernelDriverDetachedWithAWarningUnlessQuiet) {
+    for (bool quiet : {false, true}) {
+        TempDir dir;
+        UsbSim sim(dir, "etrex_legend.prof", {"--kernel-driver"});
+        auto r = run_usb(dir, sim, quiet ? std::vector<std::string>{"-i"} : std::vector<std::string>{});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, legend_out);
+        EXPECT_EQ(r.err, quiet ? "" : "velmor: WARNING: a kernel driver held the Garmin USB receiver (usb:); detached for this run\a\n");
+    }
+}
+
+}  // namespace
