@@ -47,10 +47,14 @@ gbench() {
   local prog=$1
   shift
   [ -x "$b/$prog" ] || return 0
-  "${pin[@]}" "$b/$prog" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv "$@" 2>/dev/null |
+  local csv
+  if ! csv=$("${pin[@]}" "$b/$prog" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv "$@" 2>/dev/null); then
+    echo "bench.sh: $prog failed; its rows are missing" >&2
+  fi
+  echo "$csv" |
     awk -F, -v prog="$prog" '
-      /^name,/ { for (i = 1; i <= NF; i++) col[$i] = i; next }
+      /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i } next }
       !("name" in col) { next }
       {
         name = $col["name"]; gsub(/"/, "", name)
@@ -59,7 +63,7 @@ gbench() {
         us = ""
         if ("us_per_record" in col && $col["us_per_record"] != "" && name ~ /Waypoints/) us = $col["us_per_record"]
         else if ("us_per_point" in col && $col["us_per_point"] != "") us = $col["us_per_point"]
-        else if ("ns_per_point" in col && $col["ns_per_point"] != "") us = $col["ns_per_point"] / 1000
+        else if ("ns_per_point" in col && $col["ns_per_point"] != "") us = $col["ns_per_point"] * 1e6  # in seconds
         else if ("items_per_second" in col && $col["items_per_second"] > 0) us = 1e6 / $col["items_per_second"]
         bytes = ""
         if ("peak_B_per_record" in col && $col["peak_B_per_record"] != "" && name ~ /Waypoints/) bytes = $col["peak_B_per_record"]
@@ -74,7 +78,8 @@ memory() {
   shift
   [ -x "$1" ] || return 0
   local bytes
-  bytes=$("$@" | sed -n 's/.* \([0-9.]*\) bytes per point.*/\1/p' | tail -1)
+  bytes=$("$@" | sed -n 's/.* \([0-9.]*\) bytes per point.*/\1/p' | tail -1) ||
+    echo "bench.sh: $name failed" >&2
   echo "$name;;$bytes" >>"$rows"
 }
 
