@@ -37,7 +37,8 @@ if command -v taskset >/dev/null 2>&1; then
 fi
 
 rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$rows" "$errors"' EXIT
 
 # A Google Benchmark program in CSV form: the median of three runs of each
 # benchmark, as "name;us_per_point;bytes_per_record" rows. The figure per
@@ -49,8 +50,9 @@ gbench() {
   [ -x "$b/$prog" ] || return 0
   local csv
   if ! csv=$("${pin[@]}" "$b/$prog" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv "$@" 2>/dev/null); then
-    echo "bench.sh: $prog failed; its rows are missing" >&2
+    --benchmark_format=csv "$@" 2>"$errors"); then
+    echo "bench.sh: $prog failed; rows after the failure are missing:" >&2
+    tail -5 "$errors" >&2
   fi
   echo "$csv" |
     awk -F, -v prog="$prog" '
