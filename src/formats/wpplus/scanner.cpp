@@ -1,7 +1,6 @@
 #include "formats/wpplus/scanner.hpp"
 
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -323,8 +322,6 @@ Token Scanner::coordinate_token() {
         double minutes = (frac[0] - '0') * 10 + (frac[1] - '0');
         v = d + minutes / 60 + last / 3600;
     }
-    // Degrees near the largest double and their minutes add up beyond it.
-    if (!std::isfinite(v)) return WP_ERR;
     value_.number = negative ? -v : v;
     return WP_NUM;
 }

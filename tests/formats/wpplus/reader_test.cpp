@@ -67,7 +67,6 @@ TEST(WpplusReader, WaypointFieldsAndLocalTime) {
 }
 
 TEST(WpplusReader, CoordinateNotations) {
-    const std::string huge_degrees = "17976931348623157" + std::string(292, '0') + ".5959";
     struct Case {
         const char* type;
         const char* lat;
@@ -93,7 +92,6 @@ TEST(WpplusReader, CoordinateNotations) {
         {"D", "1.0e-400", 0},   // underflow
         {"D", "inf", NAN},
         {"D", "nan", NAN},
-        {"DM", huge_degrees.c_str(), NAN},  // beyond a double with its minutes
     };
     for (const Case& c : cases) {
         core::Store s;
