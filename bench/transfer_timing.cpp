@@ -218,8 +218,11 @@ std::vector<long> ack_turnarounds(const std::string& log_path) {
 void report_acks(const char* what, const std::vector<long>& us) {
     if (us.empty()) return;
     auto at = [&](double q) { return us[static_cast<std::size_t>(q * static_cast<double>(us.size() - 1))]; };
-    std::printf("%-28s %zu ACKs: median %.3f ms, p99 %.3f ms, worst %.3f ms\n", what, us.size(), at(0.5) / 1000.0,
-                at(0.99) / 1000.0, static_cast<double>(us.back()) / 1000.0);
+    double sum = 0;
+    for (long u : us) sum += static_cast<double>(u);
+    std::printf("%-28s %zu ACKs: median %.3f ms, p99 %.3f ms, mean %.3f ms, worst %.3f ms\n", what, us.size(),
+                at(0.5) / 1000.0, at(0.99) / 1000.0, sum / static_cast<double>(us.size()) / 1000.0,
+                static_cast<double>(us.back()) / 1000.0);
 }
 
 void report(const char* what, double measured, long paced, long unpaced) {

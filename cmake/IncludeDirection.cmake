@@ -8,7 +8,7 @@
 # fails naming the file and the include.
 
 set(allowed_numtext "")
-set(allowed_symbols "")
+set(allowed_symbols core)
 set(allowed_device "")
 set(allowed_terrakit numtext)
 set(allowed_core numtext)

@@ -446,8 +446,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -u                 upload the -f file into the receiver\n"
         "  -p                 switch the receiver off at the end, after asking\n"
         "  -P                 switch the receiver off at the end without asking\n"
-        "      --port=DEVICE  the receiver's serial port in place of the configured\n"
-        "                     one: com1 to com4, or a device such as /dev/ttyUSB0\n"
+        "      --port=DEVICE  the receiver's port in place of the configured one:\n"
+        "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
+        "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
         "\n"
         "Output:\n"
@@ -481,10 +482,12 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
                  "  the directories of PATH, $VELMOR_DATA, then %s.\n"
                  "\n"
                  "Exit status:\n"
-                 "  0    the job is done; also after -h, --help, --version and an upload\n"
-                 "       without -f\n"
+                 "  0    the job is done; also after -h, --help and --version\n"
                  "  2    a geodesy database could not be read\n"
-                 "  255  any other error\n",
+                 "  255  an error; also an upload that could not send everything, and\n"
+                 "       data written to standard output instead of the file asked for\n"
+                 "  128+N  stopped by signal N: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP,\n"
+                 "       141 standard output a pipe whose reader went away\n",
                  places.system_config.c_str(), places.data_dir.c_str());
     std::fflush(f);
 }

@@ -28,40 +28,40 @@ bool SerialLink::is_resend(const Frame& f) const {
 }
 
 SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acked_id) {
-    reader_.read(frame_, deadline);
-    switch (frame_.status) {
-    case FrameStatus::none: return Step::none;
-    case FrameStatus::broken:
-        // One NAK per broken frame the receiver sent: a frame cut where
-        // another seems to start is left to that one, so that noise which
-        // looks like a frame start does not bring a second resend.
-        if (frame_.cut_by_start) return step(deadline, acked_id);
-        if (comm_errors_ > 9) {
-            rep_.report(false, core::MSG_TEXT,
-                        "Too many serial communication errors. Check cable, connections, drivers etc.");
-            return Step::failed;
+    for (;;) {
+        reader_.read(frame_, deadline);
+        if (frame_.status == FrameStatus::none) return Step::none;
+        if (frame_.status == FrameStatus::broken) {
+            // One NAK per broken frame the receiver sent: a frame cut where
+            // another seems to start is left to that one, so that noise
+            // which looks like a frame start does not bring a second resend.
+            if (frame_.cut_by_start) continue;
+            if (comm_errors_ > 9) {
+                rep_.report(false, core::MSG_TEXT,
+                            "Too many serial communication errors. Check cable, connections, drivers etc.");
+                return Step::failed;
+            }
+            ++comm_errors_;
+            reject(frame_.id);
+            continue;
         }
-        ++comm_errors_;
-        reject(frame_.id);
-        return step(deadline, acked_id);
-    case FrameStatus::good: break;
+        if (frame_.id == ACK_ID || frame_.id == NAK_ID) {
+            // A packet too short to name one names none.
+            acked_id = frame_.packet.length > 0 ? frame_.packet.data[0] : 0;
+            return frame_.id == ACK_ID ? Step::ack : Step::nak;
+        }
+        // Answer first: the receiver waits for it, and a packet the grammar
+        // refuses later has still arrived intact.
+        bool resend = is_resend(frame_);
+        acknowledge(frame_.id);
+        last_ack_ = Clock::now();
+        if (resend) continue;
+        have_last_ = true;
+        last_id_ = frame_.id;
+        last_ = frame_.packet;
+        kept_.push_back({frame_.id, frame_.packet});
+        return Step::packet;
     }
-    if (frame_.id == ACK_ID || frame_.id == NAK_ID) {
-        // A packet too short to name one names none.
-        acked_id = frame_.packet.length > 0 ? frame_.packet.data[0] : 0;
-        return frame_.id == ACK_ID ? Step::ack : Step::nak;
-    }
-    // Answer first: the receiver waits for it, and a packet the grammar
-    // refuses later has still arrived intact.
-    bool resend = is_resend(frame_);
-    acknowledge(frame_.id);
-    last_ack_ = Clock::now();
-    if (resend) return step(deadline, acked_id);
-    have_last_ = true;
-    last_id_ = frame_.id;
-    last_ = frame_.packet;
-    kept_.push_back({frame_.id, frame_.packet});
-    return Step::packet;
 }
 
 bool SerialLink::send(std::uint16_t id, std::span<const std::uint8_t> data) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/text.hpp"
+
 namespace symbols {
 
 // name, number, D103 code, D103 decode flag, OziExplorer code
@@ -268,18 +270,6 @@ const SymbolEntry symbol_table[] = {
 
 namespace {
 
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The table lists each number once, in rising order.
 const SymbolEntry* by_number(int number) {
     const SymbolEntry* end = symbol_table + symbol_count;
@@ -330,7 +320,7 @@ std::string_view symbol_name(int number) {
 int symbol_number(std::string_view name) {
     if (name.empty()) return -1;
     for (const SymbolEntry* e = symbol_table; e->number != -1; ++e)
-        if (equal_nocase(e->name, name)) return e->number;
+        if (core::equal_nocase(e->name, name)) return e->number;
     return -1;
 }
 

@@ -1,7 +1,7 @@
 // Symbol and colour tables: the program's own symbol numbering and colour
 // indexes, and their translations to receiver record codes, native names
 // and OziExplorer codes. A leaf: the readers, writers and record codecs all
-// use it, and it uses nothing of theirs.
+// use it, and it uses nothing of theirs (only core).
 #pragma once
 
 #include <cstdint>
