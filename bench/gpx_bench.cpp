@@ -147,9 +147,9 @@ BENCHMARK(BM_TrackRead)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The floor under the reader: expat alone on the same file, handlers that
 // do nothing, namespaces on as the reader has them.
-void BM_TrackExpatAlone(benchmark::State& state) {
+void expat_alone(benchmark::State& state, const char* kind) {
     long n = state.range(0);
-    const std::string& in = input("track", n);
+    const std::string& in = input(kind, n);
     for (auto _ : state) {
         XML_Parser p = XML_ParserCreateNS(nullptr, ' ');
         XML_SetElementHandler(p, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
@@ -167,6 +167,7 @@ void BM_TrackExpatAlone(benchmark::State& state) {
     state.counters["us_per_record"] = benchmark::Counter(
         static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+void BM_TrackExpatAlone(benchmark::State& state) { expat_alone(state, "track"); }
 BENCHMARK(BM_TrackExpatAlone)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_TrackWrite(benchmark::State& state) {
@@ -181,6 +182,9 @@ BENCHMARK(BM_TrackWrite)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_WaypointsWithExtensionsGpxToGpx(benchmark::State& state) { run(state, "waypoints"); }
 BENCHMARK(BM_WaypointsWithExtensionsGpxToGpx)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_WaypointsExpatAlone(benchmark::State& state) { expat_alone(state, "waypoints"); }
+BENCHMARK(BM_WaypointsExpatAlone)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 long status_kb(const char* key) {
     std::ifstream status("/proc/self/status");

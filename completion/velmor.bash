@@ -1,6 +1,6 @@
 # bash completion for velmor: the options that velmor --help lists, datum,
 # grid and zone names from the databases the program would read, files, and
-# serial ports.
+# ports (serial devices and usb:).
 
 # The path of the database $2 (datum.cfg, grid.cfg) that the program $1
 # would read, as its --version tells.
@@ -81,7 +81,7 @@ _velmor() {
         return 0
         ;;
     --port)
-        words="com1 com2 com3 com4 $(for p in '/dev/ttyS[0-9]*' '/dev/ttyUSB*' '/dev/ttyACM*' '/dev/serial/by-id/*'; do
+        words="com1 com2 com3 com4 usb: $(for p in '/dev/ttyS[0-9]*' '/dev/ttyUSB*' '/dev/ttyACM*' '/dev/serial/by-id/*'; do
             compgen -G "$p"
         done)"
         ;;

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the record decoders with clang under
-# AddressSanitizer and runs it for a bounded time on the seed corpus in
-# fuzz/corpus/ (which it only reads).
-#   scripts/fuzz.sh [seconds]    fuzzing time, default 90
+# Builds every libFuzzer target of fuzz/ with clang under AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs each on its seed corpus
+# fuzz/corpus/<target> (which it only reads) for its share of a fixed total
+# time. A crash, an input that takes longer than 2 s or a leak fails the run.
+#   scripts/fuzz.sh [total seconds]   default 240 with CI=true, else 90;
+#                                     FUZZ_SECONDS gives it as well
+#   FUZZ_TARGETS="native ozi"         only these targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-90}
+if [ "${CI:-}" = true ]; then default=240; else default=90; fi
+total=${1:-${FUZZ_SECONDS:-$default}}
 dir=build-fuzz
 
 sudo_cmd=""
@@ -29,17 +33,34 @@ if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
   flags+=(-G Ninja)
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
-cmake --build "$dir" -j "$jobs" --target codec_fuzz gpx_fuzz
+# The targets CMake knows, one per line.
+mapfile -t targets < <(grep -v '^$' "$dir/fuzz-targets.txt")
+if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a targets <<<"$FUZZ_TARGETS"; fi
+cmake --build "$dir" -j "$jobs" --target "${targets[@]/%/_fuzz}"
 
-# New inputs go to a scratch corpus; the kept seeds stay as they are.
+share=$(( total / ${#targets[@]} ))
+[ "$share" -lt 1 ] && share=1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$dir/fuzz/codec_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$dir/" -print_final_stats=1 "$work" fuzz/corpus
-
-# The GPX reader, a third of the time, on its own seeds.
-gpx_work=$(mktemp -d)
-trap 'rm -rf "$work" "$gpx_work"' EXIT
-"$dir/fuzz/gpx_fuzz" -max_total_time="$(( seconds / 3 > 10 ? seconds / 3 : 10 ))" -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$dir/gpx-" -print_final_stats=1 "$gpx_work" fuzz/corpus/gpx_fuzz
+failed=()
+for t in "${targets[@]}"; do
+  corpus=fuzz/corpus/$t
+  [ -d "$corpus" ] || { echo "fuzz: no corpus $corpus" >&2; failed+=("$t"); continue; }
+  mkdir -p "$work/$t"
+  echo "== $t: ${share} s on $corpus"
+  # New inputs go to a scratch corpus; the kept seeds stay as they are.
+  if ! "$dir/fuzz/${t}_fuzz" -max_total_time="$share" -timeout=2 -rss_limit_mb=2048 -detect_leaks=1 \
+      -artifact_prefix="$dir/$t-" -print_final_stats=1 "$work/$t" "$corpus" >"$work/$t.log" 2>&1; then
+    tail -n 40 "$work/$t.log"
+    failed+=("$t")
+  else
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$work/$t.log" || true
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: findings in: ${failed[*]} (inputs in $dir/)" >&2
+  exit 1
+fi
+echo "fuzz: ${#targets[@]} targets, ${share} s each, no findings"

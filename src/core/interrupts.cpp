@@ -34,7 +34,7 @@ extern "C" void on_signal(int sig) {
 
 }  // namespace
 
-Interrupts::Interrupts() {
+Interrupts::Interrupts() : caught_(&handler_state.caught) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) == 0) {
         read_fd_ = p[0];
@@ -62,8 +62,6 @@ Interrupts::~Interrupts() {
     if (read_fd_ >= 0) ::close(read_fd_);
     if (write_fd_ >= 0) ::close(write_fd_);
 }
-
-int Interrupts::caught() const { return handler_state.caught; }
 
 void reraise(int sig) {
     struct sigaction sa{};

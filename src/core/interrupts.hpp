@@ -30,9 +30,11 @@ public:
     int fd() const { return read_fd_; }
     // The first signal that arrived, 0 while none did. Later ones are
     // dropped, so a second Ctrl-C cannot cut the cleanup short.
-    int caught() const;
+    // Inline: the readers ask once a record.
+    int caught() const { return *caught_; }
 
 private:
+    const volatile sig_atomic_t* caught_;
     int read_fd_ = -1;
     int write_fd_ = -1;
     struct sigaction saved_[std::size(handled_signals)]{};  // the dispositions found

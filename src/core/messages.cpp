@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <vector>
 
-#include "core/interrupts.hpp"
-
 namespace core {
 
 void end_run(int status) { throw FatalExit{status}; }
@@ -69,9 +67,9 @@ void report_error(Reporter& rep, bool fatal, int code, std::string_view text) {
 
 int Reporter::interrupt_fd() const { return interrupts ? interrupts->fd() : -1; }
 
-void Reporter::check_interrupt() const {
-    int sig = interrupts ? interrupts->caught() : 0;
-    if (sig != 0) throw FatalExit{signal_status(sig), sig};
+void Reporter::end_by_signal() const {
+    int sig = interrupts->caught();
+    throw FatalExit{signal_status(sig), sig};
 }
 
 void Reporter::report(bool fatal, int code, std::string_view text) { report_error(*this, fatal, code, text); }

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/interrupts.hpp"
+
 namespace core {
 
 inline constexpr const char* program_name = "velmor";
-
-class Interrupts;
 
 // Thrown to end the run. main catches it, lets every destructor on the way
 // run (serial line restored, temporary files removed) and exits with
@@ -62,7 +62,9 @@ public:
     // signal has arrived; -1 without interrupts.
     int interrupt_fd() const;
     // Ends the run, as a fatal report does, once a signal has arrived.
-    void check_interrupt() const;
+    void check_interrupt() const {
+        if (interrupts && interrupts->caught() != 0) end_by_signal();
+    }
 
     std::FILE* stream() const { return err_; }
     void set_stream(std::FILE* err) { err_ = err; }
@@ -83,6 +85,8 @@ public:
                            std::string_view file);
 
 private:
+    [[noreturn]] void end_by_signal() const;
+
     std::FILE* err_;
 };
 

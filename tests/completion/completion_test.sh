@@ -51,6 +51,7 @@ check -f tr "track.plt trip.txt"
 check -w -ftr "-ftrack.plt -ftrip.txt"
 check -c o "other"
 check --port = com "com1 com2 com3 com4"
+check --port = u "usb:"
 check -W "" ""
 check -w no-option ""
 

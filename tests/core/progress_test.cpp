@@ -1,43 +1,17 @@
 // The progress line: what it says, on a terminal only, and its clearing.
 #include "core/progress.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "terminal.hpp"
 
 namespace {
 
-// A pseudo-terminal: the progress line goes to `tty`, the test reads what a
-// terminal would show from the master side.
-struct Terminal {
-    int master = -1;
-    std::FILE* tty = nullptr;
-    Terminal() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-        tty = std::fopen(ptsname(master), "w");
-    }
-    ~Terminal() {
-        if (tty) std::fclose(tty);
-        if (master >= 0) close(master);
-    }
-    std::string shown() {
-        std::string text;
-        char buf[512];
-        pollfd p{master, POLLIN, 0};
-        while (poll(&p, 1, 100) > 0) {
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
-        return text;
-    }
-};
+using testsupport::Terminal;
 
 TEST(Progress, LineSaysDoneTotalPercentAndTimeLeft) {
     std::FILE* none = nullptr;

@@ -3,15 +3,13 @@
 // checks with their fatal messages; and the progress display on a terminal.
 #include "download/transfers.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
+
+#include "terminal.hpp"
 
 namespace {
 
@@ -206,20 +204,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ActionFatal, ::testing::ValuesIn(fatal_cases),
 // The actions show each record on the progress line: the count of the
 // records packet is the total, the records' own lengths the pace.
 TEST(Progress, RecordsOfTheTransferMoveTheLine) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    std::FILE* tty = std::fopen(ptsname(master), "w");
-    ASSERT_NE(tty, nullptr);
+    testsupport::Terminal t;
+    ASSERT_NE(t.tty, nullptr);
     {
-        core::Reporter rep{tty};
+        core::Reporter rep{t.tty};
         protocol::Capabilities caps;
         caps.waypoint_transfer = 0;
         caps.waypoint_type = 108;
         core::Store store;
         download::DownloadState state;
-        core::Progress progress(tty, 0);
+        core::Progress progress(t.tty, 0);
         StoreActions actions{rep, caps, store, state, &progress};
         actions.records(packet(std::string("\x02\x00", 2)));
         actions.waypoint(d108("HOME", 0x10));  // 61 bytes: 75 on the wire with its ACK
@@ -227,18 +221,8 @@ TEST(Progress, RecordsOfTheTransferMoveTheLine) {
         actions.waypoints_end();
         actions.end_transfer();
     }
-    std::fclose(tty);
-    std::string shown;
-    char buf[256];
-    pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, 200) > 0) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        shown.append(buf, static_cast<std::size_t>(n));
-    }
-    close(master);
-    EXPECT_EQ(shown, "\r1 of 2 records (50%), 0:01 left\r2 of 2 records (100%), 0:00 left"
-                     "\r                                \r");
+    EXPECT_EQ(t.shown(), "\r1 of 2 records (50%), 0:01 left\r2 of 2 records (100%), 0:00 left"
+                         "\r                                \r");
 }
 
 }  // namespace

@@ -56,24 +56,15 @@ void expect_progress(const std::string& shown, int total) {
 TEST(ProgressLine, DownloadAndUploadOnATerminal) {
     TempDir dir;
     dir.write("unit.prof", long_track_profile());
-    {
+    // The track from the unit, then back into it: the upload's records go
+    // out at the pace of the unit's acknowledgements.
+    for (const char* job : {"-t", "-u"}) {
         RxSim sim(dir, dir.file("unit.prof"), {"--pace"});
         RunOptions o;
         o.with_terminal = true;
         o.stderr_on_terminal = true;
-        auto r = run_velmor_in(dir, {"-t", "-f", "track.txt"}, o);
-        EXPECT_EQ(r.status, 0) << r.tty_output;
-        expect_progress(r.tty_output, track_points + 1);
-    }
-    {
-        // The same track back into a unit; the records go out at the pace of
-        // its acknowledgements.
-        RxSim sim(dir, dir.file("unit.prof"), {"--pace"});
-        RunOptions o;
-        o.with_terminal = true;
-        o.stderr_on_terminal = true;
-        auto r = run_velmor_in(dir, {"-u", "-f", "track.txt"}, o);
-        EXPECT_EQ(r.status, 0) << r.tty_output;
+        auto r = run_velmor_in(dir, {job, "-f", "track.txt"}, o);
+        EXPECT_EQ(r.status, 0) << job << r.tty_output;
         expect_progress(r.tty_output, track_points + 1);
     }
 }

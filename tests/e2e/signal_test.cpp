@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,33 @@ TEST_F(SignalConversion, WhileReadingEndsBeforeAnyOutput) {
         EXPECT_EQ(r.tty_output.find("(Y/N)"), std::string::npos) << s.what << ": the question was not reached";
         EXPECT_EQ(dir.read("out.txt"), "old\n") << s.what;
         EXPECT_EQ(names_in(dir), std::vector<std::string>{"out.txt"}) << s.what;
+    }
+}
+
+// Each signal at the overwrite question of a small conversion: the
+// terminal leaves no-echo mode, the old file and the folder stay as they
+// were.
+TEST(SignalQuestion, AtTheOverwriteQuestion) {
+    for (const auto& s : signals) {
+        TempDir dir;
+        dir.write("in.txt", ";\n;\n;\n;\n;\n\n 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 400.0 WGS84 W100 \"P\";\n");
+        dir.write("out.txt", "old\n");
+        RunOptions o;
+        o.cwd = dir.path();
+        o.with_terminal = true;
+        bool sent = false;
+        o.watch = [&](const Child& child) {
+            if (!sent && child.so_far.tty_output.find("(Y/N)") != std::string::npos) {
+                sent = true;
+                deliver(s, child);
+            }
+        };
+        auto r = testsupport::run_velmor({"-c", "in.txt", "-f", "out.txt"}, o);
+        EXPECT_TRUE(sent) << s.what;
+        expect_ended_by(r, s);
+        EXPECT_EQ(dir.read("out.txt"), "old\n") << s.what;
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"in.txt", "out.txt"})) << s.what;
+        EXPECT_EQ(r.out, "") << s.what;
     }
 }
 

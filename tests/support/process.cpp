@@ -183,15 +183,6 @@ std::string stty_settings(const std::string& path) {
     return r.out;
 }
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        usleep(10000);
-    }
-    return true;
-}
-
 std::string velmor_binary() { return VELMOR_BINARY; }
 std::string source_dir() { return VELMOR_SOURCE_DIR; }
 

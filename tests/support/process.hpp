@@ -66,9 +66,6 @@ struct RunResult {
 // as it found them).
 std::string stty_settings(const std::string& path);
 
-// Polls `done` every 10 ms for up to `timeout_ms`; true when it held.
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
-
 RunResult run_process(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& opts = {});
 

@@ -54,43 +54,36 @@ Name split(const XML_Char* qname) {
     return {ns, s.substr(sp + 1)};
 }
 
-// Names as string_view: a table row is compared without measuring it.
-struct Child {
+// Which element may stand where: parent, local name, element. Names as
+// string_view, so that a row is compared without measuring it.
+struct Place {
     El parent;
-    Ns ns;  // Ns::gpx10 stands for "the document's GPX namespace"
     std::string_view local;
     El el;
 };
 
-// Which element may stand where. The GPX rows apply in the document's own
-// namespace (1.0, 1.1 or none).
-constexpr Child children[] = {
-    {El::gpx, Ns::gpx10, "metadata", El::metadata},
-    {El::gpx, Ns::gpx10, "time", El::time},  // GPX 1.0 keeps it here
-    {El::gpx, Ns::gpx10, "wpt", El::wpt},
-    {El::gpx, Ns::gpx10, "rte", El::rte},
-    {El::gpx, Ns::gpx10, "trk", El::trk},
-    {El::rte, Ns::gpx10, "name", El::name},
-    {El::rte, Ns::gpx10, "number", El::number},
-    {El::rte, Ns::gpx10, "extensions", El::extensions},
-    {El::rte, Ns::gpx10, "rtept", El::rtept},
-    {El::trk, Ns::gpx10, "name", El::name},
-    {El::trk, Ns::gpx10, "number", El::number},
-    {El::trk, Ns::gpx10, "extensions", El::extensions},
-    {El::trk, Ns::gpx10, "trkseg", El::trkseg},
-    {El::trkseg, Ns::gpx10, "trkpt", El::trkpt},
+// In the document's own namespace (GPX 1.0, 1.1 or none).
+constexpr Place gpx_children[] = {
+    {El::gpx, "metadata", El::metadata},
+    {El::gpx, "time", El::time},  // GPX 1.0 keeps it here
+    {El::gpx, "wpt", El::wpt},
+    {El::gpx, "rte", El::rte},
+    {El::gpx, "trk", El::trk},
+    {El::rte, "name", El::name},
+    {El::rte, "number", El::number},
+    {El::rte, "extensions", El::extensions},
+    {El::rte, "rtept", El::rtept},
+    {El::trk, "name", El::name},
+    {El::trk, "number", El::number},
+    {El::trk, "extensions", El::extensions},
+    {El::trk, "trkseg", El::trkseg},
+    {El::trkseg, "trkpt", El::trkpt},
 };
 
 constexpr std::string_view point_fields[] = {"ele", "time", "name", "cmt", "desc", "sym", "extensions"};
 constexpr El point_field_els[] = {El::ele, El::time, El::name, El::cmt, El::desc, El::sym, El::extensions};
 
-struct Leaf {
-    El parent;
-    std::string_view local;
-    El el;
-};
-
-constexpr Leaf gpxx_children[] = {
+constexpr Place gpxx_children[] = {
     {El::wpt_ext, "Proximity", El::proximity},
     {El::wpt_ext, "Temperature", El::temperature},
     {El::wpt_ext, "Depth", El::depth},
@@ -108,7 +101,7 @@ constexpr Leaf gpxx_children[] = {
     {El::gpxx_point_ext, "Depth", El::depth},
 };
 
-constexpr Leaf tpx_children[] = {
+constexpr Place tpx_children[] = {
     {El::tpx_ext, "atemp", El::atemp}, {El::tpx_ext, "wtemp", El::wtemp}, {El::tpx_ext, "depth", El::tpx_depth},
     {El::tpx_ext, "hr", El::hr},       {El::tpx_ext, "cad", El::cad},
 };
@@ -208,14 +201,14 @@ private:
 };
 
 std::optional<El> Reader::child_of(El parent, const Name& n) const {
-    if (n.ns == gpx_ns_ && n.ns != Ns::gpxx && n.ns != Ns::tpx && n.ns != Ns::other) {
+    if (n.ns == gpx_ns_) {
         if (is_point(parent)) {
             for (std::size_t i = 0; i < std::size(point_fields); ++i)
                 if (n.local == point_fields[i]) return point_field_els[i];
             return std::nullopt;
         }
-        for (const Child& c : children)
-            if (c.parent == parent && c.ns == Ns::gpx10 && n.local == c.local) return c.el;
+        for (const Place& l : gpx_children)
+            if (l.parent == parent && n.local == l.local) return l.el;
         return std::nullopt;
     }
     // Extension roots stand inside <extensions>, or (GPX 1.0, which has no
@@ -229,13 +222,13 @@ std::optional<El> Reader::child_of(El parent, const Name& n) const {
             if (holder == El::rte && n.local == "RouteExtension") return El::route_ext;
             if (holder == El::trk && n.local == "TrackExtension") return El::track_ext;
         }
-        for (const Leaf& l : gpxx_children)
+        for (const Place& l : gpxx_children)
             if (l.parent == parent && n.local == l.local) return l.el;
         return std::nullopt;
     }
     if (n.ns == Ns::tpx) {
         if (direct && holder == El::trkpt && n.local == "TrackPointExtension") return El::tpx_ext;
-        for (const Leaf& l : tpx_children)
+        for (const Place& l : tpx_children)
             if (l.parent == parent && n.local == l.local) return l.el;
     }
     return std::nullopt;

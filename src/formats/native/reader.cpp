@@ -272,7 +272,9 @@ private:
             advance();
         }
         v = dms_value(d, has_m ? &m : nullptr, has_s ? &s : nullptr);
-        return true;
+        // Degrees and minutes near the largest double add up beyond it: no
+        // such value enters the store.
+        return std::isfinite(v);
     }
 
     // Coordinates shared by waypoints and track points. Lat/lon: w_dms w_dms
@@ -285,8 +287,7 @@ private:
 
     int coords(Coords& k) {
         if (tok_ == T::E_DEG) {
-            w_dms(k.a);
-            if (!w_dms(k.b) || !number(k.c) || !word(words_[0])) return error("parse error");
+            if (!w_dms(k.a) || !w_dms(k.b) || !number(k.c) || !word(words_[0])) return error("parse error");
             return 0;
         }
         k.grid = true;
@@ -395,7 +396,8 @@ private:
         cut(name->text, name_limit);
         if (name->text.size() < before) rep_.report(false, core::MSG_TEXT, "name too long");
         std::string clean = core::clean_name(rep_, name->text);
-        if (core::Waypoint* old = index_.find(clean)) {
+        // Points without a name ("") are each a record of their own.
+        if (core::Waypoint* old = clean.empty() ? nullptr : index_.find(clean)) {
             rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
             out = old;
             advance();
@@ -410,7 +412,7 @@ private:
         w->comment_quoted = comment->quoted;
         w->symbol = symbol;
         w->display = static_cast<std::uint8_t>(display);
-        index_.add(w);
+        if (!clean.empty()) index_.add(w);
         out = w;
         advance();
         return 0;

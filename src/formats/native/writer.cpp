@@ -158,7 +158,7 @@ private:
                 text(t->name.view(), t->name_quoted, EmptyAs::quotes);
             }
             buf_ += '\n';
-            point_block(t->points, false);
+            point_block(t->points, false, true);
             buf_ += "END TRACK\n\n";
             found = true;
             if (p_.track_name) break;
@@ -166,18 +166,18 @@ private:
         if (p_.track_name && !found) rep_.report(false, core::MSG_NO_TRACK, *p_.track_name);
     }
 
-    void point_block(const core::PointList& points, bool in_route) {
+    void point_block(const core::PointList& points, bool in_route, bool track = false) {
         buf_ += '\n';
         for (const core::Waypoint* w : points) {
             if (!w) linked_list_error();
-            point(*w, in_route);
+            point(*w, in_route, track);
         }
         buf_ += '\n';
     }
 
     // A named point already written in this output appears in full once:
     // later route points refer to it by name, elsewhere it is left out.
-    void point(const core::Waypoint& w, bool in_route) {
+    void point(const core::Waypoint& w, bool in_route, bool track = false) {
         // Entered before its line is written: one probe of the index.
         if (!w.name.empty() && !written_.add(const_cast<core::Waypoint*>(&w))) {
             if (in_route) {
@@ -186,11 +186,14 @@ private:
             }
             return;
         }
-        point_line(w);
+        point_line(w, track);
         maybe_flush();
     }
 
-    void point_line(const core::Waypoint& w) {
+    // A waypoint without a name (from a GPX file, say) is written with an
+    // empty quoted name: the line of a track point would not read back in
+    // a waypoint or route section.
+    void point_line(const core::Waypoint& w, bool track) {
         if (p_.form == 1) {
             if (style_.dd_output == 1) {
                 present::append_dd(buf_, style_.dms_marks, w.lat, false);
@@ -225,14 +228,14 @@ private:
             rep_.fatal(core::MSG_TEXT, "invlaid waypoint mode in dump_wp");
         }
 
-        if (w.name.empty()) {
+        if (track) {
             append_point_time(buf_, w.time);
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
         // The name right-aligned in six columns, quotes included.
         std::size_t at = buf_.size();
-        text(w.name.view(), w.name_quoted, EmptyAs::invalid);
+        text(w.name.view(), w.name_quoted, EmptyAs::quotes);
         std::size_t n = buf_.size() - at;
         if (n < 6) buf_.insert(at, 6 - n, ' ');
         buf_ += ' ';

@@ -385,7 +385,10 @@ void Parser::trackpoint_file() {
         expect(OE_EOFLD);
         int colour = expect_int();
         expect(OE_EOFLD);
-        TextValue name = text_value(expect_text());
+        // The writer leaves the field blank for a track without a name.
+        TextValue name;
+        name.quoted = true;
+        if (tok_ != OE_EOFLD) name = text_value(expect_text());
         for (int k = 0; k < 4; ++k) {
             expect(OE_EOFLD);
             expect_int();
@@ -394,7 +397,8 @@ void Parser::trackpoint_file() {
         expect_int();  // point count, not used
         at_line_end();
 
-        if (core::track_name_exists(track_definitions_, name.text)) fail_line("duplicate track name", header_line);
+        if (!name.text.empty() && core::track_name_exists(track_definitions_, name.text))
+            fail_line("duplicate track name", header_line);
         core::Track* track = in_.store.new_track();
         track->number = track_counter_++;
         track->name = core::upper_case(name.text.substr(0, core::max_text));

@@ -23,8 +23,14 @@ void put_padded(std::string& out, std::string_view s, int width) {  // "%-<width
 }
 
 // OziExplorer keeps commas of texts as the byte 0xD1.
+// A text as the reader takes it back: a comma as 0xD1, a line end as a
+// space (it would end the record), blanks around it dropped (the reader
+// skips them).
 void put_text(std::string& out, std::string_view s) {
-    for (char c : s) out += c == ',' ? '\xD1' : c;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    for (char c : s) out += c == ',' ? '\xD1' : c == '\n' || c == '\r' ? ' ' : c;
 }
 
 std::string ozi_text(std::string_view s) {

@@ -49,10 +49,30 @@ void append_int(std::string& out, long v, int width) {
     out.append(p, r.ptr);
 }
 
-// "%-6s"
+// The lengths the reader keeps of a waypoint name, a comment and a route
+// name.
+constexpr std::size_t name_length = 6;
+constexpr std::size_t comment_length = 20;
+constexpr std::size_t route_name_length = 20;
+
+// A text as the reader will take it back, so that the file reads back to
+// what was written: cut to its length, a comma, line end or NUL (which would
+// end the field or the line) as a space, trailing blanks dropped.
+void append_text(std::string& out, std::string_view text, std::size_t length) {
+    std::size_t start = out.size();
+    for (char c : text.substr(0, length)) out += c == ',' || c == '\n' || c == '\r' || c == '\0' ? ' ' : c;
+    while (out.size() > start && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r')) out.pop_back();
+}
+
+// "%-6s" of the name as the reader cleans it: a character other than a
+// letter, digit or '-' as '-'.
 void append_name(std::string& out, std::string_view name) {
-    out += name;
-    if (name.size() < 6) out.append(6 - name.size(), ' ');
+    std::size_t start = out.size();
+    for (char c : name.substr(0, name_length)) {
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        out += keep ? c : '-';
+    }
+    if (out.size() - start < 6) out.append(6 - (out.size() - start), ' ');
 }
 
 double clamp(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
@@ -112,7 +132,7 @@ void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, i
     out += ',';
     append_position(out, w, form, true);
     out += ',';
-    out += w.comment.view();
+    append_text(out, w.comment.view(), comment_length);
     lw.end_line();
 }
 
@@ -129,7 +149,7 @@ void write_route(LineWriter& lw, const core::Route& r, int form) {
     out += "RN,";
     core::put_int(out, static_cast<unsigned>(r.number));  // "%u"
     out += ',';
-    out += r.name.view();
+    append_text(out, r.name.view(), route_name_length);
     lw.end_line();
     for (const core::Waypoint* w : r.points) write_point(lw, "RP", *w, form);
 }

@@ -142,6 +142,37 @@ TEST(GpxReader, Gpx10AndExtensionsUnderAnyPrefix) {
     EXPECT_EQ(p.cadence, 60);
 }
 
+// What the loader's sniffing lets through is what the reader then reads:
+// UTF-16 with its byte order mark, ISO-8859-1 as declared, UTF-8 with a mark.
+TEST(GpxReader, EncodingsTheLoaderRecognises) {
+    const std::string body = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"2\">"
+                             "<name>A</name><cmt>caf\u00e9</cmt></wpt></gpx>";
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t i = 0; i < body.size();) {
+        unsigned char c = static_cast<unsigned char>(body[i]);
+        unsigned cp = c < 0x80 ? c : ((c & 0x1F) << 6) | (static_cast<unsigned char>(body[i + 1]) & 0x3F);
+        i += c < 0x80 ? 1 : 2;
+        utf16 += static_cast<char>(cp & 0xFF);
+        utf16 += static_cast<char>(cp >> 8);
+    }
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body.substr(0, body.find("caf") + 3) +
+                               "\xE9" + body.substr(body.find("caf") + 5);
+    const std::string files[] = {utf16, latin1, "\xEF\xBB\xBF\n " + body};
+    for (const std::string& text : files) {
+        testsupport::FilePtr in = testsupport::text_input(text);
+        EXPECT_TRUE(formats::gpx::looks_like_gpx(in.get())) << text;
+        ReadResult r;
+        read_text(r, text);
+        core::Waypoint* w = only_waypoint(r);
+        ASSERT_TRUE(w) << r.err;
+        EXPECT_EQ(w->comment, "CAF\xE9");
+    }
+    for (const char* other : {"BEGIN ROUTE 1\n", "OziExplorer Waypoint File Version 1.1\n", "", " <kml/>"}) {
+        testsupport::FilePtr in = testsupport::text_input(other);
+        EXPECT_FALSE(formats::gpx::looks_like_gpx(in.get())) << other;
+    }
+}
+
 TEST(GpxReader, TimeForms) {
     const struct {
         const char* text;

@@ -348,7 +348,13 @@ TEST(OziReader, TrackLines) {
          }},
         {"one-character track name", h + "0,2,255,t,0,0,2,0\n1\n" + point, "",
          [](const core::Store& s) { EXPECT_EQ(s.track_list[0]->name, "T"); }},
-        {"empty track name", h + "0,2,255, ,0,0,2,0\n1\n" + point, parse_error(5)},
+        // As the writer writes a track without a name.
+        {"empty track name", h + "0,2,255, ,0,0,2,0\n1\n" + point + "0,2,255,,0,0,2,0\n1\n" + point, "",
+         [](const core::Store& s) {
+             ASSERT_EQ(s.track_list.size(), 2u);
+             EXPECT_EQ(s.track_list[0]->name, "");
+             EXPECT_TRUE(s.track_list[1]->name_quoted);
+         }},
         {"numeric track name", h + "0,2,255,12,0,0,2,0\n1\n" + point, parse_error(5)},
         {"duplicate track name", h + head + point + head + point,
          "velmor: duplicate track name in line 8 while processing OziExplorer file in.txt\n"},

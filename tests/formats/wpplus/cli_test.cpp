@@ -65,14 +65,15 @@ TEST_F(WpplusCli, NativeExampleToWpplus) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::string out = dir.read("z.wpp");
     EXPECT_EQ(out.rfind(header, 0), 0u);
-    EXPECT_NE(out.find("\nRN,1,ZERMATT TO HOERNLI\nRP,D,ZERMATT, 46.02440, 7.74740,"), std::string::npos) << out;
+    // Names as the format keeps them, six characters.
+    EXPECT_NE(out.find("\nRN,1,ZERMATT TO HOERNLI\nRP,D,ZERMAT, 46.02440, 7.74740,"), std::string::npos) << out;
     EXPECT_EQ(out.find("\nWP,"), std::string::npos);
 
-    // Read back: the names are cut to six characters.
+    // Read back: the same records, written the same again.
     r = run_velmor({"-c", "z.wpp", "-r", "-y"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("velmor: name too long\a\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\nRP,D,ZERMAT, 46.02440, 7.74740,"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, out);
 }
 
 TEST_F(WpplusCli, WgsAndUtmOnly) {

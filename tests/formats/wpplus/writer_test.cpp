@@ -51,12 +51,18 @@ TEST(WpplusWriter, LinesOfSingleRecords) {
         std::function<void(core::Store&)> fill;
         std::string lines;  // after the datum header
     } cases[] = {
-        {"short name padded to six, comma in comment kept", form_latlon,
+        // Texts as the reader takes them back: a comma would end the field.
+        {"short name padded to six, comma in comment as a space", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "ABC", 47.505, 8.5, t_summer, "hello, world")); },
-         std::string("WP,D,ABC   , 47.50500, 8.50000,09/13/2020,") + (z ? "14" : "12") + ":26:40,hello, world\n"},
-        {"long name in full, clamped, no time is the local epoch", form_latlon,
+         std::string("WP,D,ABC   , 47.50500, 8.50000,09/13/2020,") + (z ? "14" : "12") + ":26:40,hello  world\n"},
+        {"long name cut to six, clamped, no time is the local epoch", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "SOUTHPOLE", -91, 181, 0)); },
-         std::string("WP,D,SOUTHPOLE,-90.00000, 180.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,\n"},
+         std::string("WP,D,SOUTHP,-90.00000, 180.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,\n"},
+        {"name cleaned as read, comment cut to twenty, blanks dropped", form_latlon,
+         [](core::Store& s) {
+             s.waypoint_list.push_back(point(s, "A B", 1, 2, 0, "a comment longer than twenty "));
+         },
+         std::string("WP,D,A-B   , 1.00000, 2.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,a comment longer tha\n"},
         {"values that round to zero keep their sign", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "ZERO12", 0.000004, -0.000004, t_summer)); },
          std::string("WP,D,ZERO12, 0.00000,-0.00000,09/13/2020,") + (z ? "14" : "12") + ":26:40,\n"},

@@ -1,0 +1,420 @@
+#include "roundtrip.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/convert.hpp"
+#include "app/load.hpp"
+#include "formats/native/writer.hpp"
+#include "formats/ozi/writer.hpp"
+#include "formats/wpplus/writer.hpp"
+#include "terrakit/terrakit.hpp"
+
+namespace roundtrip {
+
+namespace {
+
+// Diagnostics of the written-and-read files go nowhere: the verdict is the
+// comparison.
+core::Reporter& quiet_reporter() {
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    static core::Reporter rep(sink);
+    return rep;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string text_of(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+// What a format keeps of a point, and how exactly.
+struct Precision {
+    double degrees;  // latitude and longitude
+    double metres;   // altitude; < 0: not kept
+    double grid;     // northing and easting, metres; < 0: not written
+    bool times;                   // of track points
+    bool route_altitudes = true;  // route points carry their altitude
+    bool point_times = true;      // waypoints and route points carry their time
+};
+
+// The points of the store the comparison walks: waypoints, the points of
+// the routes that have any, the points of the tracks (all tracks as one
+// sequence where the format knows only one track).
+struct Shape {
+    std::vector<const core::Waypoint*> waypoints;
+    std::vector<std::vector<const core::Waypoint*>> routes;
+    std::vector<std::vector<const core::Waypoint*>> tracks;
+};
+
+// A name as a format's reader keys its records: ignoring case, and for WP+
+// as the six characters it keeps, cleaned.
+std::string name_key(std::string_view name, bool wpplus) {
+    std::string k(wpplus ? name.substr(0, 6) : name);
+    for (char& c : k) {
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        if (wpplus && !keep) c = '-';
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return k;
+}
+
+// The readers know one record per name: a named point stands for the
+// first record of its name that the writer wrote (routes come first).
+// The OziExplorer waypoint file holds the route points first, then the
+// waypoints not written with them (`ozi`).
+// The store read back (`as_read`) is taken as it is: its reader has done
+// that already, file by file.
+Shape shape_of(const core::Store& s, bool one_track, bool wpplus = false, bool ozi = false, bool as_read = false,
+               bool skips_route_names = false) {
+    Shape sh;
+    std::unordered_map<std::string, const core::Waypoint*> first;
+    auto canonical = [&](const core::Waypoint* p) {
+        if (p->name.empty() || as_read) return p;
+        return first.emplace(name_key(p->name.view(), wpplus), p).first->second;
+    };
+    std::unordered_set<std::string> in_routes;
+    for (const core::Route* r : s.route_list) {
+        if (r->points.empty()) continue;
+        sh.routes.emplace_back();
+        for (const core::Waypoint* p : r->points) {
+            sh.routes.back().push_back(canonical(p));
+            if (!p->name.empty()) in_routes.insert(name_key(p->name.view(), wpplus));
+        }
+    }
+    if (ozi) {
+        std::unordered_set<const core::Waypoint*> written;
+        for (const core::Route* r : s.route_list)
+            for (const core::Waypoint* p : r->points)
+                if (written.insert(p).second) sh.waypoints.push_back(canonical(p));
+        for (const core::Waypoint* p : s.waypoint_list)
+            if (written.insert(p).second) sh.waypoints.push_back(canonical(p));
+    } else {
+        for (const core::Waypoint* p : s.waypoint_list) {
+            // The native writer leaves out a waypoint whose name a route
+            // point has written already (a known loss: the waypoint list
+            // read back lacks it).
+            if (skips_route_names && !as_read && !p->name.empty() && first.count(name_key(p->name.view(), wpplus)) &&
+                in_routes.count(name_key(p->name.view(), wpplus)))
+                continue;
+            sh.waypoints.push_back(canonical(p));
+        }
+    }
+    for (const core::Track* t : s.track_list) {
+        if (t->points.empty()) continue;
+        if (one_track && !sh.tracks.empty())
+            sh.tracks.back().insert(sh.tracks.back().end(), t->points.begin(), t->points.end());
+        else
+            sh.tracks.emplace_back(t->points.begin(), t->points.end());
+    }
+    return sh;
+}
+
+bool in_range(const core::Waypoint& w) { return std::fabs(w.lat) <= 90 && std::fabs(w.lon) <= 180; }
+
+// First difference of two points beyond the precision; empty when none.
+std::string compare_point(const core::Waypoint& a, const core::Waypoint& b, const Precision& p, bool grid) {
+    auto off = [](double x, double y, double tol) { return !(std::fabs(x - y) <= tol); };
+    if (grid) {
+        if (off(a.northing, b.northing, p.grid) || off(a.easting, b.easting, p.grid))
+            return "grid position " + text_of(a.northing) + " " + text_of(a.easting) + " read back as " +
+                   text_of(b.northing) + " " + text_of(b.easting);
+        if (!(a.zone == b.zone)) return "zone " + a.zone.str() + " read back as " + b.zone.str();
+    } else {
+        if (off(a.lat, b.lat, p.degrees) || off(a.lon, b.lon, p.degrees))
+            return "position " + text_of(a.lat) + " " + text_of(a.lon) + " read back as " + text_of(b.lat) + " " +
+                   text_of(b.lon);
+        if (p.metres >= 0 && off(a.alt, b.alt, p.metres))
+            return "altitude " + text_of(a.alt) + " read back as " + text_of(b.alt);
+    }
+    if (p.times && a.time != b.time)
+        return "time " + std::to_string(a.time) + " read back as " + std::to_string(b.time);
+    return "";
+}
+
+std::string compare_lists(const char* what, const std::vector<const core::Waypoint*>& a,
+                          const std::vector<const core::Waypoint*>& b, const Precision& p, bool grid) {
+    if (a.size() != b.size())
+        return std::string(what) + ": " + std::to_string(a.size()) + " points read back as " + std::to_string(b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::string d = compare_point(*a[i], *b[i], p, grid);
+        if (!d.empty()) return std::string(what) + " point " + std::to_string(i + 1) + ": " + d;
+    }
+    return "";
+}
+
+std::string compare(const Shape& a, const Shape& b, const Precision& p, bool grid) {
+    Precision point = p;
+    if (!p.point_times) point.times = false;
+    std::string d = compare_lists("waypoints", a.waypoints, b.waypoints, point, grid);
+    if (!d.empty()) return d;
+    if (a.routes.size() != b.routes.size())
+        return std::to_string(a.routes.size()) + " routes read back as " + std::to_string(b.routes.size());
+    Precision route = point;
+    if (!p.route_altitudes) route.metres = -1;
+    for (std::size_t i = 0; i < a.routes.size(); ++i)
+        if (!(d = compare_lists("route", a.routes[i], b.routes[i], route, grid)).empty()) return d;
+    if (a.tracks.size() != b.tracks.size())
+        return std::to_string(a.tracks.size()) + " tracks read back as " + std::to_string(b.tracks.size());
+    for (std::size_t i = 0; i < a.tracks.size(); ++i)
+        if (!(d = compare_lists("track", a.tracks[i], b.tracks[i], p, grid)).empty()) return d;
+    return "";
+}
+
+// One writer: the files it makes of a store, in reading order, and what it
+// keeps.
+struct Writer {
+    const char* name;
+    Precision precision;
+    bool grid;       // writes grid coordinates
+    bool one_track;  // the format holds one track
+    bool upper_case; // its reader keeps names and comments in upper case
+    // Writes `store` under `base` and returns the file names, each read by
+    // itself.
+    std::function<std::vector<std::string>(core::Store& store, const std::string& base)> write;
+};
+
+std::vector<std::string> existing(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& n : names)
+        if (access(n.c_str(), F_OK) == 0) out.push_back(n);
+    return out;
+}
+
+std::vector<std::string> write_native(core::Store& s, const std::string& base, int form) {
+    formats::native::WriteParams p;
+    p.file = base + ".txt";
+    p.now = 0;
+    p.form = form;
+    core::OutputStyle style;
+    core::NameLimits limits;
+    formats::native::write_native(quiet_reporter(), s, style, limits, p);
+    return existing({p.file});
+}
+
+std::vector<std::string> write_ozi(core::Store& s, const std::string& base) {
+    formats::ozi::WriteRequest q;
+    q.file = base;
+    q.ask = [](std::string_view) { return 1; };
+    formats::ozi::write_ozi(quiet_reporter(), s, core::Config{}, q);
+    std::vector<std::string> names = {base + ".wpt", base + ".rte"};
+    if (s.track_list.size() == 1) names.push_back(base + ".plt");
+    for (std::size_t i = 0; s.track_list.size() > 1 && i < s.track_list.size(); ++i) {
+        char n[8];
+        std::snprintf(n, sizeof n, "%02d", s.track_list[i]->number);
+        names.push_back(base + n + ".plt");
+    }
+    return existing(names);
+}
+
+std::vector<std::string> write_wpplus(core::Store& s, const std::string& base, int form) {
+    formats::wpplus::WriteRequest q;
+    q.file = base + ".wpp";
+    q.waypoints = q.routes = q.tracks = 1;
+    q.form = form;
+    q.ask = [](std::string_view) { return 1; };
+    formats::wpplus::write_wpplus(quiet_reporter(), s, q);
+    return existing({*q.file});
+}
+
+const std::vector<Writer>& writers() {
+    static const std::vector<Writer> all = {
+        // Seconds of arc with two decimals, but from 59.95 on carried into
+        // the minute: 0.05" at most.
+        // Times of track points alone.
+        {"native", {0.0500001 / 3600, 0.051, -1, true, true, false}, false, false, true,
+         [](core::Store& s, const std::string& b) { return write_native(s, b, 1); }},
+        {"native grid", {-1, -1, 0.51, true, true, false}, true, false, true,
+         [](core::Store& s, const std::string& b) { return write_native(s, b, 2); }},
+        // Waypoint altitudes in whole feet, truncated; the route file has
+        // none.
+        {"OziExplorer", {1e-6, 0.3049, -1, true, false}, false, false, true,
+         [](core::Store& s, const std::string& b) { return write_ozi(s, b); }},
+        {"WP+", {5.1e-6, -1, -1, true}, false, true, false,
+         [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::wpplus::form_latlon); }},
+        {"WP+ UTM", {-1, -1, 0.0006, true}, true, true, false,
+         [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::wpplus::form_utm); }},
+        // GPX joins once its reader keeps the track numbers it writes.
+    };
+    return all;
+}
+
+// Whether every point of the store is in the form a writer needs.
+bool store_fits(const core::Store& s, const Writer& w) {
+    bool ok = true;
+    auto check = [&](const core::Waypoint* p) {
+        if (w.grid) {
+            ok = ok && (p->coord_kind & core::COORD_PROJ);
+            if (std::string(w.name) == "WP+ UTM") ok = ok && p->grid == "UTM" && p->grid_datum == "WGS84";
+        } else {
+            ok = ok && (p->coord_kind & core::COORD_LATLON) && p->datum == "WGS84" && in_range(*p);
+        }
+    };
+    // OziExplorer and WP+ files have no waypoint without a name (a GPX file
+    // may have one): their readers refuse such a line.
+    bool named_only = std::string(w.name) != "native" && std::string(w.name) != "native grid";
+    auto named = [&](const core::Waypoint* p) { ok = ok && (!named_only || !p->name.empty()); };
+    for (const core::Waypoint* p : s.waypoint_list) {
+        check(p);
+        named(p);
+    }
+    for (const core::Route* r : s.route_list)
+        for (const core::Waypoint* p : r->points) {
+            check(p);
+            named(p);
+        }
+    for (const core::Track* t : s.track_list)
+        for (const core::Waypoint* p : t->points) check(p);
+    // Beyond 99 tracks the OziExplorer writer has no file names left.
+    if (std::string(w.name) == "OziExplorer" && s.track_list.size() > 99) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+Scratch::Scratch() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velmor-rt-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    dir_ = tmpl;
+}
+
+Scratch::~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void Scratch::clear() const {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) std::filesystem::remove(e.path(), ec);
+}
+
+void use_source_databases(terrakit::Context& tk) {
+    std::string dir = VELMOR_SOURCE_DIR "/data/";
+    tk.ell_path = dir + "ell.cfg";
+    tk.datum_path = dir + "datum.cfg";
+    tk.grid_path = dir + "grid.cfg";
+    tk.eps_ch = tk.eps_tm = 1e-8L;
+    tk.progname = "velmor";
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    tk.err = sink;
+}
+
+bool load(terrakit::Context& tk, core::Store& store, const std::string& path) {
+    core::NameLimits limits;
+    try {
+        if (app::load_input(quiet_reporter(), store, limits, {}, path, &tk) == 0) return true;
+    } catch (const core::FatalExit&) {
+    } catch (const terrakit::FatalError&) {
+    }
+    store.clear();
+    return false;
+}
+
+bool convert(terrakit::Context& tk, core::Store& store, const std::string& datum, const std::string& grid) {
+    std::optional<std::string> g;
+    if (!grid.empty()) g = grid;
+    try {
+        app::convert_list(tk, quiet_reporter(), store.names, store.waypoint_list, datum, g, std::nullopt);
+        for (core::Route* r : store.route_list)
+            app::convert_list(tk, quiet_reporter(), store.names, r->points, datum, g, std::nullopt);
+        for (core::Track* t : store.track_list)
+            app::convert_list(tk, quiet_reporter(), store.names, t->points, datum, g, std::nullopt);
+    } catch (const core::FatalExit&) {
+        return false;
+    } catch (const terrakit::FatalError&) {
+        return false;
+    }
+    return true;
+}
+
+std::string check_writers(terrakit::Context& tk, core::Store& store, const Scratch& scratch, bool grid) {
+    for (const Writer& w : writers()) {
+        if (w.grid != grid || !store_fits(store, w)) continue;
+        scratch.clear();
+        std::vector<std::string> files = w.write(store, scratch.file("first"));
+        bool wpplus = std::string(w.name).rfind("WP+", 0) == 0;
+        bool ozi = std::string(w.name) == "OziExplorer";
+        bool native = std::string(w.name).rfind("native", 0) == 0;
+        Shape before = shape_of(store, w.one_track, wpplus, ozi, false, native);
+        // Each file by itself, as a run reads it; the records together.
+        std::vector<std::unique_ptr<core::Store>> back;
+        core::Store joined;
+        for (const std::string& f : files) {
+            back.push_back(std::make_unique<core::Store>());
+            core::Store& b = *back.back();
+            if (!load(tk, b, f)) return std::string(w.name) + ": the written file " + f + " does not read back";
+            joined.waypoint_list.insert(joined.waypoint_list.end(), b.waypoint_list.begin(), b.waypoint_list.end());
+            joined.route_list.insert(joined.route_list.end(), b.route_list.begin(), b.route_list.end());
+            joined.track_list.insert(joined.track_list.end(), b.track_list.begin(), b.track_list.end());
+            if (b.flags.symbols_seen) joined.flags.symbols_seen = true;
+            if (b.flags.display_seen) joined.flags.display_seen = true;
+        }
+        joined.flags.format_seen = back.empty() ? core::Format::none : back.front()->flags.format_seen;
+        std::string d = compare(before, shape_of(joined, w.one_track, wpplus, false, true), w.precision, w.grid);
+        if (!d.empty()) return std::string(w.name) + ": " + d;
+        // The records of each file, written again by themselves, give the
+        // same file.
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::string ext = files[i].substr(files[i].size() - 4);
+            std::string again;
+            for (const std::string& f : w.write(*back[i], scratch.file("second" + std::to_string(i))))
+                if (f.size() >= 4 && f.compare(f.size() - 4, 4, ext) == 0) again = f;
+            if (again.empty()) return std::string(w.name) + ": the records of " + files[i] + " write no such file again";
+            std::string a = slurp(files[i]), b = slurp(again);
+            if (std::string(w.name).rfind("native", 0) == 0) {
+                // The statistics in the comment lines count what is written,
+                // and the blank lines around a section follow from them.
+                auto drop_comments = [](std::string& t) {
+                    std::string kept;
+                    std::size_t at = 0;
+                    while (at < t.size()) {
+                        std::size_t end = t.find('\n', at);
+                        end = end == std::string::npos ? t.size() : end + 1;
+                        if (t[at] != ';' && t[at] != '\n') kept.append(t, at, end - at);
+                        at = end;
+                    }
+                    t = kept;
+                };
+                drop_comments(a);
+                drop_comments(b);
+            }
+            if (w.upper_case) {
+                auto upper = [](std::string& t) {
+                    for (char& c : t) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+                };
+                upper(a);
+                upper(b);
+            }
+            if (a != b) {
+                std::size_t at = 0;
+                while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+                std::size_t line = a.rfind('\n', at == 0 ? 0 : at - 1);
+                line = line == std::string::npos ? 0 : line + 1;
+                return std::string(w.name) + ": the records read back write another file: \"" +
+                       a.substr(line, a.find('\n', line) - line) + "\" became \"" +
+                       b.substr(line, b.find('\n', line) - line) + "\"";
+            }
+        }
+    }
+    return "";
+}
+
+}  // namespace roundtrip

@@ -1,0 +1,39 @@
+// The WP+ reader on any bytes; a datum line defines the temporary datum of
+// the shipped databases, which a grid point then uses.
+#include "formats/wpplus/reader.hpp"
+#include "reader_fuzz.hpp"
+#include "terrakit/terrakit.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static terrakit::Context tk;
+    static bool ready = [] {
+        std::string dir = VELMOR_SOURCE_DIR "/data/";
+        tk.ell_path = dir + "ell.cfg";
+        tk.datum_path = dir + "datum.cfg";
+        tk.grid_path = dir + "grid.cfg";
+        tk.progname = "velmor";
+        tk.eps_ch = tk.eps_tm = 1e-8L;
+        return true;
+    }();
+    (void)ready;
+    fuzzing::run_reader(data, size, core::Format::wpplus, &tk, [](const formats::ReadInput& in) {
+        int r = formats::wpplus::read_wpplus(in);
+        // The records in the temporary datum go through the grid and back,
+        // as a conversion would take them.
+        if (r == 0 && tk.temporary) {
+            const terrakit::Grid* utm = terrakit::tk_find_grid(tk, "UTM");
+            for (const core::Waypoint* w : in.store.waypoint_list) {
+                if (!(w->coord_kind & core::COORD_PROJ)) continue;
+                terrakit::Neh n;
+                n.N = w->northing;
+                n.E = w->easting;
+                n.grid = "UTM";
+                n.zone = w->zone.str();
+                terrakit::Lbh p;
+                if (w->grid == "UTM") terrakit::tk_grid_to_lbh(tk, &n, &p, tk.temporary, utm);
+            }
+        }
+        return r;
+    });
+    return 0;
+}
