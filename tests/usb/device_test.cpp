@@ -156,21 +156,26 @@ TEST_F(UsbDevice, SilentUnitTimesOut) {
     EXPECT_NE(sim->events().find("host cancelled a URB"), std::string::npos);
 }
 
+// Whatever the unit sent before it vanished comes up first, then the end.
 TEST_F(UsbDevice, UnplugMidTransferIsReceiverDisconnected) {
-    auto sim = start("transfer_d108.prof", {"--unplug-after", "4"});
-    usb::Device dev(rep.rep, log, 1, "usb:");
-    ASSERT_TRUE(dev.start_session(2000));
-    const std::uint8_t waypoints[] = {7, 0};
-    dev.write(usb::layer_app, 10, waypoints);
-    usb::Packet p;
-    int got = 0;
-    try {
-        while (dev.read(p, 2000)) ++got;
-        ADD_FAILURE() << "the read ended without an error after " << got << " packets";
-    } catch (const core::FatalExit&) {
+    for (int sent : {1, 4, 5}) {
+        SCOPED_TRACE("unplugged after " + std::to_string(sent) + " packets");
+        testsupport::CapturedReporter r;
+        auto sim = start("transfer_d108.prof", {"--unplug-after", std::to_string(sent)});
+        usb::Device dev(r.rep, log, 1, "usb:");
+        ASSERT_TRUE(dev.start_session(2000));
+        const std::uint8_t waypoints[] = {7, 0};
+        dev.write(usb::layer_app, 10, waypoints);
+        usb::Packet p;
+        int got = 0;
+        try {
+            while (dev.read(p, 2000)) ++got;
+            ADD_FAILURE() << "the read ended without an error after " << got << " packets";
+        } catch (const core::FatalExit&) {
+        }
+        EXPECT_EQ(got, sent);
+        EXPECT_NE(r.text().find("velmor: receiver disconnected"), std::string::npos) << r.text();
     }
-    EXPECT_EQ(got, 4);
-    EXPECT_NE(rep.text().find("velmor: receiver disconnected"), std::string::npos) << rep.text();
 }
 
 TEST_F(UsbDevice, KernelDriverIsDetachedForTheRunWithAWarning) {
