@@ -15,15 +15,10 @@
 
 namespace fuzzing {
 
-// A context with the shipped databases loaded; `fresh` forgets the one
-// being fuzzed.
+// A context with the shipped databases loaded; the text fuzzed is parsed
+// into it on top.
 inline void shipped(terrakit::Context& tk, fuzzing::Said& said) {
-    std::string dir = VELMOR_SOURCE_DIR "/data/";
-    tk.ell_path = dir + "ell.cfg";
-    tk.datum_path = dir + "datum.cfg";
-    tk.grid_path = dir + "grid.cfg";
-    tk.progname = "velmor";
-    tk.eps_ch = tk.eps_tm = 1e-8L;
+    use_shipped_databases(tk);
     tk.err = said.f;
     terrakit::tk_find_grid(tk, "UTM");
     terrakit::tk_find_datum(tk, "WGS84");
