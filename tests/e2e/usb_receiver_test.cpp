@@ -58,6 +58,33 @@ TEST_P(UsbFamily, UploadSendsTheSerialGoldenPackets) {
 std::string type_name(const ::testing::TestParamInfo<int>& info) { return "D" + std::to_string(info.param); }
 INSTANTIATE_TEST_SUITE_P(Receivers, UsbFamily, ::testing::ValuesIn(families), type_name);
 
+// Download, upload of that file, download again from the unit that keeps
+// what it was sent: the same file.
+TEST(UsbReceiver, RoundTripGivesTheSameFile) {
+    TempDir dir;
+    UsbSim sim(dir, "transfer_d108.prof", {"--keep"});
+    ASSERT_EQ(run_usb(dir, sim, {"-r", "-w", "-t", "-f", "first.txt"}).status, 0);
+    auto up = run_usb(dir, sim, {"-u", "-f", "first.txt"});
+    ASSERT_EQ(up.status, 0) << up.err;
+    ASSERT_EQ(run_usb(dir, sim, {"-r", "-w", "-t", "-f", "second.txt"}).status, 0);
+    EXPECT_EQ(dir.read("second.txt"), dir.read("first.txt"));
+}
+
+// The transfer log holds the bytes of the USB packets, headers included:
+// first the Start Session packet, then the product request.
+TEST(UsbReceiver, TransferLogHoldsThePacketBytes) {
+    TempDir dir;
+    UsbSim sim(dir, "etrex_legend.prof");
+    ASSERT_EQ(run_usb(dir, sim, {"-l"}).status, 0);
+    std::string log = dir.read("logfile.txt");
+    std::string start_session = "-> 0x00\n-> 0x00\n-> 0x00\n-> 0x00\n-> 0x05\n-> 0x00\n-> 0x00\n-> 0x00\n"
+                                "-> 0x00\n-> 0x00\n-> 0x00\n-> 0x00\n";
+    EXPECT_EQ(log.substr(0, start_session.size()), start_session) << log.substr(0, 400);
+    // Session Started: layer 0, id 6, four bytes of unit id.
+    EXPECT_NE(log.find("<- 0x00\n<- 0x00\n<- 0x00\n<- 0x00\n<- 0x06\n"), std::string::npos);
+    EXPECT_NE(log.find("-> 0x14\n-> 0x00\n-> 0x00\n-> 0x00\n-> 0xfe\n"), std::string::npos);
+}
+
 TEST(UsbReceiver, IdentityClockAndPosition) {
     TempDir dir;
     UsbSim sim(dir, "etrex_legend.prof");
