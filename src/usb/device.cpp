@@ -19,9 +19,10 @@ constexpr std::size_t transfer_size = 4096;  // a multiple of every packet size
 constexpr std::size_t reads_in_flight = 8;
 
 std::string permission_text(const std::string& port) {
-    return core::format("no permission to open the Garmin USB receiver (%s): copy the udev rule %s to "
-                        "/etc/udev/rules.d/, join the plugdev group and plug the receiver in again",
-                        port.c_str(), VELMOR_UDEV_RULE);
+    return core::format(
+        "no permission to open the Garmin USB receiver (%s): copy the udev rule %s to "
+        "/etc/udev/rules.d/, join the plugdev group and plug the receiver in again",
+        port.c_str(), VELMOR_UDEV_RULE);
 }
 
 }  // namespace
@@ -51,12 +52,11 @@ Device::Handle::~Handle() {
 
 void Device::fail(int error, const char* what) {
     switch (error) {
-    case LIBUSB_ERROR_NO_DEVICE:
-        rep_.fatal(core::MSG_TEXT, "receiver disconnected");
-    case LIBUSB_ERROR_ACCESS:
-        rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
+    case LIBUSB_ERROR_NO_DEVICE: rep_.fatal(core::MSG_TEXT, "receiver disconnected");
+    case LIBUSB_ERROR_ACCESS: rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
     case LIBUSB_ERROR_BUSY:
-        rep_.fatal(core::MSG_TEXT, core::format("the Garmin USB receiver (%s) is in use by another program", port_name_.c_str()));
+        rep_.fatal(core::MSG_TEXT,
+                   core::format("the Garmin USB receiver (%s) is in use by another program", port_name_.c_str()));
     default: {
         rep_.fatal(core::MSG_TEXT, core::format("USB error on %s while %s: %s", port_name_.c_str(), what,
                                                 libusb_strerror(static_cast<libusb_error>(error))));
@@ -67,8 +67,8 @@ void Device::fail(int error, const char* what) {
 Device::Device(core::Reporter& rep, core::TransferLog& log, int unit, std::string port_name)
     : rep_(rep), log_(log), port_name_(std::move(port_name)), transfer_buf_(transfer_size) {
     if (unit < 1)
-        rep_.fatal(core::MSG_TEXT, core::format("invalid USB port %s (usb: or usb:N, N counted from 1)",
-                                                port_name_.c_str()));
+        rep_.fatal(core::MSG_TEXT,
+                   core::format("invalid USB port %s (usb: or usb:N, N counted from 1)", port_name_.c_str()));
     int r = libusb_init(&ctx_.p);
     if (r != 0) {
         ctx_.p = nullptr;
@@ -115,8 +115,10 @@ Device::Device(core::Reporter& rep, core::TransferLog& log, int unit, std::strin
             const libusb_endpoint_descriptor& ep = alt.endpoint[e];
             int type = ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK;
             bool in = (ep.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
-            if (type == LIBUSB_TRANSFER_TYPE_INTERRUPT && in) irq = ep.bEndpointAddress;
-            else if (type == LIBUSB_TRANSFER_TYPE_BULK && in) bin = ep.bEndpointAddress;
+            if (type == LIBUSB_TRANSFER_TYPE_INTERRUPT && in)
+                irq = ep.bEndpointAddress;
+            else if (type == LIBUSB_TRANSFER_TYPE_BULK && in)
+                bin = ep.bEndpointAddress;
             else if (type == LIBUSB_TRANSFER_TYPE_BULK) {
                 bout = ep.bEndpointAddress;
                 out_size = ep.wMaxPacketSize;
@@ -274,25 +276,22 @@ bool Device::next_packet(Packet& out, int timeout_ms) {
             }
             return true;
         case Reassembler::Result::bad_size:
-            rep_.fatal(core::MSG_TEXT, core::format("invalid USB packet from the receiver (data size %lu)",
-                                                    static_cast<unsigned long>(
-                                                        (bulk_ ? bulk_in_ : interrupt_in_).bad_size())));
-        case Reassembler::Result::more:
-            break;
+            rep_.fatal(core::MSG_TEXT,
+                       core::format("invalid USB packet from the receiver (data size %lu)",
+                                    static_cast<unsigned long>((bulk_ ? bulk_in_ : interrupt_in_).bad_size())));
+        case Reassembler::Result::more: break;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         switch (transfer_in(bulk_, static_cast<int>(left))) {
-        case Step::timeout:
-            return false;
+        case Step::timeout: return false;
         case Step::zero_length:
             if (!bulk_) break;
             // The unit has sent all it had: back to the interrupt endpoint.
             if (bulk_in_.partial()) rep_.fatal(core::MSG_TEXT, "incomplete USB packet from the receiver");
             bulk_ = false;
             break;
-        case Step::data:
-            break;
+        case Step::data: break;
         }
     }
 }
@@ -332,7 +331,8 @@ void Device::write(std::uint8_t layer, std::uint16_t id, std::span<const std::ui
         int n = 0;
         int r = libusb_bulk_transfer(handle_.p, ep_bulk_out_, bytes, len, &n, write_timeout_ms);
         if (r == LIBUSB_ERROR_TIMEOUT || (r == 0 && n != len))
-            rep_.fatal(core::MSG_TEXT, core::format("the Garmin USB receiver (%s) took no data for 7 s", port_name_.c_str()));
+            rep_.fatal(core::MSG_TEXT,
+                       core::format("the Garmin USB receiver (%s) took no data for 7 s", port_name_.c_str()));
         if (r != 0) fail(r, "writing");
     };
     send(out_buf_.data(), static_cast<int>(out_buf_.size()));

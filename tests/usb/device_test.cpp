@@ -77,7 +77,9 @@ TEST_F(UsbDevice, DataAvailableSwitchesToBulkUntilZeroLengthTransfer) {
     std::string ev = sim->events();
     EXPECT_EQ(count(ev, "interrupt IN 12 bytes"), 2) << ev;  // Data Available, once per answer
     EXPECT_EQ(count(ev, "bulk IN 0 bytes (zero-length)"), 2) << ev;
-    EXPECT_EQ(count(ev, "host cancelled a URB on endpoint 0x81"), 2) << "the waits after each answer are on the interrupt endpoint\n" << ev;
+    EXPECT_EQ(count(ev, "host cancelled a URB on endpoint 0x81"), 2)
+        << "the waits after each answer are on the interrupt endpoint\n"
+        << ev;
 }
 
 TEST_F(UsbDevice, AnswersOnTheInterruptEndpointAlone) {
@@ -132,8 +134,7 @@ TEST_F(UsbDevice, UnitsAreCountedInBusOrderAndOthersPassedOver) {
     EXPECT_NE(ev.find("unit 2: start session"), std::string::npos) << ev;
     EXPECT_EQ(ev.find("unit 1: start session"), std::string::npos) << ev;
     EXPECT_THROW(usb::Device(rep.rep, log, 3, "usb:3"), core::FatalExit);
-    EXPECT_NE(rep.text().find("no Garmin USB receiver found at usb:3 (2 connected)"), std::string::npos)
-        << rep.text();
+    EXPECT_NE(rep.text().find("no Garmin USB receiver found at usb:3 (2 connected)"), std::string::npos) << rep.text();
 }
 
 TEST_F(UsbDevice, NoGarminUnit) {
@@ -171,8 +172,7 @@ TEST_F(UsbDevice, UnplugMidTransferIsReceiverDisconnected) {
         try {
             while (dev.read(p, 2000)) ++got;
             ADD_FAILURE() << "the read ended without an error after " << got << " packets";
-        } catch (const core::FatalExit&) {
-        }
+        } catch (const core::FatalExit&) {}
         EXPECT_EQ(got, sent);
         EXPECT_NE(r.text().find("velmor: receiver disconnected"), std::string::npos) << r.text();
     }
