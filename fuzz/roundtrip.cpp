@@ -379,7 +379,12 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
     for (const Writer& w : writers()) {
         if (w.grid != grid || !store_fits(store, w)) continue;
         scratch.clear();
-        std::vector<std::string> files = w.write(store, scratch.file("first"));
+        std::vector<std::string> files;
+        try {
+            files = w.write(store, scratch.file("first"));
+        } catch (const core::FatalExit&) {
+            continue;  // a value the format cannot hold: the run ends with a message, no file
+        }
         bool wpplus = std::string(w.name).rfind("WP+", 0) == 0;
         bool ozi = std::string(w.name) == "OziExplorer";
         bool native = std::string(w.name).rfind("native", 0) == 0;

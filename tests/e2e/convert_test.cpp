@@ -74,6 +74,10 @@ TEST_F(Convert, BadInputEndsTheRun) {
         {"missing input", "", "velmor: Fatal error\nvelmor: cannot open missing.txt: No such file or directory\a\n"},
         {"number beyond a double", "1deg 2deg 0 WGS84 A C;\n1deg 2.0e999deg 0 WGS84 B C;\n",
          "velmor: parse error in line 2 while processing VELMOR file in.txt\n"},
+        {"track point time the native file cannot hold",
+         "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n0,2,255,T,0,0,2,0\n1\n"
+         "  46.5,   7.25,1,  100.0, 9000000.0, , \n",
+         "velmor: Fatal error\nvelmor: track point time beyond the years 0000 to 9999\a\n"},
         // Once spun the grid conversion forever.
         {"WP+ datum of an unusable figure",
          "DATUM,X,X,0,335282,0,0,0\nWP,UTM,32T,A,5000000,500000,01/01/2000,00:00:00,\n",
