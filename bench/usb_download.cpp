@@ -5,9 +5,9 @@
 // the difference gives.
 //
 // usage: usb_download [trackpoints [runs]]
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,18 +37,20 @@ std::string hex(std::uint64_t v, int n) {
 }
 
 std::string track_profile(int points) {
-    std::string p = "link L001\non product_request\n  product 999 100 \"Velmor timing unit\"\n"
-                    "  protocols P000 L001 A010 A100 D108 A301 D310 D301 A600 D600 A700 D700\n"
-                    "on command 5\n  time 2026-12-22 14:30:05\n"
-                    "on command 2\n  position 47.5 8.25\n"
-                    "on command 6\n  packet 27 " + hex(static_cast<std::uint64_t>(points + 1), 2) + "\n"
-                    "  packet 99 01ff54494d4500\n";  // D310 header TIME
+    std::string p =
+        "link L001\non product_request\n  product 999 100 \"Velmor timing unit\"\n"
+        "  protocols P000 L001 A010 A100 D108 A301 D310 D301 A600 D600 A700 D700\n"
+        "on command 5\n  time 2026-12-22 14:30:05\n"
+        "on command 2\n  position 47.5 8.25\n"
+        "on command 6\n  packet 27 " +
+        hex(static_cast<std::uint64_t>(points + 1), 2) +
+        "\n"
+        "  packet 99 01ff54494d4500\n";  // D310 header TIME
     for (int i = 0; i < points; ++i) {
         // D301: position, time, altitude 500.0, no depth, new track flag
         p += "  packet 34 " + hex(static_cast<std::uint32_t>(548800000 + i * 640), 4) +
              hex(static_cast<std::uint32_t>(83500000 + i * 640), 4) +
-             hex(static_cast<std::uint32_t>(1100000000 + i), 4) + "0000fa43" + "51590469" + (i ? "00" : "01") +
-             "\n";
+             hex(static_cast<std::uint32_t>(1100000000 + i), 4) + "0000fa43" + "51590469" + (i ? "00" : "01") + "\n";
     }
     return p + "  packet 12 0600\n";
 }
@@ -91,9 +93,9 @@ double timed_run(const std::string& dir, const std::vector<std::string>& args) {
     std::vector<std::string> v = {VELMOR_BINARY, "--port=usb:"};
     v.insert(v.end(), args.begin(), args.end());
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = spawn(v, dir + "/velmor.out", dir,
-                      {"LD_PRELOAD=libumockdev-preload.so.0", "UMOCKDEV_DIR=" + root,
-                       "ASAN_OPTIONS=verify_asan_link_order=0"});
+    pid_t pid =
+        spawn(v, dir + "/velmor.out", dir,
+              {"LD_PRELOAD=libumockdev-preload.so.0", "UMOCKDEV_DIR=" + root, "ASAN_OPTIONS=verify_asan_link_order=0"});
     int status = 0;
     waitpid(pid, &status, 0);
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -138,9 +140,10 @@ int main(int argc, char** argv) {
         std::string out = read_all(dir + "/trk.txt");
         long lines = std::count(out.begin(), out.end(), '\n');
         double d = median(download), n = median(identify);
-        std::printf("timer slack %s: %d-point track download %.3f s (median of %d; identification alone %.3f s), "
-                    "%.1f us per packet; file of %ld lines\n",
-                    fine_slack ? "1 ns" : "default", points, d, runs, n, (d - n) / (points + 3) * 1e6, lines);
+        std::printf(
+            "timer slack %s: %d-point track download %.3f s (median of %d; identification alone %.3f s), "
+            "%.1f us per packet; file of %ld lines\n",
+            fine_slack ? "1 ns" : "default", points, d, runs, n, (d - n) / (points + 3) * 1e6, lines);
     }
     std::filesystem::remove_all(dir);
     return 0;

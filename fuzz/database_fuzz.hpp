@@ -15,28 +15,22 @@
 
 namespace fuzzing {
 
-// A context with the shipped databases loaded; `fresh` forgets the one
-// being fuzzed.
-inline void shipped(terrakit::Context& tk, fuzzing::Said& said) {
-    std::string dir = VELMOR_SOURCE_DIR "/data/";
-    tk.ell_path = dir + "ell.cfg";
-    tk.datum_path = dir + "datum.cfg";
-    tk.grid_path = dir + "grid.cfg";
-    tk.progname = "velmor";
-    tk.eps_ch = tk.eps_tm = 1e-8L;
+// A context with the shipped ellipsoids and, with `datums`, datums loaded
+// (WGS 84 for the conversions); the text fuzzed is parsed into it on top.
+inline void shipped(terrakit::Context& tk, fuzzing::Said& said, bool datums) {
+    use_shipped_databases(tk);
     tk.err = said.f;
-    terrakit::tk_find_grid(tk, "UTM");
-    terrakit::tk_find_datum(tk, "WGS84");
     terrakit::tk_find_ellipsoid(tk, "WGS84");
+    if (datums) terrakit::tk_find_datum(tk, "WGS84");
 }
 
 // Runs `use` after `parse`; an end of the run must have said why.
 template <typename Parse, typename Use>
-void run_database(Parse parse, Use use) {
+void run_database(bool datums, Parse parse, Use use) {
     Said said;
     terrakit::Context tk;
     try {
-        shipped(tk, said);
+        shipped(tk, said, datums);
         parse(tk);
         use(tk);
     } catch (const terrakit::FatalError&) {

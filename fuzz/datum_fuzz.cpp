@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    fuzzing::run_database([&](terrakit::Context& tk) { terrakit::tk_parse_datum(tk, text, "datum.cfg"); },
+    fuzzing::run_database(true, [&](terrakit::Context& tk) { terrakit::tk_parse_datum(tk, text, "datum.cfg"); },
                           [](terrakit::Context& tk) {
                               const terrakit::Datum* wgs = terrakit::tk_find_datum(tk, "WGS84");
                               for (const terrakit::Datum& d : tk.datums.pool) {

@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    fuzzing::run_database([&](terrakit::Context& tk) { terrakit::tk_parse_ell(tk, text, "ell.cfg"); },
+    fuzzing::run_database(false, [&](terrakit::Context& tk) { terrakit::tk_parse_ell(tk, text, "ell.cfg"); },
                           [](terrakit::Context& tk) {
                               for (const terrakit::Ellipsoid& e : tk.ellipsoids.pool) {
                                   terrakit::Datum d;

@@ -6,14 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static terrakit::Context tk;
-    static bool ready = [] {
-        std::string dir = VELMOR_SOURCE_DIR "/data/";
-        tk.ell_path = dir + "ell.cfg";
-        tk.datum_path = dir + "datum.cfg";
-        tk.grid_path = dir + "grid.cfg";
-        tk.progname = "velmor";
-        return true;
-    }();
+    static bool ready = (fuzzing::use_shipped_databases(tk), true);
     (void)ready;
     fuzzing::run_reader(data, size, core::Format::ozi, &tk, formats::ozi::read_ozi);
     return 0;

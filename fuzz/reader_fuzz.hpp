@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/messages.hpp"
 #include "core/store.hpp"
@@ -15,6 +16,16 @@
 #include "terrakit/context.hpp"
 
 namespace fuzzing {
+
+// The shipped databases of the source tree, with the program's limits.
+inline void use_shipped_databases(terrakit::Context& tk) {
+    std::string dir = VELMOR_SOURCE_DIR "/data/";
+    tk.ell_path = dir + "ell.cfg";
+    tk.datum_path = dir + "datum.cfg";
+    tk.grid_path = dir + "grid.cfg";
+    tk.progname = "velmor";
+    tk.eps_ch = tk.eps_tm = 1e-8L;
+}
 
 // The bytes as a file a reader can take.
 inline std::FILE* as_file(const std::uint8_t* data, std::size_t size) {

@@ -238,8 +238,7 @@ std::vector<std::string> write_wpplus(core::Store& s, const std::string& base, i
 const std::vector<Writer>& writers() {
     static const std::vector<Writer> all = {
         // Seconds of arc with two decimals, but from 59.95 on carried into
-        // the minute: 0.05" at most.
-        // Times of track points alone.
+        // the minute: 0.05" at most. Times of track points alone.
         {"native", {0.0500001 / 3600, 0.051, -1, true, true, false}, false, false, true,
          [](core::Store& s, const std::string& b) { return write_native(s, b, 1); }},
         {"native grid", {-1, -1, 0.51, true, true, false}, true, false, true,
@@ -257,7 +256,10 @@ const std::vector<Writer>& writers() {
     return all;
 }
 
-// Whether every point of the store is in the form a writer needs.
+// Whether every point of the store is in the form a writer needs. Latitudes
+// and longitudes beyond ±90° and ±180° are left out: the OziExplorer and
+// WP+ writers clamp them, and the native writer cannot write values near
+// the largest double.
 bool store_fits(const core::Store& s, const Writer& w) {
     bool ok = true;
     auto check = [&](const core::Waypoint* p) {
@@ -286,6 +288,34 @@ bool store_fits(const core::Store& s, const Writer& w) {
     // Beyond 99 tracks the OziExplorer writer has no file names left.
     if (std::string(w.name) == "OziExplorer" && s.track_list.size() > 99) ok = false;
     return ok;
+}
+
+// A written file as far as a second write must repeat it: without the
+// native file's comment lines (their statistics count what is written) and
+// blank lines (which follow from them); ignoring case where the reader keeps
+// upper case.
+std::string comparable(const std::string& text, const Writer& w) {
+    std::string kept;
+    bool native = std::string(w.name).rfind("native", 0) == 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (!native || (text[at] != ';' && text[at] != '\n')) kept.append(text, at, end - at);
+        at = end;
+    }
+    if (w.upper_case)
+        for (char& c : kept) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return kept;
+}
+
+// The first line in which two texts differ, both ways.
+std::string first_difference(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    std::size_t line = a.rfind('\n', at == 0 ? 0 : at - 1);
+    line = line == std::string::npos ? 0 : line + 1;
+    return "\"" + a.substr(line, a.find('\n', line) - line) + "\" became \"" + b.substr(line, b.find('\n', line) - line) +
+           "\"";
 }
 
 }  // namespace
@@ -349,7 +379,12 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
     for (const Writer& w : writers()) {
         if (w.grid != grid || !store_fits(store, w)) continue;
         scratch.clear();
-        std::vector<std::string> files = w.write(store, scratch.file("first"));
+        std::vector<std::string> files;
+        try {
+            files = w.write(store, scratch.file("first"));
+        } catch (const core::FatalExit&) {
+            continue;  // a value the format cannot hold: the run ends with a message, no file
+        }
         bool wpplus = std::string(w.name).rfind("WP+", 0) == 0;
         bool ozi = std::string(w.name) == "OziExplorer";
         bool native = std::string(w.name).rfind("native", 0) == 0;
@@ -364,10 +399,7 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
             joined.waypoint_list.insert(joined.waypoint_list.end(), b.waypoint_list.begin(), b.waypoint_list.end());
             joined.route_list.insert(joined.route_list.end(), b.route_list.begin(), b.route_list.end());
             joined.track_list.insert(joined.track_list.end(), b.track_list.begin(), b.track_list.end());
-            if (b.flags.symbols_seen) joined.flags.symbols_seen = true;
-            if (b.flags.display_seen) joined.flags.display_seen = true;
         }
-        joined.flags.format_seen = back.empty() ? core::Format::none : back.front()->flags.format_seen;
         std::string d = compare(before, shape_of(joined, w.one_track, wpplus, false, true), w.precision, w.grid);
         if (!d.empty()) return std::string(w.name) + ": " + d;
         // The records of each file, written again by themselves, give the
@@ -378,40 +410,8 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
             for (const std::string& f : w.write(*back[i], scratch.file("second" + std::to_string(i))))
                 if (f.size() >= 4 && f.compare(f.size() - 4, 4, ext) == 0) again = f;
             if (again.empty()) return std::string(w.name) + ": the records of " + files[i] + " write no such file again";
-            std::string a = slurp(files[i]), b = slurp(again);
-            if (std::string(w.name).rfind("native", 0) == 0) {
-                // The statistics in the comment lines count what is written,
-                // and the blank lines around a section follow from them.
-                auto drop_comments = [](std::string& t) {
-                    std::string kept;
-                    std::size_t at = 0;
-                    while (at < t.size()) {
-                        std::size_t end = t.find('\n', at);
-                        end = end == std::string::npos ? t.size() : end + 1;
-                        if (t[at] != ';' && t[at] != '\n') kept.append(t, at, end - at);
-                        at = end;
-                    }
-                    t = kept;
-                };
-                drop_comments(a);
-                drop_comments(b);
-            }
-            if (w.upper_case) {
-                auto upper = [](std::string& t) {
-                    for (char& c : t) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-                };
-                upper(a);
-                upper(b);
-            }
-            if (a != b) {
-                std::size_t at = 0;
-                while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-                std::size_t line = a.rfind('\n', at == 0 ? 0 : at - 1);
-                line = line == std::string::npos ? 0 : line + 1;
-                return std::string(w.name) + ": the records read back write another file: \"" +
-                       a.substr(line, a.find('\n', line) - line) + "\" became \"" +
-                       b.substr(line, b.find('\n', line) - line) + "\"";
-            }
+            std::string a = comparable(slurp(files[i]), w), b = comparable(slurp(again), w);
+            if (a != b) return std::string(w.name) + ": the records read back write another file: " + first_difference(a, b);
         }
     }
     return "";

@@ -6,15 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static terrakit::Context tk;
-    static bool ready = [] {
-        std::string dir = VELMOR_SOURCE_DIR "/data/";
-        tk.ell_path = dir + "ell.cfg";
-        tk.datum_path = dir + "datum.cfg";
-        tk.grid_path = dir + "grid.cfg";
-        tk.progname = "velmor";
-        tk.eps_ch = tk.eps_tm = 1e-8L;
-        return true;
-    }();
+    static bool ready = (fuzzing::use_shipped_databases(tk), true);
     (void)ready;
     fuzzing::run_reader(data, size, core::Format::wpplus, &tk, [](const formats::ReadInput& in) {
         int r = formats::wpplus::read_wpplus(in);

@@ -56,7 +56,7 @@ for t in "${targets[@]}"; do
     tail -n 40 "$work/$t.log"
     failed+=("$t")
   else
-    grep -E '^(stat::number_of_executed_runs|stat::peak_rss_mb|Done)' "$work/$t.log" || true
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$work/$t.log" || true
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then

@@ -193,6 +193,7 @@ void convert_list(terrakit::Context& tk, Reporter& rep, core::NamePool& names, c
         c.grid_quoted = quoted(*grid);
     }
     for (Waypoint* w : points) {
+        rep.check_interrupt();  // a grid conversion of a long track takes a while
         if (c.grid)
             c.to_grid(*w);
         else

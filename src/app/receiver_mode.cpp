@@ -6,6 +6,7 @@
 #include "app/run.hpp"
 #include "app/write_output.hpp"
 #include "app/load.hpp"
+#include "core/progress.hpp"
 #include "core/prompt.hpp"
 #include "core/text.hpp"
 #include "download/packet_grammar.hpp"
@@ -54,7 +55,8 @@ void show_current_position(Run& r, download::PacketGrammar& grammar) {
 struct ShownProgress {
     core::Reporter& rep;
     core::Progress progress;
-    explicit ShownProgress(core::Reporter& r) : rep(r), progress(r.stream()) {
+    ShownProgress(core::Reporter& r, std::int64_t rate) : rep(r), progress(r.stream()) {
+        progress.set_rate(rate);
         rep.before_report = [this] { progress.finish(); };
     }
     ~ShownProgress() { rep.before_report = nullptr; }
@@ -70,7 +72,7 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 // the receiver has no protocol for is not sent; what could not go in is
 // told at the end, and the run fails, for the receiver lacks data the user
 // asked to put on it.
-void upload_file(Run& r, protocol::Link& link) {
+void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
     const core::Options& o = r.options;
     load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy);
     const core::Store& s = r.store;
@@ -87,7 +89,7 @@ void upload_file(Run& r, protocol::Link& link) {
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
     upload::fit_to_device(r.caps, r.store);
-    ShownProgress shown(r.reporter);
+    ShownProgress shown(r.reporter, rate);
     core::Progress* progress = &shown.progress;
     download::UploadCounters counters;
     download::EncodeContext ctx{r.reporter, counters};
@@ -124,10 +126,10 @@ void upload_file(Run& r, protocol::Link& link) {
 // Download: the selected kinds from the receiver into the output file. A kind
 // the receiver has no protocol for is not asked for: it is written as an
 // empty list, after a warning.
-void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time) {
+void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate) {
     const core::Options& o = r.options;
     download::DownloadState state;
-    ShownProgress shown(r.reporter);
+    ShownProgress shown(r.reporter, rate);
     download::StoreActions actions(r.reporter, r.caps, r.store, state, &shown.progress);
     auto offered = [&](bool has, const char* kind) {
         if (!has) r.reporter.warning(core::format("receiver has no %s transfer (skipped)", kind));
@@ -168,6 +170,9 @@ public:
         if (usb_link_) return *usb_link_;
         return *serial_link_;
     }
+    // Bytes per second for the progress line's time left: the serial line
+    // is what limits a transfer, USB is not (0: no estimate).
+    std::int64_t rate() const { return usb_link_ ? 0 : core::line_bytes_per_second; }
 
 private:
     std::optional<serial::Port> port_;
@@ -202,9 +207,9 @@ int receiver_mode(Run& r) {
     std::fflush(stdout);
 
     if (r.options.upload)
-        upload_file(r, link);
+        upload_file(r, link, transport.rate());
     else if (r.options.selection())
-        download_file(r, grammar, device_time);
+        download_file(r, grammar, device_time, transport.rate());
     else
         show_current_position(r, grammar);
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "numtext/read.hpp"
+
 namespace core {
 
 namespace {
@@ -149,12 +151,11 @@ Token ConfigScanner::next() {
             return ASSIGN_END;
         }
         if (c >= '0' && c <= '9') {
-            long long v = 0;
-            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-                v = v * 10 + (text_[pos_++] - '0');
-                if (v > INT_MAX) v = INT_MAX;  // saturate; the clamps bring it into range
-            }
-            number_ = static_cast<int>(v);
+            std::size_t start = pos_;
+            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+            // Saturated; the clamps bring it into range.
+            if (numtext::read_integer(text_.substr(start, pos_ - start), number_) != numtext::Status::ok)
+                number_ = INT_MAX;
             return NUMBER;
         }
         if (c == '"') {

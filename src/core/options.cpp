@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.hpp"
+#include "numtext/read.hpp"
 
 #ifndef VELMOR_VERSION
 #define VELMOR_VERSION "unknown"
@@ -233,17 +234,17 @@ std::size_t find_option(char c) {
 int parse_route_number(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    std::size_t start = i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    return static_cast<int>(v);
+    std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits) return 0;
+    // The digits as far as they go, saturated at the ends of an int.
+    int v = 0;
+    if (numtext::read_integer(text.substr(start, i - start), v) == numtext::Status::overflow)
+        v = negative ? INT_MIN : INT_MAX;
+    return v;
 }
 
 OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std::FILE* warn) {

@@ -65,11 +65,11 @@ std::string Progress::text() const {
     // A receiver may send more than it announced: never past 100 %.
     int remaining = done_ < total_ ? total_ - done_ : 0;
     std::int64_t remaining_bytes = done_ > 0 ? done_bytes_ * remaining / done_ : 0;
-    std::int64_t seconds = (remaining_bytes + line_bytes_per_second - 1) / line_bytes_per_second;
+    std::int64_t seconds = rate_ > 0 ? (remaining_bytes + rate_ - 1) / rate_ : 0;
     int percent = static_cast<int>(static_cast<std::int64_t>(total_ - remaining) * 100 / total_);
     std::string line = std::to_string(done_) + " of " + std::to_string(total_) + " records (" +
                        std::to_string(percent) + "%)";
-    if (done_ > 0) line += ", " + duration_text(seconds) + " left";
+    if (done_ > 0 && rate_ > 0) line += ", " + duration_text(seconds) + " left";
     return line;
 }
 

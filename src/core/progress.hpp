@@ -34,6 +34,9 @@ public:
     void record(std::int64_t bytes);
     // Clears the line, if one is shown.
     void finish();
+    // The line's speed for the time left; 0 for a line whose speed is not
+    // the limit (USB), which shows no time left.
+    void set_rate(std::int64_t bytes_per_second) { rate_ = bytes_per_second; }
 
     // The text of the line for the state so far, without the carriage return.
     std::string text() const;
@@ -46,6 +49,7 @@ private:
     std::int64_t done_bytes_ = 0;
     std::int64_t next_ms_ = 0;
     int shown_width_ = 0;
+    std::int64_t rate_ = line_bytes_per_second;
 };
 
 }  // namespace core

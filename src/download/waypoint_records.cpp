@@ -62,8 +62,8 @@ std::uint8_t colour_display_out(const Waypoint& wp, ColorRecord rec) {
     return static_cast<std::uint8_t>(b);
 }
 
-// Whole metres for a 16-bit altitude field, held to what it can carry; a
-// missing value (NaN) goes out as 0, like no altitude.
+// Whole metres for the 16-bit altitude field of D150-D155, held to what it
+// can carry; a missing value (NaN) goes out as 0, like no altitude.
 std::int64_t altitude_field(double alt) {
     if (std::isnan(alt)) return 0;
     if (alt >= 32767) return 32767;
@@ -398,6 +398,7 @@ VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_c
     put_fixed_text("", p + 62, 30);
     put_fixed_text("", p + 92, 24);
     put_fixed_text("", p + 116, 2);
+    write_s16(c.rep, altitude_field(wp.alt), p + 118);
     put_fixed_text("", p + 120, 2);
     write_byte(wpt_class, p + 123);
     return r;

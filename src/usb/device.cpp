@@ -16,11 +16,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int write_timeout_ms = 7000;
 constexpr std::size_t transfer_size = 4096;  // a multiple of every packet size
+constexpr std::size_t reads_in_flight = 8;
 
 std::string permission_text(const std::string& port) {
-    return core::format("no permission to open the Garmin USB receiver (%s): copy the udev rule %s to "
-                        "/etc/udev/rules.d/, join the plugdev group and plug the receiver in again",
-                        port.c_str(), VELMOR_UDEV_RULE);
+    return core::format(
+        "no permission to open the Garmin USB receiver (%s): copy the udev rule %s to "
+        "/etc/udev/rules.d/, join the plugdev group and plug the receiver in again",
+        port.c_str(), VELMOR_UDEV_RULE);
 }
 
 }  // namespace
@@ -50,12 +52,11 @@ Device::Handle::~Handle() {
 
 void Device::fail(int error, const char* what) {
     switch (error) {
-    case LIBUSB_ERROR_NO_DEVICE:
-        rep_.fatal(core::MSG_TEXT, "receiver disconnected");
-    case LIBUSB_ERROR_ACCESS:
-        rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
+    case LIBUSB_ERROR_NO_DEVICE: rep_.fatal(core::MSG_TEXT, "receiver disconnected");
+    case LIBUSB_ERROR_ACCESS: rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
     case LIBUSB_ERROR_BUSY:
-        rep_.fatal(core::MSG_TEXT, core::format("the Garmin USB receiver (%s) is in use by another program", port_name_.c_str()));
+        rep_.fatal(core::MSG_TEXT,
+                   core::format("the Garmin USB receiver (%s) is in use by another program", port_name_.c_str()));
     default: {
         rep_.fatal(core::MSG_TEXT, core::format("USB error on %s while %s: %s", port_name_.c_str(), what,
                                                 libusb_strerror(static_cast<libusb_error>(error))));
@@ -66,8 +67,8 @@ void Device::fail(int error, const char* what) {
 Device::Device(core::Reporter& rep, core::TransferLog& log, int unit, std::string port_name)
     : rep_(rep), log_(log), port_name_(std::move(port_name)), transfer_buf_(transfer_size) {
     if (unit < 1)
-        rep_.fatal(core::MSG_TEXT, core::format("invalid USB port %s (usb: or usb:N, N counted from 1)",
-                                                port_name_.c_str()));
+        rep_.fatal(core::MSG_TEXT,
+                   core::format("invalid USB port %s (usb: or usb:N, N counted from 1)", port_name_.c_str()));
     int r = libusb_init(&ctx_.p);
     if (r != 0) {
         ctx_.p = nullptr;
@@ -114,8 +115,10 @@ Device::Device(core::Reporter& rep, core::TransferLog& log, int unit, std::strin
             const libusb_endpoint_descriptor& ep = alt.endpoint[e];
             int type = ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK;
             bool in = (ep.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
-            if (type == LIBUSB_TRANSFER_TYPE_INTERRUPT && in) irq = ep.bEndpointAddress;
-            else if (type == LIBUSB_TRANSFER_TYPE_BULK && in) bin = ep.bEndpointAddress;
+            if (type == LIBUSB_TRANSFER_TYPE_INTERRUPT && in)
+                irq = ep.bEndpointAddress;
+            else if (type == LIBUSB_TRANSFER_TYPE_BULK && in)
+                bin = ep.bEndpointAddress;
             else if (type == LIBUSB_TRANSFER_TYPE_BULK) {
                 bout = ep.bEndpointAddress;
                 out_size = ep.wMaxPacketSize;
@@ -144,22 +147,121 @@ Device::Device(core::Reporter& rep, core::TransferLog& log, int unit, std::strin
     handle_.claimed = interface_;
 }
 
-Device::~Device() = default;
+struct Device::Read {
+    libusb_transfer* t = libusb_alloc_transfer(0);
+    std::vector<std::uint8_t> buf = std::vector<std::uint8_t>(transfer_size);
+    bool done = true;     // the transfer is not with libusb
+    bool queued = false;  // in in_flight_
+    ~Read() { libusb_free_transfer(t); }
+};
+
+Device::~Device() {
+    cancel_reads();
+    // A transfer libusb never gave back stays with libusb rather than be
+    // freed under its hands.
+    for (auto& r : reads_)
+        if (!r->done) r.release();
+}
+
+int Device::submit(Read& r) {
+    if (!r.t) rep_.fatal(core::MSG_MEMORY, "a USB transfer");
+    auto done = [](libusb_transfer* t) { static_cast<Read*>(t->user_data)->done = true; };
+    libusb_fill_bulk_transfer(r.t, handle_.p, ep_bulk_in_, r.buf.data(), static_cast<int>(r.buf.size()), done, &r, 0);
+    r.done = false;
+    int e = libusb_submit_transfer(r.t);
+    if (e != 0) {
+        r.done = true;
+        return e;
+    }
+    r.queued = true;
+    in_flight_.push_back(&r);
+    return 0;
+}
+
+void Device::cancel_reads() {
+    for (Read* r : in_flight_)
+        if (!r->done) libusb_cancel_transfer(r->t);
+    auto deadline = Clock::now() + std::chrono::seconds(1);
+    for (Read* r : in_flight_) {
+        while (!r->done && Clock::now() < deadline) {
+            timeval tv{0, 100000};
+            libusb_handle_events_timeout_completed(ctx_.p, &tv, nullptr);
+        }
+    }
+    // What came before the cancellation stays, in order; a read cancelled
+    // before anything arrived goes.
+    std::erase_if(in_flight_, [](Read* r) {
+        bool empty = r->done && r->t->status == LIBUSB_TRANSFER_CANCELLED && r->t->actual_length == 0;
+        if (empty) r->queued = false;
+        return empty;
+    });
+}
+
+Device::Step Device::bulk_in(int timeout_ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (reads_.size() < reads_in_flight) reads_.push_back(std::make_unique<Read>());
+    for (;;) {
+        // Only when the oldest read is still open are more sent after it:
+        // what has arrived goes up first, also before a failed submission.
+        if (in_flight_.empty() || !in_flight_.front()->done) {
+            for (auto& r : reads_) {
+                if (r->queued) continue;
+                // A unit gone after it sent what is queued: that comes first.
+                if (int e = submit(*r); e != 0) {
+                    if (in_flight_.empty()) fail(e, "reading");
+                    break;
+                }
+            }
+        }
+        Read& r = *in_flight_.front();
+        while (!r.done) {
+            auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                cancel_reads();
+                return Step::timeout;
+            }
+            timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+            int e = libusb_handle_events_timeout_completed(ctx_.p, &tv, nullptr);
+            if (e != 0 && e != LIBUSB_ERROR_INTERRUPTED) fail(e, "reading");
+        }
+        in_flight_.pop_front();
+        r.queued = false;
+        auto n = static_cast<std::size_t>(r.t->actual_length);
+        switch (r.t->status) {
+        case LIBUSB_TRANSFER_COMPLETED: break;
+        case LIBUSB_TRANSFER_CANCELLED:
+            if (n == 0) continue;
+            break;
+        case LIBUSB_TRANSFER_NO_DEVICE: fail(LIBUSB_ERROR_NO_DEVICE, "reading");
+        case LIBUSB_TRANSFER_STALL: fail(LIBUSB_ERROR_PIPE, "reading");
+        case LIBUSB_TRANSFER_OVERFLOW: fail(LIBUSB_ERROR_OVERFLOW, "reading");
+        default: fail(LIBUSB_ERROR_IO, "reading");
+        }
+        if (n == 0) {
+            // The reads behind would take the answer to the next packet.
+            cancel_reads();
+            return Step::zero_length;
+        }
+        if (log_.enabled())
+            for (std::size_t i = 0; i < n; ++i) log_.received(r.buf[i]);
+        bulk_in_.append({r.buf.data(), n});
+        return Step::data;
+    }
+}
 
 Device::Step Device::transfer_in(bool bulk, int timeout_ms) {
+    if (bulk) return bulk_in(timeout_ms);
     int n = 0;
-    std::uint8_t ep = bulk ? ep_bulk_in_ : ep_interrupt_in_;
     auto size = static_cast<int>(transfer_buf_.size());
     // libusb reads 0 as "no time-out".
     unsigned timeout = static_cast<unsigned>(std::max(timeout_ms, 1));
-    int r = bulk ? libusb_bulk_transfer(handle_.p, ep, transfer_buf_.data(), size, &n, timeout)
-                 : libusb_interrupt_transfer(handle_.p, ep, transfer_buf_.data(), size, &n, timeout);
+    int r = libusb_interrupt_transfer(handle_.p, ep_interrupt_in_, transfer_buf_.data(), size, &n, timeout);
     if (r == LIBUSB_ERROR_TIMEOUT && n == 0) return Step::timeout;
     if (r != 0 && r != LIBUSB_ERROR_TIMEOUT) fail(r, "reading");
     if (n == 0) return Step::zero_length;
     if (log_.enabled())
         for (int i = 0; i < n; ++i) log_.received(transfer_buf_[static_cast<std::size_t>(i)]);
-    (bulk ? bulk_in_ : interrupt_in_).append({transfer_buf_.data(), static_cast<std::size_t>(n)});
+    interrupt_in_.append({transfer_buf_.data(), static_cast<std::size_t>(n)});
     return Step::data;
 }
 
@@ -174,25 +276,22 @@ bool Device::next_packet(Packet& out, int timeout_ms) {
             }
             return true;
         case Reassembler::Result::bad_size:
-            rep_.fatal(core::MSG_TEXT, core::format("invalid USB packet from the receiver (data size %lu)",
-                                                    static_cast<unsigned long>(
-                                                        (bulk_ ? bulk_in_ : interrupt_in_).bad_size())));
-        case Reassembler::Result::more:
-            break;
+            rep_.fatal(core::MSG_TEXT,
+                       core::format("invalid USB packet from the receiver (data size %lu)",
+                                    static_cast<unsigned long>((bulk_ ? bulk_in_ : interrupt_in_).bad_size())));
+        case Reassembler::Result::more: break;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         switch (transfer_in(bulk_, static_cast<int>(left))) {
-        case Step::timeout:
-            return false;
+        case Step::timeout: return false;
         case Step::zero_length:
             if (!bulk_) break;
             // The unit has sent all it had: back to the interrupt endpoint.
             if (bulk_in_.partial()) rep_.fatal(core::MSG_TEXT, "incomplete USB packet from the receiver");
             bulk_ = false;
             break;
-        case Step::data:
-            break;
+        case Step::data: break;
         }
     }
 }
@@ -222,6 +321,9 @@ bool Device::start_session(int timeout_ms) {
 }
 
 void Device::write(std::uint8_t layer, std::uint16_t id, std::span<const std::uint8_t> data) {
+    // Reads left open by a burst the protocol did not read to its end must
+    // not take the answer to this packet before its Data Available.
+    cancel_reads();
     encode(layer, id, data, out_buf_);
     if (log_.enabled())
         for (std::uint8_t b : out_buf_) log_.sent(b);
@@ -229,7 +331,8 @@ void Device::write(std::uint8_t layer, std::uint16_t id, std::span<const std::ui
         int n = 0;
         int r = libusb_bulk_transfer(handle_.p, ep_bulk_out_, bytes, len, &n, write_timeout_ms);
         if (r == LIBUSB_ERROR_TIMEOUT || (r == 0 && n != len))
-            rep_.fatal(core::MSG_TEXT, core::format("the Garmin USB receiver (%s) took no data for 7 s", port_name_.c_str()));
+            rep_.fatal(core::MSG_TEXT,
+                       core::format("the Garmin USB receiver (%s) took no data for 7 s", port_name_.c_str()));
         if (r != 0) fail(r, "writing");
     };
     send(out_buf_.data(), static_cast<int>(out_buf_.size()));

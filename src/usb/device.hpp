@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +25,7 @@
 
 struct libusb_context;
 struct libusb_device_handle;
+struct libusb_transfer;
 
 namespace usb {
 
@@ -63,6 +66,13 @@ public:
 private:
     enum class Step { data, zero_length, timeout };
     Step transfer_in(bool bulk, int timeout_ms);
+    // Bulk IN during a burst: several reads stay in flight, so the next
+    // packet is on its way while one is handed up; the zero-length transfer
+    // (or a time-out) cancels the rest.
+    struct Read;
+    Step bulk_in(int timeout_ms);
+    int submit(Read& r);  // a libusb error code
+    void cancel_reads();
     // The next packet of either layer, Data Available handled.
     bool next_packet(Packet& out, int timeout_ms);
     [[noreturn]] void fail(int libusb_error, const char* what);
@@ -90,6 +100,9 @@ private:
     std::uint32_t unit_id_ = 0;
     Reassembler interrupt_in_, bulk_in_;
     std::vector<std::uint8_t> transfer_buf_, out_buf_;
+    // After handle_: the reads go before the device is closed.
+    std::vector<std::unique_ptr<Read>> reads_;
+    std::deque<Read*> in_flight_;  // in submission order
 };
 
 }  // namespace usb

@@ -13,7 +13,9 @@ bool UsbLink::send(std::uint16_t id, std::span<const std::uint8_t> data) {
     return true;
 }
 
-void UsbLink::send_unconfirmed(std::uint16_t id, std::span<const std::uint8_t> data) { dev_.write(layer_app, id, data); }
+void UsbLink::send_unconfirmed(std::uint16_t id, std::span<const std::uint8_t> data) {
+    dev_.write(layer_app, id, data);
+}
 
 device::Received UsbLink::receive(std::uint16_t& id, device::Packet& packet) {
     if (!dev_.read(in_, wait_ms_)) {

@@ -41,6 +41,15 @@ TEST(Progress, LineSaysDoneTotalPercentAndTimeLeft) {
     }
 }
 
+// Over USB the line is not what limits a transfer: no time left is guessed.
+TEST(Progress, LineWithoutARateShowsNoTimeLeft) {
+    core::Progress p(nullptr);
+    p.set_rate(0);
+    p.start(10);
+    for (int i = 0; i < 3; ++i) p.record(320);
+    EXPECT_EQ(p.text(), "3 of 10 records (30%)");
+}
+
 TEST(Progress, RewrittenInPlaceOnATerminalAndCleared) {
     Terminal t;
     ASSERT_NE(t.tty, nullptr);

@@ -598,9 +598,9 @@ TEST(WaypointEncode, ColourAndDisplayByte) {
     }
 }
 
-// The D150 altitude field holds whole metres in 16 bits: rounded, and held
-// to the field's range rather than wrapped or dropped.
-TEST(WaypointEncode, D150AltitudeIsRoundedAndHeldToTheField) {
+// The altitude field of D150-D155 holds whole metres in 16 bits: rounded,
+// and held to the field's range rather than wrapped or dropped.
+TEST(WaypointEncode, AviationAltitudeIsRoundedAndHeldToTheField) {
     struct Case {
         double alt;
         const char* field;
@@ -609,15 +609,23 @@ TEST(WaypointEncode, D150AltitudeIsRoundedAndHeldToTheField) {
         {446.5, "bf 01", 447}, {-12.4, "f4 ff", -12}, {-0.5, "ff ff", -1}, {32767.4, "ff 7f", 32767},
         {40000, "ff 7f", 32767}, {-1e6, "00 80", -32768}, {std::nan(""), "00 00", 0},
     };
-    for (const Case& c : cases) {
-        Harness h;
-        core::Waypoint wp = known_waypoint();
-        wp.alt = c.alt;
-        Packet p = encode(h, 150, wp);
-        ASSERT_EQ(p.size(), 115u);
-        EXPECT_EQ(dump(Packet(p.begin() + 17, p.begin() + 19)), dump(hex(c.field))) << c.alt;
-        EXPECT_EQ(decode(h, 150, p).alt, c.back) << c.alt;
-        EXPECT_EQ(h.output(), "") << c.alt;
+    const struct {
+        int type;
+        std::size_t at;
+    } layouts[] = {{150, 17}, {151, 118}, {152, 118}, {154, 118}, {155, 118}};
+    for (const auto& l : layouts) {
+        for (const Case& c : cases) {
+            Harness h;
+            core::Waypoint wp = known_waypoint();
+            wp.alt = c.alt;
+            Packet p = encode(h, l.type, wp);
+            ASSERT_GE(p.size(), l.at + 2);
+            EXPECT_EQ(dump(Packet(p.begin() + static_cast<long>(l.at), p.begin() + static_cast<long>(l.at) + 2)),
+                      dump(hex(c.field)))
+                << l.type << " " << c.alt;
+            EXPECT_EQ(decode(h, l.type, p).alt, c.back) << l.type << " " << c.alt;
+            EXPECT_EQ(h.output(), "") << l.type << " " << c.alt;
+        }
     }
 }
 
@@ -632,7 +640,7 @@ TEST(WaypointEncode, AviationLayouts) {
                            hex("be 01"), padded("", 24), padded("", 2), padded("", 30), padded("HUT", 40)})));
     Packet d151 = packet({padded("ABC", 6), hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex(wire_time),
                           padded("HUT", 40), hex("00 00 00 00"), padded("", 30), padded("", 24), padded("", 2),
-                          hex("00 00"), chars("  "), hex("00")});
+                          hex("be 01"), chars("  "), hex("00")});
     struct Case {
         int type;
         const char* tail;
@@ -688,10 +696,10 @@ TEST(WaypointRoundTrip, FieldsTheRecordsKeep) {
         {109, 2e-7, false, true, true, 8246, 3, 11},
         {110, 2e-7, true, true, true, 8246, 3, 11},
         {150, 2e-5, false, true, true, 18, 2, 0},
-        {151, 2e-5, false, true, false, 18, 2, 0},
-        {152, 2e-5, false, true, false, 18, 2, 0},
-        {154, 2e-5, true, true, false, 8246, 2, 0},
-        {155, 2e-5, true, true, false, 8246, 3, 0},
+        {151, 2e-5, false, true, true, 18, 2, 0},
+        {152, 2e-5, false, true, true, 18, 2, 0},
+        {154, 2e-5, true, true, true, 8246, 2, 0},
+        {155, 2e-5, true, true, true, 8246, 3, 0},
     };
     for (const Case& c : cases) {
         Harness h;

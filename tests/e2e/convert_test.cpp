@@ -1,6 +1,8 @@
 // Conversion mode through the binary: velmor -c IN [-f OUT] ...
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "process.hpp"
 
 namespace {
@@ -70,6 +72,17 @@ TEST_F(Convert, BadInputEndsTheRun) {
         {"stray character between records", "1deg 2deg 0 WGS84 A C;\n%\n",
          "velmor: parse error in line 2 while processing VELMOR file in.txt\n"},
         {"missing input", "", "velmor: Fatal error\nvelmor: cannot open missing.txt: No such file or directory\a\n"},
+        {"number beyond a double", "1deg 2deg 0 WGS84 A C;\n1deg 2.0e999deg 0 WGS84 B C;\n",
+         "velmor: parse error in line 2 while processing VELMOR file in.txt\n"},
+        {"track point time the native file cannot hold",
+         "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n0,2,255,T,0,0,2,0\n1\n"
+         "  46.5,   7.25,1,  100.0, 9000000.0, , \n",
+         "velmor: Fatal error\nvelmor: track point time beyond the years 0000 to 9999\a\n"},
+        // Once spun the grid conversion forever.
+        {"WP+ datum of an unusable figure",
+         "DATUM,X,X,0,335282,0,0,0\nWP,UTM,32T,A,5000000,500000,01/01/2000,00:00:00,\n",
+         "velmor: invalid datum: semi-minor axis 6378137.05954152 m above the semi-major axis 6378137 m in line 1 "
+         "while processing WP+ file in.txt\a\n"},
         {"not a known format", "\x01\x02garbage\n", "velmor: Fatal error\nvelmor: cannot identify data file format\a\n"},
         {"undefined reference", "BEGIN ROUTE 2 R\nNOWHERE;\nEND ROUTE\n",
          "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\a\n"},
@@ -82,6 +95,21 @@ TEST_F(Convert, BadInputEndsTheRun) {
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(r.out, "") << c.what;
     }
+}
+
+// A database entry no conversion can use ends the run before any record is
+// converted or written.
+TEST_F(Convert, UnusableDatabaseEntryEndsTheRun) {
+    testsupport::copy_source_databases(dir);
+    dir.write("grid.cfg", testsupport::read_file(testsupport::source_dir() + "/data/grid.cfg") +
+                              "\nGRID: WIDE\nNOZONES: W: 400 deg\n");
+    dir.write("in.txt", "1deg 2deg 0 WGS84 A C;\n");
+    auto r = run_velmor({"-c", "in.txt", "-g", "UTM", "-f", "out.txt"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("velmor: invalid grid <WIDE>: W 400 deg outside (0, 360] deg in line "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(" while processing grid.cfg\a\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt")));
 }
 
 // The echo goes to standard error: on standard output it would come before

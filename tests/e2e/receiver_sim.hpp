@@ -33,7 +33,7 @@ public:
 
 private:
     const TempDir& dir_;
-    int pid_ = -1;
+    AnnouncingChild child_;
     std::string device_;
 };
 

@@ -141,6 +141,33 @@ TEST_F(SignalConversion, WhileReadingEndsBeforeAnyOutput) {
     }
 }
 
+// Each signal at the overwrite question of a small conversion: the
+// terminal leaves no-echo mode, the old file and the folder stay as they
+// were.
+TEST(SignalQuestion, AtTheOverwriteQuestion) {
+    for (const auto& s : signals) {
+        TempDir dir;
+        dir.write("in.txt", ";\n;\n;\n;\n;\n\n 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 400.0 WGS84 W100 \"P\";\n");
+        dir.write("out.txt", "old\n");
+        RunOptions o;
+        o.cwd = dir.path();
+        o.with_terminal = true;
+        bool sent = false;
+        o.watch = [&](const Child& child) {
+            if (!sent && child.so_far.tty_output.find("(Y/N)") != std::string::npos) {
+                sent = true;
+                deliver(s, child);
+            }
+        };
+        auto r = testsupport::run_velmor({"-c", "in.txt", "-f", "out.txt"}, o);
+        EXPECT_TRUE(sent) << s.what;
+        expect_ended_by(r, s);
+        EXPECT_EQ(dir.read("out.txt"), "old\n") << s.what;
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"in.txt", "out.txt"})) << s.what;
+        EXPECT_EQ(r.out, "") << s.what;
+    }
+}
+
 // ---- receiver ----
 
 // Settings of the simulator's line that velmor would not choose itself, so

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "process.hpp"
@@ -225,13 +226,24 @@ TEST(LegacyReceiver, DownloadOfEveryKindSkipsTheTracksWithAWarning) {
     }
 }
 
+// A file of every kind: two waypoints of their own (CAMP, SUMMIT), then
+// the route and the track of the D108 download.
+std::string file_of_every_kind() {
+    std::string wpts = testsupport::read_file(transfertest::golden_path("transfer_d108_waypoints.txt"));
+    std::string all = testsupport::read_file(transfertest::golden_path("transfer_d108.txt"));
+    for (auto [from, to] : {std::pair{" HOME ", " CAMP "}, {" PEAK ", " SUMMIT "}}) wpts.replace(wpts.find(from), 6, to);
+    std::size_t begin = all.find("BEGIN ROUTE"), end = all.find("END TRACK\n") + 10;
+    return wpts + "\n" + all.substr(begin, end - begin);
+}
+
 TEST(LegacyReceiver, UploadPutsInWhatTheUnitTakesThenSaysWhatDidNot) {
     TempDir dir;
     RxSim sim(dir, "gps150_legacy.prof");
-    dir.write("in.txt", testsupport::read_file(transfertest::golden_path("transfer_d108.txt")));
+    dir.write("in.txt", file_of_every_kind());
     auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, std::string(no_response) + "velmor: receiver cannot take tracks: 1 track not uploaded\a\n");
+    // Waypoints (43), then the route (37, 39), and no track packet at all.
     transfertest::expect_golden("transfer_up_gps150.rec", transfertest::transfers_of_record(sim.received(), "35"));
 }
 

@@ -86,11 +86,11 @@ TEST_P(Family, UploadSendsTheGoldenPackets) {
 
 // Download, upload of that file, download again: the receiver (which keeps
 // what it was sent) gives back the same file. Not for the families whose
-// records cannot carry back all the file holds: the D151-D155 encoders send
-// no altitude, a D150 name has six characters, a D311 header sends the track number instead of its name, and
-// the native reader keeps no route without points (D106 has one).
+// records cannot carry back all the file holds: a D311 header (D102, D151)
+// sends the track number instead of its name, and the native reader keeps
+// no route without points (D106 has one).
 class RoundTrip : public ::testing::TestWithParam<int> {};
-const int round_trip_families[] = {100, 101, 103, 104, 105, 107, 108, 109, 110};
+const int round_trip_families[] = {100, 101, 103, 104, 105, 107, 108, 109, 110, 150, 152, 154, 155};
 
 TEST_P(RoundTrip, GivesTheSameFile) {
     int type = GetParam();

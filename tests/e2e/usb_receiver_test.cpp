@@ -26,7 +26,8 @@ const int families[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 1
 
 std::string family_profile(int type) { return "transfer_d" + std::to_string(type) + ".prof"; }
 
-RunResult run_usb(const TempDir& dir, const UsbSim& sim, std::vector<std::string> args, const std::string& port = "usb:") {
+RunResult run_usb(const TempDir& dir, const UsbSim& sim, std::vector<std::string> args,
+                  const std::string& port = "usb:") {
     dir.write("velmor.cfg", "port: \"" + port + "\";\n");
     RunOptions o;
     o.env = sim.env();
@@ -57,6 +58,34 @@ TEST_P(UsbFamily, UploadSendsTheSerialGoldenPackets) {
 
 std::string type_name(const ::testing::TestParamInfo<int>& info) { return "D" + std::to_string(info.param); }
 INSTANTIATE_TEST_SUITE_P(Receivers, UsbFamily, ::testing::ValuesIn(families), type_name);
+
+// Download, upload of that file, download again from the unit that keeps
+// what it was sent: the same file.
+TEST(UsbReceiver, RoundTripGivesTheSameFile) {
+    TempDir dir;
+    UsbSim sim(dir, "transfer_d108.prof", {"--keep"});
+    ASSERT_EQ(run_usb(dir, sim, {"-r", "-w", "-t", "-f", "first.txt"}).status, 0);
+    auto up = run_usb(dir, sim, {"-u", "-f", "first.txt"});
+    ASSERT_EQ(up.status, 0) << up.err;
+    ASSERT_EQ(run_usb(dir, sim, {"-r", "-w", "-t", "-f", "second.txt"}).status, 0);
+    EXPECT_EQ(dir.read("second.txt"), dir.read("first.txt"));
+}
+
+// The transfer log holds the bytes of the USB packets, headers included:
+// first the Start Session packet, then the product request.
+TEST(UsbReceiver, TransferLogHoldsThePacketBytes) {
+    TempDir dir;
+    UsbSim sim(dir, "etrex_legend.prof");
+    ASSERT_EQ(run_usb(dir, sim, {"-l"}).status, 0);
+    std::string log = dir.read("logfile.txt");
+    std::string start_session =
+        "-> 0x00\n-> 0x00\n-> 0x00\n-> 0x00\n-> 0x05\n-> 0x00\n-> 0x00\n-> 0x00\n"
+        "-> 0x00\n-> 0x00\n-> 0x00\n-> 0x00\n";
+    EXPECT_EQ(log.substr(0, start_session.size()), start_session) << log.substr(0, 400);
+    // Session Started: layer 0, id 6, four bytes of unit id.
+    EXPECT_NE(log.find("<- 0x00\n<- 0x00\n<- 0x00\n<- 0x00\n<- 0x06\n"), std::string::npos);
+    EXPECT_NE(log.find("-> 0x14\n-> 0x00\n-> 0x00\n-> 0x00\n-> 0xfe\n"), std::string::npos);
+}
 
 TEST(UsbReceiver, IdentityClockAndPosition) {
     TempDir dir;
@@ -102,12 +131,18 @@ TEST(UsbReceiver, FailuresLeaveTheOutputFileUntouched) {
         std::string message;
     } cases[] = {
         {"no Garmin unit", {"--units", "0", "--other"}, "usb:", "velmor: no Garmin USB receiver found\a\n"},
-        {"unit number beyond those connected", {"--units", "2"}, "usb:3",
+        {"unit number beyond those connected",
+         {"--units", "2"},
+         "usb:3",
          "velmor: no Garmin USB receiver found at usb:3 (2 connected)\a\n"},
         {"unplugged mid-transfer", {"--unplug-after", "6"}, "usb:", "velmor: receiver disconnected\a\n"},
-        {"silent unit", {"--silent"}, "usb:",
+        {"silent unit",
+         {"--silent"},
+         "usb:",
          "velmor: no answer from the Garmin USB receiver (usb:): is it switched on?\a\n"},
-        {"unit stalled mid-transfer (after 7 s)", {"--stall-after", "6"}, "usb:",
+        {"unit stalled mid-transfer (after 7 s)",
+         {"--stall-after", "6"},
+         "usb:",
          "velmor: no answer from the Garmin USB receiver (usb:) for 7 s\a\n"},
     };
     for (const auto& c : cases) {
@@ -135,9 +170,9 @@ TEST(UsbReceiver, PermissionDeniedNamesTheUdevRule) {
     RunResult r;
     if (geteuid() == 0) {
         chmod(dir.path().c_str(), 0777);
-        r = testsupport::run_process("/usr/bin/setpriv",
-                                     {"--reuid=nobody", "--regid=nogroup", "--clear-groups", testsupport::velmor_binary()},
-                                     o);
+        r = testsupport::run_process(
+            "/usr/bin/setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", testsupport::velmor_binary()},
+            o);
     } else {
         r = testsupport::run_velmor({}, o);
     }
@@ -153,7 +188,10 @@ TEST(UsbReceiver, KernelDriverDetachedWithAWarningUnlessQuiet) {
         auto r = run_usb(dir, sim, quiet ? std::vector<std::string>{"-i"} : std::vector<std::string>{});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, legend_out);
-        EXPECT_EQ(r.err, quiet ? "" : "velmor: WARNING: a kernel driver held the Garmin USB receiver (usb:); detached for this run\a\n");
+        EXPECT_EQ(
+            r.err,
+            quiet ? ""
+                  : "velmor: WARNING: a kernel driver held the Garmin USB receiver (usb:); detached for this run\a\n");
     }
 }
 

@@ -48,13 +48,13 @@ program)
     "$prefix/bin/velmor" "$@"); }
   real_prefix=$(cd "$prefix" && pwd -P)
   out=$(velmor --version)
-  grep -qx "databases: $real_prefix/share/velmor" <<<"$out" || fail "databases of the tree: $out"
-  grep -qx "configuration: none found" <<<"$out" || fail "no configuration: $out"
+  grep -qxF "databases: $real_prefix/share/velmor" <<<"$out" || fail "databases of the tree: $out"
+  grep -qxF "configuration: none found" <<<"$out" || fail "no configuration: $out"
   mkdir -p "$prefix/etc/velmor"
   printf 'dec_deg;\n' >"$prefix/etc/velmor/velmor.cfg"
   out=$(velmor --version)
   rm -r "$prefix/etc/velmor"
-  grep -qx "configuration: $real_prefix/etc/velmor/velmor.cfg" <<<"$out" || fail "system configuration: $out"
+  grep -qxF "configuration: $real_prefix/etc/velmor/velmor.cfg" <<<"$out" || fail "system configuration: $out"
   # A conversion reads the installed databases.
   out=$(velmor -c "$SOURCE_DIR/examples/zermatt.txt" -W CHURCH -g UTM)
   grep -q '^403.320 5095.917 1630 WGS84 UTM "32T" CHURCH ' <<<"$out" || fail "conversion into UTM: $out"
@@ -66,7 +66,7 @@ program)
 no-build-path)
   # What the program loads must not name this machine's trees; the debug
   # information may. The sanitizers record source locations of their own.
-  [ "$SANITIZED" = ON ] && { echo "skipped in the sanitizer build"; exit 0; }
+  [ "$SANITIZED" = ON ] && { echo "skipped in the sanitizer build"; exit 77; }
   strip -o "$WORK/velmor.stripped" "$prefix/bin/velmor"
   for tree in "$SOURCE_DIR" "$BUILD_DIR" "$(cd "$SOURCE_DIR" && pwd -P)" "$(cd "$BUILD_DIR" && pwd -P)"; do
     if grep -qaF "$tree" "$WORK/velmor.stripped"; then fail "the installed velmor names $tree"; fi

@@ -69,6 +69,25 @@ std::string stty_settings(const std::string& path);
 RunResult run_process(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& opts = {});
 
+// A simulator in the background that names what it offers (a device, a
+// test bed) on the first line of its standard output; its standard error
+// goes to `log`, the variables in `unset_env` are not passed on. Stopped
+// with SIGTERM when the object goes; throws when no first line comes
+// within five seconds.
+class AnnouncingChild {
+public:
+    AnnouncingChild(const std::vector<std::string>& argv, const std::string& log,
+                    const std::vector<std::string>& unset_env = {});
+    ~AnnouncingChild();
+    AnnouncingChild(const AnnouncingChild&) = delete;
+    AnnouncingChild& operator=(const AnnouncingChild&) = delete;
+    const std::string& first_line() const { return first_line_; }
+
+private:
+    int pid_ = -1;
+    std::string first_line_;
+};
+
 // The velmor binary of this build.
 RunResult run_velmor(const std::vector<std::string>& args, const RunOptions& opts = {});
 std::string velmor_binary();

@@ -74,48 +74,18 @@ TEST(EllCfg, InvalidParametersAreFatal) {
 // An ell.cfg for the datum tests.
 void with_ellipsoid(Tk& t) { tk_parse_ell(t.ctx, "ELLIPSOID: E a: 6378137 1/f: 298.257223563", ELL_PATH); }
 
-// A value a double cannot hold would define another figure or shift: the
-// load ends with the line and the text of the number.
-TEST(Databases, NumbersBeyondADoubleEndTheRun) {
-    struct Case {
-        const char* db;
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {"ell", "ELLIPSOID: X\n a: 1.0e999 b: 1", "number out of range <1.0e999> in line 2 while processing ell.cfg"},
-        {"datum", "DATUM: D ELLIPSOID: E\n dx: -1.0e999", "number out of range <-1.0e999> in line 2 while processing datum.cfg"},
-        {"grid", "GRID: G KN: 1.0e999", "number out of range <1.0e999> in line 1 while processing grid.cfg"},
-    };
-    for (const Case& c : cases) {
-        Tk t;
-        with_ellipsoid(t);
-        std::string db = c.db;
-        try {
-            if (db == "ell") tk_parse_ell(t.ctx, c.text, ELL_PATH);
-            if (db == "datum") tk_parse_datum(t.ctx, c.text, DATUM_PATH);
-            if (db == "grid") tk_parse_grid(t.ctx, c.text, GRID_PATH);
-            ADD_FAILURE() << c.text << ": no fatal end";
-        } catch (const FatalError& e) {
-            EXPECT_EQ(e.status, 255) << c.text;
-        }
-        EXPECT_EQ(t.messages(), std::string("velmor: ") + c.message + "\a\n") << c.text;
-    }
-    Tk under;
-    with_ellipsoid(under);
-    tk_parse_datum(under.ctx, "DATUM: D ELLIPSOID: E\n dx: 1.5e-400 m\n dy: -2.0e-999\n", DATUM_PATH);
-    EXPECT_EQ(under.messages(), "");
-    EXPECT_EQ(tk_find_datum(under.ctx, "D")->dx, 0);
-    EXPECT_EQ(tk_find_datum(under.ctx, "D")->dy, 0);
-}
-
-// Entries whose values no conversion can use end the load with the file,
-// the line of the entry and the value, before any point is converted.
+// Entries whose values no conversion can use, and numbers a double cannot
+// hold (a substitute would define another figure or shift), end the load
+// with the file, the line and the value, before any point is converted.
 TEST(Databases, UnusableEntriesEndTheRun) {
     struct Case {
         const char* db;
         const char* text;
         const char* message;
     } cases[] = {
+        {"ell", "ELLIPSOID: X\n a: 1.0e999 b: 1", "number out of range <1.0e999> in line 2"},
+        {"datum", "DATUM: D ELLIPSOID: E\n dx: -1.0e999", "number out of range <-1.0e999> in line 2"},
+        {"grid", "GRID: G KN: 1.0e999", "number out of range <1.0e999> in line 1"},
         {"ell", "ELLIPSOID: X a: 6378137 1/f: 298\nELLIPSOID: Y\n a: -1 b: 1", "invalid ellipsoid <Y>: semi-major axis -1 m in line 2"},
         {"ell", "ELLIPSOID: Y a: 6000000 b: 6400000", "invalid ellipsoid <Y>: semi-minor axis 6400000 m above the semi-major axis 6000000 m in line 1"},
         {"ell", "ELLIPSOID: Y a: 6378137 f: -0.5", "invalid ellipsoid <Y>: semi-minor axis 9567205.5 m above the semi-major axis 6378137 m in line 1"},
@@ -150,6 +120,16 @@ TEST(Databases, UnusableEntriesEndTheRun) {
         }
         EXPECT_EQ(t.messages(), std::string("velmor: ") + c.message + " while processing " + db + ".cfg\a\n") << c.text;
     }
+}
+
+// An underflow reads as 0.
+TEST(Databases, UnderflowReadsAsZero) {
+    Tk under;
+    with_ellipsoid(under);
+    tk_parse_datum(under.ctx, "DATUM: D ELLIPSOID: E\n dx: 1.5e-400 m\n dy: -2.0e-999\n", DATUM_PATH);
+    EXPECT_EQ(under.messages(), "");
+    EXPECT_EQ(tk_find_datum(under.ctx, "D")->dx, 0);
+    EXPECT_EQ(tk_find_datum(under.ctx, "D")->dy, 0);
 }
 
 // The edges that stay usable.

@@ -77,7 +77,9 @@ TEST_F(UsbDevice, DataAvailableSwitchesToBulkUntilZeroLengthTransfer) {
     std::string ev = sim->events();
     EXPECT_EQ(count(ev, "interrupt IN 12 bytes"), 2) << ev;  // Data Available, once per answer
     EXPECT_EQ(count(ev, "bulk IN 0 bytes (zero-length)"), 2) << ev;
-    EXPECT_EQ(count(ev, "host cancelled a URB on endpoint 0x81"), 2) << "the waits after each answer are on the interrupt endpoint\n" << ev;
+    EXPECT_EQ(count(ev, "host cancelled a URB on endpoint 0x81"), 2)
+        << "the waits after each answer are on the interrupt endpoint\n"
+        << ev;
 }
 
 TEST_F(UsbDevice, AnswersOnTheInterruptEndpointAlone) {
@@ -132,8 +134,7 @@ TEST_F(UsbDevice, UnitsAreCountedInBusOrderAndOthersPassedOver) {
     EXPECT_NE(ev.find("unit 2: start session"), std::string::npos) << ev;
     EXPECT_EQ(ev.find("unit 1: start session"), std::string::npos) << ev;
     EXPECT_THROW(usb::Device(rep.rep, log, 3, "usb:3"), core::FatalExit);
-    EXPECT_NE(rep.text().find("no Garmin USB receiver found at usb:3 (2 connected)"), std::string::npos)
-        << rep.text();
+    EXPECT_NE(rep.text().find("no Garmin USB receiver found at usb:3 (2 connected)"), std::string::npos) << rep.text();
 }
 
 TEST_F(UsbDevice, NoGarminUnit) {
@@ -156,21 +157,25 @@ TEST_F(UsbDevice, SilentUnitTimesOut) {
     EXPECT_NE(sim->events().find("host cancelled a URB"), std::string::npos);
 }
 
+// Whatever the unit sent before it vanished comes up first, then the end.
 TEST_F(UsbDevice, UnplugMidTransferIsReceiverDisconnected) {
-    auto sim = start("transfer_d108.prof", {"--unplug-after", "4"});
-    usb::Device dev(rep.rep, log, 1, "usb:");
-    ASSERT_TRUE(dev.start_session(2000));
-    const std::uint8_t waypoints[] = {7, 0};
-    dev.write(usb::layer_app, 10, waypoints);
-    usb::Packet p;
-    int got = 0;
-    try {
-        while (dev.read(p, 2000)) ++got;
-        ADD_FAILURE() << "the read ended without an error after " << got << " packets";
-    } catch (const core::FatalExit&) {
+    for (int sent : {1, 4, 5}) {
+        SCOPED_TRACE("unplugged after " + std::to_string(sent) + " packets");
+        testsupport::CapturedReporter r;
+        auto sim = start("transfer_d108.prof", {"--unplug-after", std::to_string(sent)});
+        usb::Device dev(r.rep, log, 1, "usb:");
+        ASSERT_TRUE(dev.start_session(2000));
+        const std::uint8_t waypoints[] = {7, 0};
+        dev.write(usb::layer_app, 10, waypoints);
+        usb::Packet p;
+        int got = 0;
+        try {
+            while (dev.read(p, 2000)) ++got;
+            ADD_FAILURE() << "the read ended without an error after " << got << " packets";
+        } catch (const core::FatalExit&) {}
+        EXPECT_EQ(got, sent);
+        EXPECT_NE(r.text().find("velmor: receiver disconnected"), std::string::npos) << r.text();
     }
-    EXPECT_EQ(got, 4);
-    EXPECT_NE(rep.text().find("velmor: receiver disconnected"), std::string::npos) << rep.text();
 }
 
 TEST_F(UsbDevice, KernelDriverIsDetachedForTheRunWithAWarning) {

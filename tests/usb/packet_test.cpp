@@ -15,9 +15,19 @@ TEST(UsbPortName, SelectsTheNthUnit) {
         const char* name;
         std::optional<int> unit;
     } cases[] = {
-        {"usb:", 1},   {"usb:1", 1}, {"usb:2", 2}, {"USB:3", 3},      {"usb:0", 0},
-        {"usb:x", 0},  {"usb:2a", 0}, {"usb:-1", 0}, {"usb:99999999999", 0},
-        {"com1", std::nullopt}, {"/dev/ttyUSB0", std::nullopt}, {"usb", std::nullopt}, {"", std::nullopt},
+        {"usb:", 1},
+        {"usb:1", 1},
+        {"usb:2", 2},
+        {"USB:3", 3},
+        {"usb:0", 0},
+        {"usb:x", 0},
+        {"usb:2a", 0},
+        {"usb:-1", 0},
+        {"usb:99999999999", 0},
+        {"com1", std::nullopt},
+        {"/dev/ttyUSB0", std::nullopt},
+        {"usb", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(usb::unit_number(c.name), c.unit) << c.name;
 }

@@ -1,14 +1,9 @@
 #include "usb_sim.hpp"
 
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <stdexcept>
 
 namespace testsupport {
 
@@ -17,45 +12,26 @@ bool umockdev_preloaded() {
     return p && std::strstr(p, "libumockdev-preload");
 }
 
-UsbSim::UsbSim(const TempDir& dir, const std::string& profile, const std::vector<std::string>& args) : dir_(dir) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> argv_s = {USBSIM_BINARY, "-v", "--record", dir.file("usb_received.txt")};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    argv_s.push_back(profile[0] == '/' ? profile : source_dir() + "/tools/rxsim/profiles/" + profile);
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string events = dir.file("usbsim.log");
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-        // The simulator builds the test bed; it does not live in one.
-        unsetenv("LD_PRELOAD");
-        unsetenv("UMOCKDEV_DIR");
-        int err = open(events.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out[1], 1);
-        if (err >= 0) dup2(err, 2);
-        close(out[0]);
-        close(out[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') root_ += c;
-    close(out[0]);
-    if (root_.empty()) throw std::runtime_error("usbsim did not start: " + events);
+namespace {
+
+std::vector<std::string> usbsim_args(const TempDir& dir, const std::string& profile,
+                                     const std::vector<std::string>& args) {
+    std::vector<std::string> a = {USBSIM_BINARY, "-v", "--record", dir.file("usb_received.txt")};
+    a.insert(a.end(), args.begin(), args.end());
+    a.push_back(profile[0] == '/' ? profile : source_dir() + "/tools/rxsim/profiles/" + profile);
+    return a;
 }
 
-UsbSim::~UsbSim() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status;
-        waitpid(pid_, &status, 0);
-    }
-}
+}  // namespace
+
+// The simulator builds the test bed; it does not live in one. The first
+// line is the test bed's directory.
+UsbSim::UsbSim(const TempDir& dir, const std::string& profile, const std::vector<std::string>& args)
+    : dir_(dir),
+      child_(usbsim_args(dir, profile, args), dir.file("usbsim.log"), {"LD_PRELOAD", "UMOCKDEV_DIR"}),
+      root_(child_.first_line()) {}
+
+UsbSim::~UsbSim() = default;
 
 std::map<std::string, std::string> UsbSim::env() const {
     return {{"LD_PRELOAD", "libumockdev-preload.so.0"},

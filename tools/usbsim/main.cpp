@@ -16,17 +16,17 @@
 // hold exactly one Garmin packet: a host that leaves out the zero-length
 // transfer after a full packet has its next packet run into the first, and
 // the unit drops both, as a real one would garble them.
+#include <glib-unix.h>
 #include <linux/usbdevice_fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <glib-unix.h>
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -62,7 +62,7 @@ const char usage[] =
     "  --silent            never answer\n"
     "  --unplug-after N    the unit vanishes after sending N application packets\n"
     "  --stall-after N     the unit falls silent after sending N application packets\n"
-    "  --deny              nobody may open the units' device nodes\n"
+    "  --deny              only root may open the units' device nodes\n"
     "  --kernel-driver     the garmin_gps kernel driver holds the interface\n"
     "  --once              exit when the host closes the device\n"
     "  -v                  log events to standard error\n";
@@ -154,10 +154,10 @@ private:
     rxsim::DeviceModel model_;
     std::FILE* record_;
     std::mutex mu_;
-    std::deque<Urb> pending_;   // IN URBs waiting for data, in submission order
-    std::deque<Urb> reapable_;  // completed, in completion order
+    std::deque<Urb> pending_;                 // IN URBs waiting for data, in submission order
+    std::deque<Urb> reapable_;                // completed, in completion order
     std::deque<Bytes> interrupt_q_, bulk_q_;  // transfers to come; an empty one is a zero-length transfer
-    Bytes out_;                 // the host's transfer so far
+    Bytes out_;                               // the host's transfer so far
     bool session_ = false;
     bool kernel_driver_ = o_.kernel_driver;
     bool unplugged_ = false;
@@ -190,8 +190,10 @@ void Unit::serve() {
         std::size_t n = std::min<std::size_t>(t.size(), static_cast<std::size_t>(it->capacity));
         it->answer.assign(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
         // A transfer longer than the host's buffer goes on in the next one.
-        if (n == t.size()) q.pop_front();
-        else t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n == t.size())
+            q.pop_front();
+        else
+            t.erase(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
         bool app = n >= 12 && it->answer[0] == LAYER_APP;
         log("unit %d: %s IN %zu bytes%s", number_, it->endpoint == EP_INTERRUPT_IN ? "interrupt" : "bulk", n,
             n == 0 ? " (zero-length)" : "");
@@ -252,8 +254,8 @@ void Unit::host_transfer(const Bytes& t) {
     }
     std::uint32_t size = t[8] | t[9] << 8 | t[10] << 16 | static_cast<std::uint32_t>(t[11]) << 24;
     if (size != t.size() - 12) {
-        log("unit %d: host transfer of %zu bytes holds no single packet (data size %u), dropped", number_,
-            t.size(), size);
+        log("unit %d: host transfer of %zu bytes holds no single packet (data size %u), dropped", number_, t.size(),
+            size);
         return;
     }
     on_packet(t[0], t[4] | t[5] << 8, Bytes(t.begin() + 12, t.end()));
@@ -427,21 +429,12 @@ gboolean Unit::handle_ioctl(UMockdevIoctlClient* client) {
     case USBDEVFS_SETINTERFACE:
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_CLEAR_HALT:
-    case USBDEVFS_RESET:
-        return complete(0, 0);
-    case USBDEVFS_SUBMITURB:
-        submit(client, arg);
-        return TRUE;
+    case USBDEVFS_RESET: return complete(0, 0);
+    case USBDEVFS_SUBMITURB: submit(client, arg); return TRUE;
     case USBDEVFS_REAPURB:
-    case USBDEVFS_REAPURBNDELAY:
-        reap(client, arg);
-        return TRUE;
-    case USBDEVFS_DISCARDURB:
-        discard(client, arg);
-        return TRUE;
-    default:
-        log("unit %d: unknown request 0x%lx", number_, request);
-        return complete(-1, ENOTTY);
+    case USBDEVFS_REAPURBNDELAY: reap(client, arg); return TRUE;
+    case USBDEVFS_DISCARDURB: discard(client, arg); return TRUE;
+    default: log("unit %d: unknown request 0x%lx", number_, request); return complete(-1, ENOTTY);
     }
     g_clear_error(&err);
     return complete(-1, EFAULT);
@@ -461,15 +454,64 @@ void on_vanished(UMockdevIoctlBase*, UMockdevIoctlClient*, gpointer unit) {
 // The device and configuration descriptors as sysfs holds them.
 Bytes descriptors(std::uint16_t vendor, std::uint16_t product) {
     return {
-        18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, MAX_PACKET, static_cast<std::uint8_t>(vendor & 0xFF),
-        static_cast<std::uint8_t>(vendor >> 8), static_cast<std::uint8_t>(product & 0xFF),
-        static_cast<std::uint8_t>(product >> 8), 0x00, 0x01, 0, 0, 0, 1,
+        18,
+        1,
+        0x00,
+        0x02,
+        0xFF,
+        0xFF,
+        0xFF,
+        MAX_PACKET,
+        static_cast<std::uint8_t>(vendor & 0xFF),
+        static_cast<std::uint8_t>(vendor >> 8),
+        static_cast<std::uint8_t>(product & 0xFF),
+        static_cast<std::uint8_t>(product >> 8),
+        0x00,
+        0x01,
+        0,
+        0,
+        0,
+        1,
         // configuration 1, one interface, three endpoints
-        9, 2, 9 + 9 + 3 * 7, 0, 1, 1, 0, 0xC0, 50,
-        9, 4, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0,
-        7, 5, EP_INTERRUPT_IN, 3, MAX_PACKET, 0, 1,
-        7, 5, EP_BULK_IN, 2, MAX_PACKET, 0, 0,
-        7, 5, EP_BULK_OUT, 2, MAX_PACKET, 0, 0,
+        9,
+        2,
+        9 + 9 + 3 * 7,
+        0,
+        1,
+        1,
+        0,
+        0xC0,
+        50,
+        9,
+        4,
+        0,
+        0,
+        3,
+        0xFF,
+        0xFF,
+        0xFF,
+        0,
+        7,
+        5,
+        EP_INTERRUPT_IN,
+        3,
+        MAX_PACKET,
+        0,
+        1,
+        7,
+        5,
+        EP_BULK_IN,
+        2,
+        MAX_PACKET,
+        0,
+        0,
+        7,
+        5,
+        EP_BULK_OUT,
+        2,
+        MAX_PACKET,
+        0,
+        0,
     };
 }
 
@@ -518,22 +560,35 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--units") o.units = std::atoi(value());
-        else if (a == "--other") o.other = true;
-        else if (a == "--record") o.record = value();
-        else if (a == "--keep") o.keep = true;
-        else if (a == "--interrupt") o.interrupt = true;
-        else if (a == "--silent") o.silent = true;
-        else if (a == "--unplug-after") o.unplug_after = std::atol(value());
-        else if (a == "--stall-after") o.stall_after = std::atol(value());
-        else if (a == "--deny") o.deny = true;
-        else if (a == "--kernel-driver") o.kernel_driver = true;
-        else if (a == "--once") o.once = true;
-        else if (a == "-v") o.verbose = true;
+        if (a == "--units")
+            o.units = std::atoi(value());
+        else if (a == "--other")
+            o.other = true;
+        else if (a == "--record")
+            o.record = value();
+        else if (a == "--keep")
+            o.keep = true;
+        else if (a == "--interrupt")
+            o.interrupt = true;
+        else if (a == "--silent")
+            o.silent = true;
+        else if (a == "--unplug-after")
+            o.unplug_after = std::atol(value());
+        else if (a == "--stall-after")
+            o.stall_after = std::atol(value());
+        else if (a == "--deny")
+            o.deny = true;
+        else if (a == "--kernel-driver")
+            o.kernel_driver = true;
+        else if (a == "--once")
+            o.once = true;
+        else if (a == "-v")
+            o.verbose = true;
         else if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);
             return 0;
-        } else if (!a.empty() && a[0] != '-' && o.profile.empty()) o.profile = a;
+        } else if (!a.empty() && a[0] != '-' && o.profile.empty())
+            o.profile = a;
         else {
             std::fprintf(stderr, "usbsim: bad argument %s\n%s", a.c_str(), usage);
             return 2;
@@ -586,13 +641,17 @@ int main(int argc, char** argv) {
     // denied (a test that runs as root drops its privileges to see that).
     if (o.deny) chmod(root, 01777);
 
+    // The stop signals are caught before anyone learns of the test bed, so
+    // that it is always removed.
+    main_loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(
+        SIGTERM, [](gpointer) { return quit_loop(nullptr); }, nullptr);
+    g_unix_signal_add(
+        SIGINT, [](gpointer) { return quit_loop(nullptr); }, nullptr);
     signal(SIGPIPE, SIG_IGN);
     std::printf("%s\n", root);
     std::fflush(stdout);
 
-    main_loop = g_main_loop_new(nullptr, FALSE);
-    g_unix_signal_add(SIGTERM, [](gpointer) { return quit_loop(nullptr); }, nullptr);
-    g_unix_signal_add(SIGINT, [](gpointer) { return quit_loop(nullptr); }, nullptr);
     if (o.once) {
         g_timeout_add(
             20,

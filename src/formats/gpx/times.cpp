@@ -34,13 +34,9 @@ unsigned month_days(std::int64_t y, unsigned m) {
     return m == 2 && leap(y) ? 29 : days[m - 1];
 }
 
-void put_digits(std::string& out, std::int64_t v, int width) {
-    char buf[8];
-    for (int i = width - 1; i >= 0; --i) {
-        buf[i] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    }
-    out.append(buf, static_cast<std::size_t>(width));
+// `width` digits of v ending before `end`.
+void put_digits(char* end, unsigned v, int width) {
+    for (int i = 0; i < width; ++i, v /= 10) *--end = static_cast<char>('0' + v % 10);
 }
 
 // Exactly `width` digits at `pos`.
@@ -77,18 +73,15 @@ bool put_time(std::string& out, std::int64_t seconds) {
     unsigned m, d;
     civil_from_days(days, y, m, d);
     if (y < 1 || y > 9999) return false;
-    put_digits(out, y, 4);
-    out += '-';
-    put_digits(out, m, 2);
-    out += '-';
-    put_digits(out, d, 2);
-    out += 'T';
-    put_digits(out, rest / 3600, 2);
-    out += ':';
-    put_digits(out, rest / 60 % 60, 2);
-    out += ':';
-    put_digits(out, rest % 60, 2);
-    out += 'Z';
+    // One append: every track point carries a time.
+    char buf[] = "0000-00-00T00:00:00Z";
+    put_digits(buf + 4, static_cast<unsigned>(y), 4);
+    put_digits(buf + 7, m, 2);
+    put_digits(buf + 10, d, 2);
+    put_digits(buf + 13, static_cast<unsigned>(rest / 3600), 2);
+    put_digits(buf + 16, static_cast<unsigned>(rest / 60 % 60), 2);
+    put_digits(buf + 19, static_cast<unsigned>(rest % 60), 2);
+    out.append(buf, sizeof buf - 1);
     return true;
 }
 

@@ -41,12 +41,19 @@ void put_scaled(std::string& out, std::int64_t k) {
         out += '-';
         k = -k;
     }
+    // Digits from the last one back, into one buffer appended at once: two
+    // coordinates of every point come through here.
     char buf[32];
-    char* p = std::to_chars(buf, buf + sizeof buf, k / 1000000000).ptr;
-    out.append(buf, p);
-    out += '.';
-    std::int64_t frac = k % 1000000000;
-    for (std::int64_t d = 100000000; d > 0; d /= 10) out += static_cast<char>('0' + frac / d % 10);
+    char* end = buf + sizeof buf;
+    char* p = end;
+    std::uint64_t v = static_cast<std::uint64_t>(k);
+    for (int i = 0; i < 9; ++i, v /= 10) *--p = static_cast<char>('0' + v % 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    out.append(p, end);
 }
 
 // <tag>content</tag>, the content put by `put`.

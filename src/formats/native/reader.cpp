@@ -272,7 +272,9 @@ private:
             advance();
         }
         v = dms_value(d, has_m ? &m : nullptr, has_s ? &s : nullptr);
-        return true;
+        // Degrees and minutes near the largest double add up beyond it: no
+        // such value enters the store.
+        return std::isfinite(v);
     }
 
     // Coordinates shared by waypoints and track points. Lat/lon: w_dms w_dms
@@ -285,8 +287,7 @@ private:
 
     int coords(Coords& k) {
         if (tok_ == T::E_DEG) {
-            w_dms(k.a);
-            if (!w_dms(k.b) || !number(k.c) || !word(words_[0])) return error("parse error");
+            if (!w_dms(k.a) || !w_dms(k.b) || !number(k.c) || !word(words_[0])) return error("parse error");
             return 0;
         }
         k.grid = true;

@@ -215,7 +215,9 @@ private:
         }
 
         if (track) {
-            append_point_time(buf_, w.time);
+            // A year the file cannot hold is an error, not another time.
+            if (!append_point_time(buf_, w.time))
+                rep_.fatal(core::MSG_TEXT, "track point time beyond the years 0000 to 9999");
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
@@ -324,7 +326,7 @@ std::string header_time(std::int64_t t) {
                         tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
 }
 
-void append_point_time(std::string& out, std::int64_t t) {
+bool append_point_time(std::string& out, std::int64_t t) {
     std::int64_t days = t / 86400;
     std::int64_t secs = t % 86400;
     if (secs < 0) {
@@ -334,6 +336,7 @@ void append_point_time(std::string& out, std::int64_t t) {
     std::int64_t y;
     int m, d;
     core::civil_from_days(days, y, m, d);
+    if (y < 0 || y > 9999) return false;  // the reader takes four digits
     int s = static_cast<int>(secs);
     append_2(out, s / 3600);
     out += ':';
@@ -341,11 +344,13 @@ void append_point_time(std::string& out, std::int64_t t) {
     out += ':';
     append_2(out, s % 60);
     out += '-';
-    core::put_int(out, y);
+    append_2(out, static_cast<int>(y / 100));
+    append_2(out, static_cast<int>(y % 100));
     out += '/';
     append_2(out, m);
     out += '/';
     append_2(out, d);
+    return true;
 }
 
 int write_native(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,

@@ -48,7 +48,8 @@ int write_native(core::Reporter& rep, const core::Store& store, const core::Outp
 // "Tue Dec 22 14:22:29 2026\n" for `t` in UTC (the header's time line).
 std::string header_time(std::int64_t t);
 
-// "%H:%M:%S-%Y/%m/%d" of `t` in UTC, appended.
-void append_point_time(std::string& out, std::int64_t t);
+// "%H:%M:%S-%Y/%m/%d" of `t` in UTC with four digits of year, appended;
+// false (nothing appended) for a year outside 0000..9999.
+bool append_point_time(std::string& out, std::int64_t t);
 
 }  // namespace formats::native

@@ -16,10 +16,11 @@ constexpr std::size_t flush_size = 1 << 16;
 
 class LineWriter {
 public:
-    explicit LineWriter(std::FILE* f) : f_(f) { buf_.reserve(flush_size + 512); }
+    LineWriter(std::FILE* f, core::Reporter& rep) : f_(f), rep_(rep) { buf_.reserve(flush_size + 512); }
     ~LineWriter() { flush(); }
 
     std::string& buf() { return buf_; }
+    core::Reporter& rep() { return rep_; }
     void end_line() {
         buf_ += '\n';
         if (buf_.size() >= flush_size) flush();
@@ -31,6 +32,7 @@ public:
 
 private:
     std::FILE* f_;
+    core::Reporter& rep_;
     std::string buf_;
 };
 
@@ -78,13 +80,13 @@ void append_name(std::string& out, std::string_view name) {
 double clamp(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
 // ",MM/DD/YYYY,hh:mm:ss" in local time; a time of 0 is the local epoch.
-void append_date_time(std::string& out, std::int64_t t) {
+void append_date_time(core::Reporter& rep, std::string& out, std::int64_t t) {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
-    if (!localtime_r(&tt, &tm)) {
-        tt = 0;  // outside the calendar of the C library
-        localtime_r(&tt, &tm);
-    }
+    // A year the reader cannot take back (it reads four digits) is an error,
+    // not another time.
+    if (!localtime_r(&tt, &tm) || tm.tm_year + 1900L < 0 || tm.tm_year + 1900L > 9999)
+        rep.fatal(core::MSG_TEXT, "time beyond the years 0000 to 9999");
     out += ',';
     append_int(out, tm.tm_mon + 1, 2);
     out += '/';
@@ -100,7 +102,7 @@ void append_date_time(std::string& out, std::int64_t t) {
 }
 
 // The coordinate part of a line, from the coordinate type on.
-void append_position(std::string& out, const core::Waypoint& w, int form, bool named) {
+void append_position(core::Reporter& rep, std::string& out, const core::Waypoint& w, int form, bool named) {
     if (form == form_utm) {
         out += "UTM,";
         if (named) {
@@ -122,7 +124,7 @@ void append_position(std::string& out, const core::Waypoint& w, int form, bool n
         out += ',';
         core::put_fixed(out, clamp(w.lon, 180), 7, 5);
     }
-    append_date_time(out, w.time);
+    append_date_time(rep, out, w.time);
 }
 
 // "WP" and "RP" lines.
@@ -130,7 +132,7 @@ void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, i
     std::string& out = lw.buf();
     out += keyword;
     out += ',';
-    append_position(out, w, form, true);
+    append_position(lw.rep(), out, w, form, true);
     out += ',';
     append_text(out, w.comment.view(), comment_length);
     lw.end_line();
@@ -139,7 +141,7 @@ void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, i
 void write_track_point(LineWriter& lw, const core::Waypoint& w, int form) {
     std::string& out = lw.buf();
     out += "TP,";
-    append_position(out, w, form, false);
+    append_position(lw.rep(), out, w, form, false);
     out += w.new_segment ? ",1" : ",0";
     lw.end_line();
 }
@@ -167,7 +169,7 @@ void write_wpplus(core::Reporter& rep, core::Store& store, const WriteRequest& r
     auto out = core::open_output(rep, req.file.value_or(std::string()), req.ask);
     core::OutputFile& file = *out;
     {
-        LineWriter lw(file.stream());
+        LineWriter lw(file.stream(), rep);
         lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
         lw.end_line();
 

@@ -368,6 +368,8 @@ TEST(NativeReader, ErrorsAfterRecognition) {
         {"track point with a name", "BEGIN TRACK\n1deg 2deg 0 WGS84 A C;\nEND TRACK\n", "parse error in line 2"},
         {"unclosed bracket", wp + "1deg 2deg 0 WGS84 B C [house N N];\n", "parse error in line 2"},
         {"decimal beyond a double", wp + "1deg 1.0e999deg 0 WGS84 B C;\n", "parse error in line 2"},
+        {"degrees and minutes beyond a double", wp + "1.79e308deg 1.79e308min 2deg 0 WGS84 B C;\n",
+         "parse error in line 2"},
         {"integer beyond 64 bits", wp + "1deg 2deg 99999999999999999999 WGS84 B C;\n", "parse error in line 2"},
         {"symbol beyond 64 bits", wp + "1deg 2deg 0 WGS84 B C [99999999999999999999 N];\n", "parse error in line 2"},
         {"route number beyond int", "BEGIN ROUTE 2147483648\n" + wp + "END ROUTE\n",

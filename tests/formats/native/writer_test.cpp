@@ -266,10 +266,15 @@ TEST(NativeWriter, TimesAreUtc) {
         {951782400, "00:00:00-2000/02/29"},
         {2147483647, "03:14:07-2038/01/19"},
         {4102444800, "00:00:00-2100/01/01"},
+        {-55270224000, "08:00:00-0218/07/23"},  // four digits, as the reader wants them
+        {-62167219200, "00:00:00-0000/01/01"},
+        {253402300799, "23:59:59-9999/12/31"},
+        {253402300800, ""},  // the year 10000: no such text
+        {-62167219201, ""},
     };
     for (const auto& c : cases) {
         std::string s;
-        formats::native::append_point_time(s, c.t);
+        EXPECT_EQ(formats::native::append_point_time(s, c.t), *c.text != 0) << c.t;
         EXPECT_EQ(s, c.text) << c.t;
     }
 }

@@ -289,4 +289,12 @@ TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
     }
 }
 
+// The reader takes four digits of year: a time beyond them is an error, not
+// some other time.
+TEST(WpplusWriter, TimeBeyondFourDigitsOfYearEndsTheRun) {
+    core::Store s;
+    s.waypoint_list.push_back(point(s, "FAR", 1, 2, 253402300800LL + 2 * 86400));  // January 10000
+    EXPECT_THROW(wpptest::write_text(s, wpptest::all()), core::FatalExit);
+}
+
 }  // namespace
