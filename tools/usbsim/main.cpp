@@ -62,7 +62,7 @@ const char usage[] =
     "  --silent            never answer\n"
     "  --unplug-after N    the unit vanishes after sending N application packets\n"
     "  --stall-after N     the unit falls silent after sending N application packets\n"
-    "  --deny              nobody may open the units' device nodes\n"
+    "  --deny              only root may open the units' device nodes\n"
     "  --kernel-driver     the garmin_gps kernel driver holds the interface\n"
     "  --once              exit when the host closes the device\n"
     "  -v                  log events to standard error\n";
@@ -641,15 +641,17 @@ int main(int argc, char** argv) {
     // denied (a test that runs as root drops its privileges to see that).
     if (o.deny) chmod(root, 01777);
 
-    signal(SIGPIPE, SIG_IGN);
-    std::printf("%s\n", root);
-    std::fflush(stdout);
-
+    // The stop signals are caught before anyone learns of the test bed, so
+    // that it is always removed.
     main_loop = g_main_loop_new(nullptr, FALSE);
     g_unix_signal_add(
         SIGTERM, [](gpointer) { return quit_loop(nullptr); }, nullptr);
     g_unix_signal_add(
         SIGINT, [](gpointer) { return quit_loop(nullptr); }, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    std::printf("%s\n", root);
+    std::fflush(stdout);
+
     if (o.once) {
         g_timeout_add(
             20,
