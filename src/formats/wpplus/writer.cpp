@@ -59,11 +59,14 @@ constexpr std::size_t route_name_length = 20;
 
 // A text as the reader will take it back, so that the file reads back to
 // what was written: cut to its length, a comma, line end or NUL (which would
-// end the field or the line) as a space, trailing blanks dropped.
+// end the field or the line) as a space, blanks around it dropped (the
+// reader skips them).
 void append_text(std::string& out, std::string_view text, std::size_t length) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r' || c == '\0'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     std::size_t start = out.size();
-    for (char c : text.substr(0, length)) out += c == ',' || c == '\n' || c == '\r' || c == '\0' ? ' ' : c;
-    while (out.size() > start && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r')) out.pop_back();
+    for (char c : text.substr(0, length)) out += blank(c) && c != '\t' ? ' ' : c;
+    while (out.size() > start && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
 }
 
 // "%-6s" of the name as the reader cleans it: a character other than a
