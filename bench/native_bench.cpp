@@ -96,6 +96,9 @@ long run_velmor(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        // Output goes to the -f file; anything on standard output would mix
+        // with the benchmark's report.
+        if (std::FILE* null = std::freopen("/dev/null", "w", stdout)) (void)null;
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -151,6 +154,8 @@ void convert_from(benchmark::State& state, double lat0, double lon0, const std::
     timed.insert(timed.end(), {"-f", (s.dir / "out").string()});
     long peak = 0;
     for (auto _ : state) {
+        // Else velmor asks before overwriting them.
+        for (const char* name : {"out", "out.plt", "out.wpt"}) std::filesystem::remove(s.dir / name);
         long rss = run_velmor(timed);
         if (rss < 0) {
             state.SkipWithError("velmor failed");

@@ -4,15 +4,17 @@
 # bytes of peak memory per record.
 #   scripts/bench.sh              every benchmark program (about ten minutes)
 #   scripts/bench.sh PROGRAM...   only these (terrakit_bench native_bench
-#                                 ozi_bench wpplus_bench codec_bench
-#                                 store_memory ozi_memory)
+#                                 ozi_bench wpplus_bench gpx_bench
+#                                 codec_bench store_memory ozi_memory
+#                                 gpx_memory)
 # Each benchmark runs three times pinned to one CPU (taskset, when there)
 # and the median is shown; figures move with the load of the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 programs=("$@")
-[ ${#programs[@]} -gt 0 ] || programs=(terrakit_bench native_bench ozi_bench wpplus_bench codec_bench store_memory ozi_memory)
+[ ${#programs[@]} -gt 0 ] ||
+  programs=(terrakit_bench native_bench ozi_bench wpplus_bench gpx_bench codec_bench store_memory ozi_memory gpx_memory)
 dir=build-release
 flags=(-DCMAKE_BUILD_TYPE=Release -DVELMOR_TESTS=OFF -DVELMOR_BENCH=ON)
 if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
@@ -35,7 +37,8 @@ if command -v taskset >/dev/null 2>&1; then
 fi
 
 rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$rows" "$errors"' EXIT
 
 # A Google Benchmark program in CSV form: the median of three runs of each
 # benchmark, as "name;us_per_point;bytes_per_record" rows. The figure per
@@ -45,10 +48,15 @@ gbench() {
   local prog=$1
   shift
   [ -x "$b/$prog" ] || return 0
-  "${pin[@]}" "$b/$prog" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv "$@" 2>/dev/null |
+  local csv
+  if ! csv=$("${pin[@]}" "$b/$prog" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv "$@" 2>"$errors"); then
+    echo "bench.sh: $prog failed; rows after the failure are missing:" >&2
+    tail -5 "$errors" >&2
+  fi
+  echo "$csv" |
     awk -F, -v prog="$prog" '
-      /^name,/ { for (i = 1; i <= NF; i++) col[$i] = i; next }
+      /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i } next }
       !("name" in col) { next }
       {
         name = $col["name"]; gsub(/"/, "", name)
@@ -57,7 +65,7 @@ gbench() {
         us = ""
         if ("us_per_record" in col && $col["us_per_record"] != "" && name ~ /Waypoints/) us = $col["us_per_record"]
         else if ("us_per_point" in col && $col["us_per_point"] != "") us = $col["us_per_point"]
-        else if ("ns_per_point" in col && $col["ns_per_point"] != "") us = $col["ns_per_point"] / 1000
+        else if ("ns_per_point" in col && $col["ns_per_point"] != "") us = $col["ns_per_point"] * 1e6  # in seconds
         else if ("items_per_second" in col && $col["items_per_second"] > 0) us = 1e6 / $col["items_per_second"]
         bytes = ""
         if ("peak_B_per_record" in col && $col["peak_B_per_record"] != "" && name ~ /Waypoints/) bytes = $col["peak_B_per_record"]
@@ -72,7 +80,8 @@ memory() {
   shift
   [ -x "$1" ] || return 0
   local bytes
-  bytes=$("$@" | sed -n 's/.* \([0-9.]*\) bytes per point.*/\1/p' | tail -1)
+  bytes=$("$@" | sed -n 's/.* \([0-9.]*\) bytes per point.*/\1/p' | tail -1) ||
+    echo "bench.sh: $name failed" >&2
   echo "$name;;$bytes" >>"$rows"
 }
 
@@ -84,6 +93,7 @@ for prog in "${programs[@]}"; do
       memory store_memory/wpt_waypoints_1e6 "$b/store_memory" wpt 1000000
       ;;
     ozi_memory) memory ozi_memory/plt_points_1e6 "$b/ozi_memory" 1000000 ;;
+    gpx_memory) memory gpx_memory/gpx_points_1e6 "$b/gpx_bench" memory 1000000 ;;
     *) gbench "$prog" ;;
   esac
 done

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         app::Run r;
         r.reporter.interrupts = &interrupts;
         status = app::run(r, argc, argv);
+        r.store.keep_until_exit();
     } catch (const core::FatalExit& e) {
         status = e.status;
     } catch (const std::bad_alloc&) {

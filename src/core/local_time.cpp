@@ -41,6 +41,20 @@ std::int64_t civil_seconds(std::int64_t year, int month, int day, int hour, int 
     return days * 86400 + static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
 }
 
+void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
+    // H. Hinnant's algorithm, the inverse of days_from_civil.
+    z += 719468;
+    const std::int64_t era = floor_div(z, 146097);
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    if (m <= 2) ++y;
+}
+
 std::int64_t LocalClock::offset(std::int64_t utc) {
     if (utc >= from_ && utc < to_) return offset_;
     std::int64_t off = 0;

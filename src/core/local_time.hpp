@@ -14,6 +14,10 @@ namespace core {
 // minutes and seconds beyond their ranges carry over, as timegm does.
 std::int64_t civil_seconds(std::int64_t year, int month, int day, int hour, int minute, int second);
 
+// The proleptic Gregorian date of a count of days since 1970-01-01, as
+// civil_seconds counts them.
+void civil_from_days(std::int64_t days, std::int64_t& year, int& month, int& day);
+
 class LocalClock {
 public:
     // Local time minus UTC at the instant `utc`, in seconds; 0 outside the

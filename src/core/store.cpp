@@ -33,6 +33,26 @@ void Store::clear() {
     track_list.shrink_to_fit();
 }
 
+namespace {
+
+// The records handed over by keep_until_exit, reachable to the end (so
+// that a leak checker sees them as kept, not lost).
+struct KeptRecords {
+    std::deque<Waypoint> waypoints;
+    std::deque<Route> headers;
+    KeptRecords* next;
+};
+KeptRecords* kept_records = nullptr;
+
+}  // namespace
+
+void Store::keep_until_exit() {
+    kept_records = new KeptRecords{std::move(waypoints_), std::move(headers_), kept_records};
+    waypoints_.clear();
+    headers_.clear();
+    clear();
+}
+
 Waypoint* find_waypoint(Reporter& rep, const std::vector<Waypoint*>& list, std::string_view name) {
     for (Waypoint* w : list)
         if (equal_nocase(w->name.view(), name)) return w;
@@ -92,7 +112,7 @@ std::string upper_case(std::string_view text) {
     return out;
 }
 
-std::uint64_t WaypointIndex::hash(std::string_view s) noexcept {
+std::uint32_t WaypointIndex::tag_of(std::string_view s) noexcept {
     // FNV-1a over the upper-case bytes.
     std::uint64_t h = 14695981039346656037ull;
     for (char c : s) {
@@ -100,47 +120,48 @@ std::uint64_t WaypointIndex::hash(std::string_view s) noexcept {
         if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
         h = (h ^ u) * 1099511628211ull;
     }
-    return h;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
-std::size_t WaypointIndex::home(std::uint64_t h) const {
-    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> 17) & (slots_.size() - 1);
+// From the tag alone, so that growing needs neither the names nor the hashes.
+std::size_t WaypointIndex::home(std::uint32_t tag) const {
+    return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ull) >> 17) & (slots_.size() - 1);
 }
 
-std::size_t WaypointIndex::slot_of(std::string_view name, std::uint64_t h) const {
+std::size_t WaypointIndex::slot_of(std::string_view name, std::uint32_t tag) const {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint32_t tag = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t i = home(h);; i = (i + 1) & mask) {
+    for (std::size_t i = home(tag);; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.entry == 0 || (s.tag == tag && equal_nocase(entries_[s.entry - 1]->name.view(), name))) return i;
     }
 }
 
 void WaypointIndex::grow() {
-    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
     const std::size_t mask = slots_.size() - 1;
     // The names are distinct already: only a free slot is wanted.
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-        std::uint64_t h = hash(entries_[e]->name.view());
-        std::size_t i = home(h);
+    for (const Slot& s : old) {
+        if (s.entry == 0) continue;
+        std::size_t i = home(s.tag);
         while (slots_[i].entry) i = (i + 1) & mask;
-        slots_[i] = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(e + 1)};
+        slots_[i] = s;
     }
 }
 
 bool WaypointIndex::add(Waypoint* wp) {
     if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
-    std::uint64_t h = hash(wp->name.view());
-    Slot& s = slots_[slot_of(wp->name.view(), h)];
+    const std::uint32_t tag = tag_of(wp->name.view());
+    Slot& s = slots_[slot_of(wp->name.view(), tag)];
     if (s.entry) return false;
     entries_.push_back(wp);
-    s = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(entries_.size())};
+    s = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
     return true;
 }
 
 Waypoint* WaypointIndex::find(std::string_view name) const {
     if (slots_.empty()) return nullptr;
-    const Slot& s = slots_[slot_of(name, hash(name))];
+    const Slot& s = slots_[slot_of(name, tag_of(name))];
     return s.entry ? entries_[s.entry - 1] : nullptr;
 }
 

@@ -133,6 +133,11 @@ public:
     // Frees every record and empties all lists (free reader lists).
     void clear();
 
+    // At the end of a run: the records stay allocated until the process
+    // ends, which takes their memory back at once, instead of being freed
+    // one by one; the store is empty afterwards.
+    void keep_until_exit();
+
     std::size_t waypoint_records() const { return waypoints_.size(); }
 
 private:
@@ -176,18 +181,18 @@ public:
     }
 
 private:
-    // Open addressing over compact slots: 32 bits of the name's hash and
-    // the number of the entry (0: empty; 32 bits count more records than
-    // memory holds), at most three quarters full; a lookup reads the
-    // record's name only on a hash match, and nothing is copied or
-    // allocated per entry beyond its pointer.
+    // Open addressing over compact slots: 32 bits of the name's hash, which
+    // also place the slot, and the number of the entry (0: empty; 32 bits
+    // count more records than memory holds), at most three quarters full;
+    // a lookup reads the record's name only on a tag match, and nothing is
+    // copied or allocated per entry beyond its pointer.
     struct Slot {
         std::uint32_t tag = 0;
         std::uint32_t entry = 0;  // index into entries_ plus one
     };
-    static std::uint64_t hash(std::string_view s) noexcept;
-    std::size_t home(std::uint64_t h) const;
-    std::size_t slot_of(std::string_view name, std::uint64_t h) const;  // match or empty
+    static std::uint32_t tag_of(std::string_view s) noexcept;  // 32 bits of a hash of the upper-case name
+    std::size_t home(std::uint32_t tag) const;
+    std::size_t slot_of(std::string_view name, std::uint32_t tag) const;  // match or empty
     void grow();
     std::vector<Slot> slots_;  // size a power of two
     std::vector<Waypoint*> entries_;

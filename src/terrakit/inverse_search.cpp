@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "terrakit/elementary.hpp"
-#include "terrakit/walk.hpp"
 
 namespace terrakit {
 
@@ -24,6 +23,29 @@ real ch_F(real S, real e, real x) {
     return 2 * (el::atan(el::exp(S + e * el::log(el::tan(QUARTER_PI + el::asin(e * el::sin(x)) / 2)))) - QUARTER_PI);
 }
 
+// One step of each search, from q (or B) with d the function's value at
+// the point before; true when the search stops there.
+bool tm_step(real psi, real e, real& q, real& d, real& step, real eps) {
+    q -= step;
+    real r = tm_f(psi, e, q);
+    if (sign(r) != sign(d)) step = step / -10;
+    if (std::fabs(d - r) < eps) return true;
+    d = r;
+    return false;
+}
+
+bool ch_step(real S, real e, real& B, real& d, real& step, real eps) {
+    real p = d;
+    B -= step;
+    d = B - ch_F(S, e, B);
+    if (sign(d) == sign(p)) {
+        if (std::fabs(d) > std::fabs(p)) step = -0.9995L * step;  // reverse, shrink slightly
+    } else {
+        step = step / -10;
+    }
+    return std::fabs(p - d) < eps;
+}
+
 // Newton's method from x0; `step(x)` is f(x)/f'(x). Where |f''/2f'| is
 // below 0.01, a step shorter than 1e-7 leaves an error below 1e-16: the
 // root after it, or NaN when the steps do not shrink to that.
@@ -37,6 +59,32 @@ real newton_root(real x0, Step step) {
         if (std::fabs(dx) < 1e-7L) return x;
     }
     return NAN;
+}
+
+// From `x`, steps x = x + t until x reaches `target` (t > 0: x >= target;
+// t < 0: x <= target): the very additions of single steps. Returns the
+// number of steps (0 when x is there already) and sets `before` to the
+// point before the last one; returns -1, leaving x as it was, when more
+// than `cap` steps would not do (a step too small to move x, for one).
+long run_to(real& x, real t, real target, real& before, long cap = 64) {
+    long k = 0;
+    before = x;
+    real b = x;
+    if (t > 0) {
+        while (b < target) {
+            before = b;
+            b += t;
+            if (++k > cap) return -1;
+        }
+    } else {
+        while (b > target) {
+            before = b;
+            b += t;
+            if (++k > cap) return -1;
+        }
+    }
+    x = b;
+    return k;
 }
 
 // A run of equal steps t from x that ends past `root`, taken by comparison:
@@ -62,11 +110,7 @@ real tm_isometric_search_stepwise(Context& ctx, real psi, real e, real eps) {
     long n = 0;
     while (std::fabs(step) >= eps && d != 0) {
         if (!std::isfinite(d) || ++n > SEARCH_STEP_CAP) no_convergence(ctx, "TM inverse");
-        q -= step;
-        real r = tm_f(psi, e, q);
-        if (sign(r) != sign(d)) step = step / -10;
-        if (std::fabs(d - r) < eps) break;
-        d = r;
+        if (tm_step(psi, e, q, d, step, eps)) break;
     }
     return q;
 }
@@ -109,11 +153,7 @@ real tm_isometric_search(Context& ctx, real psi, real e, real eps) {
             d_known = true;
         }
         if (!std::isfinite(d)) no_convergence(ctx, "TM inverse");
-        q -= step;
-        real r = tm_f(psi, e, q);
-        if (sign(r) != sign(d)) step = step / -10;
-        if (std::fabs(d - r) < eps) break;
-        d = r;
+        if (tm_step(psi, e, q, d, step, eps)) break;
         sd = sign(d);
     }
     return q;
@@ -126,15 +166,7 @@ real ch_latitude_search_stepwise(Context& ctx, real S, real e, real B0, real eps
     long n = 0;
     while (std::fabs(step) >= eps && d != 0) {
         if (!std::isfinite(d) || ++n > SEARCH_STEP_CAP) no_convergence(ctx, "CH inverse");
-        real p = d;
-        B -= step;
-        d = B - ch_F(S, e, B);
-        if (sign(d) == sign(p)) {
-            if (std::fabs(d) > std::fabs(p)) step = -0.9995L * step;  // reverse, shrink slightly
-        } else {
-            step = step / -10;
-        }
-        if (std::fabs(p - d) < eps) break;
+        if (ch_step(S, e, B, d, step, eps)) break;
     }
     return B;
 }
@@ -182,15 +214,7 @@ real ch_latitude_search(Context& ctx, real S, real e, real B0, real eps) {
             d_known = true;
         }
         if (!std::isfinite(d)) no_convergence(ctx, "CH inverse");
-        real p = d;
-        B -= step;
-        d = B - ch_F(S, e, B);
-        if (sign(d) == sign(p)) {
-            if (std::fabs(d) > std::fabs(p)) step = -0.9995L * step;  // reverse, shrink slightly
-        } else {
-            step = step / -10;
-        }
-        if (std::fabs(p - d) < eps) break;
+        if (ch_step(S, e, B, d, step, eps)) break;
         sd = sign(d);
     }
     return B;

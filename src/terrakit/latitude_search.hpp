@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "terrakit/types.hpp"
-#include "terrakit/walk.hpp"
 
 namespace terrakit {
 

@@ -18,22 +18,26 @@ void UsbLink::send_unconfirmed(std::uint16_t id, std::span<const std::uint8_t> d
 }
 
 device::Received UsbLink::receive(std::uint16_t& id, device::Packet& packet) {
-    if (!dev_.read(in_, wait_ms_)) {
-        // The short wait may pass unanswered by design; a normal one is told
-        // once, before the grammar finds the answer cut off.
-        if (wait_ms_ == receive_wait_ms && !silence_told_) {
-            silence_told_ = true;
-            rep_.report(false, core::MSG_TEXT,
-                        core::format("no answer from the Garmin USB receiver (%s) for %d s", dev_.port_name().c_str(),
-                                     receive_wait_ms / 1000));
+    for (;;) {
+        if (!dev_.read(in_, wait_ms_)) {
+            // The short wait may pass unanswered by design; a normal one is
+            // told once, before the grammar finds the answer cut off.
+            if (wait_ms_ == receive_wait_ms && !silence_told_) {
+                silence_told_ = true;
+                rep_.report(false, core::MSG_TEXT,
+                            core::format("no answer from the Garmin USB receiver (%s) for %d s",
+                                         dev_.port_name().c_str(), receive_wait_ms / 1000));
+            }
+            return device::Received::silence;
         }
-        return device::Received::silence;
-    }
-    // Every record of the protocols velmor speaks fits the serial link's
-    // 255 bytes; a longer packet cannot be one of them.
-    if (in_.data.size() > packet.data.size())
+        if (in_.data.size() <= packet.data.size()) break;
+        // The extended product data, which nothing reads, may run longer on
+        // USB than the serial link's 255 bytes; every record fits them, so
+        // any other longer packet cannot be one.
+        if (in_.id == ext_product_data_id) continue;
         rep_.fatal(core::MSG_TEXT, core::format("packet %u of %zu bytes from the receiver is longer than any record",
                                                 static_cast<unsigned>(in_.id), in_.data.size()));
+    }
     id = in_.id;
     packet.assign(in_.data);
     return device::Received::packet;

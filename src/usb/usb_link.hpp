@@ -14,6 +14,7 @@ namespace usb {
 inline constexpr int receive_wait_ms = 7000;
 inline constexpr int short_wait_ms = 1000;  // while the product request waits
 inline constexpr int session_wait_ms = 3000;
+inline constexpr std::uint16_t ext_product_data_id = 248;
 
 class UsbLink : public device::PacketLink {
 public:

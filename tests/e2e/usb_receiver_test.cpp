@@ -98,6 +98,37 @@ TEST(UsbReceiver, IdentityClockAndPosition) {
     EXPECT_LT(ev.find("start session"), ev.find("received packet 254")) << ev;
 }
 
+// Packets longer than the serial link's 255 bytes: extended product data is
+// passed over, anything else ends the run.
+TEST(UsbReceiver, LongPacketsFromTheUnit) {
+    std::string legend = testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/etrex_legend.prof");
+    std::string protocols = "  protocols P000";
+    const struct {
+        const char* what;
+        std::string packet;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"extended product data", "  packet 248 " + std::string(600, '4') + "\n", 0, ""},
+        {"a product data packet", "  packet 255 " + std::string(600, '4') + "\n", 255,
+         "packet 255 of 300 bytes from the receiver is longer than any record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string profile = legend;
+        profile.insert(profile.find(protocols), c.packet);
+        dir.write("long.prof", profile);
+        UsbSim sim(dir, dir.file("long.prof"));
+        auto r = run_usb(dir, sim, {});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, legend_out);
+        }
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
 // The port named on the command line, in place of velmor.cfg's; the second
 // of two units.
 TEST(UsbReceiver, PortOptionSelectsTheSecondUnit) {

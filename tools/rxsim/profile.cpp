@@ -76,7 +76,7 @@ bool hex_bytes(const std::vector<std::string>& words, std::size_t from, std::vec
 
 }  // namespace
 
-bool read_profile(const std::string& path, Profile& p, std::string& error) {
+bool read_profile(const std::string& path, Profile& p, std::string& error, std::size_t max_data) {
     std::ifstream in(path);
     if (!in) {
         error = "cannot open " + path;
@@ -160,7 +160,7 @@ bool read_profile(const std::string& path, Profile& p, std::string& error) {
             } else {
                 return fail("unknown directive " + d);
             }
-            if (sp.data.size() > 255) return fail("more than 255 data bytes");
+            if (sp.data.size() > max_data) return fail("more than " + std::to_string(max_data) + " data bytes");
             section->push_back(std::move(sp));
         }
     }

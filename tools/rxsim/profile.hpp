@@ -29,6 +29,8 @@ struct Profile {
 };
 
 // Reads a profile; on error returns false with "line N: message" in `error`.
-bool read_profile(const std::string& path, Profile& out, std::string& error);
+// A packet may carry at most `max_data` bytes: 255 on the serial link, more
+// on USB.
+bool read_profile(const std::string& path, Profile& out, std::string& error, std::size_t max_data = 255);
 
 }  // namespace rxsim

@@ -601,7 +601,7 @@ int main(int argc, char** argv) {
     verbose = o.verbose;
     rxsim::Profile profile;
     std::string error;
-    if (!rxsim::read_profile(o.profile, profile, error)) {
+    if (!rxsim::read_profile(o.profile, profile, error, 0xFFFF)) {
         std::fprintf(stderr, "usbsim: %s: %s\n", o.profile.c_str(), error.c_str());
         return 2;
     }

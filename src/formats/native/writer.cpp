@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/local_time.hpp"
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
 #include "symbols/symbols.hpp"
@@ -11,21 +12,6 @@
 namespace formats::native {
 
 namespace {
-
-// Days since 1970-01-01 to the proleptic Gregorian date (H. Hinnant's
-// algorithm); per-point times avoid the C library's broken-down time.
-void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    if (m <= 2) ++y;
-}
 
 void append_2(std::string& out, int v) {
     out += static_cast<char>('0' + v / 10);
@@ -349,7 +335,7 @@ bool append_point_time(std::string& out, std::int64_t t) {
     }
     std::int64_t y;
     int m, d;
-    civil_from_days(days, y, m, d);
+    core::civil_from_days(days, y, m, d);
     if (y < 0 || y > 9999) return false;  // the reader takes four digits
     int s = static_cast<int>(secs);
     append_2(out, s / 3600);

@@ -72,13 +72,31 @@ void put_two(std::string& out, int v) {
 }
 
 // The local date and time as strftime's "%d-%b-%y, %H:%M:%S" in the C
-// locale writes them.
-void put_local_time(std::string& out, std::int64_t time) {
+// locale writes them; `local` is the wall-clock time of `time`, whose
+// broken-down form follows by arithmetic within the C library's calendar.
+void put_local_time(std::string& out, std::int64_t time, std::int64_t local) {
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::time_t t = static_cast<std::time_t>(time);
     std::tm tm{};
-    if (!localtime_r(&t, &tm)) tm = std::tm{};
+    if (time > -1'000'000'000'000'000LL && time < 1'000'000'000'000'000LL) {
+        std::int64_t days = local / 86400, secs = local % 86400;
+        if (secs < 0) {
+            secs += 86400;
+            --days;
+        }
+        std::int64_t y;
+        int m, d;
+        core::civil_from_days(days, y, m, d);
+        tm.tm_year = static_cast<int>(y - 1900);
+        tm.tm_mon = m - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = static_cast<int>(secs / 3600);
+        tm.tm_min = static_cast<int>(secs / 60 % 60);
+        tm.tm_sec = static_cast<int>(secs % 60);
+    } else {
+        std::time_t t = static_cast<std::time_t>(time);
+        if (!localtime_r(&t, &tm)) tm = std::tm{};
+    }
     put_two(out, tm.tm_mday);
     out += '-';
     out += months[tm.tm_mon >= 0 && tm.tm_mon < 12 ? tm.tm_mon : 0];
@@ -305,9 +323,10 @@ void Writer::track(const core::Track& t, int number) {
         core::put_fixed(out, p->alt / metres_per_foot, 7, 1);
         out += ',';
         if (p->time != 0) {
-            append_date(out, date_units(clock_.to_local(p->time)));
+            const std::int64_t local = clock_.to_local(p->time);
+            append_date(out, date_units(local));
             out += ", ";
-            put_local_time(out, p->time);
+            put_local_time(out, p->time, local);
             out += '\n';
         } else {
             out += no_date;
