@@ -84,20 +84,21 @@ std::string name_key(std::string_view name, bool wpplus) {
 // The store read back (`as_read`) is taken as it is: its reader has done
 // that already, file by file.
 Shape shape_of(const core::Store& s, bool one_track, bool wpplus = false, bool ozi = false, bool as_read = false,
-               bool skips_route_names = false) {
+               bool skips_written_names = false) {
     Shape sh;
     std::unordered_map<std::string, const core::Waypoint*> first;
     auto canonical = [&](const core::Waypoint* p) {
         if (p->name.empty() || as_read) return p;
         return first.emplace(name_key(p->name.view(), wpplus), p).first->second;
     };
-    std::unordered_set<std::string> in_routes;
+    std::unordered_set<std::string> written;  // names of the points written so far
+    std::unordered_set<std::string> listed;   // names in the waypoint list
     for (const core::Route* r : s.route_list) {
         if (r->points.empty()) continue;
         sh.routes.emplace_back();
         for (const core::Waypoint* p : r->points) {
             sh.routes.back().push_back(canonical(p));
-            if (!p->name.empty()) in_routes.insert(name_key(p->name.view(), wpplus));
+            if (!p->name.empty()) written.insert(name_key(p->name.view(), wpplus));
         }
     }
     if (ozi) {
@@ -109,11 +110,14 @@ Shape shape_of(const core::Store& s, bool one_track, bool wpplus = false, bool o
             if (written.insert(p).second) sh.waypoints.push_back(canonical(p));
     } else {
         for (const core::Waypoint* p : s.waypoint_list) {
-            // The native writer leaves out a waypoint whose name a route
-            // point has written already (a known loss: the waypoint list
-            // read back lacks it).
-            if (skips_route_names && !as_read && !p->name.empty() && first.count(name_key(p->name.view(), wpplus)) &&
-                in_routes.count(name_key(p->name.view(), wpplus)))
+            // The native writer leaves out a waypoint whose name it has
+            // written already, in a route or before in the list (a known
+            // loss: the waypoint list read back lacks it).
+            if (skips_written_names && !as_read && !p->name.empty() &&
+                !written.insert(name_key(p->name.view(), wpplus)).second)
+                continue;
+            // The WP+ reader lists a waypoint of a name once.
+            if (wpplus && !as_read && !p->name.empty() && !listed.insert(name_key(p->name.view(), true)).second)
                 continue;
             sh.waypoints.push_back(canonical(p));
         }

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
@@ -21,6 +24,12 @@ public:
 
     std::string& buf() { return buf_; }
     core::Reporter& rep() { return rep_; }
+
+    // The reader knows one record per name, the first one it reads, and
+    // lists a name once: the points of a name written so far, and the
+    // names written as waypoints.
+    std::unordered_map<std::string, const core::Waypoint*> defined;
+    std::unordered_set<std::string> listed;
     void end_line() {
         buf_ += '\n';
         if (buf_.size() >= flush_size) flush();
@@ -130,14 +139,31 @@ void append_position(core::Reporter& rep, std::string& out, const core::Waypoint
     append_date_time(rep, out, w.time);
 }
 
-// "WP" and "RP" lines.
+// A name as the reader keys its records: as written, ignoring case.
+std::string name_key(std::string_view name) {
+    std::string key;
+    append_name(key, name);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    for (char& c : key) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return key;
+}
+
+// "WP" and "RP" lines. A point of a name written before is written with the
+// values of that first one, which is what the reader makes of it; a
+// waypoint of a name already listed is left out, as the reader would.
 void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, int form) {
+    const core::Waypoint* first = &w;
+    std::string key = name_key(w.name.view());
+    if (!key.empty()) {
+        first = lw.defined.emplace(key, &w).first->second;
+        if (keyword[0] == 'W' && !lw.listed.insert(key).second) return;
+    }
     std::string& out = lw.buf();
     out += keyword;
     out += ',';
-    append_position(lw.rep(), out, w, form, true);
+    append_position(lw.rep(), out, *first, form, true);
     out += ',';
-    append_text(out, w.comment.view(), comment_length);
+    append_text(out, first->comment.view(), comment_length);
     lw.end_line();
 }
 
