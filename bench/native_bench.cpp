@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,11 @@ struct Sample {
         generate(f, with_waypoints ? n : 0, n, lat0, lon0);
         std::fclose(f);
     }
-    ~Sample() { std::filesystem::remove_all(dir); }
+    // Without throwing: a destructor that throws ends the whole program.
+    ~Sample() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 };
 
 // Runs velmor; returns the child's peak resident set in bytes.
@@ -113,7 +118,8 @@ void convert(benchmark::State& state, bool with_waypoints) {
     Sample s(state.range(0), with_waypoints);
     long peak = 0;
     for (auto _ : state) {
-        std::filesystem::remove(s.out);
+        std::error_code ec;
+        std::filesystem::remove(s.out, ec);
         long rss = run_velmor({"-c", s.in, "-f", s.out});
         if (rss < 0) {
             state.SkipWithError("velmor failed");
@@ -155,7 +161,8 @@ void convert_from(benchmark::State& state, double lat0, double lon0, const std::
     long peak = 0;
     for (auto _ : state) {
         // Else velmor asks before overwriting them.
-        for (const char* name : {"out", "out.plt", "out.wpt"}) std::filesystem::remove(s.dir / name);
+        std::error_code ec;
+        for (const char* name : {"out", "out.plt", "out.wpt"}) std::filesystem::remove(s.dir / name, ec);
         long rss = run_velmor(timed);
         if (rss < 0) {
             state.SkipWithError("velmor failed");

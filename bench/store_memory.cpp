@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <string>
 
@@ -151,7 +152,8 @@ int waypoints(const char* self, const std::string& kind, long count) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    std::filesystem::remove_all(dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
