@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
@@ -39,21 +40,20 @@ std::string ozi_text(std::string_view s) {
     return out;
 }
 
-int truncate_to_int(double v) {
-    if (!(v == v)) return 0;
-    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
+// The whole part of `v`; none beyond the int the reader takes, where a
+// saturated value would stand for another one.
+std::optional<long long> truncated(double v) {
+    if (!(v > INT_MIN - 1.0 && v < INT_MAX + 1.0)) return std::nullopt;
+    return static_cast<long long>(v);
 }
 
 // Whole feet for the waypoint file, truncated. A value read from such a
 // file in feet comes back from metres a hair below its integer (1339 ft
 // as 1338.99999...); such noise must not cost a foot on every round trip.
-int whole_feet(double metres) {
+std::optional<long long> whole_feet(double metres) {
     double feet = metres / metres_per_foot;
     double nearest = std::nearbyint(feet);
-    if (std::fabs(feet - nearest) < 1e-6) return truncate_to_int(nearest);
-    return truncate_to_int(feet);
+    return truncated(std::fabs(feet - nearest) < 1e-6 ? nearest : feet);
 }
 
 double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -221,9 +221,12 @@ void Writer::waypoint(core::Waypoint& w) {
     out += ',';
     put_point(out, w);
     out += ',';
-    core::put_int(out, req_.from_device ? 0 : truncate_to_int(w.details().proximity), 5, true);
+    std::optional<long long> proximity = req_.from_device ? 0 : truncated(w.details().proximity);
+    std::optional<long long> feet = whole_feet(w.alt);
+    if (!proximity || !feet) rep_.fatal(core::MSG_TEXT, "proximity or altitude beyond the range of OziExplorer files");
+    core::put_int(out, *proximity, 5, true);
     out += ',';
-    core::put_int(out, whole_feet(w.alt), 7, true);
+    core::put_int(out, *feet, 7, true);
     out += ',';
     core::put_int(out, cfg_.ozi_fsz, 2, true);
     out += ", 0,";

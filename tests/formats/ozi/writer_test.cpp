@@ -441,4 +441,21 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\a\n");
 }
 
+// Whole feet and metres beyond an int would be read back as other values:
+// the run ends with a message instead.
+TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
+    for (int which = 0; which < 2; ++which) {
+        core::Store store;
+        core::Waypoint* w = add_waypoint(store, "HIGH", 1, 2);
+        if (which == 0)
+            w->alt = 1e12;
+        else
+            w->extra().proximity = 3e9;
+        Written out;
+        WriteRequest req;
+        req.file = out.dir.file("x");
+        EXPECT_THROW(write(out, store, req), core::FatalExit) << which;
+    }
+}
+
 }  // namespace
