@@ -79,6 +79,9 @@ struct Context {
     // The three searches step by step, evaluating their function at every
     // step: the reference the fast forms must equal to the last bit.
     bool stepwise_searches = false;
+    // The TM series summed term by term: the reference for the recurrence,
+    // which must give the same printed digits.
+    bool direct_series = false;
 
     std::FILE* err = stderr;  // messages, and stray database characters
     // Called after a fatal report with the exit status; must not return.

@@ -31,6 +31,31 @@ Kruger kruger(const Datum& d) {
     return k;
 }
 
+// Σ c[j] sin(2j(x + iy)), j = 1..4, by Clenshaw's recurrence on the complex
+// argument: sin(2jζ) = sin 2jx cosh 2jy + i cos 2jx sinh 2jy, so the real
+// part is the series of the northing and the imaginary part that of the
+// easting, from one sine, cosine, sinh and cosh of the double angle in
+// place of sixteen. The coefficients are below 1e-3, so summing in long
+// double moves the result by about 1e-19 against the terms one by one.
+void kruger_sum(const real c[5], real x, real y, real& re, real& im) {
+    const real s = el::sin(2 * x), co = el::cos(2 * x), sh = el::sinh(2 * y), ch = el::cosh(2 * y);
+    // w = 2 cos 2ζ = 2(cos 2x cosh 2y − i sin 2x sinh 2y)
+    const real wr = 2 * co * ch, wi = -2 * s * sh;
+    real b1r = 0, b1i = 0, b2r = 0, b2i = 0;  // b_{k+1}, b_{k+2}
+    for (int j = 4; j >= 1; --j) {
+        real br = wr * b1r - wi * b1i - b2r + c[j];
+        real bi = wr * b1i + wi * b1r - b2i;
+        b2r = b1r;
+        b2i = b1i;
+        b1r = br;
+        b1i = bi;
+    }
+    // Σ = b1 · sin 2ζ, sin 2ζ = sin 2x cosh 2y + i cos 2x sinh 2y
+    const real zr = s * ch, zi = co * sh;
+    re = b1r * zr - b1i * zi;
+    im = b1r * zi + b1i * zr;
+}
+
 // 1/cosh x, with a zero cosh caught before the division.
 real sech(Context& ctx, real x) {
     real c = el::cosh(x);
@@ -55,9 +80,16 @@ Neh* tk_tm_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d)
     real xi1 = el::asin(arg);
     // ξ = ξ' + Σ αk sin(2kξ') cosh(2kη'), η = η' + Σ αk cos(2kξ') sinh(2kη')
     real xi = xi1, eta = eta1;
-    for (int j = 1; j <= 4; ++j) {
-        xi += k.alpha[j] * el::sin(2 * j * xi1) * el::cosh(2 * j * eta1);
-        eta += k.alpha[j] * el::cos(2 * j * xi1) * el::sinh(2 * j * eta1);
+    if (ctx.direct_series) {
+        for (int j = 1; j <= 4; ++j) {
+            xi += k.alpha[j] * el::sin(2 * j * xi1) * el::cosh(2 * j * eta1);
+            eta += k.alpha[j] * el::cos(2 * j * xi1) * el::sinh(2 * j * eta1);
+        }
+    } else {
+        real dxi, deta;
+        kruger_sum(k.alpha, xi1, eta1, dxi, deta);
+        xi += dxi;
+        eta += deta;
     }
     target->N = k.A * xi;
     target->E = k.A * eta;
@@ -75,9 +107,16 @@ Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d)
     real xi = source->N / k.A, eta = source->E / k.A;
     // ξ' = ξ − Σ βk sin(2kξ) cosh(2kη), η' = η − Σ βk cos(2kξ) sinh(2kη)
     real xi1 = xi, eta1 = eta;
-    for (int j = 1; j <= 4; ++j) {
-        xi1 -= k.beta[j] * el::sin(2 * j * xi) * el::cosh(2 * j * eta);
-        eta1 -= k.beta[j] * el::cos(2 * j * xi) * el::sinh(2 * j * eta);
+    if (ctx.direct_series) {
+        for (int j = 1; j <= 4; ++j) {
+            xi1 -= k.beta[j] * el::sin(2 * j * xi) * el::cosh(2 * j * eta);
+            eta1 -= k.beta[j] * el::cos(2 * j * xi) * el::sinh(2 * j * eta);
+        }
+    } else {
+        real dxi, deta;
+        kruger_sum(k.beta, xi, eta, dxi, deta);
+        xi1 -= dxi;
+        eta1 -= deta;
     }
     // χ = asin(sin ξ' / cosh η'), L = asin(tanh η' / cos χ)
     real chi = el::asin(el::sin(xi1) * sech(ctx, eta1));
