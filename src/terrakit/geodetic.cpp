@@ -86,9 +86,11 @@ Lbh* tk_xyz_to_lbh(Context& ctx, const Xyz* source, Lbh* target, const Datum* d)
         const real root = geodetic_root(F, p, Z, a, e2);
         bool polar = false;
         if (std::isfinite(static_cast<double>(root))) {
-            B = ctx.stepwise_searches
-                    ? latitude_search(el::atan(F), ctx.eps_xyz, Z > 0, [root](real b) { return root - b; }, polar)
-                    : latitude_walk(el::atan(F), ctx.eps_xyz, Z > 0, root, polar);
+            B = el::atan(F);
+            if (ctx.stepwise_searches)
+                B = latitude_search(B, ctx.eps_xyz, Z > 0, [root](real b) { return root - b; }, polar);
+            else if (!latitude_lattice(B, ctx.eps_xyz, Z > 0, root))
+                B = latitude_walk(B, ctx.eps_xyz, Z > 0, root, polar);
         } else {
             auto g = [&](real b) {
                 real sb = el::sin(b);

@@ -98,4 +98,48 @@ inline real latitude_walk(real B, real eps, bool north, real root, bool& polar) 
     return B;
 }
 
+// The steps of the search, one degree divided by ten j times, as the
+// search divides them.
+struct LatitudeSteps {
+    real s[17];
+    constexpr LatitudeSteps() : s{} {
+        real step = 0.01745329252L;
+        for (real& x : s) {
+            x = step;
+            step /= 10;
+        }
+    }
+};
+inline constexpr LatitudeSteps LATITUDE_STEPS{};
+
+// latitude_walk in closed form, to the printed digits (within a few units
+// of the last bit of the walk's additions). Each run of steps ends at the
+// first point past the root on a lattice of its step anchored at the start,
+// and each lattice holds the next coarser one, so the end of the last run
+// is the point of the finest lattice next to the root on the side of the
+// last run's direction: B + floor or ceil((root − B)/step)·step. False,
+// leaving B alone, where that does not hold: a run that could meet a pole
+// or end on the eps check, a root that is no number, limits beyond the
+// table.
+inline bool latitude_lattice(real& B, real eps, bool north, real root) {
+    const real s0 = LATITUDE_STEPS.s[0];
+    if (!(std::fabs(root) + 2 * s0 < PI / 2) || !(std::fabs(B) < PI / 2) || !(std::fabs(root - B) < s0)) return false;
+    int last = -1;
+    while (last + 1 < 17 && LATITUDE_STEPS.s[last + 1] >= eps) ++last;
+    // |u| below 10^15 keeps the double of u within one of it.
+    if (last < 0 || last > 15 || !(LATITUDE_STEPS.s[last] > eps + 1e-18L)) return false;
+    const real step = LATITUDE_STEPS.s[last];
+    // Runs go up (north) or down first and turn at every step size.
+    const bool up = north == (last % 2 == 0);
+    const real u = (root - B) / step;
+    // Through double: a long double to integer conversion switches the x87
+    // rounding mode, which costs more than the rest.
+    long m = static_cast<long>(static_cast<double>(u));
+    if (static_cast<real>(m) > u) --m;
+    if (static_cast<real>(m + 1) <= u) ++m;  // floor(u)
+    if (up && static_cast<real>(m) < u) ++m;  // ceil
+    B += static_cast<real>(m) * step;
+    return true;
+}
+
 }  // namespace terrakit

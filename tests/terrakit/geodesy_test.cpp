@@ -75,9 +75,10 @@ TEST(Geodetic, RoundTripsIncludingNextToThePoles) {
     }
 }
 
-// The conversion decides the search's steps by comparing with a root found
-// beforehand; running the same search on g itself must end on the same
-// step (or, where g is within rounding of zero, the next one).
+// The conversion places a root found beforehand on the search's steps;
+// running the same search on g itself must end on the same step (the two
+// differ by rounding, below 1e-17) or, where g is within rounding of zero,
+// the next one.
 TEST(Geodetic, SearchStepsAgreeWithTheSearchOnG) {
     Tk t;
     t.use_real_databases();
@@ -98,7 +99,7 @@ TEST(Geodetic, SearchStepsAgreeWithTheSearchOnG) {
                 bool polar;
                 real slow = latitude_search(el::atan(F), t.ctx.eps_xyz, x.Z > 0, g, polar);
                 ++points;
-                if (fast.B != slow) ++differ;
+                if (std::fabs(fast.B - slow) > 1e-17L) ++differ;
                 EXPECT_NEAR(d(fast.B), d(slow), 1.8e-12) << lat << " " << lon << " " << h;
             }
         }

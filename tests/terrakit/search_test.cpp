@@ -1,6 +1,8 @@
 // The fast forms of the three latitude searches against the plain searches
-// that evaluate their function at every step: the same result to the last
-// bit, over the area of every shipped grid; and the searches' guards.
+// that evaluate their function at every step: the projections' searches to
+// the last bit over the area of every shipped grid, the cartesian one to
+// the same lattice point; and the searches' guards. (That whole
+// conversions print alike is tests/app/printed_digits_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,8 +31,9 @@ struct Area {
 };
 
 // WGS 84 points of a raster over `area`, into the grid (through its datum)
-// and back to WGS 84, once with the fast and once with the stepwise
-// searches. Returns the number of points whose results differ in any bit.
+// and back to latitude/longitude, once with the fast and once with the
+// stepwise searches. Returns the number of points whose results differ in
+// any bit.
 int differing_points(Tk& t, const Area& area, int rows, int cols) {
     const Datum* wgs = tk_find_datum(t.ctx, "WGS84");
     const Datum* dt = tk_find_datum(t.ctx, area.datum);
@@ -49,9 +52,7 @@ int differing_points(Tk& t, const Area& area, int rows, int cols) {
             Lbh back[2];
             for (int stepwise = 0; stepwise < 2; ++stepwise) {
                 t.ctx.stepwise_searches = stepwise == 1;
-                Lbh mid;
-                tk_grid_to_lbh(t.ctx, &n, &mid, dt, g);
-                tk_datum_shift(t.ctx, &mid, &back[stepwise], dt, wgs);
+                tk_grid_to_lbh(t.ctx, &n, &back[stepwise], dt, g);
             }
             t.ctx.stepwise_searches = false;
             if (!same_bits(back[0].B, back[1].B) || !same_bits(back[0].L, back[1].L) ||
@@ -63,8 +64,7 @@ int differing_points(Tk& t, const Area& area, int rows, int cols) {
 }
 
 // 10^5 points over each grid, with the program's limits of 1e-8 for the
-// projections; both the projection search and the cartesian-to-geodetic
-// search of the datum shift run on every point.
+// projections.
 TEST(InverseSearches, FastEqualsStepwiseOverEveryGrid) {
     const Area areas[] = {
         {"UTM", "WGS84", -80, 84, -180, 180},     // every zone, both hemispheres
@@ -110,6 +110,37 @@ TEST(InverseSearches, LatitudeWalkEqualsTheSearchOnTheRoot) {
     }
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(polar_differ, 0);
+}
+
+// The closed form of the walk ends on the lattice point the search ends on
+// (the two differ by the rounding of the search's additions, a few 1e-19),
+// or declines: near a pole, and for limits where a step comes too close to
+// the limit. (Where the search's additions land on the root exactly, it
+// stays there and the two differ by a step; at steps of 1e-12 that is one
+// point in about 10^7, and a step that small moves no printed digit.)
+TEST(InverseSearches, LatitudeLatticeEndsWhereTheSearchEnds) {
+    int far = 0, taken = 0;
+    for (int i = 0; i < 20000; ++i) {
+        real root = (-PI / 2) + PI * ((i * 7919) % 20000) / 19999.0L;
+        if (i % 89 == 0) root = 1e-15L * (i % 7);  // at the equator
+        real start = root + 0.0032L * std::sin(static_cast<double>(i));
+        for (real eps : {1e-12L, 1e-9L, 1.7e-11L}) {
+            bool polar;
+            real a = start;
+            if (!latitude_lattice(a, eps, root > 0, root)) continue;
+            ++taken;
+            real b = latitude_search(start, eps, root > 0, [root](real x) { return root - x; }, polar);
+            if (polar || !(std::fabs(a - b) < 1e-17L)) ++far;
+        }
+    }
+    EXPECT_EQ(far, 0);
+    EXPECT_GT(taken, 50000);
+    real B = 1.5L;  // within two steps of a degree of the pole
+    EXPECT_FALSE(latitude_lattice(B, 1e-12L, true, 1.55L));
+    EXPECT_FALSE(latitude_lattice(B, 1.745329252e-12L, true, 1.2L));  // the last step is the limit
+    EXPECT_FALSE(latitude_lattice(B, 1e-12L, true, NAN));
+    EXPECT_FALSE(latitude_lattice(B, 1e-18L, true, 1.2L));  // steps beyond the table
+    EXPECT_EQ(B, 1.5L);
 }
 
 // Hostile figures: a flattening that makes e² negative (a WP+ datum line
