@@ -47,13 +47,26 @@ std::optional<long long> truncated(double v) {
     return static_cast<long long>(v);
 }
 
+// -777 feet stands for no altitude: a real altitude that would be written
+// so goes one step further down, within the precision of the field.
+constexpr int no_altitude = -777;
+
 // Whole feet for the waypoint file, truncated. A value read from such a
 // file in feet comes back from metres a hair below its integer (1339 ft
 // as 1338.99999...); such noise must not cost a foot on every round trip.
 std::optional<long long> whole_feet(double metres) {
     double feet = metres / metres_per_foot;
     double nearest = std::nearbyint(feet);
-    return truncated(std::fabs(feet - nearest) < 1e-6 ? nearest : feet);
+    std::optional<long long> whole = truncated(std::fabs(feet - nearest) < 1e-6 ? nearest : feet);
+    if (whole && *whole == no_altitude) *whole = no_altitude - 1;
+    return whole;
+}
+
+// Feet with one decimal for the track file.
+void put_track_feet(std::string& out, double metres) {
+    double feet = metres / metres_per_foot;
+    if (std::nearbyint(feet * 10) == no_altitude * 10) feet = no_altitude - 0.1;
+    core::put_fixed(out, feet, 7, 1);
 }
 
 double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -323,7 +336,7 @@ void Writer::track(const core::Track& t, int number) {
         put_position(out, *p);
         out += p->new_segment ? '1' : '0';
         out += ',';
-        core::put_fixed(out, p->alt / metres_per_foot, 7, 1);
+        put_track_feet(out, p->alt);
         out += ',';
         if (p->time != 0) {
             const std::int64_t local = clock_.to_local(p->time);

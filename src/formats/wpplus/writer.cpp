@@ -71,11 +71,12 @@ constexpr std::size_t route_name_length = 20;
 // end the field or the line) as a space, blanks around it dropped (the
 // reader skips them).
 void append_text(std::string& out, std::string_view text, std::size_t length) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r' || c == '\0'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    auto as_written = [](char c) { return c == ',' || c == '\n' || c == '\r' || c == '\0' ? ' ' : c; };
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(as_written(text.front()))) text.remove_prefix(1);
     std::size_t start = out.size();
-    for (char c : text.substr(0, length)) out += blank(c) && c != '\t' ? ' ' : c;
-    while (out.size() > start && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+    for (char c : text.substr(0, length)) out += as_written(c);
+    while (out.size() > start && blank(out.back())) out.pop_back();
 }
 
 // "%-6s" of the name as the reader cleans it: a character other than a

@@ -177,4 +177,28 @@ TEST(OziRoundTrip, DatesAreExactToTheSecond) {
         ASSERT_EQ(r.store.track_list[0]->points[i]->time, times[i]) << i;
 }
 
+// -777 feet means no altitude: an altitude that would be written so reads
+// back as one a step lower, never as none.
+TEST(OziRoundTrip, AltitudesThatWouldReadAsNoneStayAltitudes) {
+    constexpr double ft = 0.304800609601;
+    core::Store store;
+    core::Waypoint* w = testsupport::latlon_waypoint(store, "LOW", 31.5, 35.5);
+    w->alt = -777.4 * ft;
+    store.waypoint_list.push_back(w);
+    core::Track* t = store.new_track();
+    for (double feet : {-777.0, -776.96, -777.04}) {
+        core::Waypoint* p = store.new_waypoint();
+        p->alt = feet * ft;
+        t->points.push_back(p);
+    }
+    store.track_list.push_back(t);
+    testsupport::TempDir dir;
+    write_store(store, dir.file("low"));
+    ReadResult wpt, plt;
+    read_file(wpt, dir.file("low.wpt"));
+    read_file(plt, dir.file("low.plt"));
+    EXPECT_NEAR(wpt.store.waypoint_list.at(0)->alt, -778 * ft, 1e-9);
+    for (const core::Waypoint* p : plt.store.track_list.at(0)->points) EXPECT_NEAR(p->alt, -777.1 * ft, 1e-9);
+}
+
 }  // namespace
