@@ -100,6 +100,47 @@ bool run_past(real& x, real t, real root, real margin, long& moves) {
     return true;
 }
 
+// The TM search's end in closed form, to the printed digits. Its first
+// step (ψ/10 from q0) always crosses the root; from there every run of
+// equal steps ends at the first point past the root on a lattice of its
+// step anchored at that point, and each lattice holds the next coarser
+// one, so the search ends on the point of the finest lattice next to the
+// root on the side the last run moves to. False where that may not be the
+// search's end: the root within `margin` of a lattice point (the sign of
+// f there is rounding), a last step that may end the search on the
+// |d − r| < eps check, a step size within rounding of the limit.
+bool tm_lattice(real& q, real psi, real root, real e2, real eps, real margin) {
+    real step = psi / 10;
+    const real q1 = q - step;
+    // Through the step sizes by multiplication: within 1e-18 of the
+    // search's divisions, so only a size that close to the limit needs them.
+    int n = 1;
+    real next = step * -0.1L;
+    while (std::fabs(next) >= eps) {
+        step = next;
+        next = step * -0.1L;
+        if (++n > 40) return false;
+    }
+    if (std::fabs(std::fabs(next) - eps) <= 1e-15L * eps) return false;
+    if (n == 1) {
+        q = q1;
+        return true;
+    }
+    const real s = std::fabs(step);
+    if (!(s * (1 - e2) * (1 - 1e-12L) > eps + 2 * margin)) return false;
+    const real u = (root - q1) / s;
+    if (!(std::fabs(u) < 1e15L)) return false;
+    long m = static_cast<long>(static_cast<double>(u));
+    if (static_cast<real>(m) > u) --m;
+    if (static_cast<real>(m + 1) <= u) ++m;  // floor(u)
+    const real below = q1 + static_cast<real>(m) * s;
+    if (!(root - below > margin) || !(below + s - root > margin)) return false;
+    // q -= step: a negative step moves up, past the root; a positive one
+    // down, to it.
+    q = step < 0 ? below + s : below;
+    return true;
+}
+
 }  // namespace
 
 real tm_isometric_search_stepwise(Context& ctx, real psi, real e, real eps) {
@@ -132,6 +173,7 @@ real tm_isometric_search(Context& ctx, real psi, real e, real eps) {
     });
     if (!std::isfinite(root)) return tm_isometric_search_stepwise(ctx, psi, e, eps);
     const real margin = 1e-15L * (1 + std::fabs(root));
+    if (tm_lattice(q, psi, root, e2, eps, margin)) return q;
     bool d_known = true;  // else d is only known by its sign, sd
     int sd = sign(d);
     long n = 0;
