@@ -167,10 +167,23 @@ real tm_isometric_search(Context& ctx, real psi, real e, real eps) {
     // f(q) = ψ − q + e·atanh(e·tanh q) falls with slope (1 − e²)/(1 − e² tanh² q),
     // between 1 − e² and 1, |f''/2f'| < e²/(1 − e²); its evaluation errs by a
     // few 1e-18 (1 + |q|).
-    const real root = newton_root(q, [&](real x) {
+    auto newton_step = [&](real x) {
         real t = el::tanh(x);
         return (psi - x + e * el::atanh(e * t)) / (-(1 - e2) / (1 - e2 * t * t));
-    });
+    };
+    // One step from q0 leaves an error below e²/(1 − e²)·dx² (a few 1e-12):
+    // enough to place the root on the steps but where it comes that close
+    // to one.
+    {
+        const real dx = newton_step(q);
+        const real near_root = q - dx;
+        if (std::fabs(dx) < 1e-4L && std::isfinite(near_root)) {
+            real end = q;
+            const real near_margin = 1e-15L * (1 + std::fabs(near_root)) + 2 * e2 / (1 - e2) * dx * dx;
+            if (tm_lattice(end, psi, near_root, e2, eps, near_margin)) return end;
+        }
+    }
+    const real root = newton_root(q, newton_step);
     if (!std::isfinite(root)) return tm_isometric_search_stepwise(ctx, psi, e, eps);
     const real margin = 1e-15L * (1 + std::fabs(root));
     if (tm_lattice(q, psi, root, e2, eps, margin)) return q;
