@@ -71,6 +71,15 @@ struct Database {
     }
 };
 
+// Krüger's series constants of the figure projected last: a run of points
+// on one datum computes them once.
+struct TmSeries {
+    real a = -1, b = -1;  // the figure they are for
+    real A = 0;           // rectifying radius
+    real alpha[5] = {};   // forward, 1..4
+    real beta[5] = {};    // inverse, 1..4
+};
+
 struct Context {
     std::string progname = "terrakit";
     real eps_xyz = 1e-12L;  // cartesian-to-geodetic latitude search
@@ -82,6 +91,7 @@ struct Context {
     // The TM series summed term by term: the reference for the recurrence,
     // which must give the same printed digits.
     bool direct_series = false;
+    TmSeries tm_series;
 
     std::FILE* err = stderr;  // messages, and stray database characters
     // Called after a fatal report with the exit status; must not return.

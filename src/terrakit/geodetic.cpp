@@ -8,7 +8,9 @@ namespace terrakit {
 namespace {
 
 // Bowring's closed form, then Newton's steps on g: the geodetic latitude to
-// the precision of the double functions.
+// the precision of the double functions. Next to the earth Bowring's form
+// errs by about 1e-11, so one step is mostly enough: g''/2g' is about
+// tan B, and a step dx with |dx|(1 + |tan B|) < 1e-10 leaves below 1e-20.
 real geodetic_root(real F, real p, real Z, real a, real e2) {
     const real b = a * el::sqrt(1 - e2);
     const real ep2 = e2 / (1 - e2);
@@ -18,10 +20,13 @@ real geodetic_root(real F, real p, real Z, real a, real e2) {
     for (int i = 0; i < 3; ++i) {
         real sb = el::sin(B), cb = el::cos(B);
         real W = el::sqrt(1 - e2 * sb * sb);
-        real g = F + a * e2 * sb / (W * p) - el::tan(B);
+        real tb = el::tan(B);
+        real g = F + a * e2 * sb / (W * p) - tb;
         real dg = a * e2 * cb / (p * W * W * W) - 1 / (cb * cb);
         if (dg == 0) break;
-        B -= g / dg;
+        real dx = g / dg;
+        B -= dx;
+        if (std::fabs(dx) * (1 + std::fabs(tb)) < 1e-10L) break;
     }
     return B;
 }
@@ -101,8 +106,9 @@ Lbh* tk_xyz_to_lbh(Context& ctx, const Xyz* source, Lbh* target, const Datum* d)
         real sB = el::sin(B);
         real Nr = a / el::sqrt(1 - e2 * sB * sB);
         if (!polar) {
-            H = p / el::cos(B) - Nr;
-            w = X / el::cos(B) / (Nr + H);
+            const real cB = el::cos(B);
+            H = p / cB - Nr;
+            w = X / cB / (Nr + H);
         } else {
             // Next to a pole 1/cos B magnifies the last bit of B into metres
             // of height; these equivalent forms do not.

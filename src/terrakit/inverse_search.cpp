@@ -100,6 +100,47 @@ bool run_past(real& x, real t, real root, real margin, long& moves) {
     return true;
 }
 
+// The TM search's end in closed form, to the printed digits. Its first
+// step (ψ/10 from q0) always crosses the root; from there every run of
+// equal steps ends at the first point past the root on a lattice of its
+// step anchored at that point, and each lattice holds the next coarser
+// one, so the search ends on the point of the finest lattice next to the
+// root on the side the last run moves to. False where that may not be the
+// search's end: the root within `margin` of a lattice point (the sign of
+// f there is rounding), a last step that may end the search on the
+// |d − r| < eps check, a step size within rounding of the limit.
+bool tm_lattice(real& q, real psi, real root, real e2, real eps, real margin) {
+    real step = psi / 10;
+    const real q1 = q - step;
+    // Through the step sizes by multiplication: within 1e-18 of the
+    // search's divisions, so only a size that close to the limit needs them.
+    int n = 1;
+    real next = step * -0.1L;
+    while (std::fabs(next) >= eps) {
+        step = next;
+        next = step * -0.1L;
+        if (++n > 40) return false;
+    }
+    if (std::fabs(std::fabs(next) - eps) <= 1e-15L * eps) return false;
+    if (n == 1) {
+        q = q1;
+        return true;
+    }
+    const real s = std::fabs(step);
+    if (!(s * (1 - e2) * (1 - 1e-12L) > eps + 2 * margin)) return false;
+    const real u = (root - q1) / s;
+    if (!(std::fabs(u) < 1e15L)) return false;
+    long m = static_cast<long>(static_cast<double>(u));
+    if (static_cast<real>(m) > u) --m;
+    if (static_cast<real>(m + 1) <= u) ++m;  // floor(u)
+    const real below = q1 + static_cast<real>(m) * s;
+    if (!(root - below > margin) || !(below + s - root > margin)) return false;
+    // q -= step: a negative step moves up, past the root; a positive one
+    // down, to it.
+    q = step < 0 ? below + s : below;
+    return true;
+}
+
 }  // namespace
 
 real tm_isometric_search_stepwise(Context& ctx, real psi, real e, real eps) {
@@ -126,12 +167,26 @@ real tm_isometric_search(Context& ctx, real psi, real e, real eps) {
     // f(q) = ψ − q + e·atanh(e·tanh q) falls with slope (1 − e²)/(1 − e² tanh² q),
     // between 1 − e² and 1, |f''/2f'| < e²/(1 − e²); its evaluation errs by a
     // few 1e-18 (1 + |q|).
-    const real root = newton_root(q, [&](real x) {
+    auto newton_step = [&](real x) {
         real t = el::tanh(x);
         return (psi - x + e * el::atanh(e * t)) / (-(1 - e2) / (1 - e2 * t * t));
-    });
+    };
+    // One step from q0 leaves an error below e²/(1 − e²)·dx² (a few 1e-12):
+    // enough to place the root on the steps but where it comes that close
+    // to one.
+    {
+        const real dx = newton_step(q);
+        const real near_root = q - dx;
+        if (std::fabs(dx) < 1e-4L && std::isfinite(near_root)) {
+            real end = q;
+            const real near_margin = 1e-15L * (1 + std::fabs(near_root)) + 2 * e2 / (1 - e2) * dx * dx;
+            if (tm_lattice(end, psi, near_root, e2, eps, near_margin)) return end;
+        }
+    }
+    const real root = newton_root(q, newton_step);
     if (!std::isfinite(root)) return tm_isometric_search_stepwise(ctx, psi, e, eps);
     const real margin = 1e-15L * (1 + std::fabs(root));
+    if (tm_lattice(q, psi, root, e2, eps, margin)) return q;
     bool d_known = true;  // else d is only known by its sign, sd
     int sd = sign(d);
     long n = 0;

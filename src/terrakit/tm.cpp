@@ -8,17 +8,14 @@ namespace terrakit {
 
 namespace {
 
-struct Kruger {
-    real A;         // rectifying radius
-    real alpha[5];  // forward, 1..4
-    real beta[5];   // inverse, 1..4
-};
-
 // n = (a − b)/(a + b), A = a(1 + n²/4 + n⁴/64)/(1 + n)
-Kruger kruger(const Datum& d) {
+const TmSeries& kruger(Context& ctx, const Datum& d) {
+    TmSeries& k = ctx.tm_series;
+    if (k.a == d.a && k.b == d.b) return k;
+    k.a = d.a;
+    k.b = d.b;
     real n = (d.a - d.b) / (d.a + d.b);
     real n2 = n * n, n3 = n2 * n, n4 = n3 * n;
-    Kruger k;
     k.A = d.a * (1 + n2 / 4 + n4 / 64) / (1 + n);
     k.alpha[1] = n / 2 - 2 * n2 / 3 + 5 * n3 / 16 + 41 * n4 / 180;
     k.alpha[2] = 13 * n2 / 48 - 3 * n3 / 5 + 557 * n4 / 1440;
@@ -68,7 +65,7 @@ real sech(Context& ctx, real x) {
 Neh* tk_tm_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d) {
     if (!source || !d) return nullptr;
     if (!target) target = tk_new_neh(ctx, nullptr);
-    const Kruger k = kruger(*d);
+    const TmSeries& k = kruger(ctx, *d);
     const real e = el::sqrt(d->e2);
     const real B = source->B, L = source->L;
     // χ = atan(sinh(asinh(tan B) − e·atanh(e·sin B)))
@@ -102,7 +99,7 @@ Neh* tk_tm_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d)
 Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d) {
     if (!source || !d) return nullptr;
     if (!target) target = tk_new_lbh(ctx, nullptr);
-    const Kruger k = kruger(*d);
+    const TmSeries& k = kruger(ctx, *d);
     const real e = el::sqrt(d->e2);
     real xi = source->N / k.A, eta = source->E / k.A;
     // ξ' = ξ − Σ βk sin(2kξ) cosh(2kη), η' = η − Σ βk cos(2kξ) sinh(2kη)
