@@ -18,6 +18,7 @@
 
 #include "app/convert.hpp"
 #include "app/load.hpp"
+#include "formats/gpx/writer.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/writer.hpp"
 #include "formats/wpplus/writer.hpp"
@@ -143,7 +144,8 @@ std::string compare_point(const core::Waypoint& a, const core::Waypoint& b, cons
                    text_of(b.northing) + " " + text_of(b.easting);
         if (!(a.zone == b.zone)) return "zone " + a.zone.str() + " read back as " + b.zone.str();
     } else {
-        if (off(a.lat, b.lat, p.degrees) || off(a.lon, b.lon, p.degrees))
+        // Longitudes as meridians: GPX writes 180 as -180.
+        if (off(a.lat, b.lat, p.degrees) || off(std::remainder(a.lon - b.lon, 360.0), 0, p.degrees))
             return "position " + text_of(a.lat) + " " + text_of(a.lon) + " read back as " + text_of(b.lat) + " " +
                    text_of(b.lon);
         if (p.metres >= 0 && off(a.alt, b.alt, p.metres))
@@ -239,6 +241,14 @@ std::vector<std::string> write_wpplus(core::Store& s, const std::string& base, i
     return existing({*q.file});
 }
 
+std::vector<std::string> write_gpx(core::Store& s, const std::string& base) {
+    formats::gpx::WriteRequest q;
+    q.file = base + ".gpx";
+    q.ask = [](std::string_view) { return 1; };
+    formats::gpx::write_gpx(quiet_reporter(), s, q);
+    return existing({*q.file});
+}
+
 const std::vector<Writer>& writers() {
     static const std::vector<Writer> all = {
         // Seconds of arc with two decimals, but from 59.95 on carried into
@@ -255,7 +265,10 @@ const std::vector<Writer>& writers() {
          [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::wpplus::form_latlon); }},
         {"WP+ UTM", {-1, -1, 0.0006, true}, true, true, false,
          [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::wpplus::form_utm); }},
-        // GPX joins once its reader keeps the track numbers it writes.
+        // Nine decimals, the last one moved by one where that keeps the
+        // receiver's semicircle; altitudes exact.
+        {"GPX", {1.5e-9, 0, -1, true}, false, false, true,
+         [](core::Store& s, const std::string& b) { return write_gpx(s, b); }},
     };
     return all;
 }

@@ -1,5 +1,6 @@
 #include "formats/gpx/fields.hpp"
 
+#include <limits>
 #include <unordered_map>
 
 #include "core/text.hpp"
@@ -80,6 +81,21 @@ int category_bit(std::string_view name) {
         v = v * 10 + (c - '0');
     }
     return v >= 1 && v <= 16 ? v - 1 : -1;
+}
+
+int Numbering::assign(std::optional<int> given) {
+    int n;
+    if (given && !used_.count(*given)) {
+        n = *given;
+    } else if (highest_ < std::numeric_limits<int>::max()) {
+        n = highest_ + 1;
+    } else {
+        while (used_.count(lowest_free_)) ++lowest_free_;
+        n = lowest_free_;
+    }
+    used_.insert(n);
+    if (n > highest_) highest_ = n;
+    return n;
 }
 
 void put_xml_text(std::string& out, std::string_view latin1) {

@@ -2,8 +2,10 @@
 // Garmin extension values and how the store's fields map onto them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace formats::gpx {
 
@@ -32,6 +34,23 @@ int symbol_from_sym(std::string_view text);
 // the category "Category <i+1>".
 std::string category_name(int bit);
 int category_bit(std::string_view name);  // -1 for any other name
+
+// Route numbers and track numbers, each unique in a file. A header keeps
+// the number it gives when no earlier header of its kind has it; one
+// without a number, or with a number taken, gets the next after the highest
+// so far (from `first` on), or the lowest free one once the highest is the
+// largest int. The writer numbers what it writes by the same rule, so that
+// a file reads back with the very numbers it shows.
+class Numbering {
+public:
+    explicit Numbering(int first) : highest_(first - 1), lowest_free_(first) {}
+    int assign(std::optional<int> given);
+
+private:
+    std::unordered_set<int> used_;
+    int highest_;
+    int lowest_free_;  // no number below it is free
+};
 
 // Texts: the store's ISO-8859-1 bytes as escaped UTF-8 XML character data.
 // Control characters XML cannot carry become '?'.

@@ -2,7 +2,6 @@
 
 #include <expat.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -170,6 +169,8 @@ private:
     void leaf(El el, std::string_view value);
     double number(std::string_view value, const char* what);
     int integer(std::string_view value, const char* what, int lo, int hi);
+    // A text as stored, ISO-8859-1, with its blanks: xsd:string keeps
+    // them, and so must a text that was written with them.
     std::string latin1(std::string_view utf8);
     std::string name_for_store(std::string_view raw, int device_limit);
     [[noreturn]] void fail(std::string reason) { throw Stop{std::move(reason)}; }
@@ -193,11 +194,11 @@ private:
     bool point_has_sym_ = false;
     std::string point_desc_;
     core::Route* route_ = nullptr;  // the open rte or trk header
-    bool route_number_given_ = false;
+    std::optional<int> header_number_;  // the open header's <number>
     bool segment_start_ = false;
-    int track_counter_ = 0;
     core::WaypointIndex definitions_;
-    std::vector<int> route_numbers_;
+    Numbering route_numbers_{1};
+    Numbering track_numbers_{0};
 };
 
 std::optional<El> Reader::child_of(El parent, const Name& n) const {
@@ -265,7 +266,7 @@ void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
     case El::rte:
     case El::trk:
         route_ = in_.store.new_route();
-        route_number_given_ = false;
+        header_number_.reset();
         break;
     case El::trkseg:
         segment_start_ = true;
@@ -300,15 +301,9 @@ void Reader::end() {
             in_.rep.report(false, core::MSG_TEXT, "empty route (ignored)");
             break;
         }
-        if (!route_number_given_ || std::find(route_numbers_.begin(), route_numbers_.end(), r->number) !=
-                                        route_numbers_.end()) {
-            // Numbered after the highest one so far, as a receiver numbers
-            // a new route.
-            int highest = 0;
-            for (int k : route_numbers_) highest = std::max(highest, k);
-            r->number = highest + 1;
-        }
-        route_numbers_.push_back(r->number);
+        // A new number after the highest so far, as a receiver numbers a
+        // new route.
+        r->number = route_numbers_.assign(header_number_);
         in_.store.route_list.push_back(r);
         break;
     }
@@ -319,7 +314,7 @@ void Reader::end() {
             in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");
             break;
         }
-        t->number = track_counter_++;
+        t->number = track_numbers_.assign(header_number_);
         in_.store.track_list.push_back(t);
         break;
     }
@@ -378,7 +373,7 @@ int Reader::integer(std::string_view value, const char* what, int lo, int hi) {
 
 std::string Reader::latin1(std::string_view utf8) {
     std::string out;
-    append_latin1(out, trimmed(utf8), lost_);
+    append_latin1(out, utf8, lost_);
     return out;
 }
 
@@ -414,7 +409,7 @@ void Reader::leaf(El el, std::string_view value) {
             route_->name = n;
             route_->name_quoted = core::needs_quoting(n);
         } else if (parent != El::trkpt) {
-            p.name = latin1(value);
+            p.name = latin1(trimmed(value));  // a name is a key: blanks around it are layout
         }
         break;
     case El::cmt: p.comment = latin1(value); break;
@@ -426,8 +421,7 @@ void Reader::leaf(El el, std::string_view value) {
         break;
     }
     case El::number:
-        route_->number = integer(value, parent == El::rte ? "route number" : "track number", 0, 0x7FFFFFFF);
-        route_number_given_ = parent == El::rte;
+        header_number_ = integer(value, parent == El::rte ? "route number" : "track number", 0, 0x7FFFFFFF);
         break;
     case El::proximity:
         if (double v = number(value, "proximity"); v != 0) p.extra().proximity = v;

@@ -63,6 +63,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 }  // namespace
 
 bool put_time(std::string& out, std::int64_t seconds) {
+    if (!time_writable(seconds)) return false;
     // Floor division: a time before 1970 still falls on the right day.
     std::int64_t days = seconds / 86400, rest = seconds % 86400;
     if (rest < 0) {
@@ -72,7 +73,6 @@ bool put_time(std::string& out, std::int64_t seconds) {
     std::int64_t y;
     unsigned m, d;
     civil_from_days(days, y, m, d);
-    if (y < 1 || y > 9999) return false;
     // One append: every track point carries a time.
     char buf[] = "0000-00-00T00:00:00Z";
     put_digits(buf + 4, static_cast<unsigned>(y), 4);

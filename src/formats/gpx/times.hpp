@@ -9,8 +9,12 @@
 
 namespace formats::gpx {
 
-// "YYYY-MM-DDThh:mm:ssZ". Years outside 0001..9999 cannot be written in
-// that form; false then, and nothing is appended.
+// The times "YYYY-MM-DDThh:mm:ssZ" can hold: 0001-01-01T00:00:00Z to
+// 9999-12-31T23:59:59Z.
+inline bool time_writable(std::int64_t seconds) { return seconds >= -62135596800 && seconds <= 253402300799; }
+
+// "YYYY-MM-DDThh:mm:ssZ"; false, with nothing appended, for a time that
+// is not `time_writable`.
 bool put_time(std::string& out, std::int64_t seconds);
 
 // "YYYY-MM-DDThh:mm:ss", optionally with a fraction (dropped: the store

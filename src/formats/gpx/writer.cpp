@@ -123,6 +123,7 @@ private:
     void route(const core::Route& r);
     void track(const core::Track& t);
     void header_color(std::string_view extension, int color);
+    void number(Numbering& numbers, int stored);
 
     core::Reporter& rep_;
     const core::Store& store_;
@@ -130,6 +131,8 @@ private:
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
     std::string extension_;  // one waypoint's extension, reused
+    Numbering route_numbers_{1};  // as the reader will number them
+    Numbering track_numbers_{0};
 };
 
 std::unique_ptr<core::OutputFile> Writer::open() {
@@ -178,14 +181,10 @@ void Writer::position(std::string_view tag, const core::Waypoint& w) {
     if (w.alt != 0 && std::isfinite(w.alt)) number_element(out_, "ele", w.alt);
     if (w.time != 0) {
         // Straight into the output: a point's time is too long for a
-        // string's inline buffer. A year that cannot be written leaves
-        // the element out.
-        std::size_t start = out_.size();
+        // string's inline buffer. run() has made sure that it fits.
         out_ += "<time>";
-        if (put_time(out_, w.time))
-            out_ += "</time>";
-        else
-            out_.resize(start);
+        put_time(out_, w.time);
+        out_ += "</time>";
     }
 }
 
@@ -253,6 +252,15 @@ void Writer::track_point(const core::Waypoint& p) {
     flush_if_full();
 }
 
+// The header's number as the reader will read it: the store's own where it
+// is free, else a new one (xsd:nonNegativeInteger: a store number below 0
+// means none).
+void Writer::number(Numbering& numbers, int stored) {
+    out_ += "<number>";
+    out_ += std::to_string(numbers.assign(stored >= 0 ? std::optional<int>(stored) : std::nullopt));
+    out_ += "</number>";
+}
+
 void Writer::header_color(std::string_view extension, int color) {
     std::string name = display_color_name(color);
     if (name.empty()) return;
@@ -270,10 +278,7 @@ void Writer::header_color(std::string_view extension, int color) {
 void Writer::route(const core::Route& r) {
     out_ += "<rte>";
     if (!r.name.empty()) element(out_, "name", r.name.view());
-    out_ += "<number>";
-    // xsd:nonNegativeInteger; the readers keep route numbers positive.
-    out_ += std::to_string(r.number < 0 ? 0U - static_cast<unsigned>(r.number) : static_cast<unsigned>(r.number));
-    out_ += "</number>";
+    number(route_numbers_, r.number);
     header_color("RouteExtension", r.color);
     out_ += '\n';
     for (const core::Waypoint* w : r.points) waypoint("rtept", *w);
@@ -283,11 +288,7 @@ void Writer::route(const core::Route& r) {
 void Writer::track(const core::Track& t) {
     out_ += "<trk>";
     if (!t.name.empty()) element(out_, "name", t.name.view());
-    if (t.number >= 0) {
-        out_ += "<number>";
-        out_ += std::to_string(t.number);
-        out_ += "</number>";
-    }
+    number(track_numbers_, t.number);
     header_color("TrackExtension", t.color);
     out_ += '\n';
     bool open = false;
@@ -337,12 +338,18 @@ void Writer::run() {
         }
         if (req_.track_name && tracks.empty()) rep_.report(false, core::MSG_NO_TRACK, *req_.track_name);
     }
+    // Every time is checked before a byte is written: a time GPX cannot
+    // hold ends the run instead of a point that silently lost it.
     Bounds b;
-    for (const core::Waypoint* w : waypoints) b.add(*w);
+    auto add = [&](const core::Waypoint& w) {
+        b.add(w);
+        if (w.time != 0 && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, "time beyond the years 0001 to 9999");
+    };
+    for (const core::Waypoint* w : waypoints) add(*w);
     for (const core::Route* r : routes)
-        for (const core::Waypoint* w : r->points) b.add(*w);
+        for (const core::Waypoint* w : r->points) add(*w);
     for (const core::Track* t : tracks)
-        for (const core::Waypoint* p : t->points) b.add(*p);
+        for (const core::Waypoint* p : t->points) add(*p);
 
     file_ = open();
     out_.reserve(1 << 17);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "symbols/symbols.hpp"
 #include "formats/gpx/fields.hpp"
@@ -33,6 +34,9 @@ TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
         {"time", [](core::Waypoint& w) { w.time = -86399; }, [](const core::Waypoint& w) { return w.time == -86399; }},
         {"comment", [](core::Waypoint& w) { w.comment = "A <B> & \xC4"; },
          [](const core::Waypoint& w) { return w.comment == "A <B> & \xC4"; }},
+        // Blanks are part of a text, at its ends too.
+        {"comment in blanks", [](core::Waypoint& w) { w.comment = "  A\tB "; },
+         [](const core::Waypoint& w) { return w.comment == "  A\tB "; }},
         {"symbol", [](core::Waypoint& w) { w.symbol = 8359; }, [](const core::Waypoint& w) { return w.symbol == 8359; }},
         {"display", [](core::Waypoint& w) { w.display = 1; }, [](const core::Waypoint& w) { return w.display == 1; }},
         {"proximity", [](core::Waypoint& w) { w.extra().proximity = 0.1; },
@@ -43,8 +47,8 @@ TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
          [](const core::Waypoint& w) { return w.details().depth == 1e6; }},
         {"categories", [](core::Waypoint& w) { w.extra().category = 0x8001; },
          [](const core::Waypoint& w) { return w.details().category == 0x8001; }},
-        {"address", [](core::Waypoint& w) { w.extra().address = "Rue 1"; },
-         [](const core::Waypoint& w) { return w.details().address == "Rue 1"; }},
+        {"address", [](core::Waypoint& w) { w.extra().address = " Rue 1 "; },
+         [](const core::Waypoint& w) { return w.details().address == " Rue 1 "; }},
         {"city", [](core::Waypoint& w) { w.extra().city = "Gen\xE8ve"; },
          [](const core::Waypoint& w) { return w.details().city == "Gen\xE8ve"; }},
         {"state", [](core::Waypoint& w) { w.extra().state = "GE"; },
@@ -68,11 +72,13 @@ TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
     core::Store s;
     core::Route* rte = s.new_route();
     rte->number = 12;
+    rte->name = " OUT ";
     rte->color = 16;
     rte->points = {testsupport::latlon_waypoint(s, "A", 1, 1)};
     s.route_list = {rte};
     core::Track* trk = s.new_track();
     trk->color = 9;
+    trk->name = "RIDE ";
     for (int i = 0; i < 3; ++i) trk->points.push_back(testsupport::latlon_waypoint(s, "", 1, i));
     trk->points[0]->new_segment = true;
     trk->points[2]->new_segment = true;
@@ -86,9 +92,11 @@ TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
     ASSERT_EQ(r.result, 0) << r.err;
     ASSERT_EQ(r.store.route_list.size(), 1u);
     EXPECT_EQ(r.store.route_list[0]->number, 12);
+    EXPECT_EQ(r.store.route_list[0]->name, " OUT ");
     EXPECT_EQ(r.store.route_list[0]->color, 16);
     ASSERT_EQ(r.store.track_list.size(), 1u);
     const core::Track& t = *r.store.track_list[0];
+    EXPECT_EQ(t.name, "RIDE ");
     EXPECT_EQ(t.color, 9);
     ASSERT_EQ(t.points.size(), 3u);
     EXPECT_TRUE(t.points[0]->new_segment);
@@ -327,7 +335,7 @@ TEST(GpxReader, EverySymbolReadsBackAsWritten) {
 TEST(GpxReader, RoutePointsNamesAndTexts) {
     ReadResult r;
     read_text(r, document("<wpt lat=\"1\" lon=\"2\"><name>Start</name><cmt>first</cmt></wpt>\n"
-                          "<wpt lat=\"3\" lon=\"4\"><name>START</name></wpt>\n"
+                          "<wpt lat=\"3\" lon=\"4\"><name> START\n</name></wpt>\n"  // blanks around a name are no part of it
                           "<rte><name>Out and back</name>"
                           "<rtept lat=\"9\" lon=\"9\"><name>start</name></rtept>"
                           "<rtept lat=\"5\" lon=\"6\"><name>Turn \xE2\x82\xAC</name><cmt>caf\xC3\xA9 \xF0\x9F\x98\x80</cmt></rtept>"
@@ -353,6 +361,60 @@ TEST(GpxReader, RoutePointsNamesAndTexts) {
     EXPECT_EQ(route.points[2], start);
     EXPECT_EQ(route.points[1]->name, "TURN--");
     EXPECT_EQ(route.points[1]->comment, "CAF\xE9 ?");
+}
+
+// Route and track numbers: each header keeps its own where it is free;
+// one that is missing (below 0 in the store) or taken gets the next after
+// the highest, routes from 1 and tracks from 0, and the lowest free one
+// once the highest is the largest int. The file shows the numbers the
+// reader keeps.
+TEST(GpxReader, HeaderNumbersReadBackAsWritten) {
+    constexpr int top = 2147483647;
+    const struct {
+        const char* what;
+        std::vector<int> stored, routes, tracks;
+    } cases[] = {
+        {"the one track of a WP+ file", {-1}, {1}, {0}},
+        {"taken and missing", {5, 5, -1, 0}, {5, 6, 7, 0}, {5, 6, 7, 0}},
+        {"beyond the largest", {top, -1, 0, -1}, {top, 1, 0, 2}, {top, 0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        for (bool routes : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (routes ? " (routes)" : " (tracks)"));
+            core::Store s;
+            for (int n : c.stored) {
+                core::Route* h = routes ? s.new_route() : s.new_track();
+                h->number = n;
+                h->points = {testsupport::latlon_waypoint(s, routes ? "A" : "", 1, 1)};
+                (routes ? s.route_list : s.track_list).push_back(h);
+            }
+            const std::vector<int>& want = routes ? c.routes : c.tracks;
+            std::string text = gpxtest::write_text(s);
+            std::vector<int> shown;
+            for (std::size_t at = text.find("<number>"); at != std::string::npos; at = text.find("<number>", at + 1))
+                shown.push_back(std::stoi(text.substr(at + 8)));
+            EXPECT_EQ(shown, want);
+            ReadResult r;
+            read_text(r, text);
+            ASSERT_EQ(r.result, 0) << r.err;
+            std::vector<int> read;
+            for (const core::Route* h : routes ? r.store.route_list : r.store.track_list) read.push_back(h->number);
+            EXPECT_EQ(read, want);
+        }
+    }
+
+    // Files of other programs: tracks without numbers count from 0, a
+    // number given twice is kept once.
+    ReadResult r;
+    read_text(r, document("<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"
+                          "<trk><number>7</number><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"
+                          "<trk><number>7</number><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"
+                          "<trk><number>1</number><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"
+                          "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></trk>"));
+    ASSERT_EQ(r.result, 0) << r.err;
+    std::vector<int> read;
+    for (const core::Track* t : r.store.track_list) read.push_back(t->number);
+    EXPECT_EQ(read, (std::vector<int>{0, 7, 8, 1, 9}));
 }
 
 TEST(GpxReader, AFileOfManyChunks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 
 #include "download/record_fields.hpp"
@@ -233,6 +234,50 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     req.route_number = -1;
     formats::gpx::write_gpx(rep.rep, f.store, req);
     EXPECT_NE(dir.read("out.gpx").find("<rte>"), std::string::npos);
+}
+
+// A time xsd:dateTime's four-digit years cannot hold ends the run before a
+// byte is written, wherever the point stands; the first and last second
+// that fit are written.
+TEST(GpxWriter, TimeBeyondFourDigitsOfYearEndsTheRunAndWritesNothing) {
+    const struct {
+        std::int64_t time;
+        const char* text;  // empty: the run ends
+    } times[] = {
+        {-62135596800, "0001-01-01T00:00:00Z"},
+        {253402300799, "9999-12-31T23:59:59Z"},
+        {-62135596801, ""},
+        {253402300800, ""},
+        {-9223372036854775807 - 1, ""},
+    };
+    for (const auto& c : times) {
+        for (int where = 0; where < 3; ++where) {
+            SCOPED_TRACE(std::to_string(c.time) + " in list " + std::to_string(where));
+            FullStore f;
+            core::Waypoint* w = where == 0 ? f.bare : where == 1 ? f.store.route_list[0]->points[0]
+                                                                 : f.store.track_list[0]->points[1];
+            w->time = c.time;
+            if (*c.text) {
+                EXPECT_NE(write_text(f.store).find(std::string("<time>") + c.text + "</time>"), std::string::npos);
+                continue;
+            }
+            // To a file that exists, and to standard output.
+            testsupport::TempDir dir;
+            dir.write("out.gpx", "keep me");
+            for (bool to_file : {true, false}) {
+                formats::gpx::WriteRequest req;
+                if (to_file) req.file = dir.file("out.gpx");
+                req.ask = [](std::string_view) { return 1; };
+                testsupport::CapturedReporter rep;
+                testsupport::StdoutCapture out;
+                EXPECT_THROW(formats::gpx::write_gpx(rep.rep, f.store, req), core::FatalExit);
+                EXPECT_EQ(out.text(), "");
+                EXPECT_EQ(rep.text(), "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\a\n");
+            }
+            EXPECT_EQ(dir.read("out.gpx"), "keep me");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+        }
+    }
 }
 
 }  // namespace
