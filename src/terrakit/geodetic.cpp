@@ -20,7 +20,7 @@ real geodetic_root(real F, real p, real Z, real a, real e2) {
     for (int i = 0; i < 3; ++i) {
         real sb = el::sin(B), cb = el::cos(B);
         real W = el::sqrt(1 - e2 * sb * sb);
-        real tb = el::tan(B);
+        real tb = sb / cb;
         real g = F + a * e2 * sb / (W * p) - tb;
         real dg = a * e2 * cb / (p * W * W * W) - 1 / (cb * cb);
         if (dg == 0) break;

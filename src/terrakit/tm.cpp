@@ -31,11 +31,13 @@ const TmSeries& kruger(Context& ctx, const Datum& d) {
 // Σ c[j] sin(2j(x + iy)), j = 1..4, by Clenshaw's recurrence on the complex
 // argument: sin(2jζ) = sin 2jx cosh 2jy + i cos 2jx sinh 2jy, so the real
 // part is the series of the northing and the imaginary part that of the
-// easting, from one sine, cosine, sinh and cosh of the double angle in
-// place of sixteen. The coefficients are below 1e-3, so summing in long
-// double moves the result by about 1e-19 against the terms one by one.
+// easting, from one sine, cosine and exponential of the double angle in
+// place of sixteen functions. The coefficients are below 1e-3, so summing
+// in long double moves the result by about 1e-19 against the terms one by
+// one.
 void kruger_sum(const real c[5], real x, real y, real& re, real& im) {
-    const real s = el::sin(2 * x), co = el::cos(2 * x), sh = el::sinh(2 * y), ch = el::cosh(2 * y);
+    const real s = el::sin(2 * x), co = el::cos(2 * x);
+    const real ex = el::exp(2 * y), sh = (ex - 1 / ex) / 2, ch = (ex + 1 / ex) / 2;
     // w = 2 cos 2ζ = 2(cos 2x cosh 2y − i sin 2x sinh 2y)
     const real wr = 2 * co * ch, wi = -2 * s * sh;
     real b1r = 0, b1i = 0, b2r = 0, b2i = 0;  // b_{k+1}, b_{k+2}
