@@ -100,21 +100,21 @@ bool run_past(real& x, real t, real root, real margin, long& moves) {
     return true;
 }
 
-// The TM search's end in closed form, to the printed digits. Its first
-// step (ψ/10 from q0) always crosses the root; from there every run of
-// equal steps ends at the first point past the root on a lattice of its
-// step anchored at that point, and each lattice holds the next coarser
-// one, so the search ends on the point of the finest lattice next to the
-// root on the side the last run moves to. False where that may not be the
-// search's end: the root within `margin` of a lattice point (the sign of
-// f there is rounding), a last step that may end the search on the
-// |d − r| < eps check, a step size within rounding of the limit.
-bool tm_lattice(real& q, real psi, real root, real e2, real eps, real margin) {
-    real step = psi / 10;
-    const real q1 = q - step;
+// The end of a search in closed form, to the printed digits, from a point
+// x whose next step (x −= step) goes toward the root: every run of equal
+// steps ends at the first point past the root on a lattice of its step
+// anchored at x, and each lattice holds the next coarser one, so the
+// search ends on the point of the finest lattice next to the root on the
+// side the last run moves to. `slope` bounds |f'| from below. False where
+// that may not be the search's end: the root within `margin` of a lattice
+// point (the sign of f there is rounding), a last step that may end the
+// search on the |d − r| < eps check, a step size within rounding of the
+// limit.
+bool lattice_end(real& x, real step, real root, real slope, real eps, real margin) {
+    if (!(std::fabs(step) >= eps)) return true;  // no step left
     // Through the step sizes by multiplication: within 1e-18 of the
     // search's divisions, so only a size that close to the limit needs them.
-    int n = 1;
+    int n = 0;
     real next = step * -0.1L;
     while (std::fabs(next) >= eps) {
         step = next;
@@ -122,22 +122,28 @@ bool tm_lattice(real& q, real psi, real root, real e2, real eps, real margin) {
         if (++n > 40) return false;
     }
     if (std::fabs(std::fabs(next) - eps) <= 1e-15L * eps) return false;
-    if (n == 1) {
-        q = q1;
-        return true;
-    }
     const real s = std::fabs(step);
-    if (!(s * (1 - e2) * (1 - 1e-12L) > eps + 2 * margin)) return false;
-    const real u = (root - q1) / s;
+    if (!(s * slope * (1 - 1e-12L) > eps + 2 * margin)) return false;
+    const real u = (root - x) / s;
     if (!(std::fabs(u) < 1e15L)) return false;
     long m = static_cast<long>(static_cast<double>(u));
     if (static_cast<real>(m) > u) --m;
     if (static_cast<real>(m + 1) <= u) ++m;  // floor(u)
-    const real below = q1 + static_cast<real>(m) * s;
+    const real below = x + static_cast<real>(m) * s;
     if (!(root - below > margin) || !(below + s - root > margin)) return false;
-    // q -= step: a negative step moves up, past the root; a positive one
+    // x −= step: a negative step moves up, past the root; a positive one
     // down, to it.
-    q = step < 0 ? below + s : below;
+    x = step < 0 ? below + s : below;
+    return true;
+}
+
+// The TM search from q0 in closed form: its first step (ψ/10) always
+// crosses the root, as q0 lies between ψ and the root.
+bool tm_lattice(real& q, real psi, real root, real e2, real eps, real margin) {
+    const real step = psi / 10;
+    real x = q - step;
+    if (!lattice_end(x, step / -10, root, 1 - e2, eps, margin)) return false;
+    q = x;
     return true;
 }
 
@@ -256,8 +262,9 @@ real ch_latitude_search(Context& ctx, real S, real e, real B0, real eps) {
         // Sign +1 is the side above the root. The first step starts from
         // d = h(B0), not h(B), and is taken singly.
         long moves;
-        if (n > 1 && (sd > 0) == (step > 0) && (sd > 0 ? B > root + margin : B < root - margin) &&
-            std::fabs(step) * slope * (1 - 1e-12L) > eps + 2 * margin && run_past(B, -step, root, margin, moves)) {
+        const bool toward = n > 1 && (sd > 0) == (step > 0) && (sd > 0 ? B > root + margin : B < root - margin);
+        if (toward && lattice_end(B, step, root, slope, eps, margin)) return B;
+        if (toward && std::fabs(step) * slope * (1 - 1e-12L) > eps + 2 * margin && run_past(B, -step, root, margin, moves)) {
             n += moves - 1;
             step = step / -10;
             sd = -sd;

@@ -1,8 +1,7 @@
 // The fast forms of the three latitude searches against the plain searches
-// that evaluate their function at every step: over the area of every
-// shipped grid the Swiss search to the last bit, the TM and cartesian ones
-// to the same step; and the searches' guards. (That whole
-// conversions print alike is tests/app/printed_digits_test.cpp.)
+// that evaluate their function at every step: the same step, over the area
+// of every shipped grid; and the searches' guards. (That whole conversions
+// print alike is tests/app/printed_digits_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,22 +29,18 @@ struct Area {
     double lat0, lat1, lon0, lon1;
 };
 
-struct Differences {
-    int bits = 0;   // points whose results differ in any bit
-    int steps = 0;  // points whose searches ended on different steps
-};
-
 // WGS 84 points of a raster over `area`, into the grid (through its datum)
 // and back to latitude/longitude, once with the fast and once with the
-// stepwise searches. The fast TM search places its root on the steps in
-// closed form, within a few 1e-19 of the search's additions: its results
-// may differ in the last bit of a double, never by a step (1e-8 of
-// isometric latitude is more than 1e-9 of latitude).
-Differences differing_points(Tk& t, const Area& area, int rows, int cols) {
+// stepwise searches. Returns the number of points whose searches ended on
+// different steps. The fast searches place their roots on the steps in
+// closed form, within a few 1e-19 of the search's additions: the results
+// differ in the last bits, never by a step (a step of 1e-8 of isometric
+// latitude is more than 1e-9 of latitude).
+int differing_points(Tk& t, const Area& area, int rows, int cols) {
     const Datum* wgs = tk_find_datum(t.ctx, "WGS84");
     const Datum* dt = tk_find_datum(t.ctx, area.datum);
     const Grid* g = tk_find_grid(t.ctx, area.grid);
-    Differences diff;
+    int differ = 0;
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < cols; ++j) {
             Lbh p;
@@ -62,19 +57,16 @@ Differences differing_points(Tk& t, const Area& area, int rows, int cols) {
                 tk_grid_to_lbh(t.ctx, &n, &back[stepwise], dt, g);
             }
             t.ctx.stepwise_searches = false;
-            if (!same_bits(back[0].B, back[1].B) || !same_bits(back[0].L, back[1].L) ||
-                !same_bits(back[0].H, back[1].H))
-                ++diff.bits;
             if (!(std::fabs(back[0].B - back[1].B) < 1e-14L) || !same_bits(back[0].L, back[1].L) ||
                 !same_bits(back[0].H, back[1].H))
-                ++diff.steps;
+                ++differ;
         }
     }
-    return diff;
+    return differ;
 }
 
 // 10^5 points over each grid, with the program's limits of 1e-8 for the
-// projections. The Swiss search is still the stepwise one to the bit.
+// projections.
 TEST(InverseSearches, FastEqualsStepwiseOverEveryGrid) {
     const Area areas[] = {
         {"UTM", "WGS84", -80, 84, -180, 180},     // every zone, both hemispheres
@@ -85,11 +77,7 @@ TEST(InverseSearches, FastEqualsStepwiseOverEveryGrid) {
     };
     Tk t;
     t.use_real_databases();
-    for (const Area& a : areas) {
-        Differences d = differing_points(t, a, 317, 316);
-        EXPECT_EQ(d.steps, 0) << a.grid;
-        if (std::string(a.grid) == "LV03") EXPECT_EQ(d.bits, 0);
-    }
+    for (const Area& a : areas) EXPECT_EQ(differing_points(t, a, 317, 316), 0) << a.grid;
     EXPECT_EQ(t.messages(), "");
 }
 
@@ -99,8 +87,8 @@ TEST(InverseSearches, FastEqualsStepwiseWithFineLimits) {
     Tk t;
     t.use_real_databases();
     t.ctx.eps_tm = t.ctx.eps_ch = 1e-12L;
-    EXPECT_EQ(differing_points(t, {"UTM", "WGS84", -80, 84, -3, 3}, 100, 100).steps, 0);
-    EXPECT_EQ(differing_points(t, {"LV03", "CH1903", 45.7, 47.9, 5.9, 10.6}, 100, 100).bits, 0);
+    EXPECT_EQ(differing_points(t, {"UTM", "WGS84", -80, 84, -3, 3}, 100, 100), 0);
+    EXPECT_EQ(differing_points(t, {"LV03", "CH1903", 45.7, 47.9, 5.9, 10.6}, 100, 100), 0);
     EXPECT_EQ(t.messages(), "");
 }
 
