@@ -9,63 +9,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench_support.hpp"
 #include "formats/gpx/reader.hpp"
 #include "formats/gpx/writer.hpp"
 
 namespace {
 
-std::string temp_dir() {
-    static std::string dir = [] {
-        std::string d = "/tmp/gpx_bench_XXXXXX";
-        if (!mkdtemp(d.data())) std::abort();
-        return d;
-    }();
-    return dir;
-}
-
 // One track, one point a second, two segments per 10^4 points.
-std::unique_ptr<core::Store> track_store(long points) {
-    auto store = std::make_unique<core::Store>();
-    const core::Name wgs84 = store->names.intern("WGS84");
-    core::Track* t = store->new_track();
-    t->name = "ACTIVE LOG";
-    store->track_list.push_back(t);
-    for (long i = 0; i < points; ++i) {
-        core::Waypoint* p = store->new_waypoint();
-        p->lat = 46.0 + static_cast<double>(i) * 1.3e-6;
-        p->lon = 7.0 + static_cast<double>(i) * 0.7e-6;
-        p->alt = 500.0 + static_cast<double>(i % 1000) * 0.37;
-        p->time = 1700000000 + i;
-        p->datum = wgs84;
-        p->coord_kind = core::COORD_LATLON;
-        p->new_segment = i % 5000 == 0;
-        t->points.push_back(p);
-    }
-    return store;
-}
+std::unique_ptr<core::Store> track_store(long points) { return bench::track_store(points, 5000); }
 
 std::unique_ptr<core::Store> waypoint_store(long count) {
-    auto store = std::make_unique<core::Store>();
-    const core::Name wgs84 = store->names.intern("WGS84");
-    for (long i = 0; i < count; ++i) {
-        core::Waypoint* w = store->new_waypoint();
-        char name[32];
-        std::snprintf(name, sizeof name, "WP%06ld", i);
-        w->name = name;
-        w->comment = "WAYPOINT COMMENT";
-        w->lat = 46.0 + static_cast<double>(i) * 1.3e-5;
-        w->lon = 7.0 + static_cast<double>(i) * 0.7e-5;
-        w->alt = 1234.5;
-        w->time = 1700000000 + i * 60;
-        w->symbol = static_cast<int>(i % 38);
-        w->display = static_cast<std::uint8_t>(1 + i % 3);
-        w->datum = wgs84;
-        w->coord_kind = core::COORD_LATLON;
+    auto store = bench::waypoint_store(count, "WAYPOINT COMMENT");
+    long i = 0;
+    for (core::Waypoint* w : store->waypoint_list) {
+        w->display = static_cast<std::uint8_t>(1 + i++ % 3);
         core::WaypointExtra& x = w->extra();
         x.proximity = 50;
         x.temperature = 12.5;
@@ -73,7 +34,6 @@ std::unique_ptr<core::Store> waypoint_store(long count) {
         x.category = 1;
         x.city = "ZERMATT";
         x.country = "CH";
-        store->waypoint_list.push_back(w);
     }
     return store;
 }
@@ -103,7 +63,7 @@ const std::string& input(const char* kind, long n) {
     std::string key = std::string(kind) + std::to_string(n);
     auto it = made.find(key);
     if (it != made.end()) return it->second;
-    std::string path = temp_dir() + "/" + key + ".gpx";
+    std::string path = bench::scratch_dir() + "/" + key + ".gpx";
     write(*(std::strcmp(kind, "track") == 0 ? track_store(n) : waypoint_store(n)), path);
     return made[key] = path;
 }
@@ -112,7 +72,7 @@ const std::string& input(const char* kind, long n) {
 void run(benchmark::State& state, const char* kind) {
     long n = state.range(0);
     const std::string& in = input(kind, n);
-    std::string out = temp_dir() + "/out.gpx";
+    std::string out = bench::scratch_dir() + "/out.gpx";
     for (auto _ : state) {
         core::Store store;
         if (!read(store, in)) state.SkipWithError("read failed");
@@ -173,7 +133,7 @@ BENCHMARK(BM_TrackExpatAlone)->Arg(1000000)->Unit(benchmark::kMillisecond);
 void BM_TrackWrite(benchmark::State& state) {
     long n = state.range(0);
     auto store = track_store(n);
-    std::string out = temp_dir() + "/out.gpx";
+    std::string out = bench::scratch_dir() + "/out.gpx";
     for (auto _ : state) write(*store, out);
     state.counters["us_per_record"] = benchmark::Counter(
         static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -186,23 +146,11 @@ BENCHMARK(BM_WaypointsWithExtensionsGpxToGpx)->Arg(100000)->Unit(benchmark::kMil
 void BM_WaypointsExpatAlone(benchmark::State& state) { expat_alone(state, "waypoints"); }
 BENCHMARK(BM_WaypointsExpatAlone)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-long status_kb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    return 0;
-}
-
 // Peak resident growth of reading one track file into a store.
 int memory(long points) {
     // The file is written as text: a store made here would leave its pages
     // in the peak before the reading starts.
-    std::string path = temp_dir() + "/memory.gpx";
+    std::string path = bench::scratch_dir() + "/memory.gpx";
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return 1;
     std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -216,12 +164,11 @@ int memory(long points) {
                      i % 60);
     std::fputs("</trkseg></trk>\n</gpx>\n", f);
     std::fclose(f);
-    long before = status_kb("VmHWM:");
+    long before = bench::peak_resident_kb();
     core::Store store;
     bool ok = read(store, path);
-    long after = status_kb("VmHWM:");
+    long after = bench::peak_resident_kb();
     unlink(path.c_str());
-    rmdir(temp_dir().c_str());
     std::size_t got = store.track_list.empty() ? 0 : store.track_list[0]->points.size();
     std::printf("read: %s, track points: %zu\n", ok ? "ok" : "failed", got);
     std::printf("peak resident growth: %ld kB, %.1f bytes per point\n", after - before,
@@ -236,6 +183,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::string cleanup = "rm -rf " + temp_dir();
-    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+    return 0;
 }

@@ -5,26 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "bench_support.hpp"
 #include "formats/ozi/reader.hpp"
-
-namespace {
-
-long status_kb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     long points = argc > 1 ? std::atol(argv[1]) : 1000000;
@@ -41,14 +25,14 @@ int main(int argc, char** argv) {
                      7.0 + i * 0.7e-6, i == 0, 1640.4 + i % 1000, 45244.9258102 + i / 86400.0);
     std::fclose(f);
 
-    long before = status_kb("VmHWM:");
+    long before = bench::peak_resident_kb();
     core::Store store;
     core::NameLimits limits;
     core::Reporter rep(stderr);
     std::FILE* in = std::fopen(path, "r");
     int result = formats::ozi::read_ozi({rep, store, limits, in, path});
     std::fclose(in);
-    long after = status_kb("VmHWM:");
+    long after = bench::peak_resident_kb();
     unlink(path);
 
     std::size_t read = store.track_list.empty() ? 0 : store.track_list[0]->points.size();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "../formats/gpx/gpx_test_support.hpp"
 #include "process.hpp"
@@ -48,19 +49,40 @@ struct Gpx : ::testing::Test {
     }
 };
 
+// The header's second line of a converted native file is the time of its
+// run, in UTC as asctime writes it: each file's line is held to the seconds
+// its own run spanned (two runs may fall into different seconds, the more
+// so under load), the rest of the files to each other byte for byte.
+std::string without_run_time(const std::string& text, std::time_t before, std::time_t after) {
+    std::size_t second = text.find('\n');
+    std::size_t third = second == std::string::npos ? second : text.find('\n', second + 1);
+    if (third == std::string::npos) {
+        ADD_FAILURE() << "no header time line in\n" << text;
+        return text;
+    }
+    std::string line = text.substr(second + 1, third - second);
+    bool in_run = false;
+    for (std::time_t t = before; t <= after && !in_run; ++t) {
+        std::tm tm{};
+        char buf[64];
+        in_run = gmtime_r(&t, &tm) && asctime_r(&tm, buf) && line == std::string(";") + buf;
+    }
+    EXPECT_TRUE(in_run) << "\"" << line << "\" is no time from " << before << " to " << after;
+    return text.substr(0, second + 1) + text.substr(third + 1);
+}
+
 TEST_F(Gpx, NativeThroughGpxAndBack) {
-    velmor({"-c", "in.txt", "-f", "direct.txt"});
+    auto convert_to_native = [&](const std::string& in, const std::string& out) {
+        std::time_t before = std::time(nullptr);
+        velmor({"-c", in, "-f", out});
+        std::time_t after = std::time(nullptr);
+        return without_run_time(dir.read(out), before, after);
+    };
+    std::string direct = convert_to_native("in.txt", "direct.txt");
     velmor({"-c", "in.txt", "-e", "-f", "trip"});
     std::string gpx = dir.read("trip.gpx");
     EXPECT_SCHEMA_VALID(gpx);
-    velmor({"-c", "trip.gpx", "-f", "back.txt"});
-    // The header's second line is the time of the conversion.
-    auto body = [](const std::string& text) {
-        std::size_t second = text.find('\n');
-        std::size_t third = second == std::string::npos ? second : text.find('\n', second + 1);
-        return third == std::string::npos ? text : text.substr(0, second) + text.substr(third);
-    };
-    EXPECT_EQ(body(dir.read("back.txt")), body(dir.read("direct.txt")));
+    EXPECT_EQ(convert_to_native("trip.gpx", "back.txt"), direct);
 
     // With a selection too, and to standard output without -f.
     auto sel = velmor({"-c", "trip.gpx", "-w", "-e"});
