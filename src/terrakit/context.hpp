@@ -80,6 +80,18 @@ struct TmSeries {
     real beta[5] = {};    // inverse, 1..4
 };
 
+// The zone a zone text named last, so that a run of points in one zone
+// does not search the grid's zones for each (UTM has sixty, and a banded
+// text is looked for twice). Keyed by the grid and its zone list.
+struct ZoneLookup {
+    const Grid* grid = nullptr;
+    const Zone* zones = nullptr;
+    std::size_t count = 0;
+    std::string text;
+    const Zone* zone = nullptr;
+    int band = -1;
+};
+
 struct Context {
     std::string progname = "terrakit";
     real eps_xyz = 1e-12L;  // cartesian-to-geodetic latitude search
@@ -92,6 +104,7 @@ struct Context {
     // which must give the same printed digits.
     bool direct_series = false;
     TmSeries tm_series;
+    ZoneLookup last_zone;
 
     std::FILE* err = stderr;  // messages, and stray database characters
     // Called after a fatal report with the exit status; must not return.

@@ -70,6 +70,17 @@ const Zone* find_zone(const Grid& g, std::string_view text, int& band) {
     return nullptr;
 }
 
+const Zone* find_zone(Context& ctx, const Grid& g, std::string_view text, int& band) {
+    ZoneLookup& c = ctx.last_zone;
+    if (c.grid == &g && c.zones == g.zones.data() && c.count == g.zones.size() && c.text == text) {
+        band = c.band;
+        return c.zone;
+    }
+    const Zone* z = find_zone(g, text, band);
+    if (z) c = ZoneLookup{&g, g.zones.data(), g.zones.size(), std::string(text), z, band};
+    return z;
+}
+
 Neh* project(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g, const Zone& z) {
     // The source copy with the longitude relative to the zone origin.
     Lbh rel;
@@ -132,7 +143,7 @@ Neh* tk_lbh_to_grid_zone(Context& ctx, const Lbh* source, Neh* target, const Dat
 Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* d, const Grid* g) {
     if (!source || !d || !g) return nullptr;
     int band;
-    const Zone* z = find_zone(*g, source->zone, band);
+    const Zone* z = find_zone(ctx, *g, source->zone, band);
     if (!z) tk_fatal(ctx, TK_MSG_TEXT, "invalid grid zone");
     Neh copy = *source;
     if (z->T2D) tk_t2d_invert(ctx, z->T2D, source, &copy);
