@@ -35,6 +35,12 @@ void put_number(std::string& out, double v) {
     out.append(buf, r.ptr);
 }
 
+// A value for a message, in the fewest digits that name it.
+std::string shortest(double v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 // A value in thousand-millionths written as "[-]d.ddddddddd".
 void put_scaled(std::string& out, std::int64_t k) {
     if (k < 0) {
@@ -87,13 +93,11 @@ struct Bounds {
     bool empty() const { return min_lat > max_lat; }
 };
 
-// Latitudes beyond the poles are cut; longitudes come into [-180, 180),
-// the range the schema allows (180 is the same meridian as -180, and the
-// receiver's semicircles treat it so).
-double schema_lat(double lat) { return lat > 90 ? 90 : lat < -90 ? -90 : lat; }
+// Longitudes come into [-180, 180), the range the schema allows (180 is
+// the same meridian as -180, and the receiver's semicircles treat it so).
+// Latitudes need nothing: run() refuses any beyond the poles.
 double schema_lon(double lon) {
     if (lon >= -180 && lon < 180) return lon;
-    if (!std::isfinite(lon)) return 0;
     double r = std::fmod(lon + 180, 360);
     if (r < 0) r += 360;
     return r - 180;
@@ -157,11 +161,11 @@ void Writer::header(const Bounds& b) {
     if (have_time) wrapped(out_, "time", [&] { out_ += time; });
     if (!b.empty()) {
         out_ += "<bounds minlat=\"";
-        put_coordinate(out_, schema_lat(b.min_lat), 90);
+        put_coordinate(out_, b.min_lat, 90);
         out_ += "\" minlon=\"";
         put_coordinate(out_, schema_lon(b.min_lon), 180);
         out_ += "\" maxlat=\"";
-        put_coordinate(out_, schema_lat(b.max_lat), 90);
+        put_coordinate(out_, b.max_lat, 90);
         out_ += "\" maxlon=\"";
         put_coordinate(out_, schema_lon(b.max_lon), 180);
         out_ += "\"/>";
@@ -174,7 +178,7 @@ void Writer::position(std::string_view tag, const core::Waypoint& w) {
     out_ += '<';
     out_ += tag;
     out_ += " lat=\"";
-    put_coordinate(out_, schema_lat(w.lat), 90);
+    put_coordinate(out_, w.lat, 90);
     out_ += "\" lon=\"";
     put_coordinate(out_, schema_lon(w.lon), 180);
     out_ += "\">";
@@ -338,12 +342,14 @@ void Writer::run() {
         }
         if (req_.track_name && tracks.empty()) rep_.report(false, core::MSG_NO_TRACK, *req_.track_name);
     }
-    // Every time is checked before a byte is written: a time GPX cannot
-    // hold ends the run instead of a point that silently lost it.
+    // Every point is checked before a byte is written: a position or time
+    // GPX cannot hold ends the run instead of a point silently changed.
     Bounds b;
     auto add = [&](const core::Waypoint& w) {
-        b.add(w);
+        if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
+        if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
         if (w.time != 0 && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, "time beyond the years 0001 to 9999");
+        b.add(w);
     };
     for (const core::Waypoint* w : waypoints) add(*w);
     for (const core::Route* r : routes)

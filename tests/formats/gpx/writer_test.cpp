@@ -3,8 +3,10 @@
 // receiver's semicircles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "download/record_fields.hpp"
@@ -127,7 +129,7 @@ TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
     // Values at the edges of the schema's types: the poles, the date line
     // from both sides, control characters, every display colour and mode.
     core::Store s;
-    const double edges[][2] = {{90, 180}, {-90, -180}, {0, 179.9999999999}, {91, 181}, {-0.0, -0.0}};
+    const double edges[][2] = {{90, 180}, {-90, -180}, {0, 179.9999999999}, {0, 181}, {-0.0, -0.0}};
     for (auto [lat, lon] : edges) s.waypoint_list.push_back(testsupport::latlon_waypoint(s, "EDGE", lat, lon));
     s.waypoint_list[0]->comment = "tab\tbell\a cr\r \xFF";
     for (int d = 0; d <= 3; ++d) {
@@ -236,29 +238,41 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     EXPECT_NE(dir.read("out.gpx").find("<rte>"), std::string::npos);
 }
 
-// A time xsd:dateTime's four-digit years cannot hold ends the run before a
-// byte is written, wherever the point stands; the first and last second
-// that fit are written.
-TEST(GpxWriter, TimeBeyondFourDigitsOfYearEndsTheRunAndWritesNothing) {
+// A value GPX cannot hold as it is ends the run before a byte is written,
+// wherever the point stands: a time beyond xsd:dateTime's four-digit years,
+// a latitude beyond a pole, a longitude that is no number. The first and
+// last second that fit are written, and a longitude beyond 180 degrees as
+// its meridian.
+TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
+    using Set = std::function<void(core::Waypoint&)>;
     const struct {
-        std::int64_t time;
-        const char* text;  // empty: the run ends
-    } times[] = {
-        {-62135596800, "0001-01-01T00:00:00Z"},
-        {253402300799, "9999-12-31T23:59:59Z"},
-        {-62135596801, ""},
-        {253402300800, ""},
-        {-9223372036854775807 - 1, ""},
+        const char* what;
+        Set set;
+        const char* result;  // a fragment of the file, or the message that ends the run
+        bool written;
+    } cases[] = {
+        {"first second", [](core::Waypoint& w) { w.time = -62135596800; }, "<time>0001-01-01T00:00:00Z</time>", true},
+        {"last second", [](core::Waypoint& w) { w.time = 253402300799; }, "<time>9999-12-31T23:59:59Z</time>", true},
+        {"before the year 1", [](core::Waypoint& w) { w.time = -62135596801; }, "time beyond the years 0001 to 9999", false},
+        {"the year 10000", [](core::Waypoint& w) { w.time = 253402300800; }, "time beyond the years 0001 to 9999", false},
+        {"the earliest time", [](core::Waypoint& w) { w.time = -9223372036854775807 - 1; },
+         "time beyond the years 0001 to 9999", false},
+        {"a pole", [](core::Waypoint& w) { w.lat = -90; }, "lat=\"-90.000000000\"", true},
+        {"beyond the north pole", [](core::Waypoint& w) { w.lat = 90.5; }, "latitude 90.5 beyond 90 degrees", false},
+        {"beyond the south pole", [](core::Waypoint& w) { w.lat = -1e300; }, "latitude -1e+300 beyond 90 degrees", false},
+        {"no latitude", [](core::Waypoint& w) { w.lat = std::nan(""); }, "latitude nan beyond 90 degrees", false},
+        {"longitude beyond 180", [](core::Waypoint& w) { w.lon = 541; }, "lon=\"-179.000000000\"", true},
+        {"no longitude", [](core::Waypoint& w) { w.lon = -INFINITY; }, "longitude -inf is not finite", false},
     };
-    for (const auto& c : times) {
+    for (const auto& c : cases) {
         for (int where = 0; where < 3; ++where) {
-            SCOPED_TRACE(std::to_string(c.time) + " in list " + std::to_string(where));
+            SCOPED_TRACE(std::string(c.what) + " in list " + std::to_string(where));
             FullStore f;
-            core::Waypoint* w = where == 0 ? f.bare : where == 1 ? f.store.route_list[0]->points[0]
-                                                                 : f.store.track_list[0]->points[1];
-            w->time = c.time;
-            if (*c.text) {
-                EXPECT_NE(write_text(f.store).find(std::string("<time>") + c.text + "</time>"), std::string::npos);
+            c.set(where == 0 ? *f.bare : where == 1 ? *f.store.route_list[0]->points[0] : *f.store.track_list[0]->points[1]);
+            if (c.written) {
+                std::string text = write_text(f.store);
+                EXPECT_NE(text.find(c.result), std::string::npos) << text;
+                EXPECT_SCHEMA_VALID(text);
                 continue;
             }
             // To a file that exists, and to standard output.
@@ -272,7 +286,7 @@ TEST(GpxWriter, TimeBeyondFourDigitsOfYearEndsTheRunAndWritesNothing) {
                 testsupport::StdoutCapture out;
                 EXPECT_THROW(formats::gpx::write_gpx(rep.rep, f.store, req), core::FatalExit);
                 EXPECT_EQ(out.text(), "");
-                EXPECT_EQ(rep.text(), "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\a\n");
+                EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\a\n");
             }
             EXPECT_EQ(dir.read("out.gpx"), "keep me");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
