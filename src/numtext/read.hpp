@@ -48,6 +48,31 @@ inline long magnitude(std::string_view s) {
     return lead + e;
 }
 
+// "ddd" or "ddd.ddd" with at most 15 digits in all, as files mostly hold
+// coordinates: the digits as an integer below 2^53 and the power of ten
+// are exact doubles, so their quotient is the correctly rounded value, the
+// one from_chars gives. False for any other text.
+inline bool short_decimal(std::string_view s, double& out) {
+    static constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (s.empty() || s.size() > 16) return false;
+    long long m = 0;
+    int digits = 0, fraction = -1;  // fraction digits, -1 before the point
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            m = m * 10 + (c - '0');
+            ++digits;
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0 && digits > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits > 15 || fraction == 0) return false;
+    out = static_cast<double>(m) / pow10[fraction < 0 ? 0 : fraction];
+    return true;
+}
+
 }  // namespace detail
 
 // A decimal number filling the whole of `s`: optional sign, digits with an
@@ -59,6 +84,10 @@ inline Status read_decimal(std::string_view s, double& out) {
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
     if (s.empty() || s[0] == '+' || s[0] == '-') return Status::malformed;
     double v = 0;
+    if (detail::short_decimal(s, v)) {
+        out = negative ? -v : v;
+        return Status::ok;
+    }
     auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (r.ptr != s.data() + s.size() && r.ec != std::errc::result_out_of_range) return Status::malformed;
     if (r.ec == std::errc::invalid_argument) return Status::malformed;

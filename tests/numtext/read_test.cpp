@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -52,6 +56,34 @@ TEST(ReadDecimal, ValuesAndRefusals) {
     double z = 1;
     ASSERT_EQ(numtext::read_decimal("-1e-400", z), Status::ok);
     EXPECT_TRUE(z == 0 && std::signbit(z));
+}
+
+// Short decimals take a quicker way than from_chars; they must read as the
+// very same double: up to 16 digits (the quick way takes up to 15), the
+// point anywhere, leading and trailing zeros.
+TEST(ReadDecimal, ShortTextsReadAsFromChars) {
+    std::uint64_t x = 88172645463325252ull;
+    int differ = 0, cases = 0;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const int len = 1 + static_cast<int>(x % 16);
+        std::string t;
+        for (int k = 0; k < len; ++k) t += static_cast<char>('0' + (x >> (4 + 3 * k)) % 10);
+        if (i % 3 == 0) t[0] = '0';
+        const std::size_t point = (x >> 40) % (t.size() + 1);
+        if (point > 0 && point < t.size()) t.insert(point, ".");
+        if (i % 5 == 0) t = "-" + t;
+        double fast = 0, reference = 0;
+        ASSERT_EQ(numtext::read_decimal(t, fast), Status::ok) << t;
+        std::string_view body = t[0] == '-' ? std::string_view(t).substr(1) : std::string_view(t);
+        std::from_chars(body.data(), body.data() + body.size(), reference);
+        if (t[0] == '-') reference = -reference;
+        ++cases;
+        if (std::memcmp(&fast, &reference, sizeof fast) != 0) ++differ;
+    }
+    EXPECT_EQ(differ, 0) << "of " << cases;
 }
 
 TEST(ReadInteger, RangeOfTheTarget) {

@@ -218,7 +218,8 @@ bool Scanner::time_at(std::size_t year_digits) {
 }
 
 Token Scanner::number_or_time() {
-    if (is_digit(peek(0))) {
+    // A time has its first colon third; most numbers are no time.
+    if (is_digit(peek(0)) && peek(2) == ':') {
         if (time_at(4)) return take(Token::E_TIME, 19);
         if (time_at(2)) return take(Token::E_TIME, 17);
     }
