@@ -1,14 +1,16 @@
 // The latitude searches of the TM and Swiss inverse projections.
 //
 // Each walks from a start with decimal steps that turn round and shrink
-// when the sign of its function changes, and stops at a limit; where it
-// stops is the answer, to the last bit. The fast forms find the root by
-// Newton's method first and then take every run of equal steps in one go
-// by comparison with it, evaluating the function only where a step comes
-// so close to the root that its rounding could decide. The step-by-step
-// forms are the plain searches (for figures where the fast forms' error
-// bounds do not hold, and for tests). All stop with a fatal error on a
-// value that is not finite or after SEARCH_STEP_CAP steps.
+// when the sign of its function changes, and stops at a limit; the step
+// where it stops is the answer. The fast forms find the root by Newton's
+// method first and place it on the finest step in closed form, within a
+// few units of the last bit of the walk's additions (never a printed
+// digit); where the root lies within rounding of a step they take the
+// runs of equal steps by comparison with it, evaluating the function only
+// where a step comes that close. The step-by-step forms are the plain
+// searches (for figures where the fast forms' error bounds do not hold,
+// and for tests). All stop with a fatal error on a value that is not
+// finite or after SEARCH_STEP_CAP steps.
 #pragma once
 
 #include "terrakit/context.hpp"
