@@ -4,8 +4,8 @@
 // when the sign of its function changes, and stops at a limit; the step
 // where it stops is the answer. The fast forms find the root by Newton's
 // method first and place it on the finest step in closed form, within a
-// few units of the last bit of the walk's additions (never a printed
-// digit); where the root lies within rounding of a step they take the
+// few units of the last bit of the walk's additions (below what a file
+// shows); where the root lies within rounding of a step they take the
 // runs of equal steps by comparison with it, evaluating the function only
 // where a step comes that close. The step-by-step forms are the plain
 // searches (for figures where the fast forms' error bounds do not hold,
