@@ -254,6 +254,27 @@ real ch_latitude_search(Context& ctx, real S, real e, real B0, real eps) {
     if (!std::isfinite(root)) return ch_latitude_search_stepwise(ctx, S, e, B0, eps);
     const real margin = 1e-14L * (1 + std::fabs(root));
     const real slope = 1 - e2 / (1 - e2);
+    // The first step decided from the root as well, where it can be: h at
+    // B − step has the sign of its distance to the root, and |h| lies
+    // between slope and 1 times that distance.
+    if (std::isfinite(d)) {
+        const real B1 = B - step;
+        const real dist = B1 - root;
+        const real lo = slope * std::fabs(dist) - margin, hi = std::fabs(dist) + margin;
+        const int s1 = dist > 0 ? 1 : -1;
+        real next = 0;  // the step after it; 0: undecided
+        if (std::fabs(dist) > margin) {
+            if (s1 != sign(d)) {
+                if (lo > eps) next = step / -10;
+            } else if (lo > std::fabs(d) + eps) {
+                next = -0.9995L * step;
+            } else if (hi < std::fabs(d) - eps) {
+                next = step;
+            }
+        }
+        real end = B1;
+        if (next != 0 && (s1 > 0) == (next > 0) && lattice_end(end, next, root, slope, eps, margin)) return end;
+    }
     bool d_known = true;
     int sd = sign(d);
     long n = 0;
