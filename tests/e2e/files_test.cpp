@@ -152,7 +152,9 @@ TEST(Preprocessor, CommandOnlyFromAFileNoOneElseCanWrite) {
         install_cpp(dir);
         dir.write("velmor.cfg", "cpp: \"cpp\";\ndec_deg;\n");
         chmod(dir.file("velmor.cfg").c_str(), c.mode);
-        if (c.foreign_owner) ASSERT_EQ(chown(dir.file("velmor.cfg").c_str(), 65534, 65534), 0);
+        if (c.foreign_owner) {
+            ASSERT_EQ(chown(dir.file("velmor.cfg").c_str(), 65534, 65534), 0);
+        }
         dir.write("in.txt", one_waypoint);
         auto r = run_velmor_in(dir, {"-c", "in.txt"});
         EXPECT_EQ(r.status, 0) << c.what << r.err;
@@ -213,7 +215,9 @@ TEST(OutputLink, ReplacesTheFileItPointsTo) {
         if (c.exists) {
             dir.write("data/real.txt", "old\n");
             chmod(dir.file("data/real.txt").c_str(), 0640);
-            if (geteuid() == 0) ASSERT_EQ(chown(dir.file("data/real.txt").c_str(), 65534, 65534), 0);
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(dir.file("data/real.txt").c_str(), 65534, 65534), 0);
+            }
         }
         dir.write("in.txt", one_waypoint);
         RunOptions o;
@@ -230,7 +234,9 @@ TEST(OutputLink, ReplacesTheFileItPointsTo) {
         ASSERT_EQ(stat(dir.file("data/real.txt").c_str(), &st), 0);
         if (c.exists) {
             EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what;
-            if (geteuid() == 0) EXPECT_EQ(st.st_uid, 65534u) << c.what;
+            if (geteuid() == 0) {
+                EXPECT_EQ(st.st_uid, 65534u) << c.what;
+            }
         }
     }
 }

@@ -52,7 +52,7 @@ std::string many_waypoints_profile(int n) {
          "on command 7\n  packet 27 "
       << hex_le(static_cast<std::uint64_t>(n), 2) << "\n";
     for (int i = 1; i <= n; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "W%03d", i);
         auto lat = static_cast<std::uint32_t>(static_cast<std::int32_t>(46.0 * 11930464.7111 + i * 1000));
         auto lon = static_cast<std::uint32_t>(static_cast<std::int32_t>(7.0 * 11930464.7111 - i * 1000));
@@ -84,7 +84,9 @@ TEST(TransferFaults, CorruptedPacketIsResentAndTheFileIsComplete) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         files[corrupt] = dir.read("out.txt");
-        if (corrupt) EXPECT_NE(sim.events().find("bad checksum"), std::string::npos) << sim.events();
+        if (corrupt) {
+            EXPECT_NE(sim.events().find("bad checksum"), std::string::npos) << sim.events();
+        }
     }
     EXPECT_NE(files[0].find(";number of waypoints:   500\n"), std::string::npos);
     EXPECT_NE(files[0].find("  W500 \"POINT 500\""), std::string::npos);

@@ -195,7 +195,9 @@ TEST(LocalTime, RoundTripAcrossEveryOffsetChange) {
             for (std::int64_t t = hi - 5 * 3600; t < hi + 5 * 3600; t += 7 * 60 + 1) times.push_back(t);
             for (std::int64_t t = hi - 2; t <= hi + 2; ++t) times.push_back(t);
         }
-        if (std::string(tz) != "UTC") EXPECT_GT(changes, 0);
+        if (std::string(tz) != "UTC") {
+            EXPECT_GT(changes, 0);
+        }
         for (std::int64_t t = 0; t < 3; ++t) times.push_back(1593604800 + t * 40000);  // for UTC
 
         core::Store s;
