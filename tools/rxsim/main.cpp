@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.hpp"
 #include "device_model.hpp"
 #include "profile.hpp"
 
@@ -427,13 +428,7 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "rxsim: %s needs a value\n%s", a.c_str(), usage);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
+        auto value = [&] { return rxsim::option_value(argc, argv, i, "rxsim", usage); };
         bool ok = true;
         if (a == "--pace") o.pace = true;
         else if (a == "--silent") o.silent = true;
