@@ -2,25 +2,13 @@
 
 #include <unistd.h>
 
-#include <stdexcept>
-
 namespace testsupport {
-
-namespace {
-
-std::vector<std::string> rxsim_args(const TempDir& dir, const std::string& profile,
-                                    const std::vector<std::string>& args) {
-    std::vector<std::string> a = {RXSIM_BINARY, "-v", "--record", dir.file("received.txt")};
-    a.insert(a.end(), args.begin(), args.end());
-    a.push_back(profile[0] == '/' ? profile : source_dir() + "/tools/rxsim/profiles/" + profile);
-    return a;
-}
-
-}  // namespace
 
 // The first line is the device path.
 RxSim::RxSim(const TempDir& dir, const std::string& profile, const std::vector<std::string>& args)
-    : dir_(dir), child_(rxsim_args(dir, profile, args), dir.file("rxsim.log")), device_(child_.first_line()) {
+    : dir_(dir),
+      child_(simulator_argv(RXSIM_BINARY, dir.file("received.txt"), profile, args), dir.file("rxsim.log")),
+      device_(child_.first_line()) {
     dir.write("velmor.cfg", "port: \"" + device_ + "\";\n");
 }
 
@@ -34,11 +22,7 @@ void RxSim::wait_for_close() const {
 
 std::string RxSim::received() const {
     wait_for_close();
-    try {
-        return dir_.read("received.txt");
-    } catch (const std::exception&) {
-        return "";
-    }
+    return dir_.read_or_empty("received.txt");
 }
 
 RunResult run_velmor_in(const TempDir& dir, const std::vector<std::string>& args, RunOptions opts) {

@@ -186,6 +186,14 @@ std::string stty_settings(const std::string& path) {
 std::string velmor_binary() { return VELMOR_BINARY; }
 std::string source_dir() { return VELMOR_SOURCE_DIR; }
 
+std::vector<std::string> simulator_argv(const std::string& binary, const std::string& record,
+                                        const std::string& profile, const std::vector<std::string>& args) {
+    std::vector<std::string> a = {binary, "-v", "--record", record};
+    a.insert(a.end(), args.begin(), args.end());
+    a.push_back(profile[0] == '/' ? profile : source_dir() + "/tools/rxsim/profiles/" + profile);
+    return a;
+}
+
 void copy_source_databases(const TempDir& dir) {
     for (const char* db : {"ell.cfg", "datum.cfg", "grid.cfg"}) dir.write(db, read_file(source_dir() + "/data/" + db));
 }
@@ -212,6 +220,14 @@ TempDir::~TempDir() {
 
 void TempDir::write(const std::string& name, const std::string& content) const { write_file(file(name), content); }
 std::string TempDir::read(const std::string& name) const { return read_file(file(name)); }
+
+std::string TempDir::read_or_empty(const std::string& name) const {
+    try {
+        return read(name);
+    } catch (const std::exception&) {
+        return "";
+    }
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -88,6 +88,13 @@ private:
     std::string first_line_;
 };
 
+// The command line of a simulator of this build (rxsim, usbsim): it logs
+// its events (-v) and records the packets it receives in `record`; `args`
+// come before the profile, which is a file name in tools/rxsim/profiles or
+// an absolute path.
+std::vector<std::string> simulator_argv(const std::string& binary, const std::string& record,
+                                        const std::string& profile, const std::vector<std::string>& args);
+
 // The velmor binary of this build.
 RunResult run_velmor(const std::vector<std::string>& args, const RunOptions& opts = {});
 std::string velmor_binary();
@@ -103,6 +110,8 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     void write(const std::string& name, const std::string& content) const;
     std::string read(const std::string& name) const;
+    // The file's contents, or nothing where it is not there (yet).
+    std::string read_or_empty(const std::string& name) const;
 
 private:
     std::string path_;

@@ -12,23 +12,12 @@ bool umockdev_preloaded() {
     return p && std::strstr(p, "libumockdev-preload");
 }
 
-namespace {
-
-std::vector<std::string> usbsim_args(const TempDir& dir, const std::string& profile,
-                                     const std::vector<std::string>& args) {
-    std::vector<std::string> a = {USBSIM_BINARY, "-v", "--record", dir.file("usb_received.txt")};
-    a.insert(a.end(), args.begin(), args.end());
-    a.push_back(profile[0] == '/' ? profile : source_dir() + "/tools/rxsim/profiles/" + profile);
-    return a;
-}
-
-}  // namespace
-
 // The simulator builds the test bed; it does not live in one. The first
 // line is the test bed's directory.
 UsbSim::UsbSim(const TempDir& dir, const std::string& profile, const std::vector<std::string>& args)
     : dir_(dir),
-      child_(usbsim_args(dir, profile, args), dir.file("usbsim.log"), {"LD_PRELOAD", "UMOCKDEV_DIR"}),
+      child_(simulator_argv(USBSIM_BINARY, dir.file("usb_received.txt"), profile, args), dir.file("usbsim.log"),
+             {"LD_PRELOAD", "UMOCKDEV_DIR"}),
       root_(child_.first_line()) {}
 
 UsbSim::~UsbSim() = default;
@@ -56,11 +45,7 @@ void UsbSim::wait_for_close() const {
 
 std::string UsbSim::received() const {
     wait_for_close();
-    try {
-        return dir_.read("usb_received.txt");
-    } catch (const std::exception&) {
-        return "";
-    }
+    return dir_.read_or_empty("usb_received.txt");
 }
 
 }  // namespace testsupport
