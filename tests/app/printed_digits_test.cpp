@@ -12,16 +12,13 @@
 #include "core/number_text.hpp"
 #include "fixtures.hpp"
 #include "formats/gpx/writer.hpp"
+#include "grid_areas.hpp"
 #include "present/coord_text.hpp"
 #include "terrakit/terrakit.hpp"
 
 namespace {
 
-struct Area {
-    const char* grid;
-    const char* datum;
-    double lat0, lat1, lon0, lon1;
-};
+using Area = testsupport::GridArea;
 
 // Grid coordinates as the native (km) and WP+ (m) writers put them.
 std::string grid_text(const core::Waypoint& w) {
@@ -108,14 +105,7 @@ int differing_texts(const Area& a, int rows, int cols) {
 }
 
 TEST(PrintedDigits, FastFormsPrintAsTheReferenceOverEveryGrid) {
-    const Area areas[] = {
-        {"UTM", "WGS84", -80, 84, -180, 180},  // every zone, both hemispheres
-        {"BNG", "OSGB36", 49.8, 60.9, -8.2, 1.8},
-        {"IrishGrid", "Ireland1965", 51.3, 55.5, -10.7, -5.3},
-        {"LV03", "CH1903", 45.7, 47.9, 5.9, 10.6},
-        {"GK", "DHDN", 47.2, 55.1, 4.6, 16.4},
-    };
-    for (const Area& a : areas) EXPECT_EQ(differing_texts(a, 317, 316), 0) << a.grid;
+    for (const Area& a : testsupport::grid_areas) EXPECT_EQ(differing_texts(a, 317, 316), 0) << a.grid;
 }
 
 }  // namespace

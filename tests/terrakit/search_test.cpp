@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "grid_areas.hpp"
 #include "terrakit/inverse_search.hpp"
 #include "terrakit/latitude_search.hpp"
 #include "tk_fixture.hpp"
@@ -23,11 +24,7 @@ bool same_bits(real a, real b) {
     return std::memcmp(&a, &b, 10) == 0;
 }
 
-struct Area {
-    const char* grid;
-    const char* datum;
-    double lat0, lat1, lon0, lon1;
-};
+using Area = testsupport::GridArea;
 
 // WGS 84 points of a raster over `area`, into the grid (through its datum)
 // and back to latitude/longitude, once with the fast and once with the
@@ -68,16 +65,9 @@ int differing_points(Tk& t, const Area& area, int rows, int cols) {
 // 10^5 points over each grid, with the program's limits of 1e-8 for the
 // projections.
 TEST(InverseSearches, FastEqualsStepwiseOverEveryGrid) {
-    const Area areas[] = {
-        {"UTM", "WGS84", -80, 84, -180, 180},     // every zone, both hemispheres
-        {"BNG", "OSGB36", 49.8, 60.9, -8.2, 1.8},
-        {"IrishGrid", "Ireland1965", 51.3, 55.5, -10.7, -5.3},
-        {"LV03", "CH1903", 45.7, 47.9, 5.9, 10.6},
-        {"GK", "DHDN", 47.2, 55.1, 4.6, 16.4},
-    };
     Tk t;
     t.use_real_databases();
-    for (const Area& a : areas) EXPECT_EQ(differing_points(t, a, 317, 316), 0) << a.grid;
+    for (const Area& a : testsupport::grid_areas) EXPECT_EQ(differing_points(t, a, 317, 316), 0) << a.grid;
     EXPECT_EQ(t.messages(), "");
 }
 
