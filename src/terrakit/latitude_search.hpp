@@ -11,6 +11,17 @@
 
 namespace terrakit {
 
+// b + step, unless that meets or passes a pole: then half way from b to the
+// pole, and `polar` is set.
+inline real latitude_step(real b, real step, bool& polar) {
+    real n = b + step;
+    if (n >= PI / 2 || n <= -PI / 2) {
+        polar = true;
+        return (b + (n > 0 ? PI / 2 : -PI / 2)) / 2;
+    }
+    return n;
+}
+
 // From `B` with steps of one degree divided by ten down to `eps`: for a
 // point north of the equator up while g > 0, then down while g < 0, and so
 // on; south of it the other way round. `g(B)` need only have the sign of
@@ -22,28 +33,20 @@ namespace terrakit {
 template <typename G>
 real latitude_search(real B, real eps, bool north, G g, bool& polar) {
     polar = false;
-    auto move = [&polar](real b, real step) {
-        real n = b + step;
-        if (n >= PI / 2 || n <= -PI / 2) {
-            polar = true;
-            return (b + (n > 0 ? PI / 2 : -PI / 2)) / 2;
-        }
-        return n;
-    };
     real step = 0.01745329252L;
     real last = 100;
     const real dir = north ? 1 : -1;
     for (;;) {
         if (std::fabs(step) < eps) break;
         while (dir * g(B) > 0) {
-            B = move(B, dir * step);
+            B = latitude_step(B, dir * step, polar);
             if (std::fabs(B - last) < eps) break;
             last = B;
         }
         step /= 10;
         if (std::fabs(step) < eps) break;
         while (dir * g(B) < 0) {
-            B = move(B, -dir * step);
+            B = latitude_step(B, -dir * step, polar);
             if (std::fabs(B - last) < eps) break;
             last = B;
         }
@@ -58,14 +61,6 @@ real latitude_search(real B, real eps, bool north, G g, bool& polar) {
 // meet a pole.
 inline real latitude_walk(real B, real eps, bool north, real root, bool& polar) {
     polar = false;
-    auto move = [&polar](real b, real step) {
-        real n = b + step;
-        if (n >= PI / 2 || n <= -PI / 2) {
-            polar = true;
-            return (b + (n > 0 ? PI / 2 : -PI / 2)) / 2;
-        }
-        return n;
-    };
     real step = 0.01745329252L;
     real last = 100;
     real dir = north ? 1 : -1;
@@ -90,7 +85,7 @@ inline real latitude_walk(real B, real eps, bool north, real root, bool& polar) 
         }
         auto short_of = [&](real x) { return t > 0 ? root - x > 0 : root - x < 0; };
         while (short_of(B)) {
-            B = move(B, t);
+            B = latitude_step(B, t, polar);
             if (std::fabs(B - last) < eps) break;
             last = B;
         }
