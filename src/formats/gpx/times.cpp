@@ -1,31 +1,10 @@
 #include "formats/gpx/times.hpp"
 
+#include "core/local_time.hpp"
+
 namespace formats::gpx {
 
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back
-// (Howard Hinnant's civil-calendar algorithms).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-}
 
 bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -71,13 +50,13 @@ bool put_time(std::string& out, std::int64_t seconds) {
         --days;
     }
     std::int64_t y;
-    unsigned m, d;
-    civil_from_days(days, y, m, d);
+    int m, d;
+    core::civil_from_days(days, y, m, d);
     // One append: every track point carries a time.
     char buf[] = "0000-00-00T00:00:00Z";
     put_digits(buf + 4, static_cast<unsigned>(y), 4);
-    put_digits(buf + 7, m, 2);
-    put_digits(buf + 10, d, 2);
+    put_digits(buf + 7, static_cast<unsigned>(m), 2);
+    put_digits(buf + 10, static_cast<unsigned>(d), 2);
     put_digits(buf + 13, static_cast<unsigned>(rest / 3600), 2);
     put_digits(buf + 16, static_cast<unsigned>(rest / 60 % 60), 2);
     put_digits(buf + 19, static_cast<unsigned>(rest % 60), 2);
@@ -119,8 +98,7 @@ bool parse_time(std::string_view s, std::int64_t& seconds) {
         return false;
     // 24:00:00 is the end of the day; a leap second counts as the next one.
     if (h > 24 || mi > 59 || sec > 60 || (h == 24 && (mi != 0 || sec != 0))) return false;
-    seconds = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 +
-              sec - offset * 60;
+    seconds = core::civil_seconds(y, mo, d, h, mi, sec) - offset * 60;
     return true;
 }
 

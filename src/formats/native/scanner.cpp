@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/local_time.hpp"
 #include "numtext/read.hpp"
 
 namespace formats::native {
@@ -18,25 +19,10 @@ bool is_word_char(int c) { return is_letter(c) || is_digit(c) || c == '-' || c =
 bool is_quoted_char(int c) { return c > 0 && c != '"' && c != '\n' && c != '\r'; }
 int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-// Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant).
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * static_cast<unsigned>(m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<unsigned>(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 }  // namespace
 
 std::int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second) {
-    std::int64_t y = year;
-    int m0 = month - 1;  // months beyond 1..12 move the year, as timegm does
-    y += m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
-    m0 = ((m0 % 12) + 12) % 12;
-    std::int64_t days = days_from_civil(y, m0 + 1, 1) + day - 1;
-    return days * 86400 + hour * 3600 + minute * 60 + second;
+    return core::civil_seconds(year, month, day, hour, minute, second);
 }
 
 Scanner::Scanner(std::FILE* in, std::FILE* echo) : in_(in), echo_(echo), buf_(1 << 16) {}
