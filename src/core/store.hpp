@@ -65,6 +65,7 @@ struct Waypoint {
     bool sensor = false;           // track points
     bool new_segment = false;      // track points: begins a segment
     bool ozi_written = false;
+    bool written = false;          // native writer: the line is in the current output
     bool name_quoted = false;
     bool comment_quoted = false;
     bool datum_quoted = false;
@@ -114,6 +115,9 @@ struct StoreFlags {
     bool symbols_seen = false;
     bool display_seen = false;
     Format format_seen = Format::none;
+    // No two named records share a name, ignoring case: the native reader
+    // keeps one record per name. Receivers and other files can repeat one.
+    bool names_unique = false;
 };
 
 class Store {
