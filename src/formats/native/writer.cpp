@@ -196,18 +196,19 @@ private:
             text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
         } else if (p_.form == 2) {
-            present::append_fixed(buf_, static_cast<long double>(w.easting) / 1000, 0, 3);
+            const core::GridPosition& g = w.grid_position();
+            present::append_fixed(buf_, static_cast<long double>(g.easting) / 1000, 0, 3);
             buf_ += ' ';
-            present::append_fixed(buf_, static_cast<long double>(w.northing) / 1000, 0, 3);
+            present::append_fixed(buf_, static_cast<long double>(g.northing) / 1000, 0, 3);
             buf_ += ' ';
-            present::append_fixed(buf_, w.grid_alt, 0, 0);
+            present::append_fixed(buf_, g.alt, 0, 0);
             buf_ += ' ';
-            text(w.grid_datum.view(), w.grid_datum_quoted, EmptyAs::invalid);
+            text(g.datum.view(), g.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
-            text(w.grid.view(), w.grid_quoted, EmptyAs::invalid);
+            text(g.grid.view(), g.grid_quoted, EmptyAs::invalid);
             buf_ += ' ';
-            if (!w.zone.empty()) {
-                text(w.zone.view(), w.zone_quoted, EmptyAs::invalid);
+            if (!g.zone.empty()) {
+                text(g.zone.view(), g.zone_quoted, EmptyAs::invalid);
                 buf_ += ' ';
             }
         } else {
