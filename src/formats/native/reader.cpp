@@ -309,19 +309,20 @@ private:
             w.coord_kind = core::COORD_LATLON;
             return;
         }
-        w.easting = k.a * 1000;  // the file holds kilometres
-        w.northing = k.b * 1000;
-        w.grid_alt = k.c;
-        w.grid_datum = name_of(words_[0], datum_cache_);
-        w.grid_datum_quoted = words_[0].quoted;
-        w.grid = name_of(words_[1], grid_cache_);
-        w.grid_quoted = words_[1].quoted;
+        core::GridPosition& g = w.make_grid_position();
+        g.easting = k.a * 1000;  // the file holds kilometres
+        g.northing = k.b * 1000;
+        g.alt = k.c;
+        g.datum = name_of(words_[0], datum_cache_);
+        g.datum_quoted = words_[0].quoted;
+        g.grid = name_of(words_[1], grid_cache_);
+        g.grid_quoted = words_[1].quoted;
         if (zone) {
-            w.zone = name_of(*zone, zone_cache_);
-            w.zone_quoted = zone->quoted;
+            g.zone = name_of(*zone, zone_cache_);
+            g.zone_quoted = zone->quoted;
         } else {
-            w.zone = core::Name();
-            w.zone_quoted = true;
+            g.zone = core::Name();
+            g.zone_quoted = true;
         }
         w.coord_kind = core::COORD_PROJ;
     }
@@ -408,10 +409,10 @@ private:
         }
         core::Waypoint* w = store_.new_waypoint();
         set_coords(*w, k, zone);
-        w->name = clean;
+        w->name = store_.text(clean);
         w->name_quoted = name->quoted;
         cut(comment->text, route_open_ ? limits_.route_waypoint_comment : limits_.waypoint_comment);
-        w->comment = comment->text;
+        w->comment = store_.text(comment->text);
         w->comment_quoted = comment->quoted;
         w->symbol = symbol;
         w->display = static_cast<std::uint8_t>(display);

@@ -264,18 +264,19 @@ private:
             text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
         } else if (p_.form == 2) {
-            fixed(static_cast<long double>(w.easting) / 1000, 3);
+            const core::GridPosition& g = w.grid_position();
+            fixed(static_cast<long double>(g.easting) / 1000, 3);
             buf_ += ' ';
-            fixed(static_cast<long double>(w.northing) / 1000, 3);
+            fixed(static_cast<long double>(g.northing) / 1000, 3);
             buf_ += ' ';
-            fixed(w.grid_alt, 0);
+            fixed(g.alt, 0);
             buf_ += ' ';
-            text(w.grid_datum.view(), w.grid_datum_quoted, EmptyAs::invalid);
+            text(g.datum.view(), g.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
-            text(w.grid.view(), w.grid_quoted, EmptyAs::invalid);
+            text(g.grid.view(), g.grid_quoted, EmptyAs::invalid);
             buf_ += ' ';
-            if (!w.zone.empty()) {
-                text(w.zone.view(), w.zone_quoted, EmptyAs::invalid);
+            if (!g.zone.empty()) {
+                text(g.zone.view(), g.zone_quoted, EmptyAs::invalid);
                 buf_ += ' ';
             }
         } else {

@@ -122,11 +122,12 @@ void append_position(core::Reporter& rep, std::string& out, const core::Waypoint
             append_name(out, w.name.view());
             out += ',';
         }
-        out += w.zone.view();
+        const core::GridPosition& g = w.grid_position();
+        out += g.zone.view();
         out += ',';
-        core::put_fixed(out, w.northing, 9, 3);
+        core::put_fixed(out, g.northing, 9, 3);
         out += ',';
-        core::put_fixed(out, w.easting, 10, 3);
+        core::put_fixed(out, g.easting, 10, 3);
     } else {
         out += "D,";
         if (named) {

@@ -44,13 +44,14 @@ std::string write(core::Store& s, const core::OutputStyle& style, int form) {
 void fill(core::Store& s) {
     auto point = [&](const char* name, double lat, double lon, double alt) {
         core::Waypoint* w = nativetest::latlon_point(s, name, lat, lon, alt);
-        w->easting = 400000 + lat * 1000;
-        w->northing = 5000000 + lon * 1000;
-        w->grid_alt = std::round(alt);
-        w->grid_datum = s.names.intern("WGS84");
-        w->grid = s.names.intern("UTM");
-        w->zone = s.names.intern(lon < 9 ? "32T" : "");
-        w->zone_quoted = true;
+        core::GridPosition& gp = w->make_grid_position();
+        gp.easting = 400000 + lat * 1000;
+        gp.northing = 5000000 + lon * 1000;
+        gp.alt = std::round(alt);
+        gp.datum = s.names.intern("WGS84");
+        gp.grid = s.names.intern("UTM");
+        gp.zone = s.names.intern(lon < 9 ? "32T" : "");
+        gp.zone_quoted = true;
         w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
         return w;
     };
@@ -224,19 +225,19 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
 
     const core::Waypoint& g = *route.points[1];
     EXPECT_EQ(g.coord_kind, core::COORD_PROJ);
-    EXPECT_DOUBLE_EQ(g.easting, 500500);
-    EXPECT_DOUBLE_EQ(g.northing, 5200250);
-    EXPECT_DOUBLE_EQ(g.grid_alt, 12);
-    EXPECT_EQ(g.grid_datum, "CH1903");
-    EXPECT_EQ(g.grid, "SWISS");
-    EXPECT_EQ(g.zone, "z 1");
-    EXPECT_TRUE(g.zone_quoted);
+    EXPECT_DOUBLE_EQ(g.grid_position().easting, 500500);
+    EXPECT_DOUBLE_EQ(g.grid_position().northing, 5200250);
+    EXPECT_DOUBLE_EQ(g.grid_position().alt, 12);
+    EXPECT_EQ(g.grid_position().datum, "CH1903");
+    EXPECT_EQ(g.grid_position().grid, "SWISS");
+    EXPECT_EQ(g.grid_position().zone, "z 1");
+    EXPECT_TRUE(g.grid_position().zone_quoted);
     EXPECT_EQ(g.symbol, 18);   // out of range
     EXPECT_EQ(g.display, 2);   // mode out of range
     const core::Waypoint& n = *route.points[2];
     EXPECT_EQ(n.name, "NOZONE");
-    EXPECT_EQ(n.zone, "");
-    EXPECT_TRUE(n.zone_quoted);
+    EXPECT_EQ(n.grid_position().zone, "");
+    EXPECT_TRUE(n.grid_position().zone_quoted);
     EXPECT_EQ(n.symbol, 18);
 
     ASSERT_EQ(r.store.track_list.size(), 1u);
@@ -254,7 +255,7 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
     EXPECT_DOUBLE_EQ(t.points[1]->lon, -2.5);
     EXPECT_EQ(t.points[1]->time, 951782401);
     EXPECT_FALSE(t.points[2]->new_segment);
-    EXPECT_EQ(t.points[2]->zone, "Z");
+    EXPECT_EQ(t.points[2]->grid_position().zone, "Z");
     EXPECT_EQ(t.points[2]->time, 0);
 
     // The top-level reference lists the route's waypoint again.
