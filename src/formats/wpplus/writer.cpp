@@ -127,11 +127,12 @@ void append_position(LineWriter& lw, const core::Waypoint& w, int form, bool nam
             append_name(out, w.name.view());
             out += ',';
         }
-        out += w.zone.view();
+        const core::GridPosition& g = w.grid_position();
+        out += g.zone.view();
         out += ',';
-        core::put_fixed(out, w.northing, 9, 3);
+        core::put_fixed(out, g.northing, 9, 3);
         out += ',';
-        core::put_fixed(out, w.easting, 10, 3);
+        core::put_fixed(out, g.easting, 10, 3);
     } else {
         out += "D,";
         if (named) {
