@@ -19,6 +19,7 @@ Waypoint* Store::new_waypoint(const Waypoint& copy_of) {
 Route* Store::new_route() { return &headers_.emplace_back(); }
 
 void Store::clear() {
+    flags.names_unique = false;
     route_list.clear();
     waypoint_list.clear();
     track_list.clear();

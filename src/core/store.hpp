@@ -106,6 +106,7 @@ struct Waypoint {
     bool sensor : 1 = false;       // track points
     bool new_segment : 1 = false;  // track points: begins a segment
     bool ozi_written : 1 = false;
+    bool written : 1 = false;      // native writer: the line is in the current output
     bool name_quoted : 1 = false;
     bool comment_quoted : 1 = false;
     bool datum_quoted : 1 = false;
@@ -180,6 +181,9 @@ struct StoreFlags {
     bool symbols_seen = false;
     bool display_seen = false;
     Format format_seen = Format::none;
+    // No two named records share a name, ignoring case: the native reader
+    // keeps one record per name. Receivers and other files can repeat one.
+    bool names_unique = false;
 };
 
 class Store {

@@ -26,7 +26,7 @@ struct Read {
     bool recognised() const { return store.flags.format_seen == core::Format::native; }
 };
 
-std::string write(const core::Store& s, const core::OutputStyle& style, int form) {
+std::string write(core::Store& s, const core::OutputStyle& style, int form) {
     testsupport::TempDir dir;
     CapturedReporter err;
     core::NameLimits limits;
@@ -114,9 +114,24 @@ TEST(NativeReader, RoundTripsAreByteIdentical) {
         ASSERT_EQ(r.run(first), 0) << c.form_name << "\n" << r.err.text();
         EXPECT_EQ(r.err.text(), "") << c.form_name;
         r.store.flags.write_symbols = r.store.flags.write_display = true;
+        // The shared points are written once by the records' flags here, by
+        // their names in the first output.
+        EXPECT_TRUE(r.store.flags.names_unique);
         EXPECT_EQ(write(r.store, style, c.form), first) << c.form_name;
         EXPECT_TRUE(r.store.flags.symbols_seen && r.store.flags.display_seen);
     }
+}
+
+// Records that were in the store before may share a name with the file's.
+TEST(NativeReader, NamesAreUniqueOnlyInAStoreItFilledAlone) {
+    const std::string file = "BEGIN ROUTE 1\n1 2 3 WGS84 UTM A B;\nEND ROUTE\n";
+    Read fresh;
+    ASSERT_EQ(fresh.run(file), 0);
+    EXPECT_TRUE(fresh.store.flags.names_unique);
+    Read added;
+    added.store.waypoint_list.push_back(nativetest::latlon_point(added.store, "A", 0, 0));
+    ASSERT_EQ(added.run(file), 0);
+    EXPECT_FALSE(added.store.flags.names_unique);
 }
 
 // Receiver texts with punctuation, names that are keywords and datum names

@@ -100,6 +100,38 @@ TEST(NativeWriter, WholeStoreWithSharedWaypoint) {
     EXPECT_EQ(f.err.text(), "");
 }
 
+// A named point appears in full once per output, whether the records' own
+// flags decide (names unique, as a native file reads) or the names do.
+TEST(NativeWriter, EachNameWrittenOnce) {
+    Fixture f;
+    fill_store(f.store);
+    const std::string by_name = f.write({});
+    f.store.flags.names_unique = true;
+    EXPECT_EQ(f.write({}), by_name);
+    EXPECT_EQ(f.write({}), by_name) << "a second output of the same store";
+
+    // A receiver's route points are records of their own that repeat the
+    // names of its waypoints: the name decides.
+    Fixture d;
+    core::Waypoint* home = latlon_point(d.store, "HOME", 47.5, 8.25);
+    core::Waypoint* again = latlon_point(d.store, "home", 1, 2);
+    core::Waypoint* listed = latlon_point(d.store, "Home", 3, 4);
+    core::Waypoint* other = latlon_point(d.store, "OTHER", 5, 6);
+    for (core::Waypoint* w : {home, again, listed, other}) w->comment = "C";
+    core::Route* r1 = d.store.new_route();
+    r1->number = 1;
+    r1->points = {home};
+    core::Route* r2 = d.store.new_route();
+    r2->number = 2;
+    r2->points = {again, other};
+    d.store.route_list = {r1, r2};
+    d.store.waypoint_list = {listed, other};
+    const std::string out = d.write({});
+    EXPECT_NE(out.find("\nBEGIN ROUTE 02\n\nhome;\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" 3deg"), std::string::npos) << out;
+    EXPECT_EQ(out.find("OTHER"), out.rfind("OTHER")) << out;
+}
+
 TEST(NativeWriter, DownloadOfAnEmptyRouteList) {
     Fixture f;
     WriteParams p;
@@ -279,6 +311,31 @@ TEST(NativeWriter, TimesAreUtc) {
         EXPECT_EQ(formats::native::append_point_time(s, c.t), *c.text != 0) << c.t;
         EXPECT_EQ(s, c.text) << c.t;
     }
+
+    // Track lines, whose date text is kept from point to point, across
+    // days in both directions.
+    Fixture f;
+    core::Track* t = f.store.new_track();
+    std::string expected;
+    for (const auto& c : cases) {
+        if (!*c.text) continue;
+        for (std::int64_t dt : {0, 1, 86399, 86400, -86400}) {
+            core::Waypoint* p = latlon_point(f.store, "", 1, 2);
+            p->time = c.t + dt;
+            t->points.push_back(p);
+            std::string time;
+            if (formats::native::append_point_time(time, p->time))
+                expected += "  1deg  0min  0.00sec    2deg  0min  0.00sec 0.0 WGS84 " + time + " [0];\n";
+            else
+                t->points.pop_back();
+        }
+    }
+    f.store.track_list = {t};
+    WriteParams p;
+    p.sel_routes = p.sel_waypoints = 0;
+    std::string out = f.write(p);
+    std::size_t from = out.find("\n\n", out.find("BEGIN TRACK")) + 2;
+    EXPECT_EQ(out.substr(from, out.find("\nEND TRACK") - from), expected);
 }
 
 }  // namespace
