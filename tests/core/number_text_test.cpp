@@ -21,9 +21,13 @@ std::string printf_fixed(double v, int width, int prec) {
     return buf;
 }
 
+// put_fixed's text; write_fixed must write the same.
 std::string put_fixed(double v, int width, int prec) {
     std::string s = "x";  // appended to, not replaced
     core::put_fixed(s, v, width, prec);
+    char buf[core::max_fixed + 64];
+    const std::string written(buf, core::write_fixed(buf, v, width, prec));
+    EXPECT_EQ(written, s.substr(1));
     return s.substr(1);
 }
 
