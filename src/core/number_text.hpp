@@ -74,11 +74,12 @@ inline int decimal_length(std::uint64_t q) {
 
 // printf's "% <width>.<prec>f" of the value q / 10^prec (negative when
 // `negative`), at `p`; returns the end. Two digits at a time, from the
-// right.
-inline char* write_scaled(char* p, bool negative, std::uint64_t q, int width, int prec) {
+// right. Without `space`, printf's "%<width>.<prec>f".
+inline char* write_scaled(char* p, bool negative, std::uint64_t q, int width, int prec, bool space = true) {
     const int length = detail::decimal_length(q);
     const int whole = length > prec ? length - prec : 1;
-    const int n = 1 + whole + (prec > 0 ? prec + 1 : 0);
+    const int sign = negative || space ? 1 : 0;
+    const int n = sign + whole + (prec > 0 ? prec + 1 : 0);
     for (int k = n; k < width; ++k) *p++ = ' ';
     char* const end = p + n;
     char* d = end;
@@ -94,21 +95,22 @@ inline char* write_scaled(char* p, bool negative, std::uint64_t q, int width, in
         std::memcpy(d -= 2, detail::digit_pairs + 2 * q, 2);
     else
         *--d = static_cast<char>('0' + q);
-    *p = negative ? '-' : ' ';
+    if (sign) *p = negative ? '-' : ' ';
     return end;
 }
 
 // printf's "% <width>.<prec>f": a space in place of the sign of a value that
-// is not negative, right-aligned in `width`. Written at `p`, which has room
-// for max_fixed characters or `width`, whichever is more; returns the end.
-inline char* write_fixed(char* p, double v, int width, int prec) {
+// is not negative, right-aligned in `width`; without `space`, printf's
+// "%<width>.<prec>f". Written at `p`, which has room for max_fixed
+// characters or `width`, whichever is more; returns the end.
+inline char* write_fixed(char* p, double v, int width, int prec, bool space = true) {
     std::uint64_t q = 0;
     // A negative value keeps its sign when it rounds to zero, as in printf.
-    if (detail::scaled_integer(v, prec, q)) return write_scaled(p, std::signbit(v), q, width, prec);
+    if (detail::scaled_integer(v, prec, q)) return write_scaled(p, std::signbit(v), q, width, prec, space);
     char buf[max_fixed];
     char* const end = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::fixed, prec).ptr;
     char* start = buf + 1;
-    if (*start != '-') *--start = ' ';
+    if (*start != '-' && space) *--start = ' ';
     const auto n = end - start;
     for (auto k = n; k < width; ++k) *p++ = ' ';
     std::memcpy(p, start, static_cast<std::size_t>(n));

@@ -6,10 +6,11 @@
 
 namespace core {
 
-Waypoint* Store::new_waypoint() { return &waypoints_.emplace_back(); }
+Waypoint* Store::new_waypoint() { return &waypoints_.add(); }
 
 Waypoint* Store::new_waypoint(const Waypoint& copy_of) {
-    Waypoint& w = waypoints_.emplace_back(copy_of);
+    Waypoint& w = waypoints_.add();
+    w = copy_of;
     w.name = texts.make(w.name.view());
     w.comment = texts.make(w.comment.view());
     return &w;
@@ -35,7 +36,7 @@ namespace {
 // The records handed over by keep_until_exit, reachable to the end (so
 // that a leak checker sees them as kept, not lost).
 struct KeptRecords {
-    std::deque<Waypoint> waypoints;
+    WaypointPool waypoints;
     std::deque<Route> headers;
     TextArena texts;
     KeptRecords* next;

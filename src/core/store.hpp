@@ -110,17 +110,29 @@ struct Waypoint {
     bool name_quoted : 1 = false;
     bool comment_quoted : 1 = false;
     bool datum_quoted : 1 = false;
-    SideRecord<GridPosition> grid_;
-    SideRecord<WaypointExtra> extra_;
 
     // Read access never allocates; `make_grid_position()` and `extra()`
     // create the side record.
-    const GridPosition& grid_position() const { return grid_.get(); }
-    GridPosition& make_grid_position() { return grid_.make(); }
-    bool has_grid_position() const { return grid_.present(); }
-    const WaypointExtra& details() const { return extra_.get(); }
-    WaypointExtra& extra() { return extra_.make(); }
-    bool has_extra() const { return extra_.present(); }
+    const GridPosition& grid_position() const { return side_.get().grid; }
+    GridPosition& make_grid_position() {
+        Sides& s = side_.make();
+        s.has_grid = true;
+        return s.grid;
+    }
+    bool has_grid_position() const { return side_.get().has_grid; }
+    const WaypointExtra& details() const { return side_.get().extra.get(); }
+    WaypointExtra& extra() { return side_.make().extra.make(); }
+    bool has_extra() const { return side_.get().extra.present(); }
+
+    // Both side records behind one pointer: gridded points pay for the
+    // grid block and a pointer, every other record for nothing but this
+    // pointer. A record without the grid reads the default position.
+    struct Sides {
+        GridPosition grid;
+        bool has_grid = false;
+        SideRecord<WaypointExtra> extra;
+    };
+    SideRecord<Sides> side_;
 };
 
 using PointList = std::vector<Waypoint*>;
@@ -135,6 +147,30 @@ struct Route {
     PointList points;
 };
 using Track = Route;
+
+// Records in blocks that never move, so that pointers to them stay valid
+// while the pool grows. A deque's 512-byte blocks would hold six records and
+// lose a tenth of the memory to the rest of the block and its heap header.
+class WaypointPool {
+public:
+    Waypoint& add() {
+        if (used_ == block_records) {
+            blocks_.push_back(std::make_unique<Waypoint[]>(block_records));
+            used_ = 0;
+        }
+        return blocks_.back()[used_++];
+    }
+    std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * block_records + used_; }
+    void clear() {
+        blocks_.clear();
+        used_ = block_records;
+    }
+
+private:
+    static constexpr std::size_t block_records = 1024;
+    std::vector<std::unique_ptr<Waypoint[]>> blocks_;
+    std::size_t used_ = block_records;  // records taken from the last block
+};
 
 // Run-wide flags that travel with the store.
 enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2, gpx = 3 };
@@ -181,7 +217,7 @@ public:
     std::size_t waypoint_records() const { return waypoints_.size(); }
 
 private:
-    std::deque<Waypoint> waypoints_;
+    WaypointPool waypoints_;
     std::deque<Route> headers_;
 };
 
