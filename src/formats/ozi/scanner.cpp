@@ -234,6 +234,39 @@ bool Scanner::track_point_start(TrackPointStart& out) {
             f.token = OE_END;
             return empty_ok;
         }
+        // Mostly "[-]ddd.ddd" of few digits, valued as its digits are
+        // matched: the value numtext gives that text.
+        std::size_t q = p + (line_[p] == '-');
+        unsigned long long digits = 0;
+        int count = 0, fraction = -1;  // digits after the point; -1 before it
+        for (; q < line_.size(); ++q) {
+            const char c = line_[q];
+            if (is_digit(c)) {
+                digits = digits * 10 + static_cast<unsigned>(c - '0');
+                ++count;
+                fraction += fraction >= 0;
+            } else if (c == '.' && fraction < 0 && count > 0) {
+                fraction = 0;
+            } else {
+                break;
+            }
+        }
+        if (q < line_.size() && line_[q] == ',' && count > 0 && fraction != 0 &&
+            count <= (fraction < 0 ? 9 : 15)) {
+            const bool negative = line_[p] == '-';
+            if (fraction < 0) {
+                if (!int_ok) return false;
+                f.token = OE_INT;
+                f.int_value = negative ? -static_cast<int>(digits) : static_cast<int>(digits);
+            } else {
+                if (!float_ok) return false;
+                f.token = OE_FLOAT;
+                const double v = numtext::short_decimal_value(digits, fraction);
+                f.float_value = negative ? -v : v;
+            }
+            p = q + 1;
+            return true;
+        }
         const std::string_view rest = line_.substr(p);
         bool is_float = false;
         const std::size_t n = match_number(rest, is_float);
