@@ -63,7 +63,7 @@ void convert(benchmark::State& state, double lat0, double lon0, double dlat, dou
         track.reset();
         state.ResumeTiming();
         app::convert_list(tk, rep, track.store.names, track.points, datum, std::optional<std::string>(grid), std::nullopt);
-        benchmark::DoNotOptimize(track.points.back()->northing);
+        benchmark::DoNotOptimize(track.points.back()->grid_position().northing);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);
     state.counters["ns_per_point"] =

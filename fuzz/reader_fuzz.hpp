@@ -61,10 +61,10 @@ inline void check_point(const core::Waypoint& w) {
     finite_or_abort(w.lat, "latitude");
     finite_or_abort(w.lon, "longitude");
     finite_or_abort(w.alt, "altitude");
-    finite_or_abort(w.northing, "northing");
-    finite_or_abort(w.easting, "easting");
-    finite_or_abort(w.grid_alt, "grid altitude");
-    finite_or_abort(w.distance, "distance");
+    finite_or_abort(w.grid_position().northing, "northing");
+    finite_or_abort(w.grid_position().easting, "easting");
+    finite_or_abort(w.grid_position().alt, "grid altitude");
+    finite_or_abort(w.details().distance, "distance");
     if (w.has_extra()) {
         finite_or_abort(w.details().proximity, "proximity");
         finite_or_abort(w.details().depth, "depth");

@@ -139,10 +139,11 @@ bool in_range(const core::Waypoint& w) { return std::fabs(w.lat) <= 90 && std::f
 std::string compare_point(const core::Waypoint& a, const core::Waypoint& b, const Precision& p, bool grid) {
     auto off = [](double x, double y, double tol) { return !(std::fabs(x - y) <= tol); };
     if (grid) {
-        if (off(a.northing, b.northing, p.grid) || off(a.easting, b.easting, p.grid))
-            return "grid position " + text_of(a.northing) + " " + text_of(a.easting) + " read back as " +
-                   text_of(b.northing) + " " + text_of(b.easting);
-        if (!(a.zone == b.zone)) return "zone " + a.zone.str() + " read back as " + b.zone.str();
+        const core::GridPosition &ga = a.grid_position(), &gb = b.grid_position();
+        if (off(ga.northing, gb.northing, p.grid) || off(ga.easting, gb.easting, p.grid))
+            return "grid position " + text_of(ga.northing) + " " + text_of(ga.easting) + " read back as " +
+                   text_of(gb.northing) + " " + text_of(gb.easting);
+        if (!(ga.zone == gb.zone)) return "zone " + ga.zone.str() + " read back as " + gb.zone.str();
     } else {
         // Longitudes as meridians: GPX writes 180 as -180.
         if (off(a.lat, b.lat, p.degrees) || off(std::remainder(a.lon - b.lon, 360.0), 0, p.degrees))
@@ -282,7 +283,8 @@ bool store_fits(const core::Store& s, const Writer& w) {
     auto check = [&](const core::Waypoint* p) {
         if (w.grid) {
             ok = ok && (p->coord_kind & core::COORD_PROJ);
-            if (std::string(w.name) == "WP+ UTM") ok = ok && p->grid == "UTM" && p->grid_datum == "WGS84";
+            if (std::string(w.name) == "WP+ UTM")
+                ok = ok && p->grid_position().grid == "UTM" && p->grid_position().datum == "WGS84";
         } else {
             ok = ok && (p->coord_kind & core::COORD_LATLON) && p->datum == "WGS84" && in_range(*p);
         }

@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const core::Waypoint* w : in.store.waypoint_list) {
                 if (!(w->coord_kind & core::COORD_PROJ)) continue;
                 terrakit::Neh n;
-                n.N = w->northing;
-                n.E = w->easting;
+                n.N = w->grid_position().northing;
+                n.E = w->grid_position().easting;
                 n.grid = "UTM";
-                n.zone = w->zone.str();
+                n.zone = w->grid_position().zone.str();
                 terrakit::Lbh p;
-                if (w->grid == "UTM") terrakit::tk_grid_to_lbh(tk, &n, &p, tk.temporary, utm);
+                if (w->grid_position().grid == "UTM") terrakit::tk_grid_to_lbh(tk, &n, &p, tk.temporary, utm);
             }
         }
         return r;

@@ -7,6 +7,9 @@
 #                                 ozi_bench wpplus_bench gpx_bench
 #                                 codec_bench store_memory ozi_memory
 #                                 gpx_memory)
+#   scripts/bench.sh PROGRAM=REGEX  a Google Benchmark program, only the
+#                                 benchmarks matching REGEX, e.g.
+#                                 native_bench='Convert.*/1000000'
 # Each benchmark runs three times pinned to one CPU (taskset, when there)
 # and the median is shown; figures move with the load of the machine.
 set -euo pipefail
@@ -40,37 +43,46 @@ rows=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$rows" "$errors"' EXIT
 
-# A Google Benchmark program in CSV form: the median of three runs of each
-# benchmark, as "name;us_per_point;bytes_per_record" rows. The figure per
-# point is the first of the program's counters that is there: us_per_point
-# or us_per_record, ns_per_point, else one item of items_per_second.
+# A Google Benchmark program: the median of three runs of each benchmark,
+# as "name;us_per_point;bytes_per_record" rows. JSON, not CSV: the CSV
+# reporter stops at a benchmark whose counters differ from the first one's.
+# The figure per point is the first of the program's counters that is
+# there: us_per_record (waypoint cases) or us_per_point, ns_per_point, else
+# one item of items_per_second.
 gbench() {
   local prog=$1
   shift
   [ -x "$b/$prog" ] || return 0
-  local csv
-  if ! csv=$("${pin[@]}" "$b/$prog" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv "$@" 2>"$errors"); then
+  local json
+  if ! json=$("${pin[@]}" "$b/$prog" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=json "$@" 2>"$errors"); then
     echo "bench.sh: $prog failed; rows after the failure are missing:" >&2
     tail -5 "$errors" >&2
   fi
-  echo "$csv" |
-    awk -F, -v prog="$prog" '
-      /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i } next }
-      !("name" in col) { next }
-      {
-        name = $col["name"]; gsub(/"/, "", name)
-        if (name !~ /_median$/) next
+  # Google Benchmark writes one "key": value per line; a run's object ends
+  # at a line of its own closing brace.
+  echo "$json" |
+    awk -v prog="$prog" '
+      function emit(   name, us, bytes) {
+        if (!("name" in v) || v["aggregate_name"] != "median") return
+        name = v["name"]
         sub(/_median$/, "", name); sub(/\/real_time/, "", name); sub(/\/min_time:[0-9.]+/, "", name)
         us = ""
-        if ("us_per_record" in col && $col["us_per_record"] != "" && name ~ /Waypoints/) us = $col["us_per_record"]
-        else if ("us_per_point" in col && $col["us_per_point"] != "") us = $col["us_per_point"]
-        else if ("ns_per_point" in col && $col["ns_per_point"] != "") us = $col["ns_per_point"] * 1e6  # in seconds
-        else if ("items_per_second" in col && $col["items_per_second"] > 0) us = 1e6 / $col["items_per_second"]
+        if ("us_per_record" in v && name ~ /Waypoints/) us = v["us_per_record"]
+        else if ("us_per_point" in v) us = v["us_per_point"]
+        else if ("ns_per_point" in v) us = v["ns_per_point"] * 1e6  # in seconds
+        else if ("items_per_second" in v && v["items_per_second"] > 0) us = 1e6 / v["items_per_second"]
         bytes = ""
-        if ("peak_B_per_record" in col && $col["peak_B_per_record"] != "" && name ~ /Waypoints/) bytes = $col["peak_B_per_record"]
-        else if ("peak_B_per_tp" in col && $col["peak_B_per_tp"] != "") bytes = $col["peak_B_per_tp"]
+        if ("peak_B_per_record" in v && name ~ /Waypoints/) bytes = v["peak_B_per_record"]
+        else if ("peak_B_per_tp" in v) bytes = v["peak_B_per_tp"]
         printf "%s/%s;%s;%s\n", prog, name, us, bytes
+      }
+      /^ *\{ *$/ { split("", v); next }
+      /^ *\},? *$/ { emit(); split("", v); next }
+      /^ *"[A-Za-z_0-9]+": / {
+        key = $0; sub(/^ *"/, "", key); sub(/".*/, "", key)
+        val = $0; sub(/^ *"[A-Za-z_0-9]+": */, "", val); sub(/,$/, "", val); gsub(/"/, "", val)
+        v[key] = val
       }' >>"$rows"
 }
 
@@ -85,7 +97,10 @@ memory() {
   echo "$name;;$bytes" >>"$rows"
 }
 
-for prog in "${programs[@]}"; do
+for arg in "${programs[@]}"; do
+  prog=${arg%%=*}
+  filter=()
+  [ "$prog" = "$arg" ] || filter=(--benchmark_filter="${arg#*=}")
   case $prog in
     store_memory)
       memory store_memory/track_points_1e6 "$b/store_memory" 1000000
@@ -94,7 +109,7 @@ for prog in "${programs[@]}"; do
       ;;
     ozi_memory) memory ozi_memory/plt_points_1e6 "$b/ozi_memory" 1000000 ;;
     gpx_memory) memory gpx_memory/gpx_points_1e6 "$b/gpx_bench" memory 1000000 ;;
-    *) gbench "$prog" ;;
+    *) gbench "$prog" ${filter[@]+"${filter[@]}"} ;;
   esac
 done
 

@@ -8,6 +8,7 @@ namespace app {
 
 using core::COORD_LATLON;
 using core::COORD_PROJ;
+using core::GridPosition;
 using core::MSG_TEXT;
 using core::Name;
 using core::PointList;
@@ -86,15 +87,16 @@ struct Converter {
     // Latitude/longitude (radians) in the target datum from the record's
     // grid coordinates.
     void grid_to_target(const Waypoint& w, Lbh& out) {
+        const GridPosition& g = w.grid_position();
         Neh n;
-        n.N = w.northing;
-        n.E = w.easting;
-        n.H = w.grid_alt;
-        n.grid = w.grid.str();
-        n.zone = w.zone.str();
-        const Datum* from = datum_of(w.grid_datum);
-        terrakit::tk_grid_to_lbh(tk, &n, &out, from, grid_of(w.grid));
-        if (!(w.grid_datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, from, target);
+        n.N = g.northing;
+        n.E = g.easting;
+        n.H = g.alt;
+        n.grid = g.grid.str();
+        n.zone = g.zone.str();
+        const Datum* from = datum_of(g.datum);
+        terrakit::tk_grid_to_lbh(tk, &n, &out, from, grid_of(g.grid));
+        if (!(g.datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, from, target);
     }
 
     // Latitude/longitude (radians) in the target datum from the record's
@@ -112,14 +114,15 @@ struct Converter {
     // the one the conversion would choose; projecting it again would only
     // add the inverse searches' rounding.
     bool already_in_target(const Waypoint& w) {
-        if (!(w.grid_datum == target_name) || !(w.grid == grid_name)) return false;
-        if (zone) return terrakit::tk_zone_matches(*grid, *zone, w.zone.view());
-        if (w.zone.empty()) return true;
+        const GridPosition& g = w.grid_position();
+        if (!(g.datum == target_name) || !(g.grid == grid_name)) return false;
+        if (zone) return terrakit::tk_zone_matches(*grid, *zone, g.zone.view());
+        if (g.zone.empty()) return true;
         Lbh p;
         grid_to_target(w, p);
         Neh chosen;
         terrakit::tk_lbh_to_grid(tk, &p, &chosen, target, grid);
-        return chosen.zone == w.zone.view();
+        return chosen.zone == g.zone.view();
     }
 
     void project(Waypoint& w, const Lbh& p) {
@@ -129,15 +132,16 @@ struct Converter {
         else
             terrakit::tk_lbh_to_grid(tk, &p, &n, target, grid);
         check_finite(rep, w, n.N, n.E, n.H);
-        w.easting = static_cast<double>(n.E);
-        w.northing = static_cast<double>(n.N);
-        w.grid_alt = static_cast<double>(n.H);
-        w.grid_datum = target_name;
-        w.grid_datum_quoted = target_quoted;
-        w.grid = grid_name;
-        w.grid_quoted = grid_quoted;
-        w.zone = zone_of(n.zone);
-        w.zone_quoted = !n.zone.empty() && quoted(n.zone);
+        GridPosition& g = w.make_grid_position();
+        g.easting = static_cast<double>(n.E);
+        g.northing = static_cast<double>(n.N);
+        g.alt = static_cast<double>(n.H);
+        g.datum = target_name;
+        g.datum_quoted = target_quoted;
+        g.grid = grid_name;
+        g.grid_quoted = grid_quoted;
+        g.zone = zone_of(n.zone);
+        g.zone_quoted = !n.zone.empty() && quoted(n.zone);
     }
 
     void store_latlon(Waypoint& w, const Lbh& radians) {

@@ -55,6 +55,17 @@ void civil_from_days(std::int64_t z, std::int64_t& y, int& m, int& d) {
     if (m <= 2) ++y;
 }
 
+CivilTime civil_time(std::int64_t seconds) {
+    CivilTime c;
+    const std::int64_t days = floor_div(seconds, 86400);
+    const auto in_day = static_cast<int>(seconds - days * 86400);
+    civil_from_days(days, c.year, c.month, c.day);
+    c.hour = in_day / 3600;
+    c.minute = in_day / 60 % 60;
+    c.second = in_day % 60;
+    return c;
+}
+
 std::int64_t LocalClock::offset(std::int64_t utc) {
     if (utc >= from_ && utc < to_) return offset_;
     std::int64_t off = 0;

@@ -18,6 +18,13 @@ std::int64_t civil_seconds(std::int64_t year, int month, int day, int hour, int 
 // civil_seconds counts them.
 void civil_from_days(std::int64_t days, std::int64_t& year, int& month, int& day);
 
+// A count of seconds as civil_seconds counts them, broken down.
+struct CivilTime {
+    std::int64_t year = 1970;
+    int month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+CivilTime civil_time(std::int64_t seconds);
+
 class LocalClock {
 public:
     // Local time minus UTC at the instant `utc`, in seconds; 0 outside the

@@ -6,28 +6,26 @@
 
 namespace core {
 
-const WaypointExtra& Waypoint::details() const {
-    static const WaypointExtra none;
-    return extra_.p_ ? *extra_.p_ : none;
+Waypoint* Store::new_waypoint() { return &waypoints_.add(); }
+
+Waypoint* Store::new_waypoint(const Waypoint& copy_of) {
+    Waypoint& w = waypoints_.add();
+    w = copy_of;
+    w.name = texts.make(w.name.view());
+    w.comment = texts.make(w.comment.view());
+    return &w;
 }
-
-WaypointExtra& Waypoint::extra() {
-    if (!extra_.p_) extra_.p_ = std::make_unique<WaypointExtra>();
-    return *extra_.p_;
-}
-
-Waypoint* Store::new_waypoint() { return &waypoints_.emplace_back(); }
-
-Waypoint* Store::new_waypoint(const Waypoint& copy_of) { return &waypoints_.emplace_back(copy_of); }
 
 Route* Store::new_route() { return &headers_.emplace_back(); }
 
 void Store::clear() {
+    flags.names_unique = false;
     route_list.clear();
     waypoint_list.clear();
     track_list.clear();
     headers_.clear();
     waypoints_.clear();
+    texts.clear();
     route_list.shrink_to_fit();
     waypoint_list.shrink_to_fit();
     track_list.shrink_to_fit();
@@ -38,8 +36,9 @@ namespace {
 // The records handed over by keep_until_exit, reachable to the end (so
 // that a leak checker sees them as kept, not lost).
 struct KeptRecords {
-    std::deque<Waypoint> waypoints;
+    WaypointPool waypoints;
     std::deque<Route> headers;
+    TextArena texts;
     KeptRecords* next;
 };
 KeptRecords* kept_records = nullptr;
@@ -47,9 +46,10 @@ KeptRecords* kept_records = nullptr;
 }  // namespace
 
 void Store::keep_until_exit() {
-    kept_records = new KeptRecords{std::move(waypoints_), std::move(headers_), kept_records};
+    kept_records = new KeptRecords{std::move(waypoints_), std::move(headers_), std::move(texts), kept_records};
     waypoints_.clear();
     headers_.clear();
+    texts = TextArena();
     clear();
 }
 

@@ -21,12 +21,14 @@ namespace core {
 inline constexpr int COORD_LATLON = 1;
 inline constexpr int COORD_PROJ = 2;
 
-// Texts and values that few records carry (receiver waypoint details).
-// Kept beside the record so that track points do not pay for them.
+// Texts and values that few records carry (receiver details of waypoints
+// and track points). Kept beside the record so that others do not pay for
+// them.
 struct WaypointExtra {
     double proximity = 0;  // metres
     double depth = 0;      // metres
     double temperature = 0;
+    double distance = 0;    // track points: metres along the track
     std::uint32_t ete = 0;  // seconds
     int category = 0;
     int subclass = 0;
@@ -39,21 +41,60 @@ struct WaypointExtra {
     std::string facility;
 };
 
+// Grid coordinates, as read from a file or made by a conversion; beside the
+// record, so that points with latitude/longitude only do not pay for them.
+struct GridPosition {
+    double easting = 0;
+    double northing = 0;
+    double alt = 0;
+    Name datum;  // datum of the grid coordinates
+    Name grid;   // grid database name
+    Name zone;   // zone text; empty when the grid has no zone
+    bool datum_quoted = false;
+    bool grid_quoted = false;
+    bool zone_quoted = false;
+};
+
+// A side record that is deep-copied with its record, so copying a waypoint
+// needs no hand-written list of its fields.
+template <class T>
+class SideRecord {
+public:
+    SideRecord() = default;
+    SideRecord(const SideRecord& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    SideRecord& operator=(const SideRecord& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    SideRecord(SideRecord&&) noexcept = default;
+    SideRecord& operator=(SideRecord&&) noexcept = default;
+
+    // Read access never allocates: a record without one reads the defaults.
+    const T& get() const {
+        static const T none;
+        return p_ ? *p_ : none;
+    }
+    T& make() {
+        if (!p_) p_ = std::make_unique<T>();
+        return *p_;
+    }
+    bool present() const { return p_ != nullptr; }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
+// One record for waypoints, route points and track points. A million track
+// points are common, so the record holds only what most records use; the
+// grid coordinates and the receiver details are side records.
 struct Waypoint {
-    Text name;
-    Text comment;
     double lat = 0;  // degrees, north positive, in `datum`
     double lon = 0;  // degrees, east positive, in `datum`
     double alt = 0;  // metres with lat/lon; 0 also means no altitude
-    double easting = 0;
-    double northing = 0;
-    double grid_alt = 0;
-    double distance = 0;      // track points
-    std::int64_t time = 0;    // seconds since 1970-01-01 UTC; 0 = no time
-    Name datum;               // datum of lat/lon
-    Name grid_datum;          // datum of the grid coordinates
-    Name grid;                // grid database name
-    Name zone;                // zone text; empty when the grid has no zone
+    std::int64_t time = 0;  // seconds since 1970-01-01 UTC; 0 = no time
+    Text name;
+    Text comment;
+    Name datum;  // datum of lat/lon
     std::int32_t symbol = 18;
     std::int32_t ozi_number = -1;  // number in an OziExplorer waypoint file
     std::int16_t color = 0;        // colour index
@@ -62,34 +103,36 @@ struct Waypoint {
     std::uint8_t wpt_class = 0;
     std::uint8_t heart_rate = 0;   // track points
     std::uint8_t cadence = 0;      // track points
-    bool sensor = false;           // track points
-    bool new_segment = false;      // track points: begins a segment
-    bool ozi_written = false;
-    bool name_quoted = false;
-    bool comment_quoted = false;
-    bool datum_quoted = false;
-    bool grid_datum_quoted = false;
-    bool grid_quoted = false;
-    bool zone_quoted = false;
-    // Deep-copied with the record, so copying a waypoint needs no
-    // hand-written list of its fields.
-    class ExtraBox {
-    public:
-        ExtraBox() = default;
-        ExtraBox(const ExtraBox& o) : p_(o.p_ ? std::make_unique<WaypointExtra>(*o.p_) : nullptr) {}
-        ExtraBox& operator=(const ExtraBox& o) {
-            if (this != &o) p_ = o.p_ ? std::make_unique<WaypointExtra>(*o.p_) : nullptr;
-            return *this;
-        }
-        ExtraBox(ExtraBox&&) noexcept = default;
-        ExtraBox& operator=(ExtraBox&&) noexcept = default;
-        std::unique_ptr<WaypointExtra> p_;
-    } extra_;
+    bool sensor : 1 = false;       // track points
+    bool new_segment : 1 = false;  // track points: begins a segment
+    bool ozi_written : 1 = false;
+    bool written : 1 = false;      // native writer: the line is in the current output
+    bool name_quoted : 1 = false;
+    bool comment_quoted : 1 = false;
+    bool datum_quoted : 1 = false;
 
-    // Read access never allocates; `extra()` creates the side record.
-    const WaypointExtra& details() const;
-    WaypointExtra& extra();
-    bool has_extra() const { return extra_.p_ != nullptr; }
+    // Read access never allocates; `make_grid_position()` and `extra()`
+    // create the side record.
+    const GridPosition& grid_position() const { return side_.get().grid; }
+    GridPosition& make_grid_position() {
+        Sides& s = side_.make();
+        s.has_grid = true;
+        return s.grid;
+    }
+    bool has_grid_position() const { return side_.get().has_grid; }
+    const WaypointExtra& details() const { return side_.get().extra.get(); }
+    WaypointExtra& extra() { return side_.make().extra.make(); }
+    bool has_extra() const { return side_.get().extra.present(); }
+
+    // Both side records behind one pointer: gridded points pay for the
+    // grid block and a pointer, every other record for nothing but this
+    // pointer. A record without the grid reads the default position.
+    struct Sides {
+        GridPosition grid;
+        bool has_grid = false;
+        SideRecord<WaypointExtra> extra;
+    };
+    SideRecord<Sides> side_;
 };
 
 using PointList = std::vector<Waypoint*>;
@@ -105,6 +148,30 @@ struct Route {
 };
 using Track = Route;
 
+// Records in blocks that never move, so that pointers to them stay valid
+// while the pool grows. A deque's 512-byte blocks would hold six records and
+// lose a tenth of the memory to the rest of the block and its heap header.
+class WaypointPool {
+public:
+    Waypoint& add() {
+        if (used_ == block_records) {
+            blocks_.push_back(std::make_unique<Waypoint[]>(block_records));
+            used_ = 0;
+        }
+        return blocks_.back()[used_++];
+    }
+    std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * block_records + used_; }
+    void clear() {
+        blocks_.clear();
+        used_ = block_records;
+    }
+
+private:
+    static constexpr std::size_t block_records = 1024;
+    std::vector<std::unique_ptr<Waypoint[]>> blocks_;
+    std::size_t used_ = block_records;  // records taken from the last block
+};
+
 // Run-wide flags that travel with the store.
 enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2, gpx = 3 };
 
@@ -114,6 +181,9 @@ struct StoreFlags {
     bool symbols_seen = false;
     bool display_seen = false;
     Format format_seen = Format::none;
+    // No two named records share a name, ignoring case: the native reader
+    // keeps one record per name. Receivers and other files can repeat one.
+    bool names_unique = false;
 };
 
 class Store {
@@ -123,9 +193,15 @@ public:
     std::vector<Track*> track_list;
     StoreFlags flags;
     NamePool names;  // the datum, grid and zone names of the records
+    TextArena texts;  // the names and comments of the records
+
+    // A text whose bytes the store keeps until `clear`, for the records'
+    // names and comments: readers fill millions of them.
+    Text text(std::string_view s) { return texts.make(s); }
 
     // Record creation: the store owns the result (definition lists).
     Waypoint* new_waypoint();
+    // The copy's name and comment are the store's texts.
     Waypoint* new_waypoint(const Waypoint& copy_of);
     Route* new_route();
     Track* new_track() { return new_route(); }
@@ -141,7 +217,7 @@ public:
     std::size_t waypoint_records() const { return waypoints_.size(); }
 
 private:
-    std::deque<Waypoint> waypoints_;
+    WaypointPool waypoints_;
     std::deque<Route> headers_;
 };
 

@@ -15,6 +15,33 @@ Name NamePool::intern(std::string_view s) {
     return Name(&*it);
 }
 
+Text TextArena::make(std::string_view s) {
+    Text t;
+    if (s.empty()) return t;
+    // Even sizes keep every text on an even address (the tag of Text).
+    std::size_t need = (s.size() + 2) & ~std::size_t{1};
+    char* at;
+    if (need > block_size / 4) {
+        // A long text gets a block of its own, so that the current block's
+        // rest is not wasted.
+        blocks_.emplace_back(new char[need]);
+        at = blocks_.back().get();
+    } else {
+        if (need > left_) {
+            blocks_.emplace_back(new char[block_size]);
+            next_ = blocks_.back().get();
+            left_ = block_size;
+        }
+        at = next_;
+        next_ += need;
+        left_ -= need;
+    }
+    std::memcpy(at, s.data(), s.size());
+    at[s.size()] = '\0';
+    t.p_ = reinterpret_cast<std::uintptr_t>(at) | Text::borrowed;
+    return t;
+}
+
 bool equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

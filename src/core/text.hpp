@@ -1,24 +1,32 @@
 // Compact text types for store records.
 //
-// A million track points must fit in 200 MB, so the record cannot carry a
-// std::string (32 bytes) for every text field. `Text` is one pointer wide
-// and allocates nothing while empty; `Name` is one pointer into the store's
-// pool of interned names for the datum, grid and zone texts that repeat on
-// every point.
+// A million track points must fit in 120 MB, so the record cannot carry a
+// std::string (32 bytes) for every text field. `Text` is one pointer wide,
+// allocates nothing while empty and takes the store's arena where a reader
+// has the store at hand; `Name` is one pointer into the store's pool of
+// interned names for the datum, grid and zone texts that repeat on every
+// point.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace core {
 
 // Longest text a store field keeps; longer input is cut by the producers.
 inline constexpr std::size_t max_text = 255;
 
+class TextArena;
+
+// A text field. It owns its bytes (one allocation, none while empty), or,
+// made by a TextArena, refers to bytes that the arena owns; a copy always
+// owns its bytes, so only a move keeps a reference into an arena.
 class Text {
 public:
     Text() = default;
@@ -26,12 +34,20 @@ public:
     Text(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }
     Text(const std::string& s) { assign(s); }
     Text(const Text& o) { assign(o.view()); }
-    Text(Text&&) noexcept = default;
+    Text(Text&& o) noexcept : p_(o.p_) { o.p_ = 0; }
+    ~Text() { release(); }
     Text& operator=(const Text& o) {
         if (this != &o) assign(o.view());
         return *this;
     }
-    Text& operator=(Text&&) noexcept = default;
+    Text& operator=(Text&& o) noexcept {
+        if (this != &o) {
+            release();
+            p_ = o.p_;
+            o.p_ = 0;
+        }
+        return *this;
+    }
     Text& operator=(std::string_view s) {
         assign(s);
         return *this;
@@ -40,30 +56,62 @@ public:
     Text& operator=(const std::string& s) { return *this = std::string_view(s); }
 
     void assign(std::string_view s) {
-        if (s.empty()) {
-            p_.reset();
-            return;
+        char* n = nullptr;
+        if (!s.empty()) {
+            n = new char[s.size() + 1];
+            std::memcpy(n, s.data(), s.size());
+            n[s.size()] = '\0';
         }
-        std::unique_ptr<char[]> n(new char[s.size() + 1]);
-        std::memcpy(n.get(), s.data(), s.size());
-        n[s.size()] = '\0';
-        p_ = std::move(n);
+        release();
+        p_ = reinterpret_cast<std::uintptr_t>(n);
     }
-    void clear() { p_.reset(); }
+    void clear() {
+        release();
+        p_ = 0;
+    }
 
-    bool empty() const { return !p_; }
-    std::size_t size() const { return p_ ? std::strlen(p_.get()) : 0; }
-    const char* c_str() const { return p_ ? p_.get() : ""; }
-    std::string_view view() const { return p_ ? std::string_view(p_.get()) : std::string_view(); }
+    bool empty() const { return p_ == 0; }
+    std::size_t size() const { return p_ ? std::strlen(bytes()) : 0; }
+    const char* c_str() const { return p_ ? bytes() : ""; }
+    std::string_view view() const { return p_ ? std::string_view(bytes()) : std::string_view(); }
     std::string str() const { return std::string(view()); }
     operator std::string_view() const { return view(); }
+    bool in_arena() const { return (p_ & borrowed) != 0; }
 
     friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
     friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const Text& a, const char* b) { return a.view() == std::string_view(b); }
 
 private:
-    std::unique_ptr<char[]> p_;
+    friend class TextArena;
+    // Arena texts start on even addresses, so the low bit tells them apart
+    // from owned ones.
+    static constexpr std::uintptr_t borrowed = 1;
+    const char* bytes() const { return reinterpret_cast<const char*>(p_ & ~borrowed); }
+    void release() noexcept {
+        if (p_ && !(p_ & borrowed)) delete[] reinterpret_cast<char*>(p_);
+    }
+    std::uintptr_t p_ = 0;  // NUL-terminated bytes, or 0 for the empty text
+};
+
+// Bytes for the texts of many records, taken from large blocks: a short
+// name costs its length plus one or two bytes instead of a heap
+// allocation. Nothing is freed before the arena; a Store owns one for its
+// records' texts.
+class TextArena {
+public:
+    Text make(std::string_view s);
+    void clear() {
+        blocks_.clear();
+        next_ = nullptr;
+        left_ = 0;
+    }
+
+private:
+    static constexpr std::size_t block_size = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
 };
 
 class NamePool;

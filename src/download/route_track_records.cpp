@@ -164,7 +164,7 @@ bool d304_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     double dist = read_float(d.data() + 16);
     int cadence = read_byte(d.data() + 21);
     pt.alt = decode_metres(alt);
-    pt.distance = decode_measure(dist);
+    if (double v = decode_measure(dist); v != 0) pt.extra().distance = v;
     pt.heart_rate = read_byte(d.data() + 20);
     pt.cadence = static_cast<std::uint8_t>(cadence == 255 ? 0 : cadence);
     pt.sensor = read_byte(d.data() + 22) != 0;

@@ -77,6 +77,15 @@ int fixed_digits(char* buf, long double v, int precision) {
 
 }  // namespace
 
+char* put_fixed(char* p, long double v, int width, int precision) {
+    char buf[48];
+    const int n = fixed_digits(buf, v, precision);
+    if (n == 0) return nullptr;
+    for (int i = n; i < width; ++i) *p++ = ' ';
+    std::memcpy(p, buf, static_cast<std::size_t>(n));
+    return p + n;
+}
+
 // printf's "%W.PLf" with the same digits.
 void append_fixed(std::string& out, long double v, int width, int precision) {
     char buf[80];
@@ -175,51 +184,58 @@ void append_seconds(std::string& out, int cs) {
 
 }  // namespace
 
+char* put_dms(char* p, const core::DmsMarks& marks, long double value, bool is_longitude) {
+    const bool negative = value < 0;
+    long d, mi;
+    int cs = 0;
+    if (!dms_units(std::fabs(value), d, mi, cs) || d >= 1000 ||
+        marks.deg.size() + marks.min.size() + marks.sec.size() > 48)
+        return nullptr;
+    // "%4d" (or the sign prefix and "%d"), the marks, "%2d", the seconds.
+    const int dd = static_cast<int>(d);
+    const int digits = dd >= 100 ? 3 : dd >= 10 ? 2 : 1;
+    if (!negative) {
+        for (int i = digits; i < (is_longitude ? 4 : 3); ++i) *p++ = ' ';
+    } else {
+        // The prefix keeps the width of the positive layout.
+        for (int i = digits; i < (is_longitude ? 3 : 2); ++i) *p++ = ' ';
+        *p++ = '-';
+    }
+    if (digits == 3) *p++ = static_cast<char>('0' + dd / 100);
+    if (digits >= 2) *p++ = static_cast<char>('0' + dd / 10 % 10);
+    *p++ = static_cast<char>('0' + dd % 10);
+    auto put = [&p](const std::string& t) {
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+    };
+    put(marks.deg);
+    *p++ = ' ';
+    *p++ = mi >= 10 ? static_cast<char>('0' + mi / 10) : ' ';
+    *p++ = static_cast<char>('0' + mi % 10);
+    put(marks.min);
+    *p++ = ' ';
+    const int sw = cs / 100, sf = cs % 100;
+    *p++ = sw >= 10 ? static_cast<char>('0' + sw / 10) : ' ';
+    *p++ = static_cast<char>('0' + sw % 10);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + sf / 10);
+    *p++ = static_cast<char>('0' + sf % 10);
+    put(marks.sec);
+    return p;
+}
+
 void append_dms(std::string& out, const core::DmsMarks& marks, long double value, bool is_longitude) {
+    char buf[put_room];
+    if (char* end = put_dms(buf, marks, value, is_longitude)) {
+        out.append(buf, end);
+        return;
+    }
     bool negative = value < 0;
     long double m = std::fabs(value);
     long d, mi;
     int cs = 0;
     long double s = 0;
     const bool exact = dms_units(m, d, mi, cs);
-    const std::size_t marks_size = marks.deg.size() + marks.min.size() + marks.sec.size();
-    if (exact && d < 1000 && marks_size <= 48) {
-        // The usual case in one append: "%4d" (or the sign prefix and
-        // "%d"), the marks, "%2d", the seconds.
-        char buf[80];
-        char* p = buf;
-        const int dd = static_cast<int>(d);
-        const int digits = dd >= 100 ? 3 : dd >= 10 ? 2 : 1;
-        if (!negative) {
-            for (int i = digits; i < (is_longitude ? 4 : 3); ++i) *p++ = ' ';
-        } else {
-            // The prefix keeps the width of the positive layout.
-            for (int i = digits; i < (is_longitude ? 3 : 2); ++i) *p++ = ' ';
-            *p++ = '-';
-        }
-        if (digits == 3) *p++ = static_cast<char>('0' + dd / 100);
-        if (digits >= 2) *p++ = static_cast<char>('0' + dd / 10 % 10);
-        *p++ = static_cast<char>('0' + dd % 10);
-        auto put = [&p](const std::string& t) {
-            std::memcpy(p, t.data(), t.size());
-            p += t.size();
-        };
-        put(marks.deg);
-        *p++ = ' ';
-        *p++ = mi >= 10 ? static_cast<char>('0' + mi / 10) : ' ';
-        *p++ = static_cast<char>('0' + mi % 10);
-        put(marks.min);
-        *p++ = ' ';
-        const int sw = cs / 100, sf = cs % 100;
-        *p++ = sw >= 10 ? static_cast<char>('0' + sw / 10) : ' ';
-        *p++ = static_cast<char>('0' + sw % 10);
-        *p++ = '.';
-        *p++ = static_cast<char>('0' + sf / 10);
-        *p++ = static_cast<char>('0' + sf % 10);
-        put(marks.sec);
-        out.append(buf, static_cast<std::size_t>(p - buf));
-        return;
-    }
     if (!exact) {
         // Huge or not a number (a damaged file): the plain computation.
         d = whole(m);

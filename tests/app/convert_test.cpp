@@ -32,11 +32,12 @@ struct Conv : ::testing::Test {
     }
     core::Waypoint* gridpoint(double e, double n, const char* datum, const char* grid, const char* zone) {
         core::Waypoint* w = store.new_waypoint();
-        w->easting = e;
-        w->northing = n;
-        w->grid_datum = store.names.intern(datum);
-        w->grid = store.names.intern(grid);
-        w->zone = store.names.intern(zone);
+        core::GridPosition& gp = w->make_grid_position();
+        gp.easting = e;
+        gp.northing = n;
+        gp.datum = store.names.intern(datum);
+        gp.grid = store.names.intern(grid);
+        gp.zone = store.names.intern(zone);
         w->coord_kind = core::COORD_PROJ;
         return w;
     }
@@ -49,18 +50,18 @@ using std::string;
 TEST_F(Conv, LatLonToGridPicksEachPointsZone) {
     core::PointList points = {latlon(47.0, 8.9, "WGS84"), latlon(47.0, 9.1, "WGS84"), latlon(-33.9, 18.4, "WGS84")};
     app::convert_list(tk, rep, store.names, points, "WGS84", optional<string>("UTM"), nullopt);
-    EXPECT_EQ(points[0]->zone, "32T");
-    EXPECT_EQ(points[1]->zone, "32T");
-    EXPECT_EQ(points[2]->zone, "34H");
-    EXPECT_TRUE(points[2]->zone_quoted);
-    EXPECT_FALSE(points[2]->grid_quoted);
-    EXPECT_EQ(points[2]->grid, "UTM");
-    EXPECT_EQ(points[2]->grid_datum, "WGS84");
-    EXPECT_GT(points[2]->northing, 6000000);
+    EXPECT_EQ(points[0]->grid_position().zone, "32T");
+    EXPECT_EQ(points[1]->grid_position().zone, "32T");
+    EXPECT_EQ(points[2]->grid_position().zone, "34H");
+    EXPECT_TRUE(points[2]->grid_position().zone_quoted);
+    EXPECT_FALSE(points[2]->grid_position().grid_quoted);
+    EXPECT_EQ(points[2]->grid_position().grid, "UTM");
+    EXPECT_EQ(points[2]->grid_position().datum, "WGS84");
+    EXPECT_GT(points[2]->grid_position().northing, 6000000);
     EXPECT_EQ(points[2]->coord_kind, core::COORD_LATLON);  // unchanged
     // A named zone holds every point, near its edge too.
     app::convert_list(tk, rep, store.names, points, "WGS84", optional<string>("UTM"), optional<string>("33"));
-    EXPECT_EQ(points[0]->zone, "33T");
+    EXPECT_EQ(points[0]->grid_position().zone, "33T");
     EXPECT_EQ(messages(), "");
 }
 
@@ -88,13 +89,13 @@ TEST_F(Conv, RecordsAlreadyInTheTargetStayExactly) {
     core::PointList pa = {a}, pb = {b};
     for (const optional<string>& zone : {optional<string>(), optional<string>("32"), optional<string>("32T")}) {
         app::convert_list(tk, rep, store.names, pa, "WGS84", optional<string>("UTM"), zone);
-        EXPECT_EQ(a->easting, 512345.678);
-        EXPECT_EQ(a->northing, 5234567.891);
-        EXPECT_EQ(a->zone, "32T");
+        EXPECT_EQ(a->grid_position().easting, 512345.678);
+        EXPECT_EQ(a->grid_position().northing, 5234567.891);
+        EXPECT_EQ(a->grid_position().zone, "32T");
     }
     app::convert_list(tk, rep, store.names, pb, "OSGB36", optional<string>("BNG"), nullopt);
-    EXPECT_EQ(b->easting, 400000.1);
-    EXPECT_EQ(b->northing, 100000.2);
+    EXPECT_EQ(b->grid_position().easting, 400000.1);
+    EXPECT_EQ(b->grid_position().northing, 100000.2);
     EXPECT_EQ(b->coord_kind, core::COORD_PROJ);
 }
 
@@ -107,8 +108,8 @@ TEST_F(Conv, GridToLatLonAddsTheKindAndKeepsTheGrid) {
     EXPECT_NEAR(w->lat, 52 + 39 / 60.0 + 27.2531 / 3600, 1e-6);  // the searches' limit: 0.1 m
     EXPECT_NEAR(w->lon, 1 + 43 / 60.0 + 4.5177 / 3600, 1e-7);
     EXPECT_EQ(w->datum, "OSGB36");
-    EXPECT_EQ(w->easting, 651409.903);
-    EXPECT_EQ(w->grid, "BNG");
+    EXPECT_EQ(w->grid_position().easting, 651409.903);
+    EXPECT_EQ(w->grid_position().grid, "BNG");
 }
 
 TEST_F(Conv, DatumShiftMatchesTheLibrary) {

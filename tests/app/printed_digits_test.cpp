@@ -22,13 +22,14 @@ using Area = testsupport::GridArea;
 
 // Grid coordinates as the native (km) and WP+ (m) writers put them.
 std::string grid_text(const core::Waypoint& w) {
-    std::string s = w.zone.str();
-    present::append_fixed(s, static_cast<long double>(w.easting) / 1000, 0, 3);
+    const core::GridPosition& g = w.grid_position();
+    std::string s = g.zone.str();
+    present::append_fixed(s, static_cast<long double>(g.easting) / 1000, 0, 3);
     s += ' ';
-    present::append_fixed(s, static_cast<long double>(w.northing) / 1000, 0, 3);
+    present::append_fixed(s, static_cast<long double>(g.northing) / 1000, 0, 3);
     s += ' ';
-    core::put_fixed(s, w.northing, 9, 3);
-    core::put_fixed(s, w.easting, 10, 3);
+    core::put_fixed(s, g.northing, 9, 3);
+    core::put_fixed(s, g.easting, 10, 3);
     return s;
 }
 
@@ -91,9 +92,10 @@ int differing_texts(const Area& a, int rows, int cols) {
     for (std::size_t i = 0; i < fast.points.size(); ++i) {
         core::Waypoint* f = fast.points[i];
         const core::Waypoint* r = ref.points[i];
-        f->easting = r->easting;
-        f->northing = r->northing;
-        f->zone = fast.store.names.intern(r->zone.str());
+        core::GridPosition& g = f->make_grid_position();
+        g.easting = r->grid_position().easting;
+        g.northing = r->grid_position().northing;
+        g.zone = fast.store.names.intern(r->grid_position().zone.str());
     }
     for (Sweep* s : {&fast, &ref}) {
         for (core::Waypoint* w : s->points) w->coord_kind = core::COORD_PROJ;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/messages.hpp"
 
 namespace {
@@ -87,23 +90,154 @@ TEST(Store, NamesAreSharedAndTextIsCompact) {
     EXPECT_LE(sizeof(core::Waypoint), 160u);
 }
 
-TEST(Store, CopiedWaypointOwnsItsDetails) {
+// A record with every field away from its default and both side records
+// present, so that a copy that drops anything shows.
+core::Waypoint* filled(core::Store& s) {
+    core::Waypoint* w = s.new_waypoint();
+    w->lat = 46.5;
+    w->lon = -7.25;
+    w->alt = 1234.5;
+    w->time = 1700000000;
+    w->name = s.text(std::string(core::max_text, 'N'));
+    w->comment = s.text("A COMMENT");
+    w->datum = s.names.intern("CH1903");
+    w->symbol = 8203;
+    w->ozi_number = 42;
+    w->color = -3;
+    w->display = 3;
+    w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
+    w->wpt_class = 5;
+    w->heart_rate = 150;
+    w->cadence = 90;
+    w->sensor = w->new_segment = w->ozi_written = true;
+    w->name_quoted = w->comment_quoted = w->datum_quoted = true;
+    core::GridPosition& g = w->make_grid_position();
+    g.easting = 600000.125;
+    g.northing = 200000.5;
+    g.alt = 12;
+    g.datum = s.names.intern("CH1903");
+    g.grid = s.names.intern("SWISS");
+    g.zone = s.names.intern("z 1");
+    g.datum_quoted = g.grid_quoted = g.zone_quoted = true;
+    core::WaypointExtra& x = w->extra();
+    x.proximity = 10;
+    x.depth = 2;
+    x.temperature = -4;
+    x.distance = 99.5;
+    x.ete = 60;
+    x.category = 3;
+    x.subclass = 7;
+    x.link_ident = "LINK";
+    x.country = "CH";
+    x.city = "Bern";
+    x.address = "Gasse 1";
+    x.cross_road = "Platz";
+    x.state = "BE";
+    x.facility = "Hut";
+    return w;
+}
+
+void expect_same(const core::Waypoint& a, const core::Waypoint& b) {
+    EXPECT_EQ(a.lat, b.lat);
+    EXPECT_EQ(a.lon, b.lon);
+    EXPECT_EQ(a.alt, b.alt);
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.comment, b.comment);
+    EXPECT_EQ(a.datum, b.datum);
+    EXPECT_EQ(a.symbol, b.symbol);
+    EXPECT_EQ(a.ozi_number, b.ozi_number);
+    EXPECT_EQ(a.color, b.color);
+    EXPECT_EQ(a.display, b.display);
+    EXPECT_EQ(a.coord_kind, b.coord_kind);
+    EXPECT_EQ(a.wpt_class, b.wpt_class);
+    EXPECT_EQ(a.heart_rate, b.heart_rate);
+    EXPECT_EQ(a.cadence, b.cadence);
+    EXPECT_EQ(a.sensor, b.sensor);
+    EXPECT_EQ(a.new_segment, b.new_segment);
+    EXPECT_EQ(a.ozi_written, b.ozi_written);
+    EXPECT_EQ(a.name_quoted, b.name_quoted);
+    EXPECT_EQ(a.comment_quoted, b.comment_quoted);
+    EXPECT_EQ(a.datum_quoted, b.datum_quoted);
+    ASSERT_EQ(a.has_grid_position(), b.has_grid_position());
+    const core::GridPosition &ga = a.grid_position(), &gb = b.grid_position();
+    EXPECT_EQ(ga.easting, gb.easting);
+    EXPECT_EQ(ga.northing, gb.northing);
+    EXPECT_EQ(ga.alt, gb.alt);
+    EXPECT_EQ(ga.datum, gb.datum);
+    EXPECT_EQ(ga.grid, gb.grid);
+    EXPECT_EQ(ga.zone, gb.zone);
+    EXPECT_EQ(ga.datum_quoted, gb.datum_quoted);
+    EXPECT_EQ(ga.grid_quoted, gb.grid_quoted);
+    EXPECT_EQ(ga.zone_quoted, gb.zone_quoted);
+    ASSERT_EQ(a.has_extra(), b.has_extra());
+    const core::WaypointExtra &xa = a.details(), &xb = b.details();
+    EXPECT_EQ(xa.proximity, xb.proximity);
+    EXPECT_EQ(xa.depth, xb.depth);
+    EXPECT_EQ(xa.temperature, xb.temperature);
+    EXPECT_EQ(xa.distance, xb.distance);
+    EXPECT_EQ(xa.ete, xb.ete);
+    EXPECT_EQ(xa.category, xb.category);
+    EXPECT_EQ(xa.subclass, xb.subclass);
+    EXPECT_EQ(xa.link_ident, xb.link_ident);
+    EXPECT_EQ(xa.country, xb.country);
+    EXPECT_EQ(xa.city, xb.city);
+    EXPECT_EQ(xa.address, xb.address);
+    EXPECT_EQ(xa.cross_road, xb.cross_road);
+    EXPECT_EQ(xa.state, xb.state);
+    EXPECT_EQ(xa.facility, xb.facility);
+}
+
+TEST(Store, CopiesKeepEveryFieldAndOwnTheirSideRecords) {
     core::Store s;
-    core::Waypoint* a = s.new_waypoint();
-    a->name = "A";
-    a->datum = s.names.intern("WGS84");
-    a->extra().city = "Bern";
+    core::Waypoint* a = filled(s);
     core::Waypoint* b = s.new_waypoint(*a);
+    expect_same(*a, *b);
     b->extra().city = "Thun";
+    b->make_grid_position().easting = 1;
     EXPECT_EQ(a->details().city, "Bern");
-    EXPECT_EQ(b->details().city, "Thun");
-    EXPECT_EQ(b->name, "A");
-    EXPECT_EQ(b->datum, a->datum);
-    core::Waypoint c;
-    c = *a;
-    a->extra().city.clear();
-    EXPECT_EQ(c.details().city, "Bern");
+    EXPECT_EQ(a->grid_position().easting, 600000.125);
     EXPECT_FALSE(s.new_waypoint()->has_extra());
+    EXPECT_FALSE(s.new_waypoint()->has_grid_position());
+
+    // A plain copy and a copy into another store outlive the source store's
+    // records and texts.
+    core::Waypoint local = *a;
+    core::Store other;
+    core::Waypoint* moved_over = other.new_waypoint(*a);
+    EXPECT_TRUE(moved_over->name.in_arena());
+    EXPECT_FALSE(local.name.in_arena());
+    core::Store copy_of_a;
+    core::Waypoint* reference = copy_of_a.new_waypoint(*a);
+    s.clear();
+    expect_same(local, *reference);
+    expect_same(*moved_over, *reference);
+    EXPECT_EQ(local.name.size(), core::max_text);
+}
+
+TEST(Store, ArenaTextsSurviveBlocksMovesAndClear) {
+    // Enough texts of every length up to the cap to fill several blocks.
+    core::Store s;
+    std::vector<core::Text> texts;
+    std::vector<std::string> want;
+    for (int i = 0; i < 3000; ++i) {
+        std::string t(static_cast<std::size_t>(i % (core::max_text + 1)), static_cast<char>('A' + i % 26));
+        texts.push_back(s.text(t));
+        want.push_back(t);
+    }
+    core::Store moved = std::move(s);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(texts[i].view(), want[i]) << i;
+        EXPECT_EQ(texts[i].in_arena(), !want[i].empty());
+    }
+    // Assigning over an arena text leaves the arena alone; the copy owns.
+    core::Text owned = texts[5];
+    texts[5] = "OWN";
+    EXPECT_EQ(owned.view(), want[5]);
+    EXPECT_FALSE(owned.in_arena());
+    texts.clear();
+    moved.clear();
+    EXPECT_EQ(owned.view(), want[5]);
 }
 
 TEST(Store, CleanNameStopsAtTheFieldLimits) {

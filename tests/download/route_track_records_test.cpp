@@ -251,14 +251,14 @@ TEST(TrackPoint, Decode) {
     auto e = point(h, 304, packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time), hex(f_none),
                                    hex("00 50 9a 44"), hex("78 5a 01")}));
     EXPECT_EQ(e->alt, 0);
-    EXPECT_EQ(e->distance, 1234.5);
+    EXPECT_EQ(e->details().distance, 1234.5);
     EXPECT_EQ(e->heart_rate, 120);
     EXPECT_EQ(e->cadence, 90);
     EXPECT_TRUE(e->sensor);
     auto f = point(h, 304, packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time), hex(f_none), hex(f_none),
                                    hex("00 ff 00")}));
     EXPECT_EQ(f->cadence, 0);  // 255: none
-    EXPECT_EQ(f->distance, 0);
+    EXPECT_EQ(f->details().distance, 0);
     EXPECT_FALSE(f->sensor);
     EXPECT_EQ(h.output(), "");
 }
@@ -268,7 +268,7 @@ TEST(TrackPoint, Decode) {
 std::vector<std::pair<int, bool>> stream(Harness& h, int type, const std::vector<Packet>& packets) {
     std::vector<std::pair<int, bool>> out;
     for (const Packet& p : packets)
-        if (auto pt = point(h, type, p)) out.push_back({static_cast<int>(std::lround(pt->lat)), pt->new_segment});
+        if (auto pt = point(h, type, p)) out.push_back({static_cast<int>(std::lround(pt->lat)), bool(pt->new_segment)});
     return out;
 }
 

@@ -60,8 +60,11 @@ public:
         : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
 
     int run() {
+        // Records already in the store may share a name with the file's.
+        const bool fresh = store_.waypoint_records() == 0;
         int r = rfile();
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
+        store_.flags.names_unique = r == 0 && fresh;
         return r;
     }
 
@@ -306,19 +309,20 @@ private:
             w.coord_kind = core::COORD_LATLON;
             return;
         }
-        w.easting = k.a * 1000;  // the file holds kilometres
-        w.northing = k.b * 1000;
-        w.grid_alt = k.c;
-        w.grid_datum = name_of(words_[0], datum_cache_);
-        w.grid_datum_quoted = words_[0].quoted;
-        w.grid = name_of(words_[1], grid_cache_);
-        w.grid_quoted = words_[1].quoted;
+        core::GridPosition& g = w.make_grid_position();
+        g.easting = k.a * 1000;  // the file holds kilometres
+        g.northing = k.b * 1000;
+        g.alt = k.c;
+        g.datum = name_of(words_[0], datum_cache_);
+        g.datum_quoted = words_[0].quoted;
+        g.grid = name_of(words_[1], grid_cache_);
+        g.grid_quoted = words_[1].quoted;
         if (zone) {
-            w.zone = name_of(*zone, zone_cache_);
-            w.zone_quoted = zone->quoted;
+            g.zone = name_of(*zone, zone_cache_);
+            g.zone_quoted = zone->quoted;
         } else {
-            w.zone = core::Name();
-            w.zone_quoted = true;
+            g.zone = core::Name();
+            g.zone_quoted = true;
         }
         w.coord_kind = core::COORD_PROJ;
     }
@@ -405,10 +409,10 @@ private:
         }
         core::Waypoint* w = store_.new_waypoint();
         set_coords(*w, k, zone);
-        w->name = clean;
+        w->name = store_.text(clean);
         w->name_quoted = name->quoted;
         cut(comment->text, route_open_ ? limits_.route_waypoint_comment : limits_.waypoint_comment);
-        w->comment = comment->text;
+        w->comment = store_.text(comment->text);
         w->comment_quoted = comment->quoted;
         w->symbol = symbol;
         w->display = static_cast<std::uint8_t>(display);

@@ -1,5 +1,7 @@
 #include "formats/native/writer.hpp"
 
+#include <array>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -13,22 +15,73 @@ namespace formats::native {
 
 namespace {
 
-void append_2(std::string& out, int v) {
-    out += static_cast<char>('0' + v / 10);
-    out += static_cast<char>('0' + v % 10);
+char* put_2(char* p, int v) {
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
 }
+
+// The output, written in pieces of 64 KiB. Lines are formatted straight
+// into it: `room` makes space for a field, `commit` takes what was written.
+class Buffer {
+public:
+    static constexpr std::size_t flush_at = 1 << 16;
+
+    Buffer() : data_(new char[cap_]) {}
+
+    char* room(std::size_t n) {
+        if (cap_ - len_ < n) grow(n);
+        return data_.get() + len_;
+    }
+    void commit(char* end) { len_ = static_cast<std::size_t>(end - data_.get()); }
+
+    void put(std::string_view s) {
+        char* p = room(s.size());
+        std::memcpy(p, s.data(), s.size());
+        len_ += s.size();
+    }
+    void put(char c) { *room(1) = c, ++len_; }
+    Buffer& operator+=(std::string_view s) { return put(s), *this; }
+    Buffer& operator+=(char c) { return put(c), *this; }
+
+    std::size_t size() const { return len_; }
+    std::string_view view() const { return {data_.get(), len_}; }
+    void clear() { len_ = 0; }
+
+private:
+    void grow(std::size_t n) {
+        std::size_t cap = cap_;
+        while (cap - len_ < n) cap *= 2;
+        std::unique_ptr<char[]> d(new char[cap]);
+        std::memcpy(d.get(), data_.get(), len_);
+        data_ = std::move(d);
+        cap_ = cap;
+    }
+
+    std::size_t cap_ = flush_at + 4096;
+    std::size_t len_ = 0;
+    std::unique_ptr<char[]> data_;
+};
+
+// Characters of a bare word the reader takes back as one.
+constexpr auto word_chars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    return t;
+}();
 
 enum class EmptyAs { quotes, invalid };
 
 class Writer {
 public:
-    Writer(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
+    Writer(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
            const core::NameLimits& limits, const WriteParams& p, core::OutputFile& out)
-        : rep_(rep), store_(store), style_(style), limits_(limits), p_(p), out_(out) {
-        buf_.reserve(kFlushAt + 1024);
-    }
+        : rep_(rep), store_(store), style_(style), limits_(limits), p_(p), out_(out) {}
 
     void run() {
+        by_record_ = store_.flags.names_unique;
+        if (by_record_) unmark();
         header();
         statistics();
         if (selected(p_.sel_routes, store_.route_list.empty())) routes();
@@ -38,16 +91,37 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFlushAt = 1 << 16;
-
     static bool selected(int sel, bool empty) { return sel == 1 || (sel == -1 && !empty); }
 
     void flush() {
-        out_.write(buf_);
+        out_.write(buf_.view());
         buf_.clear();
     }
     void maybe_flush() {
-        if (buf_.size() >= kFlushAt) flush();
+        if (buf_.size() >= Buffer::flush_at) flush();
+    }
+
+    // Flags of an earlier output of the same store are no longer true.
+    void unmark() {
+        for (const core::Route* r : store_.route_list)
+            for (core::Waypoint* w : r->points)
+                if (w) w->written = false;
+        for (core::Waypoint* w : store_.waypoint_list)
+            if (w) w->written = false;
+        for (const core::Track* t : store_.track_list)
+            for (core::Waypoint* w : t->points)
+                if (w) w->written = false;
+    }
+
+    // True the first time a point of this name comes: a record's own flag
+    // tells when no other record has its name, else the names written so
+    // far do (a receiver's route points repeat its waypoints as records of
+    // their own).
+    bool first_of_its_name(core::Waypoint& w) {
+        if (!by_record_) return written_.add(&w);
+        if (w.written) return false;
+        w.written = true;
+        return true;
     }
 
     void header() {
@@ -120,7 +194,7 @@ private:
             return;
         }
         buf_ += '\n';
-        for (const core::Waypoint* w : store_.waypoint_list) {
+        for (core::Waypoint* w : store_.waypoint_list) {
             if (!w) linked_list_error();
             if (core::equal_nocase(w->name.view(), *p_.waypoint_name)) {
                 point(*w, false);
@@ -154,7 +228,7 @@ private:
 
     void point_block(const core::PointList& points, bool in_route, bool track = false) {
         buf_ += '\n';
-        for (const core::Waypoint* w : points) {
+        for (core::Waypoint* w : points) {
             if (!w) linked_list_error();
             point(*w, in_route, track);
         }
@@ -163,9 +237,8 @@ private:
 
     // A named point already written in this output appears in full once:
     // later route points refer to it by name, elsewhere it is left out.
-    void point(const core::Waypoint& w, bool in_route, bool track = false) {
-        // Entered before its line is written: one probe of the index.
-        if (!w.name.empty() && !written_.add(const_cast<core::Waypoint*>(&w))) {
+    void point(core::Waypoint& w, bool in_route, bool track = false) {
+        if (!w.name.empty() && !first_of_its_name(w)) {
             if (in_route) {
                 text(w.name.view(), w.name_quoted, EmptyAs::invalid);  // not empty here
                 buf_ += ";\n";
@@ -181,33 +254,29 @@ private:
     // a waypoint or route section.
     void point_line(const core::Waypoint& w, bool track) {
         if (p_.form == 1) {
-            if (style_.dd_output == 1) {
-                present::append_dd(buf_, style_.dms_marks, w.lat, false);
-                buf_ += ' ';
-                present::append_dd(buf_, style_.dms_marks, w.lon, true);
-            } else {
-                present::append_dms(buf_, style_.dms_marks, w.lat, false);
-                buf_ += ' ';
-                present::append_dms(buf_, style_.dms_marks, w.lon, true);
-            }
+            const bool dd = style_.dd_output == 1;
+            coordinate(w.lat, false, dd);
             buf_ += ' ';
-            present::append_fixed(buf_, w.alt, 0, 1);
+            coordinate(w.lon, true, dd);
+            buf_ += ' ';
+            fixed(w.alt, 1);
             buf_ += ' ';
             text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
         } else if (p_.form == 2) {
-            present::append_fixed(buf_, static_cast<long double>(w.easting) / 1000, 0, 3);
+            const core::GridPosition& g = w.grid_position();
+            fixed(static_cast<long double>(g.easting) / 1000, 3);
             buf_ += ' ';
-            present::append_fixed(buf_, static_cast<long double>(w.northing) / 1000, 0, 3);
+            fixed(static_cast<long double>(g.northing) / 1000, 3);
             buf_ += ' ';
-            present::append_fixed(buf_, w.grid_alt, 0, 0);
+            fixed(g.alt, 0);
             buf_ += ' ';
-            text(w.grid_datum.view(), w.grid_datum_quoted, EmptyAs::invalid);
+            text(g.datum.view(), g.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
-            text(w.grid.view(), w.grid_quoted, EmptyAs::invalid);
+            text(g.grid.view(), g.grid_quoted, EmptyAs::invalid);
             buf_ += ' ';
-            if (!w.zone.empty()) {
-                text(w.zone.view(), w.zone_quoted, EmptyAs::invalid);
+            if (!g.zone.empty()) {
+                text(g.zone.view(), g.zone_quoted, EmptyAs::invalid);
                 buf_ += ' ';
             }
         } else {
@@ -216,16 +285,24 @@ private:
 
         if (track) {
             // A year the file cannot hold is an error, not another time.
-            if (!append_point_time(buf_, w.time))
-                rep_.fatal(core::MSG_TEXT, "track point time beyond the years 0000 to 9999");
+            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, "track point time beyond the years 0000 to 9999");
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
         // The name right-aligned in six columns, quotes included.
-        std::size_t at = buf_.size();
-        text(w.name.view(), w.name_quoted, EmptyAs::quotes);
-        std::size_t n = buf_.size() - at;
-        if (n < 6) buf_.insert(at, 6 - n, ' ');
+        const std::string_view name = w.name.view();
+        if (name.empty()) {
+            buf_ += "    ";
+            text(name, w.name_quoted, EmptyAs::quotes);
+        } else {
+            const bool bare = !w.name_quoted && reads_back_bare(name);
+            const std::size_t n = name.size() + (bare ? 0 : 2);
+            if (n < 6) buf_ += std::string_view("      ", 6 - n);
+            if (bare)
+                buf_ += name;
+            else
+                quoted_text(name);
+        }
         buf_ += ' ';
         text(w.comment.view(), w.comment_quoted, EmptyAs::quotes);
         if (store_.flags.write_symbols) {
@@ -244,6 +321,64 @@ private:
         buf_ += ";\n";
     }
 
+    // Degrees as DMS or DD text; the append forms take what the direct ones
+    // leave (huge values from a damaged file, very long marks).
+    void coordinate(long double v, bool is_longitude, bool dd) {
+        char* p = buf_.room(present::put_room);
+        char* end = dd ? present::put_fixed(p, v, is_longitude ? 11 : 10, 6)
+                       : present::put_dms(p, style_.dms_marks, v, is_longitude);
+        if (!end) {
+            scratch_.clear();
+            if (dd)
+                present::append_dd(scratch_, style_.dms_marks, v, is_longitude);
+            else
+                present::append_dms(scratch_, style_.dms_marks, v, is_longitude);
+            buf_ += scratch_;
+            return;
+        }
+        buf_.commit(end);
+        if (dd) buf_ += style_.dms_marks.deg;
+    }
+
+    // printf's "%.<precision>Lf".
+    void fixed(long double v, int precision) {
+        if (char* end = present::put_fixed(buf_.room(present::put_room), v, 0, precision)) {
+            buf_.commit(end);
+            return;
+        }
+        scratch_.clear();
+        present::append_fixed(scratch_, v, 0, precision);
+        buf_ += scratch_;
+    }
+
+    // "%H:%M:%S-%Y/%m/%d" in UTC. The points of a track mostly share their
+    // day: its date text is made once.
+    bool point_time(std::int64_t t) {
+        std::int64_t days = t / 86400;
+        std::int64_t secs = t % 86400;
+        if (secs < 0) {
+            secs += 86400;
+            --days;
+        }
+        if (days != date_day_ || date_len_ == 0) {
+            std::string s;
+            if (!append_point_time(s, days * 86400)) return false;
+            date_day_ = days;
+            date_len_ = s.size() - 8;
+            std::memcpy(date_, s.data() + 8, date_len_);
+        }
+        const int sec = static_cast<int>(secs);
+        char* p = buf_.room(8 + sizeof date_);
+        p = put_2(p, sec / 3600);
+        *p++ = ':';
+        p = put_2(p, sec / 60 % 60);
+        *p++ = ':';
+        p = put_2(p, sec % 60);
+        std::memcpy(p, date_, date_len_);
+        buf_.commit(p + date_len_);
+        return true;
+    }
+
     // A text whose flag says bare is still quoted when the reader could not
     // take it back as one word (a full stop or comma in a receiver comment,
     // a datum name with a space, a waypoint named END): the file would
@@ -252,7 +387,7 @@ private:
         auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
         if (s.empty() || !letter(s[0])) return false;
         for (char c : s)
-            if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
+            if (!word_chars[static_cast<unsigned char>(c)]) return false;
         return s != "BEGIN" && s != "END" && s != "ROUTE" && s != "TRACK";
     }
 
@@ -272,18 +407,14 @@ private:
         }
     }
 
+    // A quote or a line end would end the string early: the nearest
+    // characters a quoted string can hold stand in for them.
     void quoted_text(std::string_view s) {
-        buf_ += '"';
-        std::size_t from = buf_.size();
-        buf_ += s;
-        // A quote or a line end would end the string early: the nearest
-        // characters a quoted string can hold stand in for them.
-        if (s.find_first_of("\"\r\n") != std::string_view::npos)
-            for (std::size_t i = from; i < buf_.size(); ++i) {
-                if (buf_[i] == '"') buf_[i] = '\'';
-                else if (buf_[i] == '\r' || buf_[i] == '\n') buf_[i] = ' ';
-            }
-        buf_ += '"';
+        char* p = buf_.room(s.size() + 2);
+        *p++ = '"';
+        for (char c : s) *p++ = c == '"' ? '\'' : c == '\r' || c == '\n' ? ' ' : c;
+        *p++ = '"';
+        buf_.commit(p);
     }
 
     // Symbols repeat from point to point; the table is searched once per change.
@@ -302,13 +433,18 @@ private:
     }
 
     core::Reporter& rep_;
-    const core::Store& store_;
+    core::Store& store_;
     const core::OutputStyle& style_;
     const core::NameLimits& limits_;
     const WriteParams& p_;
     core::OutputFile& out_;
-    std::string buf_;
+    Buffer buf_;
+    std::string scratch_;
+    bool by_record_ = false;  // first_of_its_name by the records' flags
     core::WaypointIndex written_;
+    std::int64_t date_day_ = 0;  // the day of date_, when date_len_ is not 0
+    char date_[16];              // "-yyyy/mm/dd"
+    std::size_t date_len_ = 0;
     int last_symbol_ = -1;
     std::string_view last_symbol_name_ = symbols::symbol_name(-1);
 };
@@ -337,23 +473,25 @@ bool append_point_time(std::string& out, std::int64_t t) {
     int m, d;
     core::civil_from_days(days, y, m, d);
     if (y < 0 || y > 9999) return false;  // the reader takes four digits
-    int s = static_cast<int>(secs);
-    append_2(out, s / 3600);
-    out += ':';
-    append_2(out, s / 60 % 60);
-    out += ':';
-    append_2(out, s % 60);
-    out += '-';
-    append_2(out, static_cast<int>(y / 100));
-    append_2(out, static_cast<int>(y % 100));
-    out += '/';
-    append_2(out, m);
-    out += '/';
-    append_2(out, d);
+    const int s = static_cast<int>(secs);
+    char buf[19];
+    char* p = put_2(buf, s / 3600);
+    *p++ = ':';
+    p = put_2(p, s / 60 % 60);
+    *p++ = ':';
+    p = put_2(p, s % 60);
+    *p++ = '-';
+    p = put_2(p, static_cast<int>(y / 100));
+    p = put_2(p, static_cast<int>(y % 100));
+    *p++ = '/';
+    p = put_2(p, m);
+    *p++ = '/';
+    put_2(p, d);
+    out.append(buf, sizeof buf);
     return true;
 }
 
-int write_native(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
+int write_native(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
                  const core::NameLimits& limits, const WriteParams& params) {
     auto out = core::open_output(rep, params.file, params.ask, true);
     Writer(rep, store, style, limits, params, *out).run();

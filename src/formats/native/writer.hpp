@@ -42,7 +42,8 @@ struct WriteParams {
 
 // Writes the store; returns 0. Fatal ends (output not creatable, write
 // errors, a broken store, a bad form) leave an existing file untouched.
-int write_native(core::Reporter& rep, const core::Store& store, const core::OutputStyle& style,
+// Sets the records' `written` flags.
+int write_native(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
                  const core::NameLimits& limits, const WriteParams& params);
 
 // "Tue Dec 22 14:22:29 2026\n" for `t` in UTC (the header's time line).

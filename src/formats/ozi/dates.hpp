@@ -16,7 +16,9 @@ namespace formats::ozi {
 // tie, so the digits equal those of the extended-precision division.
 std::int64_t date_units(std::int64_t local);
 
-// Appends units of 1e-7 as "% 12.7Lf" would write the value.
+// Units of 1e-7 as "% 12.7Lf" would write the value, at `p` (room for 32
+// characters); returns the end.
+char* write_date(char* p, std::int64_t units);
 void append_date(std::string& out, std::int64_t units);
 
 // Days since 1899-12-30 back to calendar time, the inverse of the writer's

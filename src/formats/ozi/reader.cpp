@@ -248,7 +248,7 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
                                int date, int symbol, int description, int display, int comment_limit) {
     core::Waypoint* w = in_.store.new_waypoint();
     w->ozi_number = number;
-    w->name = name;
+    w->name = in_.store.text(name);
     w->name_quoted = quoted;
     w->lat = p.lat;
     w->lon = p.lon;
@@ -266,7 +266,7 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
         c.text = core::upper_case(c.text);
         std::size_t max = limit(comment_limit);
         if (c.text.size() > max) c.text.resize(max);
-        w->comment = c.text;
+        w->comment = in_.store.text(c.text);
         w->comment_quoted = c.quoted;
     }
     w->display = 3;

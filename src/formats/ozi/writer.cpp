@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -62,11 +64,11 @@ std::optional<long long> whole_feet(double metres) {
     return whole;
 }
 
-// Feet with one decimal for the track file.
-void put_track_feet(std::string& out, double metres) {
+// Feet for the track file, which shows one decimal.
+double track_feet(double metres) {
     double feet = metres / metres_per_foot;
     if (std::nearbyint(feet * 10) == no_altitude * 10) feet = no_altitude - 0.1;
-    core::put_fixed(out, feet, 7, 1);
+    return feet;
 }
 
 double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -79,49 +81,72 @@ std::uint32_t header_colour(const core::Route& r) {
 
 bool wanted(int selector, bool have) { return selector > 0 || (selector < 0 && have); }
 
-void put_two(std::string& out, int v) {
-    out += static_cast<char>('0' + v / 10 % 10);
-    out += static_cast<char>('0' + v % 10);
+char* write_two(char* p, int v) {
+    *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 
 // The local date and time as strftime's "%d-%b-%y, %H:%M:%S" in the C
 // locale writes them; `local` is the wall-clock time of `time`, whose
 // broken-down form follows by arithmetic within the C library's calendar.
-void put_local_time(std::string& out, std::int64_t time, std::int64_t local) {
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm{};
-    if (time > -1'000'000'000'000'000LL && time < 1'000'000'000'000'000LL) {
-        std::int64_t days = local / 86400, secs = local % 86400;
-        if (secs < 0) {
-            secs += 86400;
-            --days;
+// The date part is kept for the next point of the same day.
+class LocalTimeText {
+public:
+    char* write(char* p, std::int64_t time, std::int64_t local) {
+        if (!(time > -1'000'000'000'000'000LL && time < 1'000'000'000'000'000LL)) return far(p, time);
+        const std::int64_t days = local / 86400 - (local % 86400 < 0);
+        const auto secs = static_cast<int>(local - days * 86400);
+        if (days != day_) {
+            std::int64_t y;
+            int m, d;
+            core::civil_from_days(days, y, m, d);
+            date(d, m - 1, y);
+            day_ = days;
         }
-        std::int64_t y;
-        int m, d;
-        core::civil_from_days(days, y, m, d);
-        tm.tm_year = static_cast<int>(y - 1900);
-        tm.tm_mon = m - 1;
-        tm.tm_mday = d;
-        tm.tm_hour = static_cast<int>(secs / 3600);
-        tm.tm_min = static_cast<int>(secs / 60 % 60);
-        tm.tm_sec = static_cast<int>(secs % 60);
-    } else {
+        std::memcpy(p, date_, sizeof date_);
+        p += sizeof date_;
+        p = write_two(p, secs / 3600);
+        *p++ = ':';
+        p = write_two(p, secs / 60 % 60);
+        *p++ = ':';
+        return write_two(p, secs % 60);
+    }
+
+private:
+    // "dd-Mon-yy, "
+    void date(int day, int month, std::int64_t year) {
+        static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        char* p = write_two(date_, day);
+        *p++ = '-';
+        std::memcpy(p, months[month >= 0 && month < 12 ? month : 0], 3);
+        p += 3;
+        *p++ = '-';
+        p = write_two(p, static_cast<int>((year % 100 + 100) % 100));
+        *p++ = ',';
+        *p = ' ';
+    }
+    // Beyond the reach of the arithmetic: the C library's own broken-down
+    // time, or the epoch's fields where it has none.
+    char* far(char* p, std::int64_t time) {
+        std::tm tm{};
         std::time_t t = static_cast<std::time_t>(time);
         if (!localtime_r(&t, &tm)) tm = std::tm{};
+        date(tm.tm_mday, tm.tm_mon, tm.tm_year + 1900LL);
+        day_ = std::numeric_limits<std::int64_t>::min();
+        std::memcpy(p, date_, sizeof date_);
+        p += sizeof date_;
+        p = write_two(p, tm.tm_hour);
+        *p++ = ':';
+        p = write_two(p, tm.tm_min);
+        *p++ = ':';
+        return write_two(p, tm.tm_sec);
     }
-    put_two(out, tm.tm_mday);
-    out += '-';
-    out += months[tm.tm_mon >= 0 && tm.tm_mon < 12 ? tm.tm_mon : 0];
-    out += '-';
-    put_two(out, ((tm.tm_year + 1900) % 100 + 100) % 100);
-    out += ", ";
-    put_two(out, tm.tm_hour);
-    out += ':';
-    put_two(out, tm.tm_min);
-    out += ':';
-    put_two(out, tm.tm_sec);
-}
+
+    std::int64_t day_ = std::numeric_limits<std::int64_t>::min();
+    char date_[11] = {};
+};
 
 // One output file with its pending text.
 struct Output {
@@ -332,22 +357,33 @@ void Writer::track(const core::Track& t, int number) {
     out += '\n';
     core::put_int(out, static_cast<long long>(t.points.size()));
     out += '\n';
+    // Each line is built in place and appended once: only the altitude
+    // has no bound but max_fixed.
+    char line[2 * core::max_fixed];
+    LocalTimeText time_text;
     for (const core::Waypoint* p : t.points) {
-        put_position(out, *p);
-        out += p->new_segment ? '1' : '0';
-        out += ',';
-        put_track_feet(out, p->alt);
-        out += ',';
+        char* e = core::write_fixed(line, clamp(p->lat, -90, 90), 11, 6);
+        *e++ = ',';
+        e = core::write_fixed(e, clamp(p->lon, -180, 180), 11, 6);
+        *e++ = ',';
+        *e++ = p->new_segment ? '1' : '0';
+        *e++ = ',';
+        e = core::write_fixed(e, track_feet(p->alt), 7, 1);
+        *e++ = ',';
         if (p->time != 0) {
             const std::int64_t local = clock_.to_local(p->time);
-            append_date(out, date_units(local));
-            out += ", ";
-            put_local_time(out, p->time, local);
-            out += '\n';
+            e = write_date(e, date_units(local));
+            *e++ = ',';
+            *e++ = ' ';
+            e = time_text.write(e, p->time, local);
+            *e++ = '\n';
         } else {
-            out += no_date;
-            out += ",,\n";
+            std::memcpy(e, no_date.data(), no_date.size());
+            e += no_date.size();
+            std::memcpy(e, ",,\n", 3);
+            e += 3;
         }
+        out.append(line, static_cast<std::size_t>(e - line));
         plt.flush_if_full();
     }
     plt.close();

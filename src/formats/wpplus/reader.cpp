@@ -279,9 +279,9 @@ core::Waypoint* Reader::define_point() {
         return w;
     }
     core::Waypoint* w = in_.store.new_waypoint();
-    w->name = clean;
+    w->name = in_.store.text(clean);
     w->name_quoted = p_.name_quoted;
-    w->comment = cut(p_.comment, comment_length);
+    w->comment = in_.store.text(cut(p_.comment, comment_length));
     w->comment_quoted = p_.comment_quoted;
     set_position(*w);
     defined_.add(w);
@@ -296,13 +296,14 @@ core::Name Reader::intern(core::Name& last, std::string_view text) {
 
 void Reader::set_position(core::Waypoint& w) {
     if (p_.grid) {
-        w.northing = p_.first;
-        w.easting = p_.second;
-        w.grid_alt = 0;
-        w.grid_datum = datum_;
-        w.grid_datum_quoted = false;
-        w.grid = intern(last_grid_, p_.grid_name);
-        w.grid_quoted = p_.grid_quoted;
+        core::GridPosition& g = w.make_grid_position();
+        g.northing = p_.first;
+        g.easting = p_.second;
+        g.alt = 0;
+        g.datum = datum_;
+        g.datum_quoted = false;
+        g.grid = intern(last_grid_, p_.grid_name);
+        g.grid_quoted = p_.grid_quoted;
         if (p_.grid_name == "UTM") {
             // The zone number, and a latitude band letter after it: the
             // band is what tells a southern point from a northern one.
@@ -317,11 +318,11 @@ void Reader::set_position(core::Waypoint& w) {
                 char band = static_cast<char>(std::toupper(static_cast<unsigned char>(p_.zone[n])));
                 if (band >= 'C' && band <= 'X' && band != 'I' && band != 'O') zone_ += band;
             }
-            w.zone = intern(last_zone_, zone_);
-            w.zone_quoted = true;
+            g.zone = intern(last_zone_, zone_);
+            g.zone_quoted = true;
         } else {
-            w.zone = intern(last_zone_, p_.zone);
-            w.zone_quoted = p_.zone_quoted;
+            g.zone = intern(last_zone_, p_.zone);
+            g.zone_quoted = p_.zone_quoted;
         }
         w.coord_kind = core::COORD_PROJ;
     } else {

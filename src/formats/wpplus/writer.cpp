@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/local_time.hpp"
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
 
@@ -30,6 +30,7 @@ public:
     // names written as waypoints.
     std::unordered_map<std::string, const core::Waypoint*> defined;
     std::unordered_set<std::string> listed;
+    core::LocalClock clock;  // a cache of offsets
     void end_line() {
         buf_ += '\n';
         if (buf_.size() >= flush_size) flush();
@@ -93,40 +94,45 @@ void append_name(std::string& out, std::string_view name) {
 double clamp(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
 // ",MM/DD/YYYY,hh:mm:ss" in local time; a time of 0 is the local epoch.
-void append_date_time(core::Reporter& rep, std::string& out, std::int64_t t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
+void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string& out, std::int64_t t) {
+    // Beyond these no zone's wall clock shows a year of four digits, and
+    // within them the C library's calendar gives every offset.
+    constexpr std::int64_t first = -62167219200 - 86400, last = 253402300800 + 86400;
+    core::CivilTime c;
+    c.year = -1;
+    if (t > first && t < last) c = core::civil_time(clock.to_local(t));
     // A year the reader cannot take back (it reads four digits) is an error,
     // not another time.
-    if (!localtime_r(&tt, &tm) || tm.tm_year + 1900L < 0 || tm.tm_year + 1900L > 9999)
-        rep.fatal(core::MSG_TEXT, "time beyond the years 0000 to 9999");
+    if (c.year < 0 || c.year > 9999) rep.fatal(core::MSG_TEXT, "time beyond the years 0000 to 9999");
     out += ',';
-    append_int(out, tm.tm_mon + 1, 2);
+    append_int(out, c.month, 2);
     out += '/';
-    append_int(out, tm.tm_mday, 2);
+    append_int(out, c.day, 2);
     out += '/';
-    append_int(out, tm.tm_year + 1900L, 4);
+    append_int(out, static_cast<long>(c.year), 4);
     out += ',';
-    append_int(out, tm.tm_hour, 2);
+    append_int(out, c.hour, 2);
     out += ':';
-    append_int(out, tm.tm_min, 2);
+    append_int(out, c.minute, 2);
     out += ':';
-    append_int(out, tm.tm_sec, 2);
+    append_int(out, c.second, 2);
 }
 
 // The coordinate part of a line, from the coordinate type on.
-void append_position(core::Reporter& rep, std::string& out, const core::Waypoint& w, int form, bool named) {
+void append_position(LineWriter& lw, const core::Waypoint& w, int form, bool named) {
+    std::string& out = lw.buf();
     if (form == form_utm) {
         out += "UTM,";
         if (named) {
             append_name(out, w.name.view());
             out += ',';
         }
-        out += w.zone.view();
+        const core::GridPosition& g = w.grid_position();
+        out += g.zone.view();
         out += ',';
-        core::put_fixed(out, w.northing, 9, 3);
+        core::put_fixed(out, g.northing, 9, 3);
         out += ',';
-        core::put_fixed(out, w.easting, 10, 3);
+        core::put_fixed(out, g.easting, 10, 3);
     } else {
         out += "D,";
         if (named) {
@@ -137,7 +143,7 @@ void append_position(core::Reporter& rep, std::string& out, const core::Waypoint
         out += ',';
         core::put_fixed(out, clamp(w.lon, 180), 7, 5);
     }
-    append_date_time(rep, out, w.time);
+    append_date_time(lw.rep(), lw.clock, out, w.time);
 }
 
 // A name as the reader keys its records: as written, ignoring case.
@@ -162,7 +168,7 @@ void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, i
     std::string& out = lw.buf();
     out += keyword;
     out += ',';
-    append_position(lw.rep(), out, *first, form, true);
+    append_position(lw, *first, form, true);
     out += ',';
     append_text(out, first->comment.view(), comment_length);
     lw.end_line();
@@ -171,7 +177,7 @@ void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, i
 void write_track_point(LineWriter& lw, const core::Waypoint& w, int form) {
     std::string& out = lw.buf();
     out += "TP,";
-    append_position(lw.rep(), out, w, form, false);
+    append_position(lw, w, form, false);
     out += w.new_segment ? ",1" : ",0";
     lw.end_line();
 }

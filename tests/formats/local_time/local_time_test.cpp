@@ -168,37 +168,45 @@ TEST(LocalTime, ZoneTableOfWrittenDates) {
     }
 }
 
-// Every change of offset from 1970 to 2030, walked in steps of 7 minutes
-// and by single seconds at the change. A time comes back as itself, except
-// in the hour that repeats when the clocks go back: there the local time
-// names two instants and the first one is read.
+// Times around every change of offset from 1970 to 2030 in the zone in
+// force: in steps of 7 minutes over five hours each side, and by single
+// seconds at the change; and a few of 2020, for zones without changes.
+std::vector<std::int64_t> times_around_changes(int& changes) {
+    std::vector<std::int64_t> times;
+    core::LocalClock clock;
+    changes = 0;
+    const std::int64_t start = 86400, end = 1893456000;  // 1970-01-02 .. 2030-01-01
+    std::int64_t last = clock.offset(start);
+    for (std::int64_t day = start; day < end; day += 21600) {
+        std::int64_t o = clock.offset(day);
+        if (o == last) continue;
+        last = o;
+        ++changes;
+        // The change lies within the last six hours: find its second.
+        std::int64_t lo = day - 21600, hi = day;
+        while (hi - lo > 1) {
+            std::int64_t mid = lo + (hi - lo) / 2;
+            (clock.offset(mid) == o ? hi : lo) = mid;
+        }
+        for (std::int64_t t = hi - 5 * 3600; t < hi + 5 * 3600; t += 7 * 60 + 1) times.push_back(t);
+        for (std::int64_t t = hi - 2; t <= hi + 2; ++t) times.push_back(t);
+    }
+    for (std::int64_t t = 0; t < 3; ++t) times.push_back(1593604800 + t * 40000);
+    return times;
+}
+
+// Every change of offset from 1970 to 2030. A time comes back as itself,
+// except in the hour that repeats when the clocks go back: there the local
+// time names two instants and the first one is read.
 TEST(LocalTime, RoundTripAcrossEveryOffsetChange) {
     for (const char* tz : zones) {
         Zone zone(tz);
         SCOPED_TRACE(tz);
-        std::vector<std::int64_t> times;
-        core::LocalClock clock;
         int changes = 0;
-        const std::int64_t start = 86400, end = 1893456000;  // 1970-01-02 .. 2030-01-01
-        std::int64_t last = clock.offset(start);
-        for (std::int64_t day = start; day < end; day += 21600) {
-            std::int64_t o = clock.offset(day);
-            if (o == last) continue;
-            last = o;
-            ++changes;
-            // The change lies within the last six hours: find its second.
-            std::int64_t lo = day - 21600, hi = day;
-            while (hi - lo > 1) {
-                std::int64_t mid = lo + (hi - lo) / 2;
-                (clock.offset(mid) == o ? hi : lo) = mid;
-            }
-            for (std::int64_t t = hi - 5 * 3600; t < hi + 5 * 3600; t += 7 * 60 + 1) times.push_back(t);
-            for (std::int64_t t = hi - 2; t <= hi + 2; ++t) times.push_back(t);
-        }
+        std::vector<std::int64_t> times = times_around_changes(changes);
         if (std::string(tz) != "UTC") {
             EXPECT_GT(changes, 0);
         }
-        for (std::int64_t t = 0; t < 3; ++t) times.push_back(1593604800 + t * 40000);  // for UTC
 
         core::Store s;
         track_through(s, times);
@@ -216,6 +224,76 @@ TEST(LocalTime, RoundTripAcrossEveryOffsetChange) {
             }
             // The repeated hours are a small part of the times walked.
             EXPECT_LE(repeated, static_cast<int>(times.size()) / 4) << format;
+        }
+    }
+}
+
+// The writers take offsets from a cache and break the time down by
+// arithmetic: what they write must be what the C library's localtime_r
+// shows, at every change of offset and at the ends of the calendars (the
+// years 0 and 9999 of WP+, the 10^15 seconds beyond which the track file
+// asks the C library, the times it has no calendar for).
+TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
+    const std::int64_t far[] = {-62167219200 - 86400, -62167219200 - 3600, -62167219200, -62167219200 + 86400,
+                                253402300799 - 86400, 253402300799,        253402300800, 253402300800 + 86400,
+                                999999999999999,      1000000000000000,    -999999999999999, -1000000000000000,
+                                100000000000000000,   -100000000000000000, 1,            -1,
+                                (std::int64_t{1} << 50) - 1, std::int64_t{1} << 50, -(std::int64_t{1} << 50),
+                                1 - (std::int64_t{1} << 50)};
+    // The lines of a track file or a WP+ file from the sixth or second on.
+    auto lines = [](const std::string& text, int header) {
+        std::vector<std::string> out;
+        std::size_t pos = 0;
+        for (int k = 0; k < header; ++k) pos = text.find('\n', pos) + 1;
+        for (std::size_t end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1)
+            out.push_back(text.substr(pos, end - pos));
+        return out;
+    };
+    for (const char* tz : zones) {
+        Zone zone(tz);
+        SCOPED_TRACE(tz);
+        int changes = 0;
+        std::vector<std::int64_t> times = times_around_changes(changes);
+        const std::size_t near = times.size();
+        times.insert(times.end(), std::begin(far), std::end(far));
+        core::Store s, near_s;
+        track_through(s, times);
+        track_through(near_s, std::vector<std::int64_t>(times.begin(), times.begin() + near));
+        const std::vector<std::string> plt = lines(write_plt(s), 6);
+        const std::vector<std::string> wpp = lines(write_wpp(near_s), 1);
+        ASSERT_EQ(plt.size(), times.size());
+        ASSERT_EQ(wpp.size(), near);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            std::time_t t = static_cast<std::time_t>(times[i]);
+            std::tm tm{};
+            const bool known = localtime_r(&t, &tm) != nullptr;
+            if (!known) tm = std::tm{};
+            char text[64];
+            std::strftime(text, sizeof text, " %d-%b-%y, %H:%M:%S", &tm);
+            EXPECT_EQ(field(plt[i], 5) + "," + field(plt[i], 6), text) << times[i];
+
+            const long long year = tm.tm_year + 1900LL;
+            char wp_text[64];
+            std::snprintf(wp_text, sizeof wp_text, "%02d/%02d/%04lld,%02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday, year,
+                          tm.tm_hour, tm.tm_min, tm.tm_sec);
+            if (i < near || std::abs(times[i]) < std::int64_t{1} << 51) {  // a long double holds seven decimals
+                char date[64];
+                std::snprintf(date, sizeof date, "% 12.7Lf",
+                              static_cast<long double>(times[i] + tm.tm_gmtoff) / 86400 + 25569);
+                EXPECT_EQ(field(plt[i], 4), date) << times[i];
+            }
+            if (i < near) {
+                EXPECT_EQ(field(wpp[i], 4) + "," + field(wpp[i], 5), wp_text) << times[i];
+                continue;
+            }
+            // One at a time: a year beyond four digits ends the run.
+            core::Store one;
+            track_through(one, {times[i]});
+            if (known && year >= 0 && year <= 9999) {
+                EXPECT_NE(write_wpp(one).find(wp_text), std::string::npos) << times[i] << " " << wp_text;
+            } else {
+                EXPECT_THROW(write_wpp(one), core::FatalExit) << times[i];
+            }
         }
     }
 }

@@ -26,7 +26,7 @@ struct Read {
     bool recognised() const { return store.flags.format_seen == core::Format::native; }
 };
 
-std::string write(const core::Store& s, const core::OutputStyle& style, int form) {
+std::string write(core::Store& s, const core::OutputStyle& style, int form) {
     testsupport::TempDir dir;
     CapturedReporter err;
     core::NameLimits limits;
@@ -44,13 +44,14 @@ std::string write(const core::Store& s, const core::OutputStyle& style, int form
 void fill(core::Store& s) {
     auto point = [&](const char* name, double lat, double lon, double alt) {
         core::Waypoint* w = nativetest::latlon_point(s, name, lat, lon, alt);
-        w->easting = 400000 + lat * 1000;
-        w->northing = 5000000 + lon * 1000;
-        w->grid_alt = std::round(alt);
-        w->grid_datum = s.names.intern("WGS84");
-        w->grid = s.names.intern("UTM");
-        w->zone = s.names.intern(lon < 9 ? "32T" : "");
-        w->zone_quoted = true;
+        core::GridPosition& gp = w->make_grid_position();
+        gp.easting = 400000 + lat * 1000;
+        gp.northing = 5000000 + lon * 1000;
+        gp.alt = std::round(alt);
+        gp.datum = s.names.intern("WGS84");
+        gp.grid = s.names.intern("UTM");
+        gp.zone = s.names.intern(lon < 9 ? "32T" : "");
+        gp.zone_quoted = true;
         w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
         return w;
     };
@@ -113,9 +114,33 @@ TEST(NativeReader, RoundTripsAreByteIdentical) {
         ASSERT_EQ(r.run(first), 0) << c.form_name << "\n" << r.err.text();
         EXPECT_EQ(r.err.text(), "") << c.form_name;
         r.store.flags.write_symbols = r.store.flags.write_display = true;
+        // The shared points are written once by the records' flags here, by
+        // their names in the first output.
+        EXPECT_TRUE(r.store.flags.names_unique);
         EXPECT_EQ(write(r.store, style, c.form), first) << c.form_name;
         EXPECT_TRUE(r.store.flags.symbols_seen && r.store.flags.display_seen);
+
+        // The same file with CR LF line ends and without its last one.
+        std::string crlf;
+        for (char ch : first) crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
+        crlf.resize(crlf.size() - 2);
+        Read dos;
+        ASSERT_EQ(dos.run(crlf), 0) << c.form_name << "\n" << dos.err.text();
+        dos.store.flags.write_symbols = dos.store.flags.write_display = true;
+        EXPECT_EQ(write(dos.store, style, c.form), first) << c.form_name;
     }
+}
+
+// Records that were in the store before may share a name with the file's.
+TEST(NativeReader, NamesAreUniqueOnlyInAStoreItFilledAlone) {
+    const std::string file = "BEGIN ROUTE 1\n1 2 3 WGS84 UTM A B;\nEND ROUTE\n";
+    Read fresh;
+    ASSERT_EQ(fresh.run(file), 0);
+    EXPECT_TRUE(fresh.store.flags.names_unique);
+    Read added;
+    added.store.waypoint_list.push_back(nativetest::latlon_point(added.store, "A", 0, 0));
+    ASSERT_EQ(added.run(file), 0);
+    EXPECT_FALSE(added.store.flags.names_unique);
 }
 
 // Receiver texts with punctuation, names that are keywords and datum names
@@ -209,19 +234,19 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
 
     const core::Waypoint& g = *route.points[1];
     EXPECT_EQ(g.coord_kind, core::COORD_PROJ);
-    EXPECT_DOUBLE_EQ(g.easting, 500500);
-    EXPECT_DOUBLE_EQ(g.northing, 5200250);
-    EXPECT_DOUBLE_EQ(g.grid_alt, 12);
-    EXPECT_EQ(g.grid_datum, "CH1903");
-    EXPECT_EQ(g.grid, "SWISS");
-    EXPECT_EQ(g.zone, "z 1");
-    EXPECT_TRUE(g.zone_quoted);
+    EXPECT_DOUBLE_EQ(g.grid_position().easting, 500500);
+    EXPECT_DOUBLE_EQ(g.grid_position().northing, 5200250);
+    EXPECT_DOUBLE_EQ(g.grid_position().alt, 12);
+    EXPECT_EQ(g.grid_position().datum, "CH1903");
+    EXPECT_EQ(g.grid_position().grid, "SWISS");
+    EXPECT_EQ(g.grid_position().zone, "z 1");
+    EXPECT_TRUE(g.grid_position().zone_quoted);
     EXPECT_EQ(g.symbol, 18);   // out of range
     EXPECT_EQ(g.display, 2);   // mode out of range
     const core::Waypoint& n = *route.points[2];
     EXPECT_EQ(n.name, "NOZONE");
-    EXPECT_EQ(n.zone, "");
-    EXPECT_TRUE(n.zone_quoted);
+    EXPECT_EQ(n.grid_position().zone, "");
+    EXPECT_TRUE(n.grid_position().zone_quoted);
     EXPECT_EQ(n.symbol, 18);
 
     ASSERT_EQ(r.store.track_list.size(), 1u);
@@ -239,7 +264,7 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
     EXPECT_DOUBLE_EQ(t.points[1]->lon, -2.5);
     EXPECT_EQ(t.points[1]->time, 951782401);
     EXPECT_FALSE(t.points[2]->new_segment);
-    EXPECT_EQ(t.points[2]->zone, "Z");
+    EXPECT_EQ(t.points[2]->grid_position().zone, "Z");
     EXPECT_EQ(t.points[2]->time, 0);
 
     // The top-level reference lists the route's waypoint again.

@@ -100,6 +100,38 @@ TEST(NativeWriter, WholeStoreWithSharedWaypoint) {
     EXPECT_EQ(f.err.text(), "");
 }
 
+// A named point appears in full once per output, whether the records' own
+// flags decide (names unique, as a native file reads) or the names do.
+TEST(NativeWriter, EachNameWrittenOnce) {
+    Fixture f;
+    fill_store(f.store);
+    const std::string by_name = f.write({});
+    f.store.flags.names_unique = true;
+    EXPECT_EQ(f.write({}), by_name);
+    EXPECT_EQ(f.write({}), by_name) << "a second output of the same store";
+
+    // A receiver's route points are records of their own that repeat the
+    // names of its waypoints: the name decides.
+    Fixture d;
+    core::Waypoint* home = latlon_point(d.store, "HOME", 47.5, 8.25);
+    core::Waypoint* again = latlon_point(d.store, "home", 1, 2);
+    core::Waypoint* listed = latlon_point(d.store, "Home", 3, 4);
+    core::Waypoint* other = latlon_point(d.store, "OTHER", 5, 6);
+    for (core::Waypoint* w : {home, again, listed, other}) w->comment = "C";
+    core::Route* r1 = d.store.new_route();
+    r1->number = 1;
+    r1->points = {home};
+    core::Route* r2 = d.store.new_route();
+    r2->number = 2;
+    r2->points = {again, other};
+    d.store.route_list = {r1, r2};
+    d.store.waypoint_list = {listed, other};
+    const std::string out = d.write({});
+    EXPECT_NE(out.find("\nBEGIN ROUTE 02\n\nhome;\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" 3deg"), std::string::npos) << out;
+    EXPECT_EQ(out.find("OTHER"), out.rfind("OTHER")) << out;
+}
+
 TEST(NativeWriter, DownloadOfAnEmptyRouteList) {
     Fixture f;
     WriteParams p;
@@ -143,19 +175,21 @@ TEST(NativeWriter, GridAndDecimalDegreeForms) {
     Fixture f;
     core::Waypoint* w = latlon_point(f.store, "GRID", 47.5, -8.25, 12.34);
     w->comment = "X";
-    w->easting = 500000;
-    w->northing = 5262139.4567;
-    w->grid_alt = 12.5;
-    w->grid_datum = f.store.names.intern("WGS84");
-    w->grid = f.store.names.intern("UTM");
-    w->zone = f.store.names.intern("32T");
-    w->zone_quoted = true;
+    core::GridPosition& gp = w->make_grid_position();
+    gp.easting = 500000;
+    gp.northing = 5262139.4567;
+    gp.alt = 12.5;
+    gp.datum = f.store.names.intern("WGS84");
+    gp.grid = f.store.names.intern("UTM");
+    gp.zone = f.store.names.intern("32T");
+    gp.zone_quoted = true;
     core::Waypoint* s = latlon_point(f.store, "SWISS", 0, 0);
     s->comment = "Y";
-    s->easting = 600000;
-    s->northing = 200000;
-    s->grid_datum = f.store.names.intern("CH1903");
-    s->grid = f.store.names.intern("SWISS");
+    core::GridPosition& sg = s->make_grid_position();
+    sg.easting = 600000;
+    sg.northing = 200000;
+    sg.datum = f.store.names.intern("CH1903");
+    sg.grid = f.store.names.intern("SWISS");
     f.store.waypoint_list = {w, s};
     WriteParams p;
     p.form = 2;
@@ -277,6 +311,31 @@ TEST(NativeWriter, TimesAreUtc) {
         EXPECT_EQ(formats::native::append_point_time(s, c.t), *c.text != 0) << c.t;
         EXPECT_EQ(s, c.text) << c.t;
     }
+
+    // Track lines, whose date text is kept from point to point, across
+    // days in both directions.
+    Fixture f;
+    core::Track* t = f.store.new_track();
+    std::string expected;
+    for (const auto& c : cases) {
+        if (!*c.text) continue;
+        for (std::int64_t dt : {0, 1, 86399, 86400, -86400}) {
+            core::Waypoint* p = latlon_point(f.store, "", 1, 2);
+            p->time = c.t + dt;
+            t->points.push_back(p);
+            std::string time;
+            if (formats::native::append_point_time(time, p->time))
+                expected += "  1deg  0min  0.00sec    2deg  0min  0.00sec 0.0 WGS84 " + time + " [0];\n";
+            else
+                t->points.pop_back();
+        }
+    }
+    f.store.track_list = {t};
+    WriteParams p;
+    p.sel_routes = p.sel_waypoints = 0;
+    std::string out = f.write(p);
+    std::size_t from = out.find("\n\n", out.find("BEGIN TRACK")) + 2;
+    EXPECT_EQ(out.substr(from, out.find("\nEND TRACK") - from), expected);
 }
 
 }  // namespace

@@ -16,11 +16,12 @@ core::Waypoint* point(core::Store& s, const char* name, int i) {
     w->lat = -89.123456789 + i * 7.654321;
     w->lon = 179.987654321 - i * 13.37;
     w->datum = s.names.intern("WGS84");
-    w->zone = s.names.intern(i % 3 ? "32" : "1");
-    w->grid = s.names.intern("UTM");
-    w->grid_datum = s.names.intern("WGS84");
-    w->northing = 1234567.8915 * i;
-    w->easting = 166021.4431 + i * 1000.0005;
+    core::GridPosition& gp = w->make_grid_position();
+    gp.zone = s.names.intern(i % 3 ? "32" : "1");
+    gp.grid = s.names.intern("UTM");
+    gp.datum = s.names.intern("WGS84");
+    gp.northing = 1234567.8915 * i;
+    gp.easting = 166021.4431 + i * 1000.0005;
     w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
     w->time = 946684800 + i * 3600000LL;  // hourly steps over years, both seasons
     return w;

@@ -31,11 +31,12 @@ core::Waypoint* point(core::Store& s, const char* name, double lat, double lon, 
 core::Waypoint* grid_point(core::Store& s, const char* name, const char* zone, double northing, double easting,
                            std::int64_t time) {
     core::Waypoint* w = point(s, name, 0, 0, time);
-    w->zone = s.names.intern(zone);
-    w->northing = northing;
-    w->easting = easting;
-    w->grid = s.names.intern("UTM");
-    w->grid_datum = s.names.intern("WGS84");
+    core::GridPosition& gp = w->make_grid_position();
+    gp.zone = s.names.intern(zone);
+    gp.northing = northing;
+    gp.easting = easting;
+    gp.grid = s.names.intern("UTM");
+    gp.datum = s.names.intern("WGS84");
     w->coord_kind |= core::COORD_PROJ;
     return w;
 }
@@ -279,9 +280,9 @@ TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
                               tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, first ? 1 : 0);
             else
                 std::snprintf(line, sizeof line, "TP,UTM,%s,% 9.3Lf,% 10.3Lf,%02d/%02d/%04d,%02d:%02d:%02d,%1d\n",
-                              w->zone.c_str(), static_cast<long double>(w->northing),
-                              static_cast<long double>(w->easting), tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900,
-                              tm.tm_hour, tm.tm_min, tm.tm_sec, first ? 1 : 0);
+                              w->grid_position().zone.c_str(), static_cast<long double>(w->grid_position().northing),
+                              static_cast<long double>(w->grid_position().easting), tm.tm_mon + 1, tm.tm_mday,
+                              tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, first ? 1 : 0);
             expected += line;
             first = false;
         }
