@@ -277,8 +277,8 @@ real tm_isometric_search_near(Context& ctx, real psi, real e, real eps, double t
     // between 1 − e² and 1, |f''/2f'| < e²/(1 − e²); its evaluation errs by a
     // few 1e-18 (1 + |q|).
     auto newton_step = [&](real x) {
-        real t = el::tanh(x);
-        return (psi - x + e * el::atanh(e * t)) / (-(1 - e2) / (1 - e2 * t * t));
+        real th = el::tanh(x);
+        return (psi - x + e * el::atanh(e * th)) / (-(1 - e2) / (1 - e2 * th * th));
     };
     const real root = newton_root(q, newton_step);
     if (!std::isfinite(root)) return tm_isometric_search_stepwise(ctx, psi, e, eps);
