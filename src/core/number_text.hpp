@@ -100,10 +100,12 @@ inline void put_fixed(std::string& out, double v, int width, int prec) {
 }
 
 // put_fixed into `p`, which has room for max_fixed characters or `width`,
-// whichever is more; returns the end.
-inline char* write_fixed(char* p, double v, int width, int prec) {
+// whichever is more; returns the end. Without `space`, printf's
+// "%<width>.<prec>f".
+inline char* write_fixed(char* p, double v, int width, int prec, bool space = true) {
     char buf[max_fixed];
     const char* start = detail::fixed_text(buf, v, prec);
+    if (!space && *start == ' ') ++start;
     const auto n = buf + max_fixed - start;
     for (auto k = n; k < width; ++k) *p++ = ' ';
     std::memcpy(p, start, static_cast<std::size_t>(n));

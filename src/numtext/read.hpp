@@ -19,6 +19,16 @@ enum class Status {
     not_finite,  // "inf", "nan" and the like
 };
 
+// The value of a decimal text of at most 15 digits, given as the digits
+// read as one integer and the number of them after the point (0 to 15):
+// that integer (below 2^53) and the power of ten are exact doubles, so
+// their quotient is the correctly rounded value, the one from_chars gives.
+// For scanners that collect the digits as they find the number's end.
+inline double short_decimal_value(unsigned long long digits, int fraction_digits) {
+    static constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return static_cast<double>(digits) / pow10[fraction_digits];
+}
+
 namespace detail {
 
 // Decimal exponent of the leading digit of a decimal text ("123.4" 2,
@@ -49,11 +59,8 @@ inline long magnitude(std::string_view s) {
 }
 
 // "ddd" or "ddd.ddd" with at most 15 digits in all, as files mostly hold
-// coordinates: the digits as an integer below 2^53 and the power of ten
-// are exact doubles, so their quotient is the correctly rounded value, the
-// one from_chars gives. False for any other text.
+// coordinates (short_decimal_value). False for any other text.
 inline bool short_decimal(std::string_view s, double& out) {
-    static constexpr double pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     if (s.empty() || s.size() > 16) return false;
     long long m = 0;
     int digits = 0, fraction = -1;  // fraction digits, -1 before the point
@@ -69,7 +76,7 @@ inline bool short_decimal(std::string_view s, double& out) {
         }
     }
     if (digits > 15 || fraction == 0) return false;
-    out = static_cast<double>(m) / pow10[fraction < 0 ? 0 : fraction];
+    out = short_decimal_value(static_cast<unsigned long long>(m), fraction < 0 ? 0 : fraction);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "present/coord_text.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "core/number_text.hpp"
 
@@ -12,13 +14,21 @@ namespace present {
 
 namespace {
 
-// An 80-bit long double as m / 2^shift (m the 64-bit significand).
+// A binary floating-point value as m / 2^shift (m the significand).
 struct LongDoubleBits {
     std::uint64_t m;
     int shift;
     bool negative;
     bool finite;
 };
+
+LongDoubleBits bits_of(double v) {
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
+    const int biased = static_cast<int>(b >> 52 & 0x7ff);
+    const std::uint64_t fraction = b & ((std::uint64_t{1} << 52) - 1);
+    return {biased == 0 ? fraction : fraction | std::uint64_t{1} << 52, 1075 - (biased == 0 ? 1 : biased), (b >> 63) != 0,
+            biased != 0x7ff};
+}
 
 LongDoubleBits bits_of(long double v) {
     unsigned char bytes[sizeof(long double)];
@@ -77,15 +87,6 @@ int fixed_digits(char* buf, long double v, int precision) {
 
 }  // namespace
 
-char* put_fixed(char* p, long double v, int width, int precision) {
-    char buf[48];
-    const int n = fixed_digits(buf, v, precision);
-    if (n == 0) return nullptr;
-    for (int i = n; i < width; ++i) *p++ = ' ';
-    std::memcpy(p, buf, static_cast<std::size_t>(n));
-    return p + n;
-}
-
 // printf's "%W.PLf" with the same digits.
 void append_fixed(std::string& out, long double v, int width, int precision) {
     char buf[80];
@@ -140,9 +141,10 @@ namespace {
 // whole hundredths and the remainder come out of one 128-bit product.
 // Seconds from 59.95 on carry into the minute and read 0.00; the others
 // round half to even, as printf rounds the seconds.
-bool dms_units(long double m, long& d, long& mi, int& cs) {
-    if constexpr (std::numeric_limits<long double>::digits != 64) return false;
-    if (!(m >= 0) || !(m < 1099511627776.0L)) return false;
+template <typename Float>
+bool dms_units(Float m, long& d, long& mi, int& cs) {
+    if constexpr (std::is_same_v<Float, long double> && std::numeric_limits<long double>::digits != 64) return false;
+    if (!(m >= 0) || !(m < Float{1099511627776.0})) return false;
     const LongDoubleBits b = bits_of(m);
     const int shift = b.shift;
     unsigned __int128 whole = 0;
@@ -182,9 +184,10 @@ void append_seconds(std::string& out, int cs) {
     out.append(buf, 5);
 }
 
-}  // namespace
-
-char* put_dms(char* p, const core::DmsMarks& marks, long double value, bool is_longitude) {
+// put_dms of a double or a long double: the same digits, as the double is
+// exactly that long double.
+template <typename Float>
+char* dms_text(char* p, const core::DmsMarks& marks, Float value, bool is_longitude) {
     const bool negative = value < 0;
     long d, mi;
     int cs = 0;
@@ -224,9 +227,19 @@ char* put_dms(char* p, const core::DmsMarks& marks, long double value, bool is_l
     return p;
 }
 
+}  // namespace
+
+char* put_dms(char* p, const core::DmsMarks& marks, double value, bool is_longitude) {
+    return dms_text(p, marks, value, is_longitude);
+}
+
+char* put_fixed(char* p, double v, int width, int precision) {
+    return core::write_fixed(p, v, width, precision, false);
+}
+
 void append_dms(std::string& out, const core::DmsMarks& marks, long double value, bool is_longitude) {
     char buf[put_room];
-    if (char* end = put_dms(buf, marks, value, is_longitude)) {
+    if (char* end = dms_text(buf, marks, value, is_longitude)) {
         out.append(buf, end);
         return;
     }

@@ -14,13 +14,14 @@ void append_dd(std::string& out, const core::DmsMarks& marks, long double value,
 // printf's "%W.PLf" (width, precision up to 8) with the same digits, fast.
 void append_fixed(std::string& out, long double v, int width, int precision);
 
-// The same texts written at `p`, which has room for put_room bytes, for
-// writers that fill their buffer directly: the end of the text, or nullptr
-// (nothing written) for what only the appending forms take (huge or
-// non-finite values, degree marks longer than 48 bytes in all). Width up to 16.
-inline constexpr int put_room = 80;
-char* put_dms(char* p, const core::DmsMarks& marks, long double value, bool is_longitude);
-char* put_fixed(char* p, long double v, int width, int precision);
+// The texts of a double written at `p`, which has room for put_room bytes,
+// for writers that fill their buffer directly. put_dms gives nullptr
+// (nothing written) for what only append_dms takes: 1000 degrees and more,
+// values that are not finite, degree marks longer than 48 bytes in all.
+// put_fixed takes every value; width up to 16.
+inline constexpr int put_room = 400;
+char* put_dms(char* p, const core::DmsMarks& marks, double value, bool is_longitude);
+char* put_fixed(char* p, double v, int width, int precision);
 
 std::string format_dms(const core::DmsMarks& marks, long double value, bool is_longitude);
 std::string format_dd(const core::DmsMarks& marks, long double value, bool is_longitude);

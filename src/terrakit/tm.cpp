@@ -118,7 +118,8 @@ Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d)
         eta1 -= deta;
     }
     // χ = asin(sin ξ' / cosh η'), L = asin(tanh η' / cos χ)
-    real chi = el::asin(el::sin(xi1) * sech(ctx, eta1));
+    const double y = static_cast<double>(el::sin(xi1) * sech(ctx, eta1));  // sin χ
+    real chi = el::asin(y);
     real cchi = el::cos(chi);
     if (cchi == 0) tk_fatal(ctx, TK_DIVIDE, "cos(x)");
     real arg = el::tanh(eta1) / cchi;
@@ -127,7 +128,7 @@ Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d)
     // ψ = asinh(tan χ); q solves q − e·atanh(e·tanh q) = ψ; B = atan(sinh q)
     const real psi = el::asinh(el::tan(chi));
     real q = ctx.stepwise_searches ? tm_isometric_search_stepwise(ctx, psi, e, ctx.eps_tm)
-                                   : tm_isometric_search(ctx, psi, e, ctx.eps_tm);
+                                   : tm_isometric_search_near(ctx, psi, e, ctx.eps_tm, y);
     target->B = el::atan(el::sinh(q));
     target->L = L;
     target->H = source->H;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(CoordText, DmsLayouts) {
@@ -42,6 +48,48 @@ TEST(CoordText, DdLayouts) {
     txt.set_text();
     EXPECT_EQ(present::format_dd(txt, 47.5L, false), " 47.500000deg");
     EXPECT_EQ(present::format_dd(txt, -8.25L, true), "  -8.250000deg");
+}
+
+}  // namespace
+
+namespace {
+
+// Writers put doubles straight into their buffers; the text must be the
+// one of the same value as a long double, to the last digit.
+TEST(CoordText, DoublesWrittenDirectlyAsTheLongDoubleTexts) {
+    std::vector<double> values = {0.0, -0.0, 8.5, -0.5, -123.25, 10.999987, 10.999986, 59.995 / 3600,
+                                  -59.995 / 3600, 999.99999, 1000.0, -1000.5, 1e15, 1e300, 5e-324,
+                                  std::numeric_limits<double>::infinity(), std::nan("")};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> degrees(-180.0, 180.0);
+    for (int i = 0; i < 200000; ++i) {
+        double v = degrees(rng);
+        // Near the carry into the next minute and near hundredths of a second.
+        if (i % 3 == 0) v = std::floor(v) + (59 + std::round(degrees(rng)) / 3600) / 60;
+        if (i % 5 == 0) v = std::round(v * 360000) / 360000 + (i % 2 ? 1 : -1) * 1.3e-9;
+        values.push_back(v);
+    }
+    for (bool text_marks : {false, true}) {
+        core::DmsMarks marks;
+        if (text_marks) marks.set_text();
+        for (double v : values)
+            for (bool lon : {false, true}) {
+                char buf[present::put_room];
+                char* end = present::put_dms(buf, marks, v, lon);
+                const std::string expected = present::format_dms(marks, v, lon);
+                if (end)
+                    ASSERT_EQ(std::string(buf, end), expected) << v;
+                else
+                    ASSERT_TRUE(!(std::fabs(v) < 999.999)) << v << ": only huge values are left to append_dms";
+            }
+    }
+    for (double v : values)
+        for (int precision = 0; precision <= 8; ++precision) {
+            char buf[present::put_room];
+            std::string expected;
+            present::append_fixed(expected, v, 11, precision);
+            ASSERT_EQ(std::string(buf, present::put_fixed(buf, v, 11, precision)), expected) << v << " " << precision;
+        }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "formats/native/scanner.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -10,14 +12,69 @@ namespace formats::native {
 
 namespace {
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_word_char(int c) { return is_letter(c) || is_digit(c) || c == '-' || c == '_'; }
-// Inside quotes anything but the quote itself and a line end: receiver
-// comments carry full stops, commas and the like, and a file the writer made
-// must read back.
-bool is_quoted_char(int c) { return c > 0 && c != '"' && c != '\n' && c != '\r'; }
-int lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+enum : unsigned char { digit = 1, letter = 2, word_char = 4, quoted_char = 8 };
+
+constexpr auto classes = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool d = c >= '0' && c <= '9';
+        const bool l = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        // Inside quotes anything but the quote itself and a line end (and
+        // NUL): receiver comments carry full stops, commas and the like, and
+        // a file the writer made must read back.
+        const bool q = c != 0 && c != '"' && c != '\n' && c != '\r';
+        t[c] = static_cast<unsigned char>((d ? digit : 0) | (l ? letter : 0) |
+                                          (d || l || c == '-' || c == '_' ? word_char : 0) | (q ? quoted_char : 0));
+    }
+    return t;
+}();
+
+bool is(char c, unsigned char what) { return (classes[static_cast<unsigned char>(c)] & what) != 0; }
+bool is_digit(char c) { return is(c, digit); }
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+int lower(char c) { return c >= 'A' && c <= 'Z' ? c + 32 : static_cast<unsigned char>(c); }
+
+// Length of the word (letter, then letters, digits, "-", "_") at `p`.
+std::size_t word_length(const char* p) {
+    std::size_t n = 1;
+    while (is(p[n], word_char)) ++n;
+    return n;
+}
+
+// Length with both quotes of the quoted string at `p`, 0 when none is.
+std::size_t quoted_length(const char* p) {
+    std::size_t n = 1;
+    while (is(p[n], quoted_char)) ++n;
+    return p[n] == '"' ? n + 1 : 0;
+}
+
+// `p` against a pattern of literal characters and 'd' for any digit; stops
+// at the first difference, so never beyond the line end.
+bool matches(const char* p, const char* pattern) {
+    for (; *pattern; ++p, ++pattern)
+        if (*pattern == 'd' ? !is_digit(*p) : *p != *pattern) return false;
+    return true;
+}
+
+int digits_value(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// Digits at `p`, `n` of them, and their value; at most 18 are exact.
+struct Digits {
+    unsigned long long value = 0;
+    int count = 0;
+};
+const char* read_digits(const char* p, Digits& d) {
+    while (is_digit(*p)) {
+        d.value = d.value * 10 + static_cast<unsigned>(*p - '0');
+        ++d.count;
+        ++p;
+    }
+    return p;
+}
 
 }  // namespace
 
@@ -25,29 +82,43 @@ std::int64_t utc_seconds(int year, int month, int day, int hour, int minute, int
     return core::civil_seconds(year, month, day, hour, minute, second);
 }
 
-Scanner::Scanner(std::FILE* in, std::FILE* echo) : in_(in), echo_(echo), buf_(1 << 16) {}
+Scanner::Scanner(std::FILE* in, std::FILE* echo) : in_(in), echo_(echo), buf_(1 << 16) { next_line(); }
 
-bool Scanner::fill(std::size_t n) {
-    while (end_ - pos_ < n && !eof_) {
+void Scanner::next_line() {
+    std::size_t from = pos_;  // searched up to here already
+    for (;;) {
+        if (const void* q = std::memchr(buf_.data() + from, '\n', end_ - from)) {
+            nl_ = static_cast<std::size_t>(static_cast<const char*>(q) - buf_.data());
+            cut_ = false;
+            return;
+        }
+        if (eof_ || end_ - pos_ >= max_line) {
+            nl_ = end_;
+            buf_[end_] = '\n';  // the stand-in; there is always room for it
+            cut_ = !eof_;
+            return;
+        }
         if (pos_ > 0) {
             std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
         }
-        if (buf_.size() - end_ < n || end_ == buf_.size()) buf_.resize(buf_.size() * 2 + n);
-        std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, in_);
+        from = end_;
+        // A line longer than the buffer makes it grow.
+        if (buf_.size() - end_ < 4096) buf_.resize(buf_.size() * 2);
+        const std::size_t room = std::min(buf_.size() - end_ - 1, max_line - (end_ - pos_));
+        const std::size_t got = std::fread(buf_.data() + end_, 1, room, in_);
         end_ += got;
         if (got == 0) {
             eof_ = true;
             read_error_ = std::ferror(in_) != 0;
         }
     }
-    return end_ - pos_ >= n;
 }
 
-int Scanner::peek(std::size_t i) {
-    if (pos_ + i < end_ || fill(i + 1)) return static_cast<unsigned char>(buf_[pos_ + i]);
-    return -1;
+void Scanner::end_line() {
+    ++pos_;
+    next_line();
 }
 
 Token Scanner::take(Token t, std::size_t len) {
@@ -55,49 +126,32 @@ Token Scanner::take(Token t, std::size_t len) {
     return t;
 }
 
-void Scanner::set_text(std::size_t from, std::size_t len) { v_.text = std::string_view(buf_.data() + pos_ + from, len); }
-
-std::size_t Scanner::word_length() {
-    std::size_t n = 1;
-    while (is_word_char(peek(n))) ++n;
-    return n;
-}
-
-std::size_t Scanner::quoted_length() {
-    std::size_t n = 1;
-    int c;
-    while (is_quoted_char(c = peek(n))) ++n;
-    return c == '"' ? n + 1 : 0;
-}
-
 Token Scanner::next() {
     for (;;) {
-        int c = peek(0);
         switch (mode_) {
         case Mode::comment:
-            if (c < 0) return Token::E_EOF;
-            ++pos_;
-            if (c == '\n') {
-                ++line_;
-                mode_ = Mode::normal;
+            pos_ = nl_;
+            if (cut_) {  // a comment of any length: what was read goes
+                next_line();
+                continue;
             }
+            if (pos_ == end_) return Token::E_EOF;
+            ++line_;
+            mode_ = Mode::normal;
+            end_line();
             continue;
         case Mode::normal:
-            if (c == ' ' || c == '\t' || c == '\r') {
-                ++pos_;
-                continue;
-            }
+            while (is_space(buf_[pos_])) ++pos_;
             return normal();
         case Mode::bracket:
-        case Mode::mode:
-            if (c < 0) return Token::E_EOF;
-            if (c == ' ' || c == '\t' || c == '\r') {
-                ++pos_;
-                continue;
-            }
+        case Mode::mode: {
+            while (is_space(buf_[pos_])) ++pos_;
+            if (pos_ == end_) return cut_ ? Token::E_ERR : Token::E_EOF;
+            const char* p = buf_.data() + pos_;
+            const char c = *p;
             if (c == '\n') {
                 std::fputc('\n', echo_);
-                ++pos_;
+                end_line();
                 continue;
             }
             if (c == ']') {
@@ -105,9 +159,11 @@ Token Scanner::next() {
                 return take(Token::E_EZ, 1);
             }
             if (is_digit(c)) {
-                std::size_t n = 1;
-                while (is_digit(peek(n))) ++n;
-                if (numtext::read_integer(std::string_view(buf_.data() + pos_, n), v_.integer) != numtext::Status::ok)
+                Digits d;
+                const std::size_t n = static_cast<std::size_t>(read_digits(p, d) - p);
+                if (d.count <= 18)
+                    v_.integer = static_cast<long long>(d.value);
+                else if (numtext::read_integer(std::string_view(p, n), v_.integer) != numtext::Status::ok)
                     return take(Token::E_ERR, n);
                 v_.number = static_cast<double>(v_.integer);
                 mode_ = Mode::mode;
@@ -122,43 +178,46 @@ Token Scanner::next() {
                 default: return take(Token::E_ERR, 1);
                 }
             }
-            if (is_letter(c)) {
-                std::size_t n = word_length();
-                set_text(0, n);
+            if (is(c, letter)) {
+                const std::size_t n = word_length(p);
+                v_.text = std::string_view(p, n);
                 mode_ = Mode::mode;
                 return take(Token::E_IDENT, n);
             }
             if (c == '"') {
-                if (std::size_t n = quoted_length()) {
-                    set_text(1, n - 2);
+                if (const std::size_t n = quoted_length(p)) {
+                    v_.text = std::string_view(p + 1, n - 2);
                     mode_ = Mode::mode;
                     return take(Token::E_IDENT_W, n);
                 }
             }
             return take(Token::E_ERR, 1);
         }
+        }
     }
 }
 
 Token Scanner::normal() {
-    int c = peek(0);
-    if (c < 0) return Token::E_EOF;
+    if (pos_ == end_) return cut_ ? Token::E_ERR : Token::E_EOF;
+    const char* p = buf_.data() + pos_;
+    const char c = *p;
     if (c == ';') {
         mode_ = Mode::comment;
         return take(Token::E_EC, 1);
     }
     if (c == '\n') {
         ++line_;
-        return take(Token::E_EC, 1);
+        end_line();
+        return Token::E_EC;
     }
     if (c == '[') {
         mode_ = Mode::bracket;
         return take(Token::E_EA, 1);
     }
-    if (is_digit(c) || ((c == '-' || c == '+') && is_digit(peek(1)))) return number_or_time();
-    if (is_letter(c)) {
-        std::size_t n = word_length();
-        std::string_view w(buf_.data() + pos_, n);
+    if (is_digit(c) || ((c == '-' || c == '+') && is_digit(p[1]))) return number_or_time();
+    if (is(c, letter)) {
+        const std::size_t n = word_length(p);
+        const std::string_view w(p, n);
         Token t = Token::E_IDENT;
         if (w == "BEGIN")
             t = Token::E_BEGIN;
@@ -172,79 +231,85 @@ Token Scanner::normal() {
         return take(t, n);
     }
     if (c == '"') {
-        if (std::size_t n = quoted_length()) {
-            set_text(1, n - 2);
+        if (const std::size_t n = quoted_length(p)) {
+            v_.text = std::string_view(p + 1, n - 2);
             return take(Token::E_IDENT_W, n);
         }
     }
     return take(Token::E_ERR, 1);
 }
 
-// "hh:mm:ss-yy/mm/dd" or "hh:mm:ss-yyyy/mm/dd" at the current position.
-bool Scanner::time_at(std::size_t year_digits) {
-    const std::size_t len = 15 + year_digits;
-    if (!fill(len) && end_ - pos_ < len) return false;
-    const char* p = buf_.data() + pos_;
-    auto d2 = [&](std::size_t i) { return is_digit(p[i]) && is_digit(p[i + 1]); };
-    if (!(d2(0) && p[2] == ':' && d2(3) && p[5] == ':' && d2(6) && p[8] == '-')) return false;
-    std::size_t y = 9;
-    for (std::size_t i = 0; i < year_digits; ++i)
-        if (!is_digit(p[y + i])) return false;
-    std::size_t m = y + year_digits;
-    if (!(p[m] == '/' && d2(m + 1) && p[m + 3] == '/' && d2(m + 4))) return false;
-    auto num = [&](std::size_t i, std::size_t n) {
-        int v = 0;
-        for (std::size_t k = 0; k < n; ++k) v = v * 10 + (p[i + k] - '0');
-        return v;
-    };
-    int year = num(y, year_digits);
-    if (year_digits == 2) year += year <= 68 ? 2000 : 1900;
-    v_.time = utc_seconds(year, num(m + 1, 2), num(m + 4, 2), num(0, 2), num(3, 2), num(6, 2));
+// "hh:mm:ss-yyyy/mm/dd" or "hh:mm:ss-yy/mm/dd" at `p`.
+bool Scanner::time_at(const char* p, bool four_digit_year) {
+    if (!matches(p, four_digit_year ? "dd:dd:dd-dddd/dd/dd" : "dd:dd:dd-dd/dd/dd")) return false;
+    const int year_digits = four_digit_year ? 4 : 2;
+    int year = digits_value(p + 9, year_digits);
+    if (!four_digit_year) year += year <= 68 ? 2000 : 1900;
+    const char* m = p + 9 + year_digits;
+    const int month = digits_value(m + 1, 2), day = digits_value(m + 4, 2);
+    // The points of a track mostly share their day.
+    const int key = (year * 100 + month) * 100 + day;
+    if (key != date_key_) {
+        date_key_ = key;
+        date_seconds_ = utc_seconds(year, month, day, 0, 0, 0);
+    }
+    v_.time = date_seconds_ + digits_value(p, 2) * 3600 + digits_value(p + 3, 2) * 60 + digits_value(p + 6, 2);
     return true;
 }
 
 Token Scanner::number_or_time() {
+    const char* p = buf_.data() + pos_;
     // A time has its first colon third; most numbers are no time.
-    if (is_digit(peek(0)) && peek(2) == ':') {
-        if (time_at(4)) return take(Token::E_TIME, 19);
-        if (time_at(2)) return take(Token::E_TIME, 17);
+    if (is_digit(p[0]) && is_digit(p[1]) && p[2] == ':') {
+        if (time_at(p, true)) return take(Token::E_TIME, 19);
+        if (time_at(p, false)) return take(Token::E_TIME, 17);
     }
-    std::size_t n = 0;
-    if (peek(0) == '-' || peek(0) == '+') ++n;
-    while (is_digit(peek(n))) ++n;
-    bool decimal = false;
-    if (peek(n) == '.' && is_digit(peek(n + 1))) {
+    const bool negative = p[0] == '-';
+    const char* q = p + (p[0] == '-' || p[0] == '+');
+    Digits d;
+    q = read_digits(q, d);
+    bool decimal = false, exponent = false;
+    int fraction = 0;
+    if (q[0] == '.' && is_digit(q[1])) {
         decimal = true;
-        n += 2;
-        while (is_digit(peek(n))) ++n;
-        int e = peek(n);
-        if (e == 'e' || e == 'E') {
-            std::size_t k = n + 1;
-            if (peek(k) == '-') ++k;
-            if (is_digit(peek(k))) {
-                n = k + 1;
-                while (is_digit(peek(n))) ++n;
+        const int before = d.count;
+        q = read_digits(q + 1, d);
+        fraction = d.count - before;
+        if (q[0] == 'e' || q[0] == 'E') {
+            const char* k = q + 1;
+            if (*k == '-') ++k;
+            if (is_digit(*k)) {
+                exponent = true;
+                q = k + 1;
+                while (is_digit(*q)) ++q;
             }
         }
     }
-    // The text is complete; `peek` beyond it may move the buffer, so the
-    // value is read first.
+    const std::size_t n = static_cast<std::size_t>(q - p);
     // A number that cannot be represented is an error at its line, never
-    // some other value.
-    std::string_view text(buf_.data() + pos_, n);
-    bool negative = text[0] == '-';
+    // some other value. Short numbers, which files mostly hold, take their
+    // value from the digits read above; the others go the general way.
+    const std::string_view text(p, n);
     if (decimal) {
-        if (numtext::read_decimal(text, v_.number) != numtext::Status::ok) return take(Token::E_ERR, n);
+        if (!exponent && d.count <= 15) {
+            const double v = numtext::short_decimal_value(d.value, fraction);
+            v_.number = negative ? -v : v;
+        } else if (numtext::read_decimal(text, v_.number) != numtext::Status::ok) {
+            return take(Token::E_ERR, n);
+        }
     } else {
-        if (numtext::read_integer(text, v_.integer) != numtext::Status::ok) return take(Token::E_ERR, n);
+        if (d.count <= 18) {
+            const auto v = static_cast<long long>(d.value);
+            v_.integer = negative ? -v : v;
+        } else if (numtext::read_integer(text, v_.integer) != numtext::Status::ok) {
+            return take(Token::E_ERR, n);
+        }
         v_.number = static_cast<double>(v_.integer);
     }
     v_.minus_zero = negative && v_.number == 0;
 
-    int c = peek(n);
-    auto word = [&](const char* w) {
-        return lower(peek(n)) == w[0] && lower(peek(n + 1)) == w[1] && lower(peek(n + 2)) == w[2];
-    };
+    const unsigned char c = static_cast<unsigned char>(*q);
+    auto word = [q](const char* w) { return lower(q[0]) == w[0] && lower(q[1]) == w[1] && lower(q[2]) == w[2]; };
     if (c == 0xB0 || c == 0xF8) return take(Token::E_DEG, n + 1);
     if (word("deg")) return take(Token::E_DEG, n + 3);
     if (c == '\'') return take(Token::E_MIN, n + 1);

@@ -54,26 +54,35 @@ public:
 private:
     enum class Mode { normal, comment, bracket, mode };
 
-    int peek(std::size_t i);  // byte at pos_ + i, or -1 past the end
-    bool fill(std::size_t n);
+    // No token runs over a line end, so the scanner works on whole lines:
+    // the buffer holds the current line up to its end (at `nl_`, a real
+    // line end or, after the last line, a stand-in one at end_), and every
+    // pattern stops there without a bounds check. A line longer than
+    // max_line is cut there (`cut_`): a comment goes on, anything else is
+    // an error, so that a file without line ends is never read whole into
+    // memory (no record needs a fraction of that length).
+    static constexpr std::size_t max_line = std::size_t{16} << 20;
+    void next_line();
+    void end_line();  // consumes the line end at pos_
     Token normal();
     Token number_or_time();
-    bool time_at(std::size_t year_digits);
-    std::size_t word_length();
-    std::size_t quoted_length();  // 0 when no quoted string starts here
+    bool time_at(const char* p, bool four_digit_year);
     Token take(Token t, std::size_t len);
-    void set_text(std::size_t from, std::size_t len);
 
     std::FILE* in_;
     std::FILE* echo_;
     std::vector<char> buf_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::size_t nl_ = 0;
     bool eof_ = false;
+    bool cut_ = false;
     bool read_error_ = false;
     Mode mode_ = Mode::normal;
     int line_ = 1;
     TokenValue v_;
+    int date_key_ = -1;          // year, month and day of date_seconds_
+    std::int64_t date_seconds_ = 0;
 };
 
 // Seconds since 1970 of a UTC date, month and day taken beyond their

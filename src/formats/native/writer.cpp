@@ -266,9 +266,10 @@ private:
         } else if (p_.form == 2) {
             const core::GridPosition& g = w.grid_position();
             const core::GridFrame& f = *g.frame;
-            fixed(static_cast<long double>(g.easting) / 1000, 3);
+            // Kilometres in long double, as they always were.
+            kilometres(g.easting);
             buf_ += ' ';
-            fixed(static_cast<long double>(g.northing) / 1000, 3);
+            kilometres(g.northing);
             buf_ += ' ';
             fixed(g.alt, 0);
             buf_ += ' ';
@@ -322,33 +323,28 @@ private:
         buf_ += ";\n";
     }
 
-    // Degrees as DMS or DD text; the append forms take what the direct ones
-    // leave (huge values from a damaged file, very long marks).
-    void coordinate(long double v, bool is_longitude, bool dd) {
+    // Degrees as DMS or DD text; append_dms takes what put_dms leaves (huge
+    // values from a damaged file, very long marks).
+    void coordinate(double v, bool is_longitude, bool dd) {
         char* p = buf_.room(present::put_room);
-        char* end = dd ? present::put_fixed(p, v, is_longitude ? 11 : 10, 6)
-                       : present::put_dms(p, style_.dms_marks, v, is_longitude);
-        if (!end) {
+        if (dd) {
+            buf_.commit(present::put_fixed(p, v, is_longitude ? 11 : 10, 6));
+            buf_ += style_.dms_marks.deg;
+        } else if (char* end = present::put_dms(p, style_.dms_marks, v, is_longitude)) {
+            buf_.commit(end);
+        } else {
             scratch_.clear();
-            if (dd)
-                present::append_dd(scratch_, style_.dms_marks, v, is_longitude);
-            else
-                present::append_dms(scratch_, style_.dms_marks, v, is_longitude);
+            present::append_dms(scratch_, style_.dms_marks, v, is_longitude);
             buf_ += scratch_;
-            return;
         }
-        buf_.commit(end);
-        if (dd) buf_ += style_.dms_marks.deg;
     }
 
-    // printf's "%.<precision>Lf".
-    void fixed(long double v, int precision) {
-        if (char* end = present::put_fixed(buf_.room(present::put_room), v, 0, precision)) {
-            buf_.commit(end);
-            return;
-        }
+    // printf's "%.<precision>f".
+    void fixed(double v, int precision) { buf_.commit(present::put_fixed(buf_.room(present::put_room), v, 0, precision)); }
+
+    void kilometres(double metres) {
         scratch_.clear();
-        present::append_fixed(scratch_, v, 0, precision);
+        present::append_fixed(scratch_, static_cast<long double>(metres) / 1000, 0, 3);
         buf_ += scratch_;
     }
 

@@ -119,6 +119,15 @@ TEST(NativeReader, RoundTripsAreByteIdentical) {
         EXPECT_TRUE(r.store.flags.names_unique);
         EXPECT_EQ(write(r.store, style, c.form), first) << c.form_name;
         EXPECT_TRUE(r.store.flags.symbols_seen && r.store.flags.display_seen);
+
+        // The same file with CR LF line ends and without its last one.
+        std::string crlf;
+        for (char ch : first) crlf += ch == '\n' ? "\r\n" : std::string(1, ch);
+        crlf.resize(crlf.size() - 2);
+        Read dos;
+        ASSERT_EQ(dos.run(crlf), 0) << c.form_name << "\n" << dos.err.text();
+        dos.store.flags.write_symbols = dos.store.flags.write_display = true;
+        EXPECT_EQ(write(dos.store, style, c.form), first) << c.form_name;
     }
 }
 
