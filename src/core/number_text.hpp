@@ -59,25 +59,30 @@ inline constexpr int max_fixed = 400;  // the longest double in fixed notation f
 
 namespace detail {
 
+// The text of scaled_integer's `q` ending at `end`, the point after `prec`
+// digits, the sign (or a space) first; returns its start, at most 22
+// characters before `end`. A negative value keeps its sign when it rounds
+// to zero, as in printf.
+inline char* scaled_text(char* end, std::uint64_t q, int prec, bool negative) {
+    char* start = end;
+    for (int i = 0; i < prec; ++i) {
+        *--start = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    if (prec > 0) *--start = '.';
+    do {
+        *--start = static_cast<char>('0' + q % 10);
+        q /= 10;
+    } while (q != 0);
+    *--start = negative ? '-' : ' ';
+    return start;
+}
+
 // printf's "% .<prec>f" at the end of `buf`; returns its start.
 inline char* fixed_text(char (&buf)[max_fixed], double v, int prec) {
     char* start = buf + max_fixed;
     std::uint64_t q = 0;
-    if (scaled_integer(v, prec, q)) {
-        // The digits from the right, the point after `prec` of them; a
-        // negative value keeps its sign when it rounds to zero, as in printf.
-        for (int i = 0; i < prec; ++i) {
-            *--start = static_cast<char>('0' + q % 10);
-            q /= 10;
-        }
-        if (prec > 0) *--start = '.';
-        do {
-            *--start = static_cast<char>('0' + q % 10);
-            q /= 10;
-        } while (q != 0);
-        *--start = std::signbit(v) ? '-' : ' ';
-        return start;
-    }
+    if (scaled_integer(v, prec, q)) return scaled_text(start, q, prec, std::signbit(v));
     char tmp[max_fixed];
     char* end = std::to_chars(tmp + 1, tmp + sizeof tmp, v, std::chars_format::fixed, prec).ptr;
     const auto n = end - (tmp + 1);
@@ -103,6 +108,16 @@ inline void put_fixed(std::string& out, double v, int width, int prec) {
 // whichever is more; returns the end. Without `space`, printf's
 // "%<width>.<prec>f".
 inline char* write_fixed(char* p, double v, int width, int prec, bool space = true) {
+    std::uint64_t q = 0;
+    if (detail::scaled_integer(v, prec, q)) {  // the usual case, in a small buffer
+        char small[32];
+        char* end = small + sizeof small;
+        const char* start = detail::scaled_text(end, q, prec, std::signbit(v));
+        if (!space && *start == ' ') ++start;
+        for (auto k = end - start; k < width; ++k) *p++ = ' ';
+        while (start != end) *p++ = *start++;
+        return p;
+    }
     char buf[max_fixed];
     const char* start = detail::fixed_text(buf, v, prec);
     if (!space && *start == ' ') ++start;
