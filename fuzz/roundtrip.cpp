@@ -143,7 +143,8 @@ std::string compare_point(const core::Waypoint& a, const core::Waypoint& b, cons
         if (off(ga.northing, gb.northing, p.grid) || off(ga.easting, gb.easting, p.grid))
             return "grid position " + text_of(ga.northing) + " " + text_of(ga.easting) + " read back as " +
                    text_of(gb.northing) + " " + text_of(gb.easting);
-        if (!(ga.zone == gb.zone)) return "zone " + ga.zone.str() + " read back as " + gb.zone.str();
+        if (!(ga.frame->zone == gb.frame->zone))
+            return "zone " + ga.frame->zone.str() + " read back as " + gb.frame->zone.str();
     } else {
         // Longitudes as meridians: GPX writes 180 as -180.
         if (off(a.lat, b.lat, p.degrees) || off(std::remainder(a.lon - b.lon, 360.0), 0, p.degrees))
@@ -284,7 +285,7 @@ bool store_fits(const core::Store& s, const Writer& w) {
         if (w.grid) {
             ok = ok && (p->coord_kind & core::COORD_PROJ);
             if (std::string(w.name) == "WP+ UTM")
-                ok = ok && p->grid_position().grid == "UTM" && p->grid_position().datum == "WGS84";
+                ok = ok && p->grid_position().frame->grid == "UTM" && p->grid_position().frame->datum == "WGS84";
         } else {
             ok = ok && (p->coord_kind & core::COORD_LATLON) && p->datum == "WGS84" && in_range(*p);
         }

@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 n.N = w->grid_position().northing;
                 n.E = w->grid_position().easting;
                 n.grid = "UTM";
-                n.zone = w->grid_position().zone.str();
+                n.zone = w->grid_position().frame->zone.str();
                 terrakit::Lbh p;
-                if (w->grid_position().grid == "UTM") terrakit::tk_grid_to_lbh(tk, &n, &p, tk.temporary, utm);
+                if (w->grid_position().frame->grid == "UTM") terrakit::tk_grid_to_lbh(tk, &n, &p, tk.temporary, utm);
             }
         }
         return r;

@@ -8,6 +8,7 @@ namespace app {
 
 using core::COORD_LATLON;
 using core::COORD_PROJ;
+using core::GridFrame;
 using core::GridPosition;
 using core::MSG_TEXT;
 using core::Name;
@@ -88,15 +89,16 @@ struct Converter {
     // grid coordinates.
     void grid_to_target(const Waypoint& w, Lbh& out) {
         const GridPosition& g = w.grid_position();
+        const GridFrame& f = *g.frame;
         Neh n;
         n.N = g.northing;
         n.E = g.easting;
         n.H = g.alt;
-        n.grid = g.grid.str();
-        n.zone = g.zone.str();
-        const Datum* from = datum_of(g.datum);
-        terrakit::tk_grid_to_lbh(tk, &n, &out, from, grid_of(g.grid));
-        if (!(g.datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, from, target);
+        n.grid = f.grid.str();
+        n.zone = f.zone.str();
+        const Datum* from = datum_of(f.datum);
+        terrakit::tk_grid_to_lbh(tk, &n, &out, from, grid_of(f.grid));
+        if (!(f.datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, from, target);
     }
 
     // Latitude/longitude (radians) in the target datum from the record's
@@ -114,15 +116,15 @@ struct Converter {
     // the one the conversion would choose; projecting it again would only
     // add the inverse searches' rounding.
     bool already_in_target(const Waypoint& w) {
-        const GridPosition& g = w.grid_position();
-        if (!(g.datum == target_name) || !(g.grid == grid_name)) return false;
-        if (zone) return terrakit::tk_zone_matches(*grid, *zone, g.zone.view());
-        if (g.zone.empty()) return true;
+        const GridFrame& f = *w.grid_position().frame;
+        if (!(f.datum == target_name) || !(f.grid == grid_name)) return false;
+        if (zone) return terrakit::tk_zone_matches(*grid, *zone, f.zone.view());
+        if (f.zone.empty()) return true;
         Lbh p;
         grid_to_target(w, p);
         Neh chosen;
         terrakit::tk_lbh_to_grid(tk, &p, &chosen, target, grid);
-        return chosen.zone == g.zone.view();
+        return chosen.zone == f.zone.view();
     }
 
     void project(Waypoint& w, const Lbh& p) {
@@ -133,15 +135,17 @@ struct Converter {
             terrakit::tk_lbh_to_grid(tk, &p, &n, target, grid);
         check_finite(rep, w, n.N, n.E, n.H);
         GridPosition& g = w.make_grid_position();
+        GridFrame f;
         g.easting = static_cast<double>(n.E);
         g.northing = static_cast<double>(n.N);
         g.alt = static_cast<double>(n.H);
-        g.datum = target_name;
-        g.datum_quoted = target_quoted;
-        g.grid = grid_name;
-        g.grid_quoted = grid_quoted;
-        g.zone = zone_of(n.zone);
-        g.zone_quoted = !n.zone.empty() && quoted(n.zone);
+        f.datum = target_name;
+        f.datum_quoted = target_quoted;
+        f.grid = grid_name;
+        f.grid_quoted = grid_quoted;
+        f.zone = zone_of(n.zone);
+        f.zone_quoted = !n.zone.empty() && quoted(n.zone);
+        g.frame = names.frame(f);
     }
 
     void store_latlon(Waypoint& w, const Lbh& radians) {

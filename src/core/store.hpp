@@ -47,12 +47,7 @@ struct GridPosition {
     double easting = 0;
     double northing = 0;
     double alt = 0;
-    Name datum;  // datum of the grid coordinates
-    Name grid;   // grid database name
-    Name zone;   // zone text; empty when the grid has no zone
-    bool datum_quoted = false;
-    bool grid_quoted = false;
-    bool zone_quoted = false;
+    const GridFrame* frame = &no_grid_frame();  // made by the store's NamePool
 };
 
 // A side record that is deep-copied with its record, so copying a waypoint
@@ -114,22 +109,17 @@ struct Waypoint {
     // Read access never allocates; `make_grid_position()` and `extra()`
     // create the side record.
     const GridPosition& grid_position() const { return side_.get().grid; }
-    GridPosition& make_grid_position() {
-        Sides& s = side_.make();
-        s.has_grid = true;
-        return s.grid;
-    }
-    bool has_grid_position() const { return side_.get().has_grid; }
+    GridPosition& make_grid_position() { return side_.make().grid; }
+    bool has_grid_position() const { return grid_position().frame != &no_grid_frame(); }
     const WaypointExtra& details() const { return side_.get().extra.get(); }
     WaypointExtra& extra() { return side_.make().extra.make(); }
     bool has_extra() const { return side_.get().extra.present(); }
 
-    // Both side records behind one pointer: gridded points pay for the
-    // grid block and a pointer, every other record for nothing but this
-    // pointer. A record without the grid reads the default position.
+    // Both side records behind one pointer: gridded points pay for 40
+    // bytes (one 48-byte heap block), every other record for nothing but
+    // this pointer. A record without the grid reads the default position.
     struct Sides {
         GridPosition grid;
-        bool has_grid = false;
         SideRecord<WaypointExtra> extra;
     };
     SideRecord<Sides> side_;

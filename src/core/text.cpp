@@ -42,6 +42,33 @@ Text TextArena::make(std::string_view s) {
     return t;
 }
 
+const GridFrame& no_grid_frame() {
+    static const GridFrame none;
+    return none;
+}
+
+NamePool::FrameKey NamePool::key_of(const GridFrame& f) {
+    return {f.datum.p_, f.grid.p_, f.zone.p_,
+            (f.datum_quoted ? 1u : 0u) | (f.grid_quoted ? 2u : 0u) | (f.zone_quoted ? 4u : 0u)};
+}
+
+std::size_t NamePool::FrameHash::operator()(const FrameKey& k) const noexcept {
+    std::hash<const void*> h;
+    std::size_t v = h(k.datum);
+    v = v * 31 + h(k.grid);
+    v = v * 31 + h(k.zone);
+    return v * 31 + k.quoted;
+}
+
+const GridFrame* NamePool::frame(const GridFrame& f) {
+    FrameKey k = key_of(f);
+    if (last_frame_ && key_of(*last_frame_) == k) return last_frame_;
+    auto it = frames_.find(k);
+    if (it == frames_.end()) it = frames_.emplace(k, f).first;
+    last_frame_ = &it->second;
+    return last_frame_;
+}
+
 bool equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -140,12 +142,46 @@ private:
     const std::string* p_;
 };
 
+// The datum, grid and zone of grid coordinates with their quoting, which
+// whole tracks share: a NamePool keeps one of each, so that a point refers
+// to it with one pointer.
+struct GridFrame {
+    Name datum;  // datum of the grid coordinates
+    Name grid;   // grid database name
+    Name zone;   // zone text; empty when the grid has no zone
+    bool datum_quoted = false;
+    bool grid_quoted = false;
+    bool zone_quoted = false;
+};
+
+// The frame of a record without grid coordinates: every name empty.
+const GridFrame& no_grid_frame();
+
 // The names a store's records refer to. It only ever holds the few distinct
-// datum, grid and zone names a run meets, so entries are never removed; a
-// Name stays valid as long as its pool (moving the pool keeps them).
+// datum, grid and zone names and grid frames a run meets, so entries are
+// never removed; a Name or frame stays valid as long as its pool (moving the
+// pool keeps them).
 class NamePool {
 public:
+    NamePool() = default;
+    NamePool(const NamePool&) = delete;
+    NamePool& operator=(const NamePool&) = delete;
+    // The moved-from pool forgets its last frame, which now belongs to the
+    // other pool.
+    NamePool(NamePool&& o) noexcept
+        : names_(std::move(o.names_)),
+          frames_(std::move(o.frames_)),
+          last_frame_(std::exchange(o.last_frame_, nullptr)) {}
+    NamePool& operator=(NamePool&& o) noexcept {
+        names_ = std::move(o.names_);
+        frames_ = std::move(o.frames_);
+        last_frame_ = std::exchange(o.last_frame_, nullptr);
+        return *this;
+    }
+
     Name intern(std::string_view s);
+    // The pool's frame with the same names (by identity) and quoting.
+    const GridFrame* frame(const GridFrame& f);
 
 private:
     struct Hash {
@@ -156,6 +192,22 @@ private:
     // up by string_view: a reader interning the datum of every point
     // allocates nothing.
     std::unordered_set<std::string, Hash, std::equal_to<>> names_;
+
+    struct FrameKey {
+        const std::string* datum;
+        const std::string* grid;
+        const std::string* zone;
+        unsigned quoted;
+        bool operator==(const FrameKey&) const = default;
+    };
+    struct FrameHash {
+        std::size_t operator()(const FrameKey& k) const noexcept;
+    };
+    static FrameKey key_of(const GridFrame& f);
+    // Node-based as well: records point at the frames.
+    std::unordered_map<FrameKey, GridFrame, FrameHash> frames_;
+    // Readers and conversions meet runs of points in one frame.
+    const GridFrame* last_frame_ = nullptr;
 };
 
 // Case-insensitive equality of ASCII texts (the store's name lookups).

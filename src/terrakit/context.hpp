@@ -5,6 +5,7 @@
 // owns and passes to every operation, so each test can start afresh.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -78,6 +79,28 @@ struct TmSeries {
     real A = 0;           // rectifying radius
     real alpha[5] = {};   // forward, 1..4
     real beta[5] = {};    // inverse, 1..4
+    double alpha_d[5] = {}, beta_d[5] = {};  // the same rounded, for the recurrence
+};
+
+// The parts of the Swiss latitude search that depend on the figure and the
+// latitude of origin B0 alone.
+struct ChOrigin {
+    real e = 0, B0 = 0;
+    real F0 = 0;  // e·ln tan(π/4 + asin(e sin B0)/2): F(B0) less S
+    // A point r of isometric latitude next to B0, from which the root is
+    // found: tanh r, r − e·atanh(e·tanh r), its latitude, tan of half that.
+    double tr = 0;
+    real r_part = NAN, Br = 0;
+    double half_tan = 0;
+};
+
+// The Swiss projection's constants for the figure and latitude of origin
+// projected last: a run of points in one zone works them out once.
+struct ChSetup {
+    real a = -1, e2 = -1, B0 = NAN;  // what they are for
+    real e = 0, R = 0, alpha = 0, b0 = 0, K = 0;
+    real sin_b0 = 0, cos_b0 = 0;  // of b0, by the double functions
+    ChOrigin origin;
 };
 
 // The zone a zone text named last, so that a run of points in one zone
@@ -105,6 +128,7 @@ struct Context {
     // which must give the same printed digits.
     bool direct_series = false;
     TmSeries tm_series;
+    ChSetup ch_setup;
     ZoneLookup last_zone;
 
     std::FILE* err = stderr;  // messages, and stray database characters

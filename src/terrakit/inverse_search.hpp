@@ -21,11 +21,18 @@ inline constexpr long SEARCH_STEP_CAP = 100000;
 
 // q with q − e·atanh(e·tanh q) = ψ, to the limit `eps`.
 real tm_isometric_search(Context& ctx, real psi, real e, real eps);
+// The same with `t` within a few units of its last bit of tanh ψ (the sine
+// of the conformal latitude, which the caller has at hand), for the root.
+real tm_isometric_search_near(Context& ctx, real psi, real e, real eps, double t);
 real tm_isometric_search_stepwise(Context& ctx, real psi, real e, real eps);
 
 // B with B = F(B), F(x) = 2(atan(exp(S + e ln tan(π/4 + asin(e sin x)/2))) − π/4),
 // from the latitude of origin B0, to the limit `eps`.
 real ch_latitude_search(Context& ctx, real S, real e, real B0, real eps);
+// The same with the parts that depend on e and B0 alone worked out
+// beforehand (ch_search_origin).
+ChOrigin ch_search_origin(real e, real B0);
+real ch_latitude_search_from(Context& ctx, real S, const ChOrigin& o, real eps);
 real ch_latitude_search_stepwise(Context& ctx, real S, real e, real B0, real eps);
 
 }  // namespace terrakit

@@ -35,9 +35,8 @@ struct Conv : ::testing::Test {
         core::GridPosition& gp = w->make_grid_position();
         gp.easting = e;
         gp.northing = n;
-        gp.datum = store.names.intern(datum);
-        gp.grid = store.names.intern(grid);
-        gp.zone = store.names.intern(zone);
+        gp.frame = store.names.frame(
+            {.datum = store.names.intern(datum), .grid = store.names.intern(grid), .zone = store.names.intern(zone)});
         w->coord_kind = core::COORD_PROJ;
         return w;
     }
@@ -50,18 +49,18 @@ using std::string;
 TEST_F(Conv, LatLonToGridPicksEachPointsZone) {
     core::PointList points = {latlon(47.0, 8.9, "WGS84"), latlon(47.0, 9.1, "WGS84"), latlon(-33.9, 18.4, "WGS84")};
     app::convert_list(tk, rep, store.names, points, "WGS84", optional<string>("UTM"), nullopt);
-    EXPECT_EQ(points[0]->grid_position().zone, "32T");
-    EXPECT_EQ(points[1]->grid_position().zone, "32T");
-    EXPECT_EQ(points[2]->grid_position().zone, "34H");
-    EXPECT_TRUE(points[2]->grid_position().zone_quoted);
-    EXPECT_FALSE(points[2]->grid_position().grid_quoted);
-    EXPECT_EQ(points[2]->grid_position().grid, "UTM");
-    EXPECT_EQ(points[2]->grid_position().datum, "WGS84");
+    EXPECT_EQ(points[0]->grid_position().frame->zone, "32T");
+    EXPECT_EQ(points[1]->grid_position().frame->zone, "32T");
+    EXPECT_EQ(points[2]->grid_position().frame->zone, "34H");
+    EXPECT_TRUE(points[2]->grid_position().frame->zone_quoted);
+    EXPECT_FALSE(points[2]->grid_position().frame->grid_quoted);
+    EXPECT_EQ(points[2]->grid_position().frame->grid, "UTM");
+    EXPECT_EQ(points[2]->grid_position().frame->datum, "WGS84");
     EXPECT_GT(points[2]->grid_position().northing, 6000000);
     EXPECT_EQ(points[2]->coord_kind, core::COORD_LATLON);  // unchanged
     // A named zone holds every point, near its edge too.
     app::convert_list(tk, rep, store.names, points, "WGS84", optional<string>("UTM"), optional<string>("33"));
-    EXPECT_EQ(points[0]->grid_position().zone, "33T");
+    EXPECT_EQ(points[0]->grid_position().frame->zone, "33T");
     EXPECT_EQ(messages(), "");
 }
 
@@ -91,7 +90,7 @@ TEST_F(Conv, RecordsAlreadyInTheTargetStayExactly) {
         app::convert_list(tk, rep, store.names, pa, "WGS84", optional<string>("UTM"), zone);
         EXPECT_EQ(a->grid_position().easting, 512345.678);
         EXPECT_EQ(a->grid_position().northing, 5234567.891);
-        EXPECT_EQ(a->grid_position().zone, "32T");
+        EXPECT_EQ(a->grid_position().frame->zone, "32T");
     }
     app::convert_list(tk, rep, store.names, pb, "OSGB36", optional<string>("BNG"), nullopt);
     EXPECT_EQ(b->grid_position().easting, 400000.1);
@@ -109,7 +108,7 @@ TEST_F(Conv, GridToLatLonAddsTheKindAndKeepsTheGrid) {
     EXPECT_NEAR(w->lon, 1 + 43 / 60.0 + 4.5177 / 3600, 1e-7);
     EXPECT_EQ(w->datum, "OSGB36");
     EXPECT_EQ(w->grid_position().easting, 651409.903);
-    EXPECT_EQ(w->grid_position().grid, "BNG");
+    EXPECT_EQ(w->grid_position().frame->grid, "BNG");
 }
 
 TEST_F(Conv, DatumShiftMatchesTheLibrary) {

@@ -23,7 +23,7 @@ using Area = testsupport::GridArea;
 // Grid coordinates as the native (km) and WP+ (m) writers put them.
 std::string grid_text(const core::Waypoint& w) {
     const core::GridPosition& g = w.grid_position();
-    std::string s = g.zone.str();
+    std::string s = g.frame->zone.str();
     present::append_fixed(s, static_cast<long double>(g.easting) / 1000, 0, 3);
     s += ' ';
     present::append_fixed(s, static_cast<long double>(g.northing) / 1000, 0, 3);
@@ -95,7 +95,9 @@ int differing_texts(const Area& a, int rows, int cols) {
         core::GridPosition& g = f->make_grid_position();
         g.easting = r->grid_position().easting;
         g.northing = r->grid_position().northing;
-        g.zone = fast.store.names.intern(r->grid_position().zone.str());
+        core::GridFrame frame = *g.frame;
+        frame.zone = fast.store.names.intern(r->grid_position().frame->zone.str());
+        g.frame = fast.store.names.frame(frame);
     }
     for (Sweep* s : {&fast, &ref}) {
         for (core::Waypoint* w : s->points) w->coord_kind = core::COORD_PROJ;

@@ -82,10 +82,25 @@ TEST(Store, NamesAreSharedAndTextIsCompact) {
     EXPECT_NE(&a.str(), &c.str());
     EXPECT_EQ(a, c);
     EXPECT_FALSE(a == other.names.intern("WGS 84"));
-    // Moving the store keeps its names valid.
+    // Grid frames are shared while names and quoting agree.
+    core::GridFrame utm{.datum = a, .grid = s.names.intern("UTM"), .zone = s.names.intern("32T")};
+    const core::GridFrame* f = s.names.frame(utm);
+    core::GridFrame other_zone = utm;
+    other_zone.zone = s.names.intern("33T");
+    core::GridFrame quoted = utm;
+    quoted.zone_quoted = true;
+    EXPECT_NE(s.names.frame(other_zone), f);
+    EXPECT_NE(s.names.frame(quoted), f);
+    EXPECT_EQ(s.names.frame(utm), f);
+    EXPECT_EQ(f->zone, "32T");
+    // Moving the store keeps its names and frames valid; the moved-from
+    // pool makes its own again.
     core::Store moved = std::move(s);
     EXPECT_EQ(a.str(), "WGS84");
     EXPECT_EQ(&moved.names.intern("WGS84").str(), &a.str());
+    EXPECT_EQ(moved.names.frame(utm), f);
+    s.names = core::NamePool();
+    EXPECT_NE(s.names.frame(utm), f);
     // A track point must stay far below 200 bytes including its list entry.
     EXPECT_LE(sizeof(core::Waypoint), 160u);
 }
@@ -115,10 +130,12 @@ core::Waypoint* filled(core::Store& s) {
     g.easting = 600000.125;
     g.northing = 200000.5;
     g.alt = 12;
-    g.datum = s.names.intern("CH1903");
-    g.grid = s.names.intern("SWISS");
-    g.zone = s.names.intern("z 1");
-    g.datum_quoted = g.grid_quoted = g.zone_quoted = true;
+    g.frame = s.names.frame({.datum = s.names.intern("CH1903"),
+                             .grid = s.names.intern("SWISS"),
+                             .zone = s.names.intern("z 1"),
+                             .datum_quoted = true,
+                             .grid_quoted = true,
+                             .zone_quoted = true});
     core::WaypointExtra& x = w->extra();
     x.proximity = 10;
     x.depth = 2;
@@ -164,12 +181,12 @@ void expect_same(const core::Waypoint& a, const core::Waypoint& b) {
     EXPECT_EQ(ga.easting, gb.easting);
     EXPECT_EQ(ga.northing, gb.northing);
     EXPECT_EQ(ga.alt, gb.alt);
-    EXPECT_EQ(ga.datum, gb.datum);
-    EXPECT_EQ(ga.grid, gb.grid);
-    EXPECT_EQ(ga.zone, gb.zone);
-    EXPECT_EQ(ga.datum_quoted, gb.datum_quoted);
-    EXPECT_EQ(ga.grid_quoted, gb.grid_quoted);
-    EXPECT_EQ(ga.zone_quoted, gb.zone_quoted);
+    EXPECT_EQ(ga.frame->datum, gb.frame->datum);
+    EXPECT_EQ(ga.frame->grid, gb.frame->grid);
+    EXPECT_EQ(ga.frame->zone, gb.frame->zone);
+    EXPECT_EQ(ga.frame->datum_quoted, gb.frame->datum_quoted);
+    EXPECT_EQ(ga.frame->grid_quoted, gb.frame->grid_quoted);
+    EXPECT_EQ(ga.frame->zone_quoted, gb.frame->zone_quoted);
     ASSERT_EQ(a.has_extra(), b.has_extra());
     const core::WaypointExtra &xa = a.details(), &xb = b.details();
     EXPECT_EQ(xa.proximity, xb.proximity);

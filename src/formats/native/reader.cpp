@@ -310,20 +310,22 @@ private:
             return;
         }
         core::GridPosition& g = w.make_grid_position();
+        core::GridFrame f;
         g.easting = k.a * 1000;  // the file holds kilometres
         g.northing = k.b * 1000;
         g.alt = k.c;
-        g.datum = name_of(words_[0], datum_cache_);
-        g.datum_quoted = words_[0].quoted;
-        g.grid = name_of(words_[1], grid_cache_);
-        g.grid_quoted = words_[1].quoted;
+        f.datum = name_of(words_[0], datum_cache_);
+        f.datum_quoted = words_[0].quoted;
+        f.grid = name_of(words_[1], grid_cache_);
+        f.grid_quoted = words_[1].quoted;
         if (zone) {
-            g.zone = name_of(*zone, zone_cache_);
-            g.zone_quoted = zone->quoted;
+            f.zone = name_of(*zone, zone_cache_);
+            f.zone_quoted = zone->quoted;
         } else {
-            g.zone = core::Name();
-            g.zone_quoted = true;
+            f.zone = core::Name();
+            f.zone_quoted = true;
         }
+        g.frame = store_.names.frame(f);
         w.coord_kind = core::COORD_PROJ;
     }
 

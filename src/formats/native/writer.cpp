@@ -265,6 +265,7 @@ private:
             buf_ += ' ';
         } else if (p_.form == 2) {
             const core::GridPosition& g = w.grid_position();
+            const core::GridFrame& f = *g.frame;
             // Kilometres in long double, as they always were.
             kilometres(g.easting);
             buf_ += ' ';
@@ -272,12 +273,12 @@ private:
             buf_ += ' ';
             fixed(g.alt, 0);
             buf_ += ' ';
-            text(g.datum.view(), g.datum_quoted, EmptyAs::invalid);
+            text(f.datum.view(), f.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
-            text(g.grid.view(), g.grid_quoted, EmptyAs::invalid);
+            text(f.grid.view(), f.grid_quoted, EmptyAs::invalid);
             buf_ += ' ';
-            if (!g.zone.empty()) {
-                text(g.zone.view(), g.zone_quoted, EmptyAs::invalid);
+            if (!f.zone.empty()) {
+                text(f.zone.view(), f.zone_quoted, EmptyAs::invalid);
                 buf_ += ' ';
             }
         } else {

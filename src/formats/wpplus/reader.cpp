@@ -297,13 +297,14 @@ core::Name Reader::intern(core::Name& last, std::string_view text) {
 void Reader::set_position(core::Waypoint& w) {
     if (p_.grid) {
         core::GridPosition& g = w.make_grid_position();
+        core::GridFrame f;
         g.northing = p_.first;
         g.easting = p_.second;
         g.alt = 0;
-        g.datum = datum_;
-        g.datum_quoted = false;
-        g.grid = intern(last_grid_, p_.grid_name);
-        g.grid_quoted = p_.grid_quoted;
+        f.datum = datum_;
+        f.datum_quoted = false;
+        f.grid = intern(last_grid_, p_.grid_name);
+        f.grid_quoted = p_.grid_quoted;
         if (p_.grid_name == "UTM") {
             // The zone number, and a latitude band letter after it: the
             // band is what tells a southern point from a northern one.
@@ -318,12 +319,13 @@ void Reader::set_position(core::Waypoint& w) {
                 char band = static_cast<char>(std::toupper(static_cast<unsigned char>(p_.zone[n])));
                 if (band >= 'C' && band <= 'X' && band != 'I' && band != 'O') zone_ += band;
             }
-            g.zone = intern(last_zone_, zone_);
-            g.zone_quoted = true;
+            f.zone = intern(last_zone_, zone_);
+            f.zone_quoted = true;
         } else {
-            g.zone = intern(last_zone_, p_.zone);
-            g.zone_quoted = p_.zone_quoted;
+            f.zone = intern(last_zone_, p_.zone);
+            f.zone_quoted = p_.zone_quoted;
         }
+        g.frame = in_.store.names.frame(f);
         w.coord_kind = core::COORD_PROJ;
     } else {
         w.lat = p_.first;

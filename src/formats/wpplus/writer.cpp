@@ -128,7 +128,7 @@ void append_position(LineWriter& lw, const core::Waypoint& w, int form, bool nam
             out += ',';
         }
         const core::GridPosition& g = w.grid_position();
-        out += g.zone.view();
+        out += g.frame->zone.view();
         out += ',';
         core::put_fixed(out, g.northing, 9, 3);
         out += ',';

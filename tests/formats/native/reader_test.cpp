@@ -48,10 +48,10 @@ void fill(core::Store& s) {
         gp.easting = 400000 + lat * 1000;
         gp.northing = 5000000 + lon * 1000;
         gp.alt = std::round(alt);
-        gp.datum = s.names.intern("WGS84");
-        gp.grid = s.names.intern("UTM");
-        gp.zone = s.names.intern(lon < 9 ? "32T" : "");
-        gp.zone_quoted = true;
+        gp.frame = s.names.frame({.datum = s.names.intern("WGS84"),
+                                  .grid = s.names.intern("UTM"),
+                                  .zone = s.names.intern(lon < 9 ? "32T" : ""),
+                                  .zone_quoted = true});
         w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
         return w;
     };
@@ -237,16 +237,16 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
     EXPECT_DOUBLE_EQ(g.grid_position().easting, 500500);
     EXPECT_DOUBLE_EQ(g.grid_position().northing, 5200250);
     EXPECT_DOUBLE_EQ(g.grid_position().alt, 12);
-    EXPECT_EQ(g.grid_position().datum, "CH1903");
-    EXPECT_EQ(g.grid_position().grid, "SWISS");
-    EXPECT_EQ(g.grid_position().zone, "z 1");
-    EXPECT_TRUE(g.grid_position().zone_quoted);
+    EXPECT_EQ(g.grid_position().frame->datum, "CH1903");
+    EXPECT_EQ(g.grid_position().frame->grid, "SWISS");
+    EXPECT_EQ(g.grid_position().frame->zone, "z 1");
+    EXPECT_TRUE(g.grid_position().frame->zone_quoted);
     EXPECT_EQ(g.symbol, 18);   // out of range
     EXPECT_EQ(g.display, 2);   // mode out of range
     const core::Waypoint& n = *route.points[2];
     EXPECT_EQ(n.name, "NOZONE");
-    EXPECT_EQ(n.grid_position().zone, "");
-    EXPECT_TRUE(n.grid_position().zone_quoted);
+    EXPECT_EQ(n.grid_position().frame->zone, "");
+    EXPECT_TRUE(n.grid_position().frame->zone_quoted);
     EXPECT_EQ(n.symbol, 18);
 
     ASSERT_EQ(r.store.track_list.size(), 1u);
@@ -264,7 +264,7 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
     EXPECT_DOUBLE_EQ(t.points[1]->lon, -2.5);
     EXPECT_EQ(t.points[1]->time, 951782401);
     EXPECT_FALSE(t.points[2]->new_segment);
-    EXPECT_EQ(t.points[2]->grid_position().zone, "Z");
+    EXPECT_EQ(t.points[2]->grid_position().frame->zone, "Z");
     EXPECT_EQ(t.points[2]->time, 0);
 
     // The top-level reference lists the route's waypoint again.

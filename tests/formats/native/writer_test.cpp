@@ -179,17 +179,17 @@ TEST(NativeWriter, GridAndDecimalDegreeForms) {
     gp.easting = 500000;
     gp.northing = 5262139.4567;
     gp.alt = 12.5;
-    gp.datum = f.store.names.intern("WGS84");
-    gp.grid = f.store.names.intern("UTM");
-    gp.zone = f.store.names.intern("32T");
-    gp.zone_quoted = true;
+    gp.frame = f.store.names.frame({.datum = f.store.names.intern("WGS84"),
+                                    .grid = f.store.names.intern("UTM"),
+                                    .zone = f.store.names.intern("32T"),
+                                    .zone_quoted = true});
     core::Waypoint* s = latlon_point(f.store, "SWISS", 0, 0);
     s->comment = "Y";
     core::GridPosition& sg = s->make_grid_position();
     sg.easting = 600000;
     sg.northing = 200000;
-    sg.datum = f.store.names.intern("CH1903");
-    sg.grid = f.store.names.intern("SWISS");
+    sg.frame = f.store.names.frame(
+        {.datum = f.store.names.intern("CH1903"), .grid = f.store.names.intern("SWISS"), .zone = core::Name()});
     f.store.waypoint_list = {w, s};
     WriteParams p;
     p.form = 2;

@@ -55,9 +55,9 @@ TEST(WpplusReader, WaypointFieldsAndLocalTime) {
 
     const core::Waypoint& b = *s.waypoint_list[1];
     EXPECT_EQ(b.name, "North1");
-    EXPECT_EQ(b.grid_position().grid, "UTM");
-    EXPECT_FALSE(b.grid_position().grid_quoted);
-    EXPECT_EQ(b.grid_position().datum, "WGS84");
+    EXPECT_EQ(b.grid_position().frame->grid, "UTM");
+    EXPECT_FALSE(b.grid_position().frame->grid_quoted);
+    EXPECT_EQ(b.grid_position().frame->datum, "WGS84");
     EXPECT_DOUBLE_EQ(b.grid_position().northing, 5262000.5);
     EXPECT_DOUBLE_EQ(b.grid_position().easting, 463000.25);
     EXPECT_EQ(b.coord_kind, core::COORD_PROJ);
@@ -142,9 +142,9 @@ TEST(WpplusReader, GridZones) {
             auto res = read_text(s, text);
             ASSERT_EQ(res.status, 0) << text << res.err;
             const core::Waypoint* w = text[0] == 'W' ? s.waypoint_list.at(0) : s.track_list.at(0)->points.at(0);
-            EXPECT_EQ(w->grid_position().grid, c.stored_grid) << text;
-            EXPECT_EQ(w->grid_position().zone, c.stored_zone) << text;
-            EXPECT_EQ(w->grid_position().zone_quoted, c.zone_quoted) << text;
+            EXPECT_EQ(w->grid_position().frame->grid, c.stored_grid) << text;
+            EXPECT_EQ(w->grid_position().frame->zone, c.stored_zone) << text;
+            EXPECT_EQ(w->grid_position().frame->zone_quoted, c.zone_quoted) << text;
             EXPECT_DOUBLE_EQ(w->grid_position().northing, 1000);
             EXPECT_DOUBLE_EQ(w->grid_position().easting, 2000);
         }
@@ -171,7 +171,7 @@ TEST(WpplusReader, DatumLines) {
         EXPECT_EQ(res.err, c.err) << c.lines;
         ASSERT_EQ(res.datums.size(), static_cast<std::size_t>(c.calls)) << c.lines;
         EXPECT_EQ(s.waypoint_list.at(0)->datum, c.datum) << c.lines;
-        EXPECT_EQ(s.track_list.at(0)->points.at(0)->grid_position().datum, c.datum) << c.lines;
+        EXPECT_EQ(s.track_list.at(0)->points.at(0)->grid_position().frame->datum, c.datum) << c.lines;
         if (c.calls) {
             const auto& d = res.datums[0];
             EXPECT_EQ(d.da, 251);

@@ -17,9 +17,8 @@ core::Waypoint* point(core::Store& s, const char* name, int i) {
     w->lon = 179.987654321 - i * 13.37;
     w->datum = s.names.intern("WGS84");
     core::GridPosition& gp = w->make_grid_position();
-    gp.zone = s.names.intern(i % 3 ? "32" : "1");
-    gp.grid = s.names.intern("UTM");
-    gp.datum = s.names.intern("WGS84");
+    gp.frame = s.names.frame(
+        {.datum = s.names.intern("WGS84"), .grid = s.names.intern("UTM"), .zone = s.names.intern(i % 3 ? "32" : "1")});
     gp.northing = 1234567.8915 * i;
     gp.easting = 166021.4431 + i * 1000.0005;
     w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;

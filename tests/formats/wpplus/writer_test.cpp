@@ -32,11 +32,10 @@ core::Waypoint* grid_point(core::Store& s, const char* name, const char* zone, d
                            std::int64_t time) {
     core::Waypoint* w = point(s, name, 0, 0, time);
     core::GridPosition& gp = w->make_grid_position();
-    gp.zone = s.names.intern(zone);
+    gp.frame =
+        s.names.frame({.datum = s.names.intern("WGS84"), .grid = s.names.intern("UTM"), .zone = s.names.intern(zone)});
     gp.northing = northing;
     gp.easting = easting;
-    gp.grid = s.names.intern("UTM");
-    gp.datum = s.names.intern("WGS84");
     w->coord_kind |= core::COORD_PROJ;
     return w;
 }
@@ -280,7 +279,8 @@ TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
                               tm.tm_mday, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, first ? 1 : 0);
             else
                 std::snprintf(line, sizeof line, "TP,UTM,%s,% 9.3Lf,% 10.3Lf,%02d/%02d/%04d,%02d:%02d:%02d,%1d\n",
-                              w->grid_position().zone.c_str(), static_cast<long double>(w->grid_position().northing),
+                              w->grid_position().frame->zone.c_str(),
+                              static_cast<long double>(w->grid_position().northing),
                               static_cast<long double>(w->grid_position().easting), tm.tm_mon + 1, tm.tm_mday,
                               tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, first ? 1 : 0);
             expected += line;
