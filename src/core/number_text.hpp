@@ -59,57 +59,70 @@ inline constexpr int max_fixed = 400;  // the longest double in fixed notation f
 
 namespace detail {
 
-// printf's "% .<prec>f" at the end of `buf`; returns its start.
-inline char* fixed_text(char (&buf)[max_fixed], double v, int prec) {
-    char* start = buf + max_fixed;
-    std::uint64_t q = 0;
-    if (scaled_integer(v, prec, q)) {
-        // The digits from the right, the point after `prec` of them; a
-        // negative value keeps its sign when it rounds to zero, as in printf.
-        for (int i = 0; i < prec; ++i) {
-            *--start = static_cast<char>('0' + q % 10);
-            q /= 10;
-        }
-        if (prec > 0) *--start = '.';
-        do {
-            *--start = static_cast<char>('0' + q % 10);
-            q /= 10;
-        } while (q != 0);
-        *--start = std::signbit(v) ? '-' : ' ';
-        return start;
-    }
-    char tmp[max_fixed];
-    char* end = std::to_chars(tmp + 1, tmp + sizeof tmp, v, std::chars_format::fixed, prec).ptr;
-    const auto n = end - (tmp + 1);
-    start -= n;
-    std::memcpy(start, tmp + 1, static_cast<std::size_t>(n));
-    if (*start != '-') *--start = ' ';
-    return start;
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline int decimal_length(std::uint64_t q) {
+    int n = 1;
+    for (std::uint64_t limit = 10; n < 20 && q >= limit; limit *= 10) ++n;
+    return n;
 }
 
 }  // namespace detail
 
-// printf's "% <width>.<prec>f": a space in place of the sign of a value that
-// is not negative, right-aligned in `width`.
-inline void put_fixed(std::string& out, double v, int width, int prec) {
-    char buf[max_fixed];
-    const char* start = detail::fixed_text(buf, v, prec);
-    const auto n = buf + max_fixed - start;
-    if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
-    out.append(start, static_cast<std::size_t>(n));
+// printf's "% <width>.<prec>f" of the value q / 10^prec (negative when
+// `negative`), at `p`; returns the end. Two digits at a time, from the
+// right. Without `space`, printf's "%<width>.<prec>f".
+inline char* write_scaled(char* p, bool negative, std::uint64_t q, int width, int prec, bool space = true) {
+    const int length = detail::decimal_length(q);
+    const int whole = length > prec ? length - prec : 1;
+    const int sign = negative || space ? 1 : 0;
+    const int n = sign + whole + (prec > 0 ? prec + 1 : 0);
+    for (int k = n; k < width; ++k) *p++ = ' ';
+    char* const end = p + n;
+    char* d = end;
+    int i = 0;
+    for (; i + 2 <= prec; i += 2, q /= 100) std::memcpy(d -= 2, detail::digit_pairs + 2 * (q % 100), 2);
+    if (i < prec) {
+        *--d = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    if (prec > 0) *--d = '.';
+    for (; q >= 100; q /= 100) std::memcpy(d -= 2, detail::digit_pairs + 2 * (q % 100), 2);
+    if (q >= 10)
+        std::memcpy(d -= 2, detail::digit_pairs + 2 * q, 2);
+    else
+        *--d = static_cast<char>('0' + q);
+    if (sign) *p = negative ? '-' : ' ';
+    return end;
 }
 
-// put_fixed into `p`, which has room for max_fixed characters or `width`,
-// whichever is more; returns the end. Without `space`, printf's
-// "%<width>.<prec>f".
+// printf's "% <width>.<prec>f": a space in place of the sign of a value that
+// is not negative, right-aligned in `width`; without `space`, printf's
+// "%<width>.<prec>f". Written at `p`, which has room for max_fixed
+// characters or `width`, whichever is more; returns the end.
 inline char* write_fixed(char* p, double v, int width, int prec, bool space = true) {
+    std::uint64_t q = 0;
+    // A negative value keeps its sign when it rounds to zero, as in printf.
+    if (detail::scaled_integer(v, prec, q)) return write_scaled(p, std::signbit(v), q, width, prec, space);
     char buf[max_fixed];
-    const char* start = detail::fixed_text(buf, v, prec);
-    if (!space && *start == ' ') ++start;
-    const auto n = buf + max_fixed - start;
+    char* const end = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::fixed, prec).ptr;
+    char* start = buf + 1;
+    if (*start != '-' && space) *--start = ' ';
+    const auto n = end - start;
     for (auto k = n; k < width; ++k) *p++ = ' ';
     std::memcpy(p, start, static_cast<std::size_t>(n));
     return p + n;
+}
+
+// write_fixed, appended to `out`.
+inline void put_fixed(std::string& out, double v, int width, int prec) {
+    char buf[max_fixed];
+    const auto n = write_fixed(buf, v, 0, prec) - buf;
+    if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
+    out.append(buf, static_cast<std::size_t>(n));
 }
 
 }  // namespace core

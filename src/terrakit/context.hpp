@@ -79,6 +79,7 @@ struct TmSeries {
     real A = 0;           // rectifying radius
     real alpha[5] = {};   // forward, 1..4
     real beta[5] = {};    // inverse, 1..4
+    double alpha_d[5] = {}, beta_d[5] = {};  // the same rounded, for the recurrence
 };
 
 // The parts of the Swiss latitude search that depend on the figure and the

@@ -104,7 +104,7 @@ double atan_small(double y) {
 // e²|δ|³ (|g''/g'| < 2e²/(1 − e²)³ and |g'''| < 2.2e² for e² ≤ 0.01); the
 // rounding of the terms adds a few 1e-18. Sets `err` to that bound. False
 // where u leaves the series' range or e² is above 0.01.
-bool isometric_offset(double c, double tr, double e, double& u, double& err) {
+[[gnu::always_inline]] inline bool isometric_offset(double c, double tr, double e, double& u, double& err) {
     const double e2 = e * e;
     const double u0 = -c;
     if (!(e2 <= 0.01) || !(std::fabs(u0) <= 0.04)) return false;
@@ -195,7 +195,7 @@ bool run_past(real& x, real t, real root, real margin, long& moves) {
 // point (the sign of f there is rounding), a last step that may end the
 // search on the |d − r| < eps check, a step size within rounding of the
 // limit.
-bool lattice_end(real& x, real step, real root, real slope, real eps, real margin) {
+[[gnu::always_inline]] inline bool lattice_end(real& x, real step, real root, real slope, real eps, real margin) {
     if (!(std::fabs(step) >= eps)) return true;  // no step left
     // The step sizes through a table of powers of ten: within 1e-18 of the
     // search's divisions, so only a size that close to the limit needs them.
@@ -226,7 +226,7 @@ bool lattice_end(real& x, real step, real root, real slope, real eps, real margi
 
 // The TM search from q0 in closed form: its first step (ψ/10) always
 // crosses the root, as q0 lies between ψ and the root.
-bool tm_lattice(real& q, real psi, real root, real e2, real eps, real margin) {
+[[gnu::always_inline]] inline bool tm_lattice(real& q, real psi, real root, real e2, real eps, real margin) {
     const real step = psi / 10;
     real x = q - step;
     if (!lattice_end(x, step / -10, root, 1 - e2, eps, margin)) return false;

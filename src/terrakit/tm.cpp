@@ -25,6 +25,10 @@ const TmSeries& kruger(Context& ctx, const Datum& d) {
     k.beta[2] = n2 / 48 + n3 / 15 - 437 * n4 / 1440;
     k.beta[3] = 17 * n3 / 480 - 37 * n4 / 840;
     k.beta[4] = 4397 * n4 / 161280;
+    for (int j = 1; j <= 4; ++j) {
+        k.alpha_d[j] = static_cast<double>(k.alpha[j]);
+        k.beta_d[j] = static_cast<double>(k.beta[j]);
+    }
     return k;
 }
 
@@ -32,25 +36,25 @@ const TmSeries& kruger(Context& ctx, const Datum& d) {
 // argument: sin(2jζ) = sin 2jx cosh 2jy + i cos 2jx sinh 2jy, so the real
 // part is the series of the northing and the imaginary part that of the
 // easting, from one sine, cosine and exponential of the double angle in
-// place of sixteen functions. The coefficients are below 1e-3, so summing
-// in long double moves the result by about 1e-19 against the terms one by
-// one.
-void kruger_sum(const real c[5], real x, real y, real& re, real& im) {
-    const real s = el::sin(2 * x), co = el::cos(2 * x);
-    const real ex = el::exp(2 * y), sh = (ex - 1 / ex) / 2, ch = (ex + 1 / ex) / 2;
+// place of sixteen functions. The sum is below 1e-2, so summing in double
+// moves it by a few 1e-19, as much as the double functions of the terms one
+// by one do.
+[[gnu::always_inline]] inline void kruger_sum(const double c[5], real x, real y, real& re, real& im) {
+    const double s = std::sin(static_cast<double>(2 * x)), co = std::cos(static_cast<double>(2 * x));
+    const double ex = std::exp(static_cast<double>(2 * y)), sh = (ex - 1 / ex) / 2, ch = (ex + 1 / ex) / 2;
     // w = 2 cos 2ζ = 2(cos 2x cosh 2y − i sin 2x sinh 2y)
-    const real wr = 2 * co * ch, wi = -2 * s * sh;
-    real b1r = 0, b1i = 0, b2r = 0, b2i = 0;  // b_{k+1}, b_{k+2}
+    const double wr = 2 * co * ch, wi = -2 * s * sh;
+    double b1r = 0, b1i = 0, b2r = 0, b2i = 0;  // b_{k+1}, b_{k+2}
     for (int j = 4; j >= 1; --j) {
-        real br = wr * b1r - wi * b1i - b2r + c[j];
-        real bi = wr * b1i + wi * b1r - b2i;
+        double br = wr * b1r - wi * b1i - b2r + c[j];
+        double bi = wr * b1i + wi * b1r - b2i;
         b2r = b1r;
         b2i = b1i;
         b1r = br;
         b1i = bi;
     }
     // Σ = b1 · sin 2ζ, sin 2ζ = sin 2x cosh 2y + i cos 2x sinh 2y
-    const real zr = s * ch, zi = co * sh;
+    const double zr = s * ch, zi = co * sh;
     re = b1r * zr - b1i * zi;
     im = b1r * zi + b1i * zr;
 }
@@ -86,7 +90,7 @@ Neh* tk_tm_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d)
         }
     } else {
         real dxi, deta;
-        kruger_sum(k.alpha, xi1, eta1, dxi, deta);
+        kruger_sum(k.alpha_d, xi1, eta1, dxi, deta);
         xi += dxi;
         eta += deta;
     }
@@ -113,7 +117,7 @@ Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d)
         }
     } else {
         real dxi, deta;
-        kruger_sum(k.beta, xi, eta, dxi, deta);
+        kruger_sum(k.beta_d, xi, eta, dxi, deta);
         xi1 -= dxi;
         eta1 -= deta;
     }

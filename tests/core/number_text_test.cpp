@@ -21,13 +21,16 @@ std::string printf_fixed(double v, int width, int prec) {
     return buf;
 }
 
-// put_fixed's text; write_fixed must write the same.
+// put_fixed's text; write_fixed must write the same, and without the
+// space flag what printf writes without it.
 std::string put_fixed(double v, int width, int prec) {
     std::string s = "x";  // appended to, not replaced
     core::put_fixed(s, v, width, prec);
     char buf[core::max_fixed + 64];
-    const std::string written(buf, core::write_fixed(buf, v, width, prec));
-    EXPECT_EQ(written, s.substr(1));
+    EXPECT_EQ(std::string(buf, core::write_fixed(buf, v, width, prec)), s.substr(1));
+    char plain[512];
+    std::snprintf(plain, sizeof plain, "%*.*f", width, prec, v);
+    EXPECT_EQ(std::string(buf, core::write_fixed(buf, v, width, prec, false)), plain);
     return s.substr(1);
 }
 

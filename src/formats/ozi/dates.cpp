@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/number_text.hpp"
+
 namespace formats::ozi {
 
 namespace {
@@ -28,25 +30,8 @@ std::int64_t date_units(std::int64_t local) {
     return static_cast<std::int64_t>(rounded + static_cast<__int128>(25569) * 10000000);
 }
 char* write_date(char* p, std::int64_t units) {
-    char buf[32];
-    int n = 0;
-    unsigned long long a = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
-                                     : static_cast<unsigned long long>(units);
-    unsigned long long whole = a / 10000000ULL;
-    unsigned long long frac = a % 10000000ULL;
-    for (int i = 0; i < 7; ++i) {
-        buf[n++] = static_cast<char>('0' + frac % 10);
-        frac /= 10;
-    }
-    buf[n++] = '.';
-    do {
-        buf[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    buf[n++] = units < 0 ? '-' : ' ';
-    for (int i = n; i < 12; ++i) *p++ = ' ';
-    while (n) *p++ = buf[--n];
-    return p;
+    const auto a = static_cast<std::uint64_t>(units);
+    return core::write_scaled(p, units < 0, units < 0 ? 0 - a : a, 12, 7);
 }
 
 void append_date(std::string& out, std::int64_t units) {

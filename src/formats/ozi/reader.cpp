@@ -150,6 +150,7 @@ private:
     }
 
     void fields(const Kind* kinds, int n, Field* out, bool all_required);
+    bool track_point(double& lat, double& lon, Field* f);
     bool take(Kind kind, Field& f);
 
     struct Point {
@@ -374,6 +375,44 @@ void Parser::route_file() {
     }
 }
 
+// A number field the scanner read in one pass, as take() makes it.
+Field number_field(const NumberField& n) {
+    Field f;
+    f.present = n.token != OE_END;
+    f.i = n.token == OE_INT ? n.int_value : 0;
+    f.d = n.token == OE_INT ? n.int_value : n.token == OE_FLOAT ? n.float_value : 0;
+    return f;
+}
+
+// trackpoint: OE_FLOAT , OE_FLOAT , int_or_dummy float_or_dummy
+//             float_or_dummy whatever whatever2 OE_EOL
+// False, with the first token of the line read, where the points end.
+bool Parser::track_point(double& lat, double& lon, Field* f) {
+    for (int k = 0; k < 5; ++k) f[k] = Field{};
+    TrackPointStart start;
+    if (sc_.track_point_start(start)) {
+        // Most lines: the numbers in one pass, the two texts as tokens.
+        lat = start.lat;
+        lon = start.lon;
+        f[TP_SEGMENT] = number_field(start.segment);
+        f[TP_ALTITUDE] = number_field(start.altitude);
+        f[TP_DATE] = number_field(start.date);
+        advance();
+        fields(tp_fields + 3, 2, f + 3, true);
+    } else {
+        advance();
+        if (tok_ != OE_FLOAT) return false;
+        lat = sc_.float_value();
+        advance();
+        expect(OE_EOFLD);
+        lon = expect_float();
+        expect(OE_EOFLD);
+        fields(tp_fields, 5, f, true);
+    }
+    at_line_end();
+    return true;
+}
+
 void Parser::trackpoint_file() {
     while (tok_ != OE_END) {
         // track_header: OE_INT , OE_INT , OE_INT , OE_IDENT , OE_INT , OE_INT ,
@@ -404,20 +443,10 @@ void Parser::trackpoint_file() {
         track->name = core::upper_case(name.text.substr(0, core::max_text));
         track->name_quoted = name.quoted;
         track->color = colour >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour)) : 0;
-        advance();
 
-        // trackpoint: OE_FLOAT , OE_FLOAT , int_or_dummy float_or_dummy
-        //             float_or_dummy whatever whatever2 OE_EOL
-        while (tok_ == OE_FLOAT) {
-            double lat = sc_.float_value();
-            advance();
-            expect(OE_EOFLD);
-            double lon = expect_float();
-            expect(OE_EOFLD);
-            Field f[5];
-            fields(tp_fields, 5, f, true);
-            at_line_end();
-
+        double lat = 0, lon = 0;
+        Field f[5];
+        while (track_point(lat, lon, f)) {
             core::Waypoint* p = in_.store.new_waypoint();
             p->lat = lat;
             p->lon = lon;
@@ -427,7 +456,6 @@ void Parser::trackpoint_file() {
             p->time = f[TP_DATE].present ? date_to_time(clock_, f[TP_DATE].d) : 0;
             p->new_segment = f[TP_SEGMENT].present && f[TP_SEGMENT].i != 0;
             track->points.push_back(p);
-            advance();
         }
         if (track->points.empty()) {
             in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");

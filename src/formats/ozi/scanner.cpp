@@ -1,8 +1,7 @@
 #include "formats/ozi/scanner.hpp"
 
 #include <cstdint>
-
-#include <stdio.h>  // getline
+#include <cstring>
 
 #include "numtext/read.hpp"
 
@@ -58,15 +57,41 @@ bool skip_blanks_to_line_end(std::string_view s, std::size_t pos) {
 bool Scanner::load_line() {
     have_line_ = false;
     if (eof_) return false;
-    char* p = buf_.release();
-    ssize_t n = ::getline(&p, &cap_, in_);
-    buf_.reset(p);
-    if (n < 0) {
-        eof_ = true;
-        line_ = {};
-        return false;
+    for (;;) {
+        const char* start = buf_.get() + begin_;
+        if (const void* lf = end_ > begin_ ? std::memchr(start, '\n', end_ - begin_) : nullptr) {
+            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1;
+            line_ = std::string_view(start, n);
+            begin_ += n;
+            break;
+        }
+        if (input_done_) {
+            if (begin_ == end_) {
+                eof_ = true;
+                line_ = {};
+                return false;
+            }
+            line_ = std::string_view(start, end_ - begin_);  // the last line, without a line feed
+            begin_ = end_;
+            break;
+        }
+        // The unfinished line to the front, room for more after it.
+        const std::size_t rest = end_ - begin_;
+        if (rest == cap_ || !buf_) {
+            const std::size_t cap = cap_ ? 2 * cap_ : std::size_t{1} << 18;
+            std::unique_ptr<char[]> bigger(new char[cap]);
+            if (rest) std::memcpy(bigger.get(), start, rest);
+            buf_ = std::move(bigger);
+            cap_ = cap;
+        } else if (rest) {
+            std::memmove(buf_.get(), start, rest);
+        }
+        begin_ = 0;
+        end_ = rest;
+        const std::size_t got = std::fread(buf_.get() + end_, 1, cap_ - end_, in_);
+        end_ += got;
+        input_done_ = got == 0;
     }
-    line_ = std::string_view(buf_.get(), static_cast<std::size_t>(n));
     pos_ = 0;
     field_ = 0;
     route_line_ = false;
@@ -194,6 +219,81 @@ Token Scanner::next() {
     text_ = rest.substr(0, n_text);
     pos_ += n_text;
     return OE_IDENT;
+}
+
+bool Scanner::track_point_start(TrackPointStart& out) {
+    if (!have_line_ && !load_line()) return false;
+    if (pos_ != 0) return false;
+    std::size_t p = 0;
+    // One field and its comma; the flags say what the field may hold.
+    auto field = [&](NumberField& f, bool empty_ok, bool int_ok, bool float_ok) {
+        while (p < line_.size() && is_blank(line_[p])) ++p;
+        if (p == line_.size()) return false;
+        if (line_[p] == ',') {
+            ++p;
+            f.token = OE_END;
+            return empty_ok;
+        }
+        // Mostly "[-]ddd.ddd" of few digits, valued as its digits are
+        // matched: the value numtext gives that text.
+        std::size_t q = p + (line_[p] == '-');
+        unsigned long long digits = 0;
+        int count = 0, fraction = -1;  // digits after the point; -1 before it
+        for (; q < line_.size(); ++q) {
+            const char c = line_[q];
+            if (is_digit(c)) {
+                digits = digits * 10 + static_cast<unsigned>(c - '0');
+                ++count;
+                fraction += fraction >= 0;
+            } else if (c == '.' && fraction < 0 && count > 0) {
+                fraction = 0;
+            } else {
+                break;
+            }
+        }
+        if (q < line_.size() && line_[q] == ',' && count > 0 && fraction != 0 &&
+            count <= (fraction < 0 ? 9 : 15)) {
+            const bool negative = line_[p] == '-';
+            if (fraction < 0) {
+                if (!int_ok) return false;
+                f.token = OE_INT;
+                f.int_value = negative ? -static_cast<int>(digits) : static_cast<int>(digits);
+            } else {
+                if (!float_ok) return false;
+                f.token = OE_FLOAT;
+                const double v = numtext::short_decimal_value(digits, fraction);
+                f.float_value = negative ? -v : v;
+            }
+            p = q + 1;
+            return true;
+        }
+        const std::string_view rest = line_.substr(p);
+        bool is_float = false;
+        const std::size_t n = match_number(rest, is_float);
+        // Only a number that ends at its comma is one token for certain.
+        if (n == 0 || n == rest.size() || rest[n] != ',') return false;
+        const std::string_view text = rest.substr(0, n);
+        if (is_float) {
+            if (!float_ok || numtext::read_decimal(text, f.float_value) != numtext::Status::ok) return false;
+            f.token = OE_FLOAT;
+        } else {
+            if (!int_ok || numtext::read_integer(text, f.int_value) != numtext::Status::ok) return false;
+            f.token = OE_INT;
+        }
+        p += n + 1;
+        return true;
+    };
+    NumberField lat, lon;
+    if (kind_ != FileKind::trackpoint || !field(lat, false, false, true) || !field(lon, false, false, true) ||
+        !field(out.segment, true, true, false) || !field(out.altitude, true, true, true) ||
+        !field(out.date, true, true, true))
+        return false;
+    out.lat = lat.float_value;
+    out.lon = lon.float_value;
+    pos_ = p;
+    field_ = 5;
+    token_line_ = line_number_;
+    return true;
 }
 
 }  // namespace formats::ozi

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +31,18 @@ enum Token {
 
 enum class FileKind { waypoint, route, trackpoint };
 
+// A field of a line as a number token: absent (empty), OE_INT or OE_FLOAT.
+struct NumberField {
+    Token token = OE_END;  // OE_END: the field is empty
+    int int_value = 0;
+    double float_value = 0;
+};
+
+struct TrackPointStart {
+    double lat = 0, lon = 0;
+    NumberField segment, altitude, date;
+};
+
 class Scanner {
 public:
     explicit Scanner(std::FILE* in) : in_(in) {}
@@ -44,6 +55,15 @@ public:
     // Next body token.
     Token next();
 
+    // The first five fields of a track point line (latitude, longitude,
+    // segment code, altitude, date) as next() would give them, read in one
+    // pass where the line starts with them in the plain form: each a number
+    // of the right kind directly followed by its comma, or else empty from
+    // the segment code on. Then true, and next() goes on with the sixth
+    // field. Else false, with nothing consumed. Called where a line begins,
+    // after the line end of the one before.
+    bool track_point_start(TrackPointStart& out);
+
     int int_value() const { return int_; }
     double float_value() const { return float_; }
     std::string_view text() const { return text_; }  // OE_IDENT, until the next line
@@ -55,13 +75,13 @@ private:
     bool load_line();
     Token number(std::size_t start, std::size_t len, bool is_float);
 
-    struct FreeDeleter {
-        void operator()(char* p) const { std::free(p); }
-    };
-
     std::FILE* in_;
-    std::unique_ptr<char, FreeDeleter> buf_;
-    std::size_t cap_ = 0;
+    // The input is read in large blocks (a track file of a million points
+    // would take some 17000 reads of stdio's 4 KiB): `buf_[begin_, end_)`
+    // is what has not been split into lines yet.
+    std::unique_ptr<char[]> buf_;
+    std::size_t cap_ = 0, begin_ = 0, end_ = 0;
+    bool input_done_ = false;
     std::string_view line_;  // current line, with its line feed if it has one
     std::size_t pos_ = 0;
     bool have_line_ = false;
