@@ -32,13 +32,13 @@ struct WaypointExtra {
     std::uint32_t ete = 0;  // seconds
     int category = 0;
     int subclass = 0;
-    std::string link_ident;
-    std::string country;  // two letters
-    std::string city;
-    std::string address;
-    std::string cross_road;
-    std::string state;  // two letters
-    std::string facility;
+    Text link_ident;
+    Text country;  // two letters
+    Text city;
+    Text address;
+    Text cross_road;
+    Text state;  // two letters
+    Text facility;
 };
 
 // Grid coordinates, as read from a file or made by a conversion; beside the
