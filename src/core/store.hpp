@@ -107,7 +107,8 @@ struct Waypoint {
     bool datum_quoted : 1 = false;
 
     // Read access never allocates; `make_grid_position()` and `extra()`
-    // create the side record.
+    // create the side record. A record has a grid position once its frame
+    // is set.
     const GridPosition& grid_position() const { return side_.get().grid; }
     GridPosition& make_grid_position() { return side_.make().grid; }
     bool has_grid_position() const { return grid_position().frame != &no_grid_frame(); }
