@@ -12,6 +12,7 @@
 #                                 native_bench='Convert.*/1000000'
 # Each benchmark runs three times pinned to one CPU (taskset, when there)
 # and the median is shown; figures move with the load of the machine.
+# BENCH_CPU=N pins to CPU N instead of the last one this process may use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -35,7 +36,7 @@ pin=()
 if command -v taskset >/dev/null 2>&1; then
   # The last CPU this process may use: away from the first ones that
   # interrupts and other jobs favour.
-  cpu=$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')
+  cpu=${BENCH_CPU:-$(taskset -pc $$ | sed "s/.*: //; s/.*[,-]//")}
   pin=(taskset -c "$cpu")
 fi
 

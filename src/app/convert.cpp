@@ -90,14 +90,8 @@ struct Converter {
     void grid_to_target(const Waypoint& w, Lbh& out) {
         const GridPosition& g = w.grid_position();
         const GridFrame& f = *g.frame;
-        Neh n;
-        n.N = g.northing;
-        n.E = g.easting;
-        n.H = g.alt;
-        n.grid = f.grid.str();
-        n.zone = f.zone.str();
         const Datum* from = datum_of(f.datum);
-        terrakit::tk_grid_to_lbh(tk, &n, &out, from, grid_of(f.grid));
+        terrakit::tk_grid_to_lbh(tk, g.northing, g.easting, g.alt, f.zone.view(), &out, from, grid_of(f.grid));
         if (!(f.datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, from, target);
     }
 

@@ -32,13 +32,13 @@ struct WaypointExtra {
     std::uint32_t ete = 0;  // seconds
     int category = 0;
     int subclass = 0;
-    std::string link_ident;
-    std::string country;  // two letters
-    std::string city;
-    std::string address;
-    std::string cross_road;
-    std::string state;  // two letters
-    std::string facility;
+    Text link_ident;
+    Text country;  // two letters
+    Text city;
+    Text address;
+    Text cross_road;
+    Text state;  // two letters
+    Text facility;
 };
 
 // Grid coordinates, as read from a file or made by a conversion; beside the
@@ -107,7 +107,8 @@ struct Waypoint {
     bool datum_quoted : 1 = false;
 
     // Read access never allocates; `make_grid_position()` and `extra()`
-    // create the side record.
+    // create the side record. A record has a grid position once its frame
+    // is set.
     const GridPosition& grid_position() const { return side_.get().grid; }
     GridPosition& make_grid_position() { return side_.make().grid; }
     bool has_grid_position() const { return grid_position().frame != &no_grid_frame(); }

@@ -32,8 +32,8 @@ void put_lon(EncodeContext& c, double deg, PR rule, std::uint8_t* p) {
 }
 
 // Optional texts go into the side record only when there is something.
-void set_extra(Waypoint& wp, std::string WaypointExtra::*field, std::string_view text) {
-    if (!text.empty()) wp.extra().*field = std::string(text);
+void set_extra(Waypoint& wp, core::Text WaypointExtra::*field, std::string_view text) {
+    if (!text.empty()) wp.extra().*field = text;
 }
 void set_proximity(Waypoint& wp, double v) {
     if (v != 0) wp.extra().proximity = v;

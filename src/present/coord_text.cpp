@@ -207,9 +207,8 @@ char* dms_text(char* p, const core::DmsMarks& marks, Float value, bool is_longit
     if (digits == 3) *p++ = static_cast<char>('0' + dd / 100);
     if (digits >= 2) *p++ = static_cast<char>('0' + dd / 10 % 10);
     *p++ = static_cast<char>('0' + dd % 10);
-    auto put = [&p](const std::string& t) {
-        std::memcpy(p, t.data(), t.size());
-        p += t.size();
+    auto put = [&p](const std::string& t) {  // a byte or three: no memcpy call
+        for (char ch : t) *p++ = ch;
     };
     put(marks.deg);
     *p++ = ' ';

@@ -141,12 +141,24 @@ Neh* tk_lbh_to_grid_zone(Context& ctx, const Lbh* source, Neh* target, const Dat
 }
 
 Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* d, const Grid* g) {
-    if (!source || !d || !g) return nullptr;
+    if (!source) return nullptr;
+    return tk_grid_to_lbh(ctx, source->N, source->E, source->H, source->zone, target, d, g);
+}
+
+Lbh* tk_grid_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh* target, const Datum* d,
+                    const Grid* g) {
+    if (!d || !g) return nullptr;
     int band;
-    const Zone* z = find_zone(ctx, *g, source->zone, band);
+    const Zone* z = find_zone(ctx, *g, zone, band);
     if (!z) tk_fatal(ctx, TK_MSG_TEXT, "invalid grid zone");
-    Neh copy = *source;
-    if (z->T2D) tk_t2d_invert(ctx, z->T2D, source, &copy);
+    Neh copy;  // the coordinates alone: a run of points copies no text
+    copy.N = N;
+    copy.E = E;
+    copy.H = H;
+    if (z->T2D) {
+        const Neh corrected = copy;
+        tk_t2d_invert(ctx, z->T2D, &corrected, &copy);
+    }
     // A band letter tells the hemisphere; without one the sign of the
     // northing decides, which is right while the false northings agree.
     bool north = band >= 0 ? band >= 10 : copy.N > 0;

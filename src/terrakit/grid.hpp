@@ -22,6 +22,10 @@ Neh* tk_lbh_to_grid_zone(Context& ctx, const Lbh* source, Neh* target, const Dat
                          const std::string& zone);
 // Latitude/longitude from grid coordinates in the zone their `zone` names.
 Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* datum, const Grid* grid);
+// The same from bare coordinates and a zone text, for a host that keeps
+// its own records: no variable is made or copied.
+Lbh* tk_grid_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh* target, const Datum* datum,
+                    const Grid* grid);
 
 Neh* tk_t2d_apply(Context& ctx, const Neh* source, const Tdt* t, Neh* target);
 Neh* tk_t2d_invert(Context& ctx, const Tdt* t, const Neh* source, Neh* target);

@@ -356,7 +356,7 @@ private:
             if (tok_ != T::E_EC) return error("parse error");
             if (!recognised()) return -1;
             to_upper(words_[0].text);
-            std::string name = core::clean_name(rep_, words_[0].text);
+            std::string name(cleaned(words_[0].text));
             out = index_.find(name);
             // Its definition may have been cut to the receiver's name length,
             // inside a route or outside one.
@@ -401,7 +401,7 @@ private:
         std::size_t before = name->text.size();
         cut(name->text, name_limit);
         if (name->text.size() < before) rep_.report(false, core::MSG_TEXT, "name too long");
-        std::string clean = core::clean_name(rep_, name->text);
+        const std::string_view clean = cleaned(name->text);
         // Points without a name ("") are each a record of their own.
         if (core::Waypoint* old = clean.empty() ? nullptr : index_.find(clean)) {
             rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
@@ -422,6 +422,17 @@ private:
         out = w;
         advance();
         return 0;
+    }
+
+    // `name` as core::clean_name makes it, in place: one of letters, digits
+    // and "-" only, as the writer writes names, stays as it is.
+    std::string_view cleaned(std::string& name) {
+        for (char c : name)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
+                name = core::clean_name(rep_, name);
+                break;
+            }
+        return name;
     }
 
     // symbol_and_mode: E_EA symbol mode E_EZ / empty

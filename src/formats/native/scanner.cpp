@@ -30,7 +30,7 @@ constexpr auto classes = [] {
 }();
 
 bool is(char c, unsigned char what) { return (classes[static_cast<unsigned char>(c)] & what) != 0; }
-bool is_digit(char c) { return is(c, digit); }
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 int lower(char c) { return c >= 'A' && c <= 'Z' ? c + 32 : static_cast<unsigned char>(c); }
 
@@ -48,13 +48,6 @@ std::size_t quoted_length(const char* p) {
     return p[n] == '"' ? n + 1 : 0;
 }
 
-// `p` against a pattern of literal characters and 'd' for any digit; stops
-// at the first difference, so never beyond the line end.
-bool matches(const char* p, const char* pattern) {
-    for (; *pattern; ++p, ++pattern)
-        if (*pattern == 'd' ? !is_digit(*p) : *p != *pattern) return false;
-    return true;
-}
 
 int digits_value(const char* p, int n) {
     int v = 0;
@@ -239,13 +232,22 @@ Token Scanner::normal() {
     return take(Token::E_ERR, 1);
 }
 
-// "hh:mm:ss-yyyy/mm/dd" or "hh:mm:ss-yy/mm/dd" at `p`.
+// "hh:mm:ss-yyyy/mm/dd" or "hh:mm:ss-yy/mm/dd" at `p`, which starts with
+// two digits and a colon. Each character is looked at only when those
+// before it matched, so never one beyond the line end.
 bool Scanner::time_at(const char* p, bool four_digit_year) {
-    if (!matches(p, four_digit_year ? "dd:dd:dd-dddd/dd/dd" : "dd:dd:dd-dd/dd/dd")) return false;
+    const auto d = is_digit;
+    if (!(d(p[3]) && d(p[4]) && p[5] == ':' && d(p[6]) && d(p[7]) && p[8] == '-' && d(p[9]) && d(p[10])))
+        return false;
+    const char* m = p + 11;  // after the year's first two digits
+    if (four_digit_year) {
+        if (!(d(m[0]) && d(m[1]))) return false;
+        m += 2;
+    }
+    if (!(m[0] == '/' && d(m[1]) && d(m[2]) && m[3] == '/' && d(m[4]) && d(m[5]))) return false;
     const int year_digits = four_digit_year ? 4 : 2;
     int year = digits_value(p + 9, year_digits);
     if (!four_digit_year) year += year <= 68 ? 2000 : 1900;
-    const char* m = p + 9 + year_digits;
     const int month = digits_value(m + 1, 2), day = digits_value(m + 4, 2);
     // The points of a track mostly share their day.
     const int key = (year * 100 + month) * 100 + day;

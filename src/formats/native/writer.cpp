@@ -414,13 +414,12 @@ private:
         buf_.commit(p);
     }
 
-    // Symbols repeat from point to point; the table is searched once per change.
+    // Waypoints use a few symbols over and over: each is looked up in the
+    // table once, mostly.
     std::string_view symbol_name(int number) {
-        if (number != last_symbol_) {
-            last_symbol_ = number;
-            last_symbol_name_ = symbols::symbol_name(number);
-        }
-        return last_symbol_name_;
+        SymbolSeen& s = symbols_seen_[static_cast<unsigned>(number) % symbols_seen_.size()];
+        if (!s.known || s.number != number) s = {number, symbols::symbol_name(number), true};
+        return s.name;
     }
 
     [[noreturn]] void linked_list_error() {
@@ -442,8 +441,12 @@ private:
     std::int64_t date_day_ = 0;  // the day of date_, when date_len_ is not 0
     char date_[16];              // "-yyyy/mm/dd"
     std::size_t date_len_ = 0;
-    int last_symbol_ = -1;
-    std::string_view last_symbol_name_ = symbols::symbol_name(-1);
+    struct SymbolSeen {
+        int number = 0;
+        std::string_view name;
+        bool known = false;
+    };
+    std::array<SymbolSeen, 64> symbols_seen_{};
 };
 
 }  // namespace

@@ -27,54 +27,56 @@ struct Scan {
 
 // Numbers take their value from the digits as the scanner reads them when
 // they are short; it must be the value of the general reader, bit for bit.
-void expect_number_as_the_general_reader(const std::string& text) {
-    Scan s(text + "\n");
-    const Token t = s.sc.next();
-    const bool decimal = text.find_first_of(".") != std::string::npos;
-    if (decimal) {
-        double v = 0;
-        if (numtext::read_decimal(text, v) != numtext::Status::ok) {
-            EXPECT_EQ(t, T::E_ERR) << text;
-            return;
+// One line per number.
+void expect_numbers_as_the_general_reader(const std::vector<std::string>& texts) {
+    std::string file;
+    for (const std::string& t : texts) file += t + "\n";
+    Scan s(file);
+    for (const std::string& text : texts) {
+        const Token t = s.sc.next();
+        if (text.find('.') != std::string::npos) {
+            double v = 0;
+            if (numtext::read_decimal(text, v) != numtext::Status::ok) {
+                EXPECT_EQ(t, T::E_ERR) << text;
+            } else {
+                ASSERT_EQ(t, T::E_FLOAT) << text;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(s.sc.value().number), std::bit_cast<std::uint64_t>(v)) << text;
+            }
+        } else {
+            long long v = 0;
+            if (numtext::read_integer(text, v) != numtext::Status::ok) {
+                EXPECT_EQ(t, T::E_ERR) << text;
+            } else {
+                ASSERT_EQ(t, T::E_INT) << text;
+                ASSERT_EQ(s.sc.value().integer, v) << text;
+                ASSERT_EQ(s.sc.value().number, static_cast<double>(v)) << text;
+            }
         }
-        ASSERT_EQ(t, T::E_FLOAT) << text;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(s.sc.value().number), std::bit_cast<std::uint64_t>(v)) << text;
-    } else {
-        long long v = 0;
-        if (numtext::read_integer(text, v) != numtext::Status::ok) {
-            EXPECT_EQ(t, T::E_ERR) << text;
-            return;
-        }
-        ASSERT_EQ(t, T::E_INT) << text;
-        EXPECT_EQ(s.sc.value().integer, v) << text;
-        EXPECT_EQ(s.sc.value().number, static_cast<double>(v)) << text;
+        ASSERT_EQ(s.sc.next(), T::E_EC) << text << ": the whole text is the number";
     }
-    EXPECT_EQ(s.sc.next(), T::E_EC) << text << ": the whole text is the number";
+    EXPECT_EQ(s.sc.next(), T::E_EOF);
 }
 
 TEST(NativeScanner, NumbersReadAsTheGeneralReaderReadsThem) {
-    for (const char* text : {"0", "-0", "+7", "007", "123456789012345678", "-123456789012345678",
-                             "1234567890123456789", "9223372036854775807", "9223372036854775808",
-                             "-9223372036854775808", "99999999999999999999", "1.5", "-0.0", "+0.25", "007.250",
-                             "999999999999999.9", "12345678901234.5", "123456789012345.6", "0.000000000000001",
-                             "0.1234567890123456789", "1.5e3", "1.5E-3", "2.5e400", "2.5e-400", "-4.9e-324",
-                             "179769313486231570000000000000000000000000000000000000000000000000000000000000000000000000000000"
-                             "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-                             "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-                             "0000000000000000000.0"})
-        expect_number_as_the_general_reader(text);
+    expect_numbers_as_the_general_reader(
+        {"0", "-0", "+7", "007", "123456789012345678", "-123456789012345678", "1234567890123456789",
+         "9223372036854775807", "9223372036854775808", "-9223372036854775808", "99999999999999999999", "1.5", "-0.0",
+         "+0.25", "007.250", "999999999999999.9", "12345678901234.5", "123456789012345.6", "0.000000000000001",
+         "0.1234567890123456789", "1.5e3", "1.5E-3", "2.5e400", "2.5e-400", "-4.9e-324",
+         "1" + std::string(308, '0') + ".0", "1" + std::string(309, '0') + ".0"});
 
     // Every length of digits around the short form's limit, the point
     // anywhere, either sign.
     std::mt19937_64 rng(16);
+    std::vector<std::string> texts;
     for (int i = 0; i < 100000; ++i) {
         const int digits = 1 + static_cast<int>(rng() % 18);
         std::string text = rng() % 3 == 0 ? "-" : rng() % 5 == 0 ? "+" : "";
-        std::string d;
-        for (int k = 0; k < digits; ++k) d += static_cast<char>('0' + rng() % 10);
-        if (digits > 1 && rng() % 4 != 0) d.insert(1 + rng() % (digits - 1), ".");
-        expect_number_as_the_general_reader(text + d);
+        for (int k = 0; k < digits; ++k) text += static_cast<char>('0' + rng() % 10);
+        if (digits > 1 && rng() % 4 != 0) text.insert(text.size() - digits + 1 + rng() % (digits - 1), ".");
+        texts.push_back(text);
     }
+    expect_numbers_as_the_general_reader(texts);
 }
 
 TEST(NativeScanner, MarksAndWhatIsNoNumber) {

@@ -4,6 +4,7 @@
 
 #include "native_test_util.hpp"
 #include "process.hpp"
+#include "symbols/symbols.hpp"
 
 namespace {
 
@@ -130,6 +131,27 @@ TEST(NativeWriter, EachNameWrittenOnce) {
     EXPECT_NE(out.find("\nBEGIN ROUTE 02\n\nhome;\n"), std::string::npos) << out;
     EXPECT_EQ(out.find(" 3deg"), std::string::npos) << out;
     EXPECT_EQ(out.find("OTHER"), out.rfind("OTHER")) << out;
+}
+
+// Symbol names are kept from waypoint to waypoint; numbers that meet in
+// that memory must still each get their own name.
+TEST(NativeWriter, SymbolNamesOfAlternatingNumbers) {
+    Fixture f;
+    const int numbers[] = {10, 74, 10, 138, -5, 99999, 74, 16, 10};
+    std::string expected;
+    for (int n : numbers) {
+        core::Waypoint* w = latlon_point(f.store, ("S" + std::to_string(f.store.waypoint_list.size())).c_str(), 1, 2);
+        w->symbol = n;
+        w->comment = "C";
+        f.store.waypoint_list.push_back(w);
+        expected += "[" + std::string(symbols::symbol_name(n)) + "];";
+    }
+    f.store.flags.write_symbols = true;
+    std::string out = f.write({}), got;
+    for (std::size_t at = 0; (at = out.find(" [", at)) != std::string::npos; at = out.find('\n', at))
+        got += out.substr(at + 1, out.find('\n', at) - at - 1);
+    EXPECT_EQ(got, expected);
+    EXPECT_NE(symbols::symbol_name(10), symbols::symbol_name(74));
 }
 
 TEST(NativeWriter, DownloadOfAnEmptyRouteList) {
