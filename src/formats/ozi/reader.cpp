@@ -391,14 +391,20 @@ bool Parser::track_point(double& lat, double& lon, Field* f) {
     for (int k = 0; k < 5; ++k) f[k] = Field{};
     TrackPointStart start;
     if (sc_.track_point_start(start)) {
-        // Most lines: the numbers in one pass, the two texts as tokens.
+        // Most lines: the numbers in one pass, the two texts too or as
+        // tokens.
         lat = start.lat;
         lon = start.lon;
         f[TP_SEGMENT] = number_field(start.segment);
         f[TP_ALTITUDE] = number_field(start.altitude);
         f[TP_DATE] = number_field(start.date);
-        advance();
-        fields(tp_fields + 3, 2, f + 3, true);
+        if (start.whole_line) {
+            in_.rep.check_interrupt();  // as fields() does
+            tok_ = OE_EOL;
+        } else {
+            advance();
+            fields(tp_fields + 3, 2, f + 3, true);
+        }
     } else {
         advance();
         if (tok_ != OE_FLOAT) return false;

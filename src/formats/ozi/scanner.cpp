@@ -290,9 +290,39 @@ bool Scanner::track_point_start(TrackPointStart& out) {
         return false;
     out.lat = lat.float_value;
     out.lon = lon.float_value;
+    token_line_ = line_number_;
+    std::size_t texts = p;
+    out.whole_line = plain_text(texts, ',', out.texts[0]) && plain_text(texts, '\n', out.texts[1]);
+    if (out.whole_line) {
+        pos_ = line_.size();
+        have_line_ = false;
+        return true;
+    }
     pos_ = p;
     field_ = 5;
-    token_line_ = line_number_;
+    return true;
+}
+
+bool Scanner::plain_text(std::size_t& p, char end, std::string_view& text) const {
+    std::size_t q = p;
+    while (q < line_.size() && is_blank(line_[q])) ++q;
+    if (q == line_.size()) return false;
+    if (line_[q] == end) {  // an empty field
+        text = {};
+        p = q + 1;
+        return true;
+    }
+    const std::string_view rest = line_.substr(q);
+    const std::size_t n = match_text(rest);
+    bool is_float = false;
+    const std::size_t n_num = match_number(rest, is_float);
+    // What next() would take for text, with only its delimiter after it.
+    if (n < 2 || (n_num > 0 && n_num >= n) || rest.starts_with("delim")) return false;
+    std::size_t e = n;
+    while (e < rest.size() && is_blank(rest[e])) ++e;
+    if (e == rest.size() || rest[e] != end) return false;
+    text = rest.substr(0, n);
+    p = q + e + 1;
     return true;
 }
 

@@ -41,6 +41,10 @@ struct NumberField {
 struct TrackPointStart {
     double lat = 0, lon = 0;
     NumberField segment, altitude, date;
+    // The date and time texts too, and the line end: then `texts` holds
+    // them (empty for an empty field) as the text tokens they are.
+    bool whole_line = false;
+    std::string_view texts[2];
 };
 
 class Scanner {
@@ -60,8 +64,11 @@ public:
     // pass where the line starts with them in the plain form: each a number
     // of the right kind directly followed by its comma, or else empty from
     // the segment code on. Then true, and next() goes on with the sixth
-    // field. Else false, with nothing consumed. Called where a line begins,
-    // after the line end of the one before.
+    // field, or with the next line where the two texts after the numbers
+    // are plain too (each of two characters or more, not a number, no
+    // carriage return before its end) and were read with the line end.
+    // Else false, with nothing consumed. Called where a line begins, after
+    // the line end of the one before.
     bool track_point_start(TrackPointStart& out);
 
     int int_value() const { return int_; }
@@ -74,6 +81,9 @@ public:
 private:
     bool load_line();
     Token number(std::size_t start, std::size_t len, bool is_float);
+    // A text field from `p` that next() would give as one text token or
+    // none, up to the delimiter `end`, which it passes.
+    bool plain_text(std::size_t& p, char end, std::string_view& text) const;
 
     std::FILE* in_;
     // The input is read in large blocks (a track file of a million points

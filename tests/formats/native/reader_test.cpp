@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/native/writer.hpp"
 #include "native_test_util.hpp"
@@ -128,6 +131,27 @@ TEST(NativeReader, RoundTripsAreByteIdentical) {
         ASSERT_EQ(dos.run(crlf), 0) << c.form_name << "\n" << dos.err.text();
         dos.store.flags.write_symbols = dos.store.flags.write_display = true;
         EXPECT_EQ(write(dos.store, style, c.form), first) << c.form_name;
+    }
+}
+
+// Names and comments up to the cap, and a comment past it, over enough
+// records to fill several blocks of the store's texts.
+TEST(NativeReader, LongTextsOfManyRecordsReadBackWhole) {
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> want;
+    for (int i = 0; i < 800; ++i) {
+        std::string name = "W" + std::to_string(i);
+        name.resize(static_cast<std::size_t>(10 + i % 246), static_cast<char>('A' + i % 26));
+        std::string comment(core::max_text - i % 3 + (i == 7 ? 40 : 0), static_cast<char>('A' + i % 26));
+        file += "1deg 2deg 0 WGS84 " + name + " " + comment + ";\n";
+        want.emplace_back(name, comment.substr(0, core::max_text));
+    }
+    Read r;
+    ASSERT_EQ(r.run(file), 0) << r.err.text();
+    ASSERT_EQ(r.store.waypoint_list.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(r.store.waypoint_list[i]->name.view(), want[i].first) << i;
+        ASSERT_EQ(r.store.waypoint_list[i]->comment.view(), want[i].second) << i;
     }
 }
 

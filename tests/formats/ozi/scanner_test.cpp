@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,10 @@ struct Tok {
     std::string text;
     bool operator==(const Tok&) const = default;
 };
+
+void PrintTo(const Tok& t, std::ostream* os) {
+    *os << "{" << t.token << " line " << t.line << " " << t.i << " " << t.bits << " '" << t.text << "'}";
+}
 
 std::uint64_t bits_of(double d) {
     std::uint64_t b;
@@ -69,13 +74,14 @@ struct AtPointLine {
 
 // The tokens of the point line (and of the line after it): by next() alone,
 // and by track_point_start and then next(); false where the one-pass read
-// did not take the line.
-bool both_ways(const std::string& line, std::vector<Tok>& plain, std::vector<Tok>& fast) {
+// did not take the line. `whole` counts the lines it read to their end.
+bool both_ways(const std::string& line, std::vector<Tok>& plain, std::vector<Tok>& fast, int& whole) {
     AtPointLine a(line), b(line);
     rest_of_line(a.sc, plain);
     rest_of_line(a.sc, plain);
     TrackPointStart s;
     const bool taken = b.sc.track_point_start(s);
+    whole += taken && s.whole_line;
     if (taken) {
         const int n = b.sc.line();
         fast.push_back(tok(OE_FLOAT, n, 0, bits_of(s.lat)));
@@ -87,8 +93,14 @@ bool both_ways(const std::string& line, std::vector<Tok>& plain, std::vector<Tok
             if (f->token == OE_FLOAT) fast.push_back(tok(OE_FLOAT, n, 0, bits_of(f->float_value)));
             fast.push_back(tok(OE_EOFLD, n));
         }
+        if (s.whole_line) {
+            if (!s.texts[0].empty()) fast.push_back(tok(OE_IDENT, n, 0, 0, std::string(s.texts[0])));
+            fast.push_back(tok(OE_EOFLD, n));
+            if (!s.texts[1].empty()) fast.push_back(tok(OE_IDENT, n, 0, 0, std::string(s.texts[1])));
+            fast.push_back(tok(OE_EOL, n));
+        }
     }
-    rest_of_line(b.sc, fast);
+    if (!(taken && s.whole_line)) rest_of_line(b.sc, fast);
     rest_of_line(b.sc, fast);
     return taken;
 }
@@ -100,9 +112,11 @@ TEST(OziScanner, OnePassReadOfTrackPointsAsTheTokens) {
         "-1.5,-0.25,,,,,\r\n",
         "\t1.5 ,2.5,,-777,45487.5,x,y\n",
         "89.9999999999999,179.99999999999999,2147483647,1e3,1.5e-3,delim,1\n",
+        "1.5,2.5,0,0,0,  ab \t\r ,cd\r\n",
+        "1.5,2.5,0,0,0,12,34\n",
     };
     const char variants[] = " ,\t\r\n-+.0123456789eEdx\xD1";
-    int taken = 0, lines_tried = 0;
+    int taken = 0, whole = 0, lines_tried = 0;
     for (const std::string& base : lines) {
         std::vector<std::string> tries = {base};
         for (std::size_t i = 0; i + 1 < base.size(); ++i)
@@ -116,7 +130,7 @@ TEST(OziScanner, OnePassReadOfTrackPointsAsTheTokens) {
             tries.push_back(std::string("1.5,2.5,") + big + "," + big + "," + big + ",,\n");
         for (const std::string& line : tries) {
             std::vector<Tok> plain, fast;
-            const bool took = both_ways(line, plain, fast);
+            const bool took = both_ways(line, plain, fast, whole);
             taken += took;
             ++lines_tried;
             ASSERT_EQ(fast, plain) << (took ? "taken: " : "left: ") << line;
@@ -124,9 +138,12 @@ TEST(OziScanner, OnePassReadOfTrackPointsAsTheTokens) {
     }
     // The plain lines must take the one-pass way, or it guards nothing.
     std::vector<Tok> plain, fast;
-    EXPECT_TRUE(both_ways(lines[0], plain, fast));
-    EXPECT_TRUE(both_ways(lines[1], plain, fast));
+    int whole_plain = 0;
+    EXPECT_TRUE(both_ways(lines[0], plain, fast, whole_plain));
+    EXPECT_TRUE(both_ways(lines[1], plain, fast, whole_plain));
+    EXPECT_EQ(whole_plain, 2);  // both to their line ends, the second with empty texts
     EXPECT_GT(taken, lines_tried / 4);
+    EXPECT_GT(whole, lines_tried / 8);
 }
 
 }  // namespace
