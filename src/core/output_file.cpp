@@ -98,7 +98,19 @@ OutputFile::~OutputFile() {
 
 void OutputFile::write(std::string_view text) {
     rep_.check_interrupt();
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f_);
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), f_);
+    written_ += text.size();
+    // A large file goes to the disk while the rest is made, so that the
+    // sync of commit waits for its last part only.
+    if (written_ - sent_ >= writeback_every && !is_stdout()) {
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (std::fflush(f_) == 0)
+            sync_file_range(fileno(f_), static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                            SYNC_FILE_RANGE_WRITE);  // a device that cannot needs none
+#endif
+        sent_ = written_;
+    }
 }
 
 void OutputFile::commit() {

@@ -48,6 +48,9 @@ private:
     std::string temp_;
     std::FILE* f_ = nullptr;
     bool committed_ = false;
+    static constexpr std::size_t writeback_every = std::size_t{8} << 20;
+    std::size_t written_ = 0;  // bytes given to write
+    std::size_t sent_ = 0;     // of them, those whose writeback has started
 };
 
 // Asks whether an existing file may be replaced; the answers of ask_yes_no.

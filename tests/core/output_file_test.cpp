@@ -25,6 +25,26 @@ TEST(OutputFile, ReplacesTheTargetOnlyOnCommit) {
     EXPECT_EQ(dir.read("out.txt"), "new contents\n");
 }
 
+// Large outputs start their writeback on the way; every byte still lands
+// in order, also around text put on the stream directly.
+TEST(OutputFile, LargeOutputArrivesWhole) {
+    testsupport::TempDir dir;
+    core::Reporter rep(stderr);
+    std::string expected;
+    {
+        core::OutputFile out(rep, dir.file("big.txt"));
+        std::string piece;
+        for (int i = 0; i < 400; ++i) {
+            piece.assign(65536 - 7, static_cast<char>('a' + i % 26));
+            out.write(piece);
+            std::fputs("stream\n", out.stream());
+            expected += piece + "stream\n";
+        }
+        out.commit();
+    }
+    EXPECT_TRUE(dir.read("big.txt") == expected);
+}
+
 TEST(OutputFile, WriteErrorIsFatal) {
     testsupport::CapturedReporter err;
     {

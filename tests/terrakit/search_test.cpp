@@ -11,6 +11,7 @@
 #include "grid_areas.hpp"
 #include "terrakit/inverse_search.hpp"
 #include "terrakit/latitude_search.hpp"
+#include "terrakit/projection.hpp"
 #include "tk_fixture.hpp"
 
 using namespace terrakit;
@@ -79,6 +80,86 @@ TEST(InverseSearches, FastEqualsStepwiseWithFineLimits) {
     t.ctx.eps_tm = t.ctx.eps_ch = 1e-12L;
     EXPECT_EQ(differing_points(t, {"UTM", "WGS84", -80, 84, -3, 3}, 100, 100), 0);
     EXPECT_EQ(differing_points(t, {"LV03", "CH1903", 45.7, 47.9, 5.9, 10.6}, 100, 100), 0);
+    EXPECT_EQ(t.messages(), "");
+}
+
+// The TM search from a sine of the conformal latitude a few units of its
+// last bit off tanh ψ (as the projection hands it over): the step of the
+// plain search, for figures on both sides of where the root's series stop
+// serving (e² = 0.01), for both limits, and for ψ whose steps come within
+// rounding of the limit (ψ = 1 and 0.1 at 1e-8).
+TEST(InverseSearches, TmSearchFromANearbySineEndsOnTheStep) {
+    Tk t;
+    int differ = 0, runs = 0;
+    for (real e2 : {0.00669437999014L, 0.006674372230614L, 0.0099L, 0.0199L}) {
+        const real e = std::sqrt(e2);
+        for (real eps : {1e-8L, 1e-12L}) {
+            for (int i = -400; i <= 400; ++i) {
+                real psi = 3.2L * i / 400 + 1e-4L * std::sin(static_cast<double>(i));
+                if (i == 7) psi = 1;
+                if (i == 8) psi = 0.1L;
+                if (i == 9) psi = -1;
+                const real reference = tm_isometric_search_stepwise(t.ctx, psi, e, eps);
+                double s = std::tanh(static_cast<double>(psi));
+                for (int k = 0; k < 3; ++k) s = std::nextafter(s, -2.0);
+                for (int k = -3; k <= 3; ++k, s = std::nextafter(s, 2.0)) {
+                    ++runs;
+                    if (!(std::fabs(tm_isometric_search_near(t.ctx, psi, e, eps, s) - reference) < 1e-16L)) ++differ;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0) << "of " << runs;
+    EXPECT_EQ(t.messages(), "");
+}
+
+// The Swiss search with the parts of B0 worked out once: the step of the
+// plain search from origins north and south of the equator, for S near the
+// origin and as far off as the root's series no longer serve, and for both
+// limits.
+TEST(InverseSearches, SwissSearchFromItsOriginEndsOnTheStep) {
+    Tk t;
+    const real e = std::sqrt(0.006674372230614L);  // Bessel 1841
+    int differ = 0;
+    for (real B0 : {rad(46.9524055555L), rad(-33.5L), rad(5.0L)}) {
+        const ChOrigin o = ch_search_origin(e, B0);
+        // S at B0 is its isometric latitude less the figure's part.
+        const real S0 = std::atanh(std::sin(B0)) - e * std::atanh(e * std::sin(B0));
+        for (real eps : {1e-8L, 1e-12L}) {
+            for (int i = -150; i <= 150; ++i) {
+                const real S = S0 + 0.12L * i / 150 + 1e-5L * std::sin(static_cast<double>(i));
+                const real reference = ch_latitude_search_stepwise(t.ctx, S, e, B0, eps);
+                if (!(std::fabs(ch_latitude_search_from(t.ctx, S, o, eps) - reference) < 1e-15L)) ++differ;
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(t.messages(), "");
+}
+
+// The Swiss constants are kept for the figure and origin projected last:
+// a context that goes back and forth between figures and origins gives
+// what a fresh one gives, bit for bit.
+TEST(InverseSearches, SwissSetUpFollowsTheFigureAndOrigin) {
+    Tk t;
+    t.use_real_databases();
+    const Datum* bessel = tk_find_datum(t.ctx, "CH1903");
+    const Datum* wgs = tk_find_datum(t.ctx, "WGS84");
+    Neh n;
+    n.N = 123456.7L;
+    n.E = -65432.1L;
+    const struct {
+        const Datum* d;
+        real B0;
+    } runs[] = {{bessel, rad(46.95L)}, {wgs, rad(46.95L)}, {bessel, rad(46.0L)}, {bessel, rad(46.95L)}, {wgs, rad(46.0L)}};
+    for (const auto& r : runs) {
+        Lbh kept, fresh;
+        tk_ch_inverse(t.ctx, &n, &kept, r.d, r.B0);
+        Tk other;
+        other.use_real_databases();
+        tk_ch_inverse(other.ctx, &n, &fresh, tk_find_datum(other.ctx, r.d->name), r.B0);
+        EXPECT_TRUE(same_bits(kept.B, fresh.B) && same_bits(kept.L, fresh.L)) << r.d->name << " " << r.B0;
+    }
     EXPECT_EQ(t.messages(), "");
 }
 

@@ -489,9 +489,9 @@ void Reader::close_point(El kind) {
     std::size_t max = limit > 0 && static_cast<std::size_t>(limit) < core::max_text ? static_cast<std::size_t>(limit)
                                                                                      : core::max_text;
     if (comment.size() > max) comment.resize(max);
-    p.name = name;
+    p.name = in_.store.text(name);
     p.name_quoted = core::needs_quoting(name);
-    p.comment = comment;
+    p.comment = in_.store.text(comment);
     p.comment_quoted = core::needs_quoting(comment);
     core::Waypoint* rec = in_.store.new_waypoint();
     *rec = std::move(p);
