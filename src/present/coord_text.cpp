@@ -197,13 +197,13 @@ char* dms_text(char* p, const core::DmsMarks& marks, Float value, bool is_longit
     // "%4d" (or the sign prefix and "%d"), the marks, "%2d", the seconds.
     const int dd = static_cast<int>(d);
     const int digits = dd >= 100 ? 3 : dd >= 10 ? 2 : 1;
-    if (!negative) {
-        for (int i = digits; i < (is_longitude ? 4 : 3); ++i) *p++ = ' ';
-    } else {
-        // The prefix keeps the width of the positive layout.
-        for (int i = digits; i < (is_longitude ? 3 : 2); ++i) *p++ = ' ';
-        *p++ = '-';
-    }
+    // Spaces in front as "%4d" (or "%3d") puts them; the prefix of a
+    // negative value keeps the width of the positive layout. Four spaces
+    // are stored at once, as the room allows: a fill loop would be a call.
+    std::memcpy(p, "    ", 4);
+    const int width = (is_longitude ? 4 : 3) - (negative ? 1 : 0);
+    if (digits < width) p += width - digits;
+    if (negative) *p++ = '-';
     if (digits == 3) *p++ = static_cast<char>('0' + dd / 100);
     if (digits >= 2) *p++ = static_cast<char>('0' + dd / 10 % 10);
     *p++ = static_cast<char>('0' + dd % 10);

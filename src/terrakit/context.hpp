@@ -122,7 +122,8 @@ struct Context {
     real eps_tm = 1e-12L;   // TM inverse isometric-latitude search
     // The three searches step by step, evaluating their function at every
     // step: the reference whose steps the fast forms must end on (they may
-    // differ from it in the last bits, never in a printed digit).
+    // differ from it in the last bits, never in a printed digit); and the
+    // plain forms of the shortcuts beside them.
     bool stepwise_searches = false;
     // The TM series summed term by term: the reference for the recurrence,
     // which must give the same printed digits.

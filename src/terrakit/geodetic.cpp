@@ -107,8 +107,13 @@ Lbh* tk_xyz_to_lbh(Context& ctx, const Xyz* source, Lbh* target, const Datum* d)
         real Nr = a / el::sqrt(1 - e2 * sB * sB);
         if (!polar) {
             const real cB = el::cos(B);
-            H = p / cB - Nr;
-            w = X / cB / (Nr + H);
+            const real pc = p / cB;
+            H = pc - Nr;
+            // Within a factor of two of each other (every point nearer the
+            // earth than its radius) pc − Nr is exact and so is Nr + H = pc:
+            // w then need not wait for Nr.
+            const bool exact = !ctx.stepwise_searches && Nr <= 2 * pc && pc <= 2 * Nr;
+            w = X / cB / (exact ? pc : Nr + H);
         } else {
             // Next to a pole 1/cos B magnifies the last bit of B into metres
             // of height; these equivalent forms do not.

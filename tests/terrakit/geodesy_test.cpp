@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "terrakit/elementary.hpp"
 #include "terrakit/latitude_search.hpp"
@@ -105,6 +106,40 @@ TEST(Geodetic, SearchStepsAgreeWithTheSearchOnG) {
         }
     }
     EXPECT_LT(differ, points / 100) << differ << " of " << points;
+}
+
+// The fast forms against the plain ones at heights from the deep sea to
+// beyond geostationary orbit: where the search ends on the same bits, so
+// do the longitude and height, also where the height is no longer small
+// beside the radius of curvature.
+TEST(Geodetic, FastFormsEqualThePlainOnesAtAnyHeight) {
+    Tk t;
+    t.use_real_databases();
+    const Datum* dt = tk_find_datum(t.ctx, "OSGB36");
+    int differ = 0, same_latitude = 0, points = 0;
+    for (real lat = -89.9L; lat < 90; lat += 1.37L) {
+        for (real lon = -180; lon < 180; lon += 17.3L) {
+            for (real h : {-11000.0L, 0.0L, 8848.0L, 4e5L, 6.3e6L, 6.5e6L, 3.6e7L}) {
+                Lbh p = lbh(lat, lon, h), out[2];
+                Xyz x;
+                tk_lbh_to_xyz(t.ctx, &p, &x, dt);
+                for (int plain = 0; plain < 2; ++plain) {
+                    t.ctx.stepwise_searches = plain == 1;
+                    tk_xyz_to_lbh(t.ctx, &x, &out[plain], dt);
+                }
+                t.ctx.stepwise_searches = false;
+                ++points;
+                // The walk's additions and the closed form may part in the
+                // last bit of the latitude (SearchStepsAgreeWithTheSearchOnG).
+                if (std::memcmp(&out[0].B, &out[1].B, 10) != 0) continue;
+                ++same_latitude;
+                const bool same = std::memcmp(&out[0].L, &out[1].L, 10) == 0 && std::memcmp(&out[0].H, &out[1].H, 10) == 0;
+                if (!same && ++differ <= 5) ADD_FAILURE() << lat << " " << lon << " " << h;
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(same_latitude, points / 10);  // not a vacuous comparison
 }
 
 TEST(DatumShift, HelmertMatchesTheEpsgWorkedExample) {

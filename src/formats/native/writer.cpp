@@ -359,7 +359,7 @@ private:
         }
         if (days != date_day_ || date_len_ == 0) {
             std::string s;
-            if (!append_point_time(s, days * 86400)) return false;
+            if (!append_point_time(s, t)) return false;
             date_day_ = days;
             date_len_ = s.size() - 8;
             std::memcpy(date_, s.data() + 8, date_len_);
