@@ -64,10 +64,32 @@ inline constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+inline constexpr std::uint64_t pow10_u64[] = {1u,
+                                              10u,
+                                              100u,
+                                              1000u,
+                                              10000u,
+                                              100000u,
+                                              1000000u,
+                                              10000000u,
+                                              100000000u,
+                                              1000000000u,
+                                              10000000000u,
+                                              100000000000u,
+                                              1000000000000u,
+                                              10000000000000u,
+                                              100000000000000u,
+                                              1000000000000000u,
+                                              10000000000000000u,
+                                              100000000000000000u,
+                                              1000000000000000000u,
+                                              10000000000000000000u};
+
+// Digits of q from its bit length: log10(2) is about 1233/4096.
 inline int decimal_length(std::uint64_t q) {
-    int n = 1;
-    for (std::uint64_t limit = 10; n < 20 && q >= limit; limit *= 10) ++n;
-    return n;
+    q |= 1;  // the same number of digits, and 0 has one
+    const int guess = (64 - std::countl_zero(q)) * 1233 >> 12;
+    return guess + (q >= pow10_u64[guess]);
 }
 
 }  // namespace detail

@@ -47,6 +47,14 @@ std::size_t match_text(std::string_view s) {
     return n;
 }
 
+// Whether a number `n` characters long at the start of `s` is all the text
+// there: only spaces after it before the comma, carriage return or line
+// feed that ends the text (or the end of the line).
+bool ends_text(std::string_view s, std::size_t n) {
+    while (n < s.size() && s[n] == ' ') ++n;
+    return n == s.size() || s[n] == ',' || s[n] == '\r' || s[n] == '\n';
+}
+
 bool skip_blanks_to_line_end(std::string_view s, std::size_t pos) {
     while (pos < s.size() && is_blank(s[pos])) ++pos;
     return pos == s.size() || s[pos] == '\n';
@@ -153,6 +161,13 @@ Token Scanner::number(std::size_t start, std::size_t len, bool is_float) {
 }
 
 Token Scanner::next() {
+    // Every other token is a comma.
+    if (have_line_ && pos_ < line_.size() && line_[pos_] == ',') {
+        ++pos_;
+        ++field_;
+        token_line_ = line_number_;
+        return OE_EOFLD;
+    }
     for (;;) {
         if (!have_line_ && !load_line()) {
             token_line_ = line_number_ + 1;
@@ -186,8 +201,9 @@ Token Scanner::next() {
     }
 
     bool is_float = false;
-    std::size_t n_num = match_number(rest, is_float);
-    std::size_t n_text = match_text(rest);
+    const std::size_t n_num = match_number(rest, is_float);
+    // A number that is all the text there needs no second look.
+    const std::size_t n_text = n_num > 0 && ends_text(rest, n_num) ? n_num : match_text(rest);
 
     bool text_field = false;
     bool one_char_field = false;  // a one-character text is text here
@@ -236,24 +252,22 @@ bool Scanner::track_point_start(TrackPointStart& out) {
         }
         // Mostly "[-]ddd.ddd" of few digits, valued as its digits are
         // matched: the value numtext gives that text.
-        std::size_t q = p + (line_[p] == '-');
+        const char* const s = line_.data();
+        const std::size_t size = line_.size();
+        std::size_t q = p + (s[p] == '-');
+        const std::size_t first = q;
         unsigned long long digits = 0;
-        int count = 0, fraction = -1;  // digits after the point; -1 before it
-        for (; q < line_.size(); ++q) {
-            const char c = line_[q];
-            if (is_digit(c)) {
-                digits = digits * 10 + static_cast<unsigned>(c - '0');
-                ++count;
-                fraction += fraction >= 0;
-            } else if (c == '.' && fraction < 0 && count > 0) {
-                fraction = 0;
-            } else {
-                break;
-            }
+        while (q < size && is_digit(s[q])) digits = digits * 10 + static_cast<unsigned>(s[q++] - '0');
+        const std::size_t whole = q - first;
+        int fraction = -1;  // digits after the point; -1: no point
+        if (whole > 0 && q + 1 < size && s[q] == '.' && is_digit(s[q + 1])) {
+            const std::size_t start = ++q;
+            while (q < size && is_digit(s[q])) digits = digits * 10 + static_cast<unsigned>(s[q++] - '0');
+            fraction = static_cast<int>(q - start);
         }
-        if (q < line_.size() && line_[q] == ',' && count > 0 && fraction != 0 &&
-            count <= (fraction < 0 ? 9 : 15)) {
-            const bool negative = line_[p] == '-';
+        const std::size_t count = whole + static_cast<std::size_t>(fraction < 0 ? 0 : fraction);
+        if (q < size && s[q] == ',' && whole > 0 && count <= (fraction < 0 ? 9u : 15u)) {
+            const bool negative = s[p] == '-';
             if (fraction < 0) {
                 if (!int_ok) return false;
                 f.token = OE_INT;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "native_test_util.hpp"
 #include "process.hpp"
 #include "symbols/symbols.hpp"
@@ -358,6 +360,17 @@ TEST(NativeWriter, TimesAreUtc) {
     std::string out = f.write(p);
     std::size_t from = out.find("\n\n", out.find("BEGIN TRACK")) + 2;
     EXPECT_EQ(out.substr(from, out.find("\nEND TRACK") - from), expected);
+
+    // The extremes a record can hold are years no file takes: an error.
+    for (std::int64_t t : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+        Fixture g;
+        core::Track* x = g.store.new_track();
+        x->points = {latlon_point(g.store, "", 1, 2)};
+        x->points[0]->time = t;
+        g.store.track_list = {x};
+        EXPECT_THROW(g.write(p), core::FatalExit) << t;
+        EXPECT_NE(g.err.text().find("track point time beyond the years 0000 to 9999"), std::string::npos) << t;
+    }
 }
 
 }  // namespace
