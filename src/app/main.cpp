@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -26,12 +27,13 @@ int main(int argc, char** argv) {
     // it is gone, so that a signal during cleanup finds a handler that
     // ignores it.
     core::Interrupts interrupts;
+    core::KeptRecords kept;
     int status;
     try {
         app::Run r;
         r.reporter.interrupts = &interrupts;
         status = app::run(r, argc, argv);
-        r.store.keep_until_exit();
+        r.store.keep_until_exit(kept);
     } catch (const core::FatalExit& e) {
         status = e.status;
     } catch (const std::bad_alloc&) {
@@ -55,5 +57,6 @@ int main(int argc, char** argv) {
             status = 255;
         }
     }
-    return status;
+    // Not a return: that would free the kept records one by one.
+    std::exit(status);
 }

@@ -31,22 +31,8 @@ void Store::clear() {
     track_list.shrink_to_fit();
 }
 
-namespace {
-
-// The records handed over by keep_until_exit, reachable to the end (so
-// that a leak checker sees them as kept, not lost).
-struct KeptRecords {
-    WaypointPool waypoints;
-    std::deque<Route> headers;
-    TextArena texts;
-    KeptRecords* next;
-};
-KeptRecords* kept_records = nullptr;
-
-}  // namespace
-
-void Store::keep_until_exit() {
-    kept_records = new KeptRecords{std::move(waypoints_), std::move(headers_), std::move(texts), kept_records};
+void Store::keep_until_exit(KeptRecords& keeper) {
+    keeper.runs.push_back({std::move(waypoints_), std::move(headers_), std::move(texts)});
     waypoints_.clear();
     headers_.clear();
     texts = TextArena();

@@ -177,6 +177,8 @@ struct StoreFlags {
     bool names_unique = false;
 };
 
+struct KeptRecords;
+
 class Store {
 public:
     std::vector<Route*> route_list;
@@ -200,16 +202,30 @@ public:
     // Frees every record and empties all lists (free reader lists).
     void clear();
 
-    // At the end of a run: the records stay allocated until the process
-    // ends, which takes their memory back at once, instead of being freed
-    // one by one; the store is empty afterwards.
-    void keep_until_exit();
+    // At the end of a run: hands every record to `keeper`, so that they
+    // stay allocated until the process ends, which takes their memory back
+    // at once, instead of being freed one by one; the store is empty
+    // afterwards.
+    void keep_until_exit(KeptRecords& keeper);
 
     std::size_t waypoint_records() const { return waypoints_.size(); }
 
 private:
     WaypointPool waypoints_;
     std::deque<Route> headers_;
+};
+
+// The records of ended runs. main owns it and ends the process with
+// std::exit, which destroys no object of main's, so the records are never
+// freed one by one; they stay reachable from main's frame, so a leak
+// checker sees them as kept, not lost.
+struct KeptRecords {
+    struct Run {
+        WaypointPool waypoints;
+        std::deque<Route> headers;
+        TextArena texts;
+    };
+    std::deque<Run> runs;
 };
 
 class Reporter;

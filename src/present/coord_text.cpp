@@ -87,6 +87,18 @@ int fixed_digits(char* buf, long double v, int precision) {
 
 }  // namespace
 
+char* put_long_fixed(char* p, long double v, int width, int precision) {
+    char buf[32] = {};  // the longest text is 29 characters
+    const int n = fixed_digits(buf, v, precision);
+    if (n == 0) return nullptr;
+    if (n < width) {
+        std::memset(p, ' ', static_cast<std::size_t>(width - n));
+        p += width - n;
+    }
+    std::memcpy(p, buf, sizeof buf);  // one copy of a fixed size, the rest is room
+    return p + n;
+}
+
 // printf's "%W.PLf" with the same digits.
 void append_fixed(std::string& out, long double v, int width, int precision) {
     char buf[80];

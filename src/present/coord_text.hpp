@@ -22,6 +22,9 @@ void append_fixed(std::string& out, long double v, int width, int precision);
 inline constexpr int put_room = 400;
 char* put_dms(char* p, const core::DmsMarks& marks, double value, bool is_longitude);
 char* put_fixed(char* p, double v, int width, int precision);
+// append_fixed's text of a long double below 2^63 at `p` (room put_room);
+// nullptr (nothing written) for a larger or non-finite one.
+char* put_long_fixed(char* p, long double v, int width, int precision);
 
 std::string format_dms(const core::DmsMarks& marks, long double value, bool is_longitude);
 std::string format_dd(const core::DmsMarks& marks, long double value, bool is_longitude);

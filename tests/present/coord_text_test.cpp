@@ -90,6 +90,18 @@ TEST(CoordText, DoublesWrittenDirectlyAsTheLongDoubleTexts) {
             present::append_fixed(expected, v, 11, precision);
             ASSERT_EQ(std::string(buf, present::put_fixed(buf, v, 11, precision)), expected) << v << " " << precision;
         }
+    // Grid kilometres stay long doubles.
+    for (double v : values)
+        for (long double km : {static_cast<long double>(v) / 1000, static_cast<long double>(v) * 36000}) {
+            char buf[present::put_room];
+            std::string expected;
+            present::append_fixed(expected, km, 0, 3);
+            char* end = present::put_long_fixed(buf, km, 0, 3);
+            if (end)
+                ASSERT_EQ(std::string(buf, end), expected) << v;
+            else
+                ASSERT_TRUE(!(std::fabs(km) < 9e18L)) << v;
+        }
 }
 
 }  // namespace

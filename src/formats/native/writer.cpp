@@ -343,8 +343,13 @@ private:
     void fixed(double v, int precision) { buf_.commit(present::put_fixed(buf_.room(present::put_room), v, 0, precision)); }
 
     void kilometres(double metres) {
+        const long double km = static_cast<long double>(metres) / 1000;
+        if (char* end = present::put_long_fixed(buf_.room(present::put_room), km, 0, 3)) {
+            buf_.commit(end);
+            return;
+        }
         scratch_.clear();
-        present::append_fixed(scratch_, static_cast<long double>(metres) / 1000, 0, 3);
+        present::append_fixed(scratch_, km, 0, 3);
         buf_ += scratch_;
     }
 
@@ -385,7 +390,13 @@ private:
         if (s.empty() || !letter(s[0])) return false;
         for (char c : s)
             if (!word_chars[static_cast<unsigned char>(c)]) return false;
-        return s != "BEGIN" && s != "END" && s != "ROUTE" && s != "TRACK";
+        switch (s[0]) {  // the keywords
+        case 'B': return s != "BEGIN";
+        case 'E': return s != "END";
+        case 'R': return s != "ROUTE";
+        case 'T': return s != "TRACK";
+        default: return true;
+        }
     }
 
     // The quoting rule shared by every text field.

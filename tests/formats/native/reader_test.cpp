@@ -176,15 +176,23 @@ TEST(NativeReader, TextsTheReaderCannotTakeBareAreQuotedAndReadBack) {
     a->datum = s.names.intern("European 1950");
     core::Waypoint* b = nativetest::latlon_point(s, "P.1", 46.6, 7.6, 0);
     b->comment_quoted = true;
-    s.waypoint_list = {a, b};
+    core::Waypoint* c = nativetest::latlon_point(s, "TRACK", 46.7, 7.7, 0);
+    c->comment = "ROUTE";
+    core::Waypoint* d = nativetest::latlon_point(s, "BEGINS", 46.8, 7.8, 0);
+    d->comment = "BEGIN";
+    s.waypoint_list = {a, b, c, d};
     core::OutputStyle style;
     std::string first = write(s, style, 1);
     EXPECT_NE(first.find("\"END\" \"HUT, 2000M. (OPEN)\""), std::string::npos) << first;
+    EXPECT_NE(first.find(" \"TRACK\" \"ROUTE\";"), std::string::npos) << first;
+    EXPECT_NE(first.find(" BEGINS \"BEGIN\";"), std::string::npos) << first;
     EXPECT_NE(first.find("\"European 1950\""), std::string::npos) << first;
     Read r;
     ASSERT_EQ(r.run(first), 0) << r.err.text();
-    ASSERT_EQ(r.store.waypoint_list.size(), 2u);
+    ASSERT_EQ(r.store.waypoint_list.size(), 4u);
     EXPECT_EQ(r.store.waypoint_list[0]->name, "END");
+    EXPECT_EQ(r.store.waypoint_list[2]->comment, "ROUTE");
+    EXPECT_EQ(r.store.waypoint_list[3]->comment, "BEGIN");
     EXPECT_EQ(r.store.waypoint_list[0]->comment, "HUT, 2000M. (OPEN)");
     EXPECT_EQ(r.store.waypoint_list[0]->datum, "European 1950");
     // The reader cleans names: the full stop becomes '-' with its warning.
