@@ -29,6 +29,7 @@ std::int64_t date_units(std::int64_t local) {
     __int128 rounded = floor_div(2 * q + 27, 54);
     return static_cast<std::int64_t>(rounded + static_cast<__int128>(25569) * 10000000);
 }
+
 char* write_date(char* p, std::int64_t units) {
     const auto a = static_cast<std::uint64_t>(units);
     return core::write_scaled(p, units < 0, units < 0 ? 0 - a : a, 12, 7);

@@ -65,8 +65,9 @@ public:
     // of the right kind directly followed by its comma, or else empty from
     // the segment code on. Then true, and next() goes on with the sixth
     // field, or with the next line where the two texts after the numbers
-    // are plain too (each of two characters or more, not a number, no
-    // carriage return before its end) and were read with the line end.
+    // are plain too (each empty, or a text of two characters or more that
+    // is not a number, with only blanks after it) and were read with the
+    // line end.
     // Else false, with nothing consumed. Called where a line begins, after
     // the line end of the one before.
     bool track_point_start(TrackPointStart& out);
