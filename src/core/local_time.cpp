@@ -71,8 +71,14 @@ std::int64_t LocalClock::offset(std::int64_t utc) {
     std::int64_t off = 0;
     if (!gmtoff(utc, off)) return 0;
     // Offsets change on whole minutes at most a few times a year: one that
-    // holds at both ends of the UTC hour holds within it.
+    // holds at both ends of the UTC hour holds within it. The two more
+    // calls pay only when a second instant of the hour is asked for: times
+    // far apart cost one call each.
     std::int64_t start = floor_div(utc, 3600) * 3600;
+    if (start != missed_hour_) {
+        missed_hour_ = start;
+        return off;
+    }
     std::int64_t a = 0, b = 0;
     if (gmtoff(start, a) && gmtoff(start + 3599, b) && a == off && b == off) {
         from_ = start;

@@ -45,6 +45,8 @@ private:
 
     // A UTC range over which the offset is known.
     std::int64_t from_ = 0, to_ = 0, offset_ = 0;
+    // The UTC hour of the last instant outside it.
+    std::int64_t missed_hour_ = std::numeric_limits<std::int64_t>::min();
     // A local hour all of whose times have one instant, `hour_offset_` away.
     std::int64_t hour_ = std::numeric_limits<std::int64_t>::min(), hour_offset_ = 0;
 };

@@ -103,6 +103,15 @@ struct ChSetup {
     ChOrigin origin;
 };
 
+// What the cartesian-to-geodetic conversion works out from the figure and
+// the limit alone, for those it met last.
+struct GeodeticSetup {
+    real a = -1, e2 = -1;  // the figure
+    real b = 0, ep2 = 0;   // a·sqrt(1 − e2), e2/(1 − e2)
+    real eps = NAN;        // the limit
+    int last = -1;         // lattice_last(eps)
+};
+
 // The zone a zone text named last, so that a run of points in one zone
 // does not search the grid's zones for each (UTM has sixty, and a banded
 // text is looked for twice). Keyed by the grid and its zone list.
@@ -130,6 +139,7 @@ struct Context {
     bool direct_series = false;
     TmSeries tm_series;
     ChSetup ch_setup;
+    GeodeticSetup geodetic_setup;
     ZoneLookup last_zone;
 
     std::FILE* err = stderr;  // messages, and stray database characters

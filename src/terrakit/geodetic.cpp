@@ -11,9 +11,7 @@ namespace {
 // the precision of the double functions. Next to the earth Bowring's form
 // errs by about 1e-11, so one step is mostly enough: g''/2g' is about
 // tan B, and a step dx with |dx|(1 + |tan B|) < 1e-10 leaves below 1e-20.
-real geodetic_root(real F, real p, real Z, real a, real e2) {
-    const real b = a * el::sqrt(1 - e2);
-    const real ep2 = e2 / (1 - e2);
+real geodetic_root(real F, real p, real Z, real a, real e2, real b, real ep2) {
     real theta = el::atan(Z * a / (p * b));
     real st = el::sin(theta), ct = el::cos(theta);
     real B = el::atan((Z + ep2 * b * st * st * st) / (p - e2 * a * ct * ct * ct));
@@ -29,6 +27,21 @@ real geodetic_root(real F, real p, real Z, real a, real e2) {
         if (std::fabs(dx) * (1 + std::fabs(tb)) < 1e-10L) break;
     }
     return B;
+}
+
+const GeodeticSetup& setup(Context& ctx, real a, real e2) {
+    GeodeticSetup& s = ctx.geodetic_setup;
+    if (s.a != a || s.e2 != e2) {
+        s.a = a;
+        s.e2 = e2;
+        s.b = a * el::sqrt(1 - e2);
+        s.ep2 = e2 / (1 - e2);
+    }
+    if (!(s.eps == ctx.eps_xyz)) {
+        s.eps = ctx.eps_xyz;
+        s.last = lattice_last(s.eps);
+    }
+    return s;
 }
 
 }  // namespace
@@ -88,13 +101,14 @@ Lbh* tk_xyz_to_lbh(Context& ctx, const Xyz* source, Lbh* target, const Datum* d)
         // is the geodetic latitude. g falls as B grows, so its sign at a
         // step of the search is that of (root − B).
         if (!std::isfinite(F)) tk_fatal(ctx, TK_MSG_TEXT, "cartesian to geodetic: coordinates out of range");
-        const real root = geodetic_root(F, p, Z, a, e2);
+        const GeodeticSetup& set = setup(ctx, a, e2);
+        const real root = geodetic_root(F, p, Z, a, e2, set.b, set.ep2);
         bool polar = false;
         if (std::isfinite(static_cast<double>(root))) {
             B = el::atan(F);
             if (ctx.stepwise_searches)
                 B = latitude_search(B, ctx.eps_xyz, Z > 0, [root](real b) { return root - b; }, polar);
-            else if (!latitude_lattice(B, ctx.eps_xyz, Z > 0, root))
+            else if (!latitude_lattice(B, set.last, Z > 0, root))
                 B = latitude_walk(B, ctx.eps_xyz, Z > 0, root, polar);
         } else {
             auto g = [&](real b) {

@@ -107,6 +107,16 @@ struct LatitudeSteps {
 };
 inline constexpr LatitudeSteps LATITUDE_STEPS{};
 
+// The index of the finest step of the search at or above `eps` in
+// LATITUDE_STEPS, or −1 where the closed form does not serve: limits beyond
+// the table, or a step within rounding of the limit.
+inline int lattice_last(real eps) {
+    int last = -1;
+    while (last + 1 < 17 && LATITUDE_STEPS.s[last + 1] >= eps) ++last;
+    if (last < 0 || last > 15 || !(LATITUDE_STEPS.s[last] > eps + 1e-18L)) return -1;
+    return last;
+}
+
 // latitude_walk in closed form, to the printed digits (within a few units
 // of the last bit of the walk's additions). Each run of steps ends at the
 // first point past the root on a lattice of its step anchored at the start,
@@ -116,25 +126,28 @@ inline constexpr LatitudeSteps LATITUDE_STEPS{};
 // leaving B alone, where that does not hold: a run that could meet a pole
 // or end on the eps check, a root that is no number, limits beyond the
 // table.
-inline bool latitude_lattice(real& B, real eps, bool north, real root) {
+// `last` is lattice_last(eps), which a run of points works out once.
+inline bool latitude_lattice(real& B, int last, bool north, real root) {
     const real s0 = LATITUDE_STEPS.s[0];
-    if (!(std::fabs(root) + 2 * s0 < PI / 2) || !(std::fabs(B) < PI / 2) || !(std::fabs(root - B) < s0)) return false;
-    int last = -1;
-    while (last + 1 < 17 && LATITUDE_STEPS.s[last + 1] >= eps) ++last;
-    // |u| below 10^15 keeps the double of u within one of it.
-    if (last < 0 || last > 15 || !(LATITUDE_STEPS.s[last] > eps + 1e-18L)) return false;
+    if (last < 0 || !(std::fabs(root) + 2 * s0 < PI / 2) || !(std::fabs(B) < PI / 2) || !(std::fabs(root - B) < s0))
+        return false;
     const real step = LATITUDE_STEPS.s[last];
     // Runs go up (north) or down first and turn at every step size.
     const bool up = north == (last % 2 == 0);
     const real u = (root - B) / step;
     // Through double: a long double to integer conversion switches the x87
-    // rounding mode, which costs more than the rest.
+    // rounding mode, which costs more than the rest. |u| below 10^15 keeps
+    // the double of u within one of it.
     long m = static_cast<long>(static_cast<double>(u));
     if (static_cast<real>(m) > u) --m;
     if (static_cast<real>(m + 1) <= u) ++m;  // floor(u)
     if (up && static_cast<real>(m) < u) ++m;  // ceil
     B += static_cast<real>(m) * step;
     return true;
+}
+
+inline bool latitude_lattice(real& B, real eps, bool north, real root) {
+    return latitude_lattice(B, lattice_last(eps), north, root);
 }
 
 }  // namespace terrakit

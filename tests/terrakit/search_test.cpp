@@ -163,6 +163,33 @@ TEST(InverseSearches, SwissSetUpFollowsTheFigureAndOrigin) {
     EXPECT_EQ(t.messages(), "");
 }
 
+// So are the cartesian-to-geodetic conversion's, for the figure and the
+// limit met last.
+TEST(InverseSearches, GeodeticSetUpFollowsTheFigureAndLimit) {
+    Tk t;
+    t.use_real_databases();
+    Xyz x;
+    x.X = 3980581.2L;
+    x.Y = -111257.3L;
+    x.Z = 4966824.5L;
+    const struct {
+        const char* datum;
+        real eps;
+    } runs[] = {{"OSGB36", 1e-12L}, {"WGS84", 1e-12L}, {"OSGB36", 1e-9L}, {"OSGB36", 1e-12L}, {"WGS84", 3e-11L}};
+    for (const auto& r : runs) {
+        Lbh kept, fresh;
+        t.ctx.eps_xyz = r.eps;
+        tk_xyz_to_lbh(t.ctx, &x, &kept, tk_find_datum(t.ctx, r.datum));
+        Tk other;
+        other.use_real_databases();
+        other.ctx.eps_xyz = r.eps;
+        tk_xyz_to_lbh(other.ctx, &x, &fresh, tk_find_datum(other.ctx, r.datum));
+        EXPECT_TRUE(same_bits(kept.B, fresh.B) && same_bits(kept.L, fresh.L) && same_bits(kept.H, fresh.H))
+            << r.datum << " " << r.eps;
+    }
+    EXPECT_EQ(t.messages(), "");
+}
+
 // The cartesian-to-geodetic walk by comparison against the step-by-step
 // search with g(B) = root − B, including starts and roots next to a pole,
 // at the equator, and across the binades of the 80-bit format.
