@@ -46,31 +46,22 @@ bool ch_step(real S, real e, real& B, real& d, real& step, real eps) {
     return std::fabs(p - d) < eps;
 }
 
-// 10^−k, k = 0..POWERS−1, in both precisions.
+// 10^−k, k = 0..POWERS−1, by repeated division.
 constexpr int POWERS = 40;
+template <typename T>
 struct Tenths {
-    real v[POWERS];
+    T v[POWERS];
     constexpr Tenths() : v{} {
-        real p = 1;
-        for (real& x : v) {
+        T p = 1;
+        for (T& x : v) {
             x = p;
             p /= 10;
         }
     }
 };
-constexpr Tenths TENTHS_TABLE{};
+constexpr Tenths<real> TENTHS_TABLE{};
 constexpr const real* TENTHS = TENTHS_TABLE.v;
-struct TenthsD {
-    double v[POWERS];
-    constexpr TenthsD() : v{} {
-        double p = 1;
-        for (double& x : v) {
-            x = p;
-            p /= 10;
-        }
-    }
-};
-constexpr TenthsD TENTHS_D_TABLE{};
+constexpr Tenths<double> TENTHS_D_TABLE{};
 constexpr const double* TENTHS_D = TENTHS_D_TABLE.v;
 
 // tanh u, atanh z and atan y by their series, for |u| ≤ 0.04 and |z|, |y|

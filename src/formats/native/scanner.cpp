@@ -12,7 +12,7 @@ namespace formats::native {
 
 namespace {
 
-enum : unsigned char { digit = 1, letter = 2, word_char = 4, quoted_char = 8 };
+enum : unsigned char { letter = 1, word_char = 2, quoted_char = 4 };
 
 constexpr auto classes = [] {
     std::array<unsigned char, 256> t{};
@@ -23,8 +23,8 @@ constexpr auto classes = [] {
         // NUL): receiver comments carry full stops, commas and the like, and
         // a file the writer made must read back.
         const bool q = c != 0 && c != '"' && c != '\n' && c != '\r';
-        t[c] = static_cast<unsigned char>((d ? digit : 0) | (l ? letter : 0) |
-                                          (d || l || c == '-' || c == '_' ? word_char : 0) | (q ? quoted_char : 0));
+        t[c] = static_cast<unsigned char>((l ? letter : 0) | (d || l || c == '-' || c == '_' ? word_char : 0) |
+                                          (q ? quoted_char : 0));
     }
     return t;
 }();
@@ -48,14 +48,13 @@ std::size_t quoted_length(const char* p) {
     return p[n] == '"' ? n + 1 : 0;
 }
 
-
 int digits_value(const char* p, int n) {
     int v = 0;
     for (int i = 0; i < n; ++i) v = v * 10 + (p[i] - '0');
     return v;
 }
 
-// Digits at `p`, `n` of them, and their value; at most 18 are exact.
+// The digits at `p`: their value (exact up to 18 of them) and count.
 struct Digits {
     unsigned long long value = 0;
     int count = 0;
