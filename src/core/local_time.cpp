@@ -66,8 +66,7 @@ CivilTime civil_time(std::int64_t seconds) {
     return c;
 }
 
-std::int64_t LocalClock::offset(std::int64_t utc) {
-    if (utc >= from_ && utc < to_) return offset_;
+std::int64_t LocalClock::find_offset(std::int64_t utc) {
     std::int64_t off = 0;
     if (!gmtoff(utc, off)) return 0;
     // Offsets change on whole minutes at most a few times a year: one that
@@ -112,9 +111,8 @@ std::int64_t LocalClock::solve(std::int64_t local, int& solutions) {
     return best;
 }
 
-std::int64_t LocalClock::to_utc(std::int64_t local) {
+std::int64_t LocalClock::find_utc(std::int64_t local) {
     std::int64_t hour = floor_div(local, 3600);
-    if (hour == hour_) return local - hour_offset_;
     int n = 0;
     std::int64_t t = solve(local, n);
     // The whole hour maps with one offset when both its ends do so alone.
@@ -123,7 +121,8 @@ std::int64_t LocalClock::to_utc(std::int64_t local) {
     std::int64_t t1 = solve(first, n1);
     std::int64_t t2 = solve(first + 3599, n2);
     if (n1 == 1 && n2 == 1 && first - t1 == first + 3599 - t2) {
-        hour_ = hour;
+        hour_from_ = first;
+        hour_to_ = first + 3600;
         hour_offset_ = first - t1;
     }
     return t;

@@ -29,7 +29,7 @@ class LocalClock {
 public:
     // Local time minus UTC at the instant `utc`, in seconds; 0 outside the
     // C library's calendar.
-    std::int64_t offset(std::int64_t utc);
+    std::int64_t offset(std::int64_t utc) { return utc >= from_ && utc < to_ ? offset_ : find_offset(utc); }
 
     // Wall-clock seconds of `utc`, counted as civil_seconds counts them.
     std::int64_t to_local(std::int64_t utc) { return utc + offset(utc); }
@@ -38,9 +38,14 @@ public:
     // to_local. In the hour that repeats when summer time ends, the first
     // of the two instants; in the hour skipped when it begins, the offset
     // in force before the change (so 02:30 of a skipped hour is 03:30).
-    std::int64_t to_utc(std::int64_t local);
+    std::int64_t to_utc(std::int64_t local) {
+        return local >= hour_from_ && local < hour_to_ ? local - hour_offset_ : find_utc(local);
+    }
 
 private:
+    // The two outside their cached ranges.
+    std::int64_t find_offset(std::int64_t utc);
+    std::int64_t find_utc(std::int64_t local);
     std::int64_t solve(std::int64_t local, int& solutions);
 
     // A UTC range over which the offset is known.
@@ -48,7 +53,7 @@ private:
     // The UTC hour of the last instant outside it.
     std::int64_t missed_hour_ = std::numeric_limits<std::int64_t>::min();
     // A local hour all of whose times have one instant, `hour_offset_` away.
-    std::int64_t hour_ = std::numeric_limits<std::int64_t>::min(), hour_offset_ = 0;
+    std::int64_t hour_from_ = 0, hour_to_ = 0, hour_offset_ = 0;
 };
 
 }  // namespace core

@@ -439,7 +439,7 @@ void Parser::trackpoint_file() {
             expect_int();
         }
         expect(OE_EOL);
-        expect_int();  // point count, not used
+        const int count = expect_int();  // points to come: only a hint
         at_line_end();
 
         if (!name.text.empty() && core::track_name_exists(track_definitions_, name.text))
@@ -449,6 +449,11 @@ void Parser::trackpoint_file() {
         track->name = core::upper_case(name.text.substr(0, core::max_text));
         track->name_quoted = name.quoted;
         track->color = colour >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour)) : 0;
+        // Room for the points the header announces, so that a long track's
+        // list is not copied as it grows; within a bound, as the header
+        // may say anything. Pages not used are never touched.
+        constexpr int hint_bound = 1 << 22;
+        if (count > 0) track->points.reserve(static_cast<std::size_t>(count < hint_bound ? count : hint_bound));
 
         double lat = 0, lon = 0;
         Field f[5];
