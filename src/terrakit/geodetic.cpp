@@ -117,10 +117,10 @@ Lbh* tk_xyz_to_lbh(Context& ctx, const Xyz* source, Lbh* target, const Datum* d)
             };
             B = latitude_search(el::atan(F), ctx.eps_xyz, Z > 0, g, polar);
         }
-        real sB = el::sin(B);
+        // Both before the branch, so that they come from one call.
+        const real sB = el::sin(B), cB = el::cos(B);
         real Nr = a / el::sqrt(1 - e2 * sB * sB);
         if (!polar) {
-            const real cB = el::cos(B);
             const real pc = p / cB;
             H = pc - Nr;
             // Within a factor of two of each other (every point nearer the
