@@ -23,8 +23,9 @@ constexpr auto classes = [] {
         // NUL): receiver comments carry full stops, commas and the like, and
         // a file the writer made must read back.
         const bool q = c != 0 && c != '"' && c != '\n' && c != '\r';
-        t[c] = static_cast<unsigned char>((l ? letter : 0) | (d || l || c == '-' || c == '_' ? word_char : 0) |
-                                          (q ? quoted_char : 0));
+        const bool w = d || l || c == '-' || c == '_';
+        t[static_cast<std::size_t>(c)] =
+            static_cast<unsigned char>((l ? letter : 0) | (w ? word_char : 0) | (q ? quoted_char : 0));
     }
     return t;
 }();
