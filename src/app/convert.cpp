@@ -30,7 +30,12 @@ bool finite(long double v) { return std::isfinite(static_cast<double>(v)); }
 // is written.
 void check_finite(Reporter& rep, const Waypoint& w, long double x, long double y, long double z) {
     if (finite(x) && finite(y) && finite(z)) return;
-    std::string which = w.name.empty() ? "a point without a name" : "<" + w.name.str() + ">";
+    std::string which = "a point without a name";
+    if (!w.name.empty()) {
+        which = "<";
+        which += w.name.view();
+        which += '>';
+    }
     rep.fatal(MSG_TEXT, "conversion of " + which + " gives no finite coordinates");
 }
 
