@@ -10,6 +10,8 @@ Waypoint* Store::new_waypoint() { return &waypoints_.add(); }
 
 Waypoint* Store::new_waypoint(const Waypoint& copy_of) {
     Waypoint& w = waypoints_.add();
+    // Side records taken first are filled in place by the copy.
+    if (copy_of.side_.present()) w.side_.make(sides_);
     w = copy_of;
     w.name = texts.make(w.name.view());
     w.comment = texts.make(w.comment.view());
@@ -25,6 +27,7 @@ void Store::clear() {
     track_list.clear();
     headers_.clear();
     waypoints_.clear();
+    sides_.clear();
     texts.clear();
     route_list.shrink_to_fit();
     waypoint_list.shrink_to_fit();
@@ -32,8 +35,9 @@ void Store::clear() {
 }
 
 void Store::keep_until_exit(KeptRecords& keeper) {
-    keeper.runs.push_back({std::move(waypoints_), std::move(headers_), std::move(texts)});
+    keeper.runs.push_back({std::move(waypoints_), std::move(sides_), std::move(headers_), std::move(texts)});
     waypoints_.clear();
+    sides_.clear();
     headers_.clear();
     texts = TextArena();
     clear();

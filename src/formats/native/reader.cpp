@@ -309,7 +309,7 @@ private:
             w.coord_kind = core::COORD_LATLON;
             return;
         }
-        core::GridPosition& g = w.make_grid_position();
+        core::GridPosition& g = store_.make_grid_position(w);
         core::GridFrame f;
         g.easting = k.a * 1000;  // the file holds kilometres
         g.northing = k.b * 1000;
