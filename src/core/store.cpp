@@ -140,13 +140,9 @@ void WaypointIndex::grow() {
 }
 
 bool WaypointIndex::add(Waypoint* wp) {
-    if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
-    const std::uint32_t tag = tag_of(wp->name.view());
-    Slot& s = slots_[slot_of(wp->name.view(), tag)];
-    if (s.entry) return false;
-    entries_.push_back(wp);
-    s = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
-    return true;
+    bool added = false;
+    find_or_add(wp->name.view(), [wp] { return wp; }, added);
+    return added;
 }
 
 Waypoint* WaypointIndex::find(std::string_view name) const {

@@ -330,6 +330,22 @@ public:
     // Keeps an existing entry of the same name; true when `wp` was added.
     bool add(Waypoint* wp);
     Waypoint* find(std::string_view name) const;
+    // The record entered under `name`; when there is none, the record that
+    // `make()` returns, entered under its name, which must be `name` up to
+    // case; `added` tells which. One lookup for readers that keep the first
+    // of several records of a name.
+    template <class Make>
+    Waypoint* find_or_add(std::string_view name, Make&& make, bool& added) {
+        if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
+        const std::uint32_t tag = tag_of(name);
+        const std::size_t i = slot_of(name, tag);
+        added = slots_[i].entry == 0;
+        if (!added) return entries_[slots_[i].entry - 1];
+        Waypoint* wp = make();
+        entries_.push_back(wp);
+        slots_[i] = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
+        return wp;
+    }
     bool contains(std::string_view name) const { return find(name) != nullptr; }
     void clear() {
         slots_.clear();

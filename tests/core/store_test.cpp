@@ -68,6 +68,39 @@ TEST(Store, LookupsCompareAsSpecified) {
     EXPECT_EQ(idx.find("HOMES"), nullptr);
 }
 
+TEST(Store, IndexFindsOrAddsWithOneLookup) {
+    // Past several growths of the slots; a name met again, in any case,
+    // gives the first record and makes none.
+    core::Store s;
+    core::WaypointIndex idx;
+    std::vector<core::Waypoint*> first;
+    int made = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 500; ++i) {
+            std::string name = (pass ? "wp" : "WP") + std::to_string(i);
+            bool added = false;
+            core::Waypoint* w = idx.find_or_add(
+                name,
+                [&] {
+                    ++made;
+                    core::Waypoint* n = s.new_waypoint();
+                    n->name = s.text(name);
+                    return n;
+                },
+                added);
+            ASSERT_EQ(added, pass == 0) << name;
+            if (pass == 0)
+                first.push_back(w);
+            else
+                ASSERT_EQ(w, first[static_cast<std::size_t>(i)]) << name;
+        }
+    }
+    EXPECT_EQ(made, 500);
+    EXPECT_EQ(idx.find("wP499"), first.back());
+    EXPECT_FALSE(idx.add(s.new_waypoint(*first[7])));
+    EXPECT_EQ(idx.find("WP7"), first[7]);
+}
+
 TEST(Store, NamesAreSharedAndTextIsCompact) {
     core::Store s;
     core::Name a = s.names.intern("WGS84"), b = s.names.intern(std::string("WGS84"));
