@@ -114,9 +114,9 @@ struct WaypointSides {
 using SidePool = BlockPool<WaypointSides>;
 
 // The pointer to a waypoint's side records. They are either the record's
-// own heap block or lent from a store's SidePool, which a million projected
-// points need instead of a million heap blocks; the pool frees them with the
-// store's records. The low bit tells the two apart, as with Text. A copy
+// own heap block or lent from a store's SidePool, so that a million
+// projected points cost no million heap blocks; the pool frees them with
+// the store's records. The low bit tells the two apart, as with Text. A copy
 // always owns its side records (copying into a store record that has lent
 // ones reuses them); a move carries the pointer as it is, so a moved store
 // record still lives only as long as its store.
@@ -160,7 +160,6 @@ public:
         return *ptr();
     }
     bool present() const { return p_ != 0; }
-    bool from_pool() const { return (p_ & lent) != 0; }
 
 private:
     static constexpr std::uintptr_t lent = 1;
