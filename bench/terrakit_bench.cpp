@@ -62,7 +62,7 @@ void convert(benchmark::State& state, double lat0, double lon0, double dlat, dou
         state.PauseTiming();
         track.reset();
         state.ResumeTiming();
-        app::convert_list(tk, rep, track.store.names, track.points, datum, std::optional<std::string>(grid), std::nullopt);
+        app::convert_list(tk, rep, track.store, track.points, datum, std::optional<std::string>(grid), std::nullopt);
         benchmark::DoNotOptimize(track.points.back()->grid_position().northing);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);
@@ -78,13 +78,13 @@ void convert_back(benchmark::State& state, double lat0, double lon0, double dlat
     terrakit::Context tk = make_context();
     core::Reporter rep;
     Track track(lat0, lon0, dlat, dlon);
-    app::convert_list(tk, rep, track.store.names, track.points, datum, std::optional<std::string>(grid), std::nullopt);
+    app::convert_list(tk, rep, track.store, track.points, datum, std::optional<std::string>(grid), std::nullopt);
     for (core::Waypoint* w : track.points) w->coord_kind = core::COORD_PROJ;
     for (auto _ : state) {
         state.PauseTiming();
         for (core::Waypoint* w : track.points) w->coord_kind = core::COORD_PROJ;
         state.ResumeTiming();
-        app::convert_list(tk, rep, track.store.names, track.points, "WGS84", std::nullopt, std::nullopt);
+        app::convert_list(tk, rep, track.store, track.points, "WGS84", std::nullopt, std::nullopt);
         benchmark::DoNotOptimize(track.points.back()->lat);
     }
     state.counters["ns_per_point"] =

@@ -382,11 +382,11 @@ bool convert(terrakit::Context& tk, core::Store& store, const std::string& datum
     std::optional<std::string> g;
     if (!grid.empty()) g = grid;
     try {
-        app::convert_list(tk, quiet_reporter(), store.names, store.waypoint_list, datum, g, std::nullopt);
+        app::convert_list(tk, quiet_reporter(), store, store.waypoint_list, datum, g, std::nullopt);
         for (core::Route* r : store.route_list)
-            app::convert_list(tk, quiet_reporter(), store.names, r->points, datum, g, std::nullopt);
+            app::convert_list(tk, quiet_reporter(), store, r->points, datum, g, std::nullopt);
         for (core::Track* t : store.track_list)
-            app::convert_list(tk, quiet_reporter(), store.names, t->points, datum, g, std::nullopt);
+            app::convert_list(tk, quiet_reporter(), store, t->points, datum, g, std::nullopt);
     } catch (const core::FatalExit&) {
         return false;
     } catch (const terrakit::FatalError&) {

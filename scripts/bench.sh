@@ -48,8 +48,8 @@ trap 'rm -f "$rows" "$errors"' EXIT
 # as "name;us_per_point;bytes_per_record" rows. JSON, not CSV: the CSV
 # reporter stops at a benchmark whose counters differ from the first one's.
 # The figure per point is the first of the program's counters that is
-# there: us_per_record (waypoint cases) or us_per_point, ns_per_point, else
-# one item of items_per_second.
+# there: us_per_record (waypoint cases) or us_per_point, us_per_record,
+# ns_per_point, else one item of items_per_second.
 gbench() {
   local prog=$1
   shift
@@ -71,6 +71,7 @@ gbench() {
         us = ""
         if ("us_per_record" in v && name ~ /Waypoints/) us = v["us_per_record"]
         else if ("us_per_point" in v) us = v["us_per_point"]
+        else if ("us_per_record" in v) us = v["us_per_record"]
         else if ("ns_per_point" in v) us = v["ns_per_point"] * 1e6  # in seconds
         else if ("items_per_second" in v && v["items_per_second"] > 0) us = 1e6 / v["items_per_second"]
         bytes = ""

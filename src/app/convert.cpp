@@ -52,6 +52,7 @@ bool quoted(std::string_view name) {
 struct Converter {
     terrakit::Context& tk;
     Reporter& rep;
+    core::Store& store;
     core::NamePool& names;
     const Datum* target;
     Name target_name;
@@ -137,7 +138,7 @@ struct Converter {
         terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n);
         check_finite(rep, w, n.N, n.E, n.H);
         intern_zone(n);
-        GridPosition& g = w.make_grid_position();
+        GridPosition& g = store.make_grid_position(w);
         GridFrame f;
         g.easting = static_cast<double>(n.E);
         g.northing = static_cast<double>(n.N);
@@ -194,9 +195,10 @@ struct Converter {
 
 }  // namespace
 
-void convert_list(terrakit::Context& tk, Reporter& rep, core::NamePool& names, const PointList& points, const std::string& datum,
+void convert_list(terrakit::Context& tk, Reporter& rep, core::Store& store, const PointList& points, const std::string& datum,
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
-    Converter c{tk, rep, names, terrakit::tk_find_datum(tk, datum), names.intern(datum), quoted(datum), nullptr, Name(),
+    core::NamePool& names = store.names;
+    Converter c{tk, rep, store, names, terrakit::tk_find_datum(tk, datum), names.intern(datum), quoted(datum), nullptr, Name(),
                 false, zone, Name(), nullptr, Name(), nullptr, nullptr, 0, Name(), false};
     if (grid) {
         c.grid = terrakit::tk_find_grid(tk, *grid);

@@ -16,8 +16,8 @@ namespace app {
 // point's own longitude. Names unknown to the databases and points outside
 // every zone end the run inside the library; records without coordinates
 // are reported and left alone. Records already in the target stay exactly
-// as they are. `names` is the pool of the store that holds the records.
-void convert_list(terrakit::Context& tk, core::Reporter& rep, core::NamePool& names, const core::PointList& points, const std::string& datum,
+// as they are. `store` holds the records.
+void convert_list(terrakit::Context& tk, core::Reporter& rep, core::Store& store, const core::PointList& points, const std::string& datum,
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone);
 
 }  // namespace app

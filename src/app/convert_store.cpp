@@ -8,7 +8,7 @@ namespace app {
 void convert_store(Run& r, bool waypoints, bool routes, bool tracks, const std::string& datum,
                    const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
     auto convert = [&](const core::PointList& points) {
-        convert_list(r.geodesy, r.reporter, r.store.names, points, datum, grid, zone);
+        convert_list(r.geodesy, r.reporter, r.store, points, datum, grid, zone);
     };
     if (routes)
         for (const core::Route* route : r.store.route_list) convert(route->points);

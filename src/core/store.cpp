@@ -10,6 +10,8 @@ Waypoint* Store::new_waypoint() { return &waypoints_.add(); }
 
 Waypoint* Store::new_waypoint(const Waypoint& copy_of) {
     Waypoint& w = waypoints_.add();
+    // Side records taken first are filled in place by the copy.
+    if (copy_of.side_.present()) w.side_.make(sides_);
     w = copy_of;
     w.name = texts.make(w.name.view());
     w.comment = texts.make(w.comment.view());
@@ -25,6 +27,7 @@ void Store::clear() {
     track_list.clear();
     headers_.clear();
     waypoints_.clear();
+    sides_.clear();
     texts.clear();
     route_list.shrink_to_fit();
     waypoint_list.shrink_to_fit();
@@ -32,8 +35,9 @@ void Store::clear() {
 }
 
 void Store::keep_until_exit(KeptRecords& keeper) {
-    keeper.runs.push_back({std::move(waypoints_), std::move(headers_), std::move(texts)});
+    keeper.runs.push_back({std::move(waypoints_), std::move(sides_), std::move(headers_), std::move(texts)});
     waypoints_.clear();
+    sides_.clear();
     headers_.clear();
     texts = TextArena();
     clear();
@@ -136,13 +140,9 @@ void WaypointIndex::grow() {
 }
 
 bool WaypointIndex::add(Waypoint* wp) {
-    if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
-    const std::uint32_t tag = tag_of(wp->name.view());
-    Slot& s = slots_[slot_of(wp->name.view(), tag)];
-    if (s.entry) return false;
-    entries_.push_back(wp);
-    s = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
-    return true;
+    bool added = false;
+    find_or_add(wp->name.view(), [wp] { return wp; }, added);
+    return added;
 }
 
 Waypoint* WaypointIndex::find(std::string_view name) const {

@@ -79,6 +79,100 @@ private:
     std::unique_ptr<T> p_;
 };
 
+// Records in blocks that never move, so that pointers to them stay valid
+// while the pool grows. A deque's 512-byte blocks would hold six records and
+// lose a tenth of the memory to the rest of the block and its heap header.
+template <class T>
+class BlockPool {
+public:
+    T& add() {
+        if (used_ == block_records) {
+            blocks_.push_back(std::make_unique<T[]>(block_records));
+            used_ = 0;
+        }
+        return blocks_.back()[used_++];
+    }
+    std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * block_records + used_; }
+    void clear() {
+        blocks_.clear();
+        used_ = block_records;
+    }
+
+private:
+    static constexpr std::size_t block_records = 1024;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t used_ = block_records;  // records taken from the last block
+};
+
+// Both side records of a waypoint behind one pointer: gridded points pay
+// for 40 bytes, every other record for nothing but the pointer. A record
+// without the grid reads the default position.
+struct WaypointSides {
+    GridPosition grid;
+    SideRecord<WaypointExtra> extra;
+};
+using SidePool = BlockPool<WaypointSides>;
+
+// The pointer to a waypoint's side records. They are either the record's
+// own heap block or lent from a store's SidePool, which a million projected
+// points need instead of a million heap blocks; the pool frees them with the
+// store's records. The low bit tells the two apart, as with Text. A copy
+// always owns its side records (copying into a store record that has lent
+// ones reuses them); a move carries the pointer as it is, so a moved store
+// record still lives only as long as its store.
+class SidesRef {
+public:
+    SidesRef() = default;
+    SidesRef(const SidesRef& o) : p_(o.p_ ? owned(new WaypointSides(*o.ptr())) : 0) {}
+    SidesRef& operator=(const SidesRef& o) {
+        if (this == &o) return *this;
+        if (!o.p_)
+            reset();
+        else if (p_)
+            *ptr() = *o.ptr();
+        else
+            p_ = owned(new WaypointSides(*o.ptr()));
+        return *this;
+    }
+    SidesRef(SidesRef&& o) noexcept : p_(o.p_) { o.p_ = 0; }
+    SidesRef& operator=(SidesRef&& o) noexcept {
+        if (this != &o) {
+            reset();
+            p_ = o.p_;
+            o.p_ = 0;
+        }
+        return *this;
+    }
+    ~SidesRef() { reset(); }
+
+    // Read access never allocates: a record without side records reads the
+    // defaults.
+    const WaypointSides& get() const {
+        static const WaypointSides none;
+        return p_ ? *ptr() : none;
+    }
+    WaypointSides& make() {
+        if (!p_) p_ = owned(new WaypointSides());
+        return *ptr();
+    }
+    WaypointSides& make(SidePool& pool) {
+        if (!p_) p_ = reinterpret_cast<std::uintptr_t>(&pool.add()) | lent;
+        return *ptr();
+    }
+    bool present() const { return p_ != 0; }
+    bool from_pool() const { return (p_ & lent) != 0; }
+
+private:
+    static constexpr std::uintptr_t lent = 1;
+    static std::uintptr_t owned(WaypointSides* s) { return reinterpret_cast<std::uintptr_t>(s); }
+    WaypointSides* ptr() const { return reinterpret_cast<WaypointSides*>(p_ & ~lent); }
+    void reset() {
+        if (p_ && !(p_ & lent)) delete ptr();
+        p_ = 0;
+    }
+    std::uintptr_t p_ = 0;
+};
+
 // One record for waypoints, route points and track points. A million track
 // points are common, so the record holds only what most records use; the
 // grid coordinates and the receiver details are side records.
@@ -107,23 +201,18 @@ struct Waypoint {
     bool datum_quoted : 1 = false;
 
     // Read access never allocates; `make_grid_position()` and `extra()`
-    // create the side record. A record has a grid position once its frame
-    // is set.
+    // create the side records on the heap, `make_grid_position(pool)` (the
+    // store's, for its own records) in the pool. A record has a grid
+    // position once its frame is set.
     const GridPosition& grid_position() const { return side_.get().grid; }
     GridPosition& make_grid_position() { return side_.make().grid; }
+    GridPosition& make_grid_position(SidePool& pool) { return side_.make(pool).grid; }
     bool has_grid_position() const { return grid_position().frame != &no_grid_frame(); }
     const WaypointExtra& details() const { return side_.get().extra.get(); }
     WaypointExtra& extra() { return side_.make().extra.make(); }
     bool has_extra() const { return side_.get().extra.present(); }
 
-    // Both side records behind one pointer: gridded points pay for 40
-    // bytes (one 48-byte heap block), every other record for nothing but
-    // this pointer. A record without the grid reads the default position.
-    struct Sides {
-        GridPosition grid;
-        SideRecord<WaypointExtra> extra;
-    };
-    SideRecord<Sides> side_;
+    SidesRef side_;
 };
 
 using PointList = std::vector<Waypoint*>;
@@ -139,29 +228,7 @@ struct Route {
 };
 using Track = Route;
 
-// Records in blocks that never move, so that pointers to them stay valid
-// while the pool grows. A deque's 512-byte blocks would hold six records and
-// lose a tenth of the memory to the rest of the block and its heap header.
-class WaypointPool {
-public:
-    Waypoint& add() {
-        if (used_ == block_records) {
-            blocks_.push_back(std::make_unique<Waypoint[]>(block_records));
-            used_ = 0;
-        }
-        return blocks_.back()[used_++];
-    }
-    std::size_t size() const { return blocks_.empty() ? 0 : (blocks_.size() - 1) * block_records + used_; }
-    void clear() {
-        blocks_.clear();
-        used_ = block_records;
-    }
-
-private:
-    static constexpr std::size_t block_records = 1024;
-    std::vector<std::unique_ptr<Waypoint[]>> blocks_;
-    std::size_t used_ = block_records;  // records taken from the last block
-};
+using WaypointPool = BlockPool<Waypoint>;
 
 // Run-wide flags that travel with the store.
 enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2, gpx = 3 };
@@ -199,6 +266,10 @@ public:
     Route* new_route();
     Track* new_track() { return new_route(); }
 
+    // The grid position of one of the store's records, in the store's
+    // side-record blocks.
+    GridPosition& make_grid_position(Waypoint& w) { return w.make_grid_position(sides_); }
+
     // Frees every record and empties all lists (free reader lists).
     void clear();
 
@@ -212,6 +283,7 @@ public:
 
 private:
     WaypointPool waypoints_;
+    SidePool sides_;
     std::deque<Route> headers_;
 };
 
@@ -222,6 +294,7 @@ private:
 struct KeptRecords {
     struct Run {
         WaypointPool waypoints;
+        SidePool sides;
         std::deque<Route> headers;
         TextArena texts;
     };
@@ -257,6 +330,22 @@ public:
     // Keeps an existing entry of the same name; true when `wp` was added.
     bool add(Waypoint* wp);
     Waypoint* find(std::string_view name) const;
+    // The record entered under `name`; when there is none, the record that
+    // `make()` returns, entered under its name, which must be `name` up to
+    // case; `added` tells which. One lookup for readers that keep the first
+    // of several records of a name.
+    template <class Make>
+    Waypoint* find_or_add(std::string_view name, Make&& make, bool& added) {
+        if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
+        const std::uint32_t tag = tag_of(name);
+        const std::size_t i = slot_of(name, tag);
+        added = slots_[i].entry == 0;
+        if (!added) return entries_[slots_[i].entry - 1];
+        Waypoint* wp = make();
+        entries_.push_back(wp);
+        slots_[i] = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
+        return wp;
+    }
     bool contains(std::string_view name) const { return find(name) != nullptr; }
     void clear() {
         slots_.clear();

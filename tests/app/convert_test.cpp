@@ -48,7 +48,7 @@ using std::string;
 
 TEST_F(Conv, LatLonToGridPicksEachPointsZone) {
     core::PointList points = {latlon(47.0, 8.9, "WGS84"), latlon(47.0, 9.1, "WGS84"), latlon(-33.9, 18.4, "WGS84")};
-    app::convert_list(tk, rep, store.names, points, "WGS84", optional<string>("UTM"), nullopt);
+    app::convert_list(tk, rep, store, points, "WGS84", optional<string>("UTM"), nullopt);
     EXPECT_EQ(points[0]->grid_position().frame->zone, "32T");
     EXPECT_EQ(points[1]->grid_position().frame->zone, "32T");
     EXPECT_EQ(points[2]->grid_position().frame->zone, "34H");
@@ -59,7 +59,7 @@ TEST_F(Conv, LatLonToGridPicksEachPointsZone) {
     EXPECT_GT(points[2]->grid_position().northing, 6000000);
     EXPECT_EQ(points[2]->coord_kind, core::COORD_LATLON);  // unchanged
     // A named zone holds every point, near its edge too.
-    app::convert_list(tk, rep, store.names, points, "WGS84", optional<string>("UTM"), optional<string>("33"));
+    app::convert_list(tk, rep, store, points, "WGS84", optional<string>("UTM"), optional<string>("33"));
     EXPECT_EQ(points[0]->grid_position().frame->zone, "33T");
     EXPECT_EQ(messages(), "");
 }
@@ -92,7 +92,7 @@ TEST_F(Conv, GridConversionMatchesTheLibraryOverASweep) {
             int k = (i * 131) % 400;
             points.push_back(latlon(c.lat0 + c.dlat * (k / 20) / 19, c.lon0 + c.dlon * (k % 20) / 19, "WGS84", k));
         }
-        app::convert_list(tk, rep, store.names, points, c.datum, optional<string>(c.grid), c.zone);
+        app::convert_list(tk, rep, store, points, c.datum, optional<string>(c.grid), c.zone);
         const terrakit::Datum* from = terrakit::tk_find_datum(ref, "WGS84");
         const terrakit::Datum* to = terrakit::tk_find_datum(ref, c.datum);
         const terrakit::Grid* g = terrakit::tk_find_grid(ref, c.grid);
@@ -127,11 +127,11 @@ TEST_F(Conv, NonFiniteResultsNameTheRecord) {
     core::Waypoint* named = latlon(47, 8, "FAR");
     named->name = "HUT";
     core::PointList points = {named};
-    EXPECT_THROW(app::convert_list(tk, rep, store.names, points, "WGS84", nullopt, nullopt), core::FatalExit);
+    EXPECT_THROW(app::convert_list(tk, rep, store, points, "WGS84", nullopt, nullopt), core::FatalExit);
     EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of <HUT> gives no finite coordinates\a\n");
 
     core::PointList unnamed = {latlon(47, 8, "FAR")};
-    EXPECT_THROW(app::convert_list(tk, rep, store.names, unnamed, "WGS84", optional<string>("UTM"), nullopt),
+    EXPECT_THROW(app::convert_list(tk, rep, store, unnamed, "WGS84", optional<string>("UTM"), nullopt),
                  core::FatalExit);
     EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of a point without a name gives no finite coordinates\a\n");
 }
@@ -141,12 +141,12 @@ TEST_F(Conv, RecordsAlreadyInTheTargetStayExactly) {
     core::Waypoint* b = gridpoint(400000.1, 100000.2, "OSGB36", "BNG", "");
     core::PointList pa = {a}, pb = {b};
     for (const optional<string>& zone : {optional<string>(), optional<string>("32"), optional<string>("32T")}) {
-        app::convert_list(tk, rep, store.names, pa, "WGS84", optional<string>("UTM"), zone);
+        app::convert_list(tk, rep, store, pa, "WGS84", optional<string>("UTM"), zone);
         EXPECT_EQ(a->grid_position().easting, 512345.678);
         EXPECT_EQ(a->grid_position().northing, 5234567.891);
         EXPECT_EQ(a->grid_position().frame->zone, "32T");
     }
-    app::convert_list(tk, rep, store.names, pb, "OSGB36", optional<string>("BNG"), nullopt);
+    app::convert_list(tk, rep, store, pb, "OSGB36", optional<string>("BNG"), nullopt);
     EXPECT_EQ(b->grid_position().easting, 400000.1);
     EXPECT_EQ(b->grid_position().northing, 100000.2);
     EXPECT_EQ(b->coord_kind, core::COORD_PROJ);
@@ -156,7 +156,7 @@ TEST_F(Conv, GridToLatLonAddsTheKindAndKeepsTheGrid) {
     // The Caister water tower of the Ordnance Survey's guide.
     core::Waypoint* w = gridpoint(651409.903, 313177.270, "OSGB36", "BNG", "");
     core::PointList points = {w};
-    app::convert_list(tk, rep, store.names, points, "OSGB36", nullopt, nullopt);
+    app::convert_list(tk, rep, store, points, "OSGB36", nullopt, nullopt);
     EXPECT_EQ(w->coord_kind, core::COORD_LATLON | core::COORD_PROJ);
     EXPECT_NEAR(w->lat, 52 + 39 / 60.0 + 27.2531 / 3600, 1e-6);  // the searches' limit: 0.1 m
     EXPECT_NEAR(w->lon, 1 + 43 / 60.0 + 4.5177 / 3600, 1e-7);
@@ -169,7 +169,7 @@ TEST_F(Conv, DatumShiftMatchesTheLibrary) {
     core::Waypoint* w = latlon(52.658, 1.716, "WGS84", 20);
     core::Waypoint* same = latlon(52.658, 1.716, "OSGB36", 20);
     core::PointList points = {w, same};
-    app::convert_list(tk, rep, store.names, points, "OSGB36", nullopt, nullopt);
+    app::convert_list(tk, rep, store, points, "OSGB36", nullopt, nullopt);
     terrakit::Lbh p, q;
     p.B = 52.658 * terrakit::PI / 180;
     p.L = 1.716 * terrakit::PI / 180;
@@ -191,10 +191,10 @@ TEST_F(Conv, QuotingAndRecordsWithoutCoordinates) {
     core::Waypoint* w = latlon(1, 2, "WGS84");
     core::Waypoint* none = store.new_waypoint();
     core::PointList points = {w, none};
-    app::convert_list(tk, rep, store.names, points, "1984", nullopt, nullopt);
+    app::convert_list(tk, rep, store, points, "1984", nullopt, nullopt);
     EXPECT_EQ(w->datum, "1984");
     EXPECT_TRUE(w->datum_quoted);
-    app::convert_list(tk, rep, store.names, points, "WGS84", optional<string>("UTM"), nullopt);
+    app::convert_list(tk, rep, store, points, "WGS84", optional<string>("UTM"), nullopt);
     EXPECT_EQ(messages(), "velmor: invalid waypoint mode (2)\a\nvelmor: invalid waypoint mode (1)\a\n");
     EXPECT_EQ(none->coord_kind, 0);
 }

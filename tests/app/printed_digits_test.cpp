@@ -86,7 +86,7 @@ int differing_texts(const Area& a, int rows, int cols) {
         if (++differ <= 5) ADD_FAILURE() << a.grid << ": " << x << " | reference " << y;
     };
     for (Sweep* s : {&fast, &ref})
-        app::convert_list(s->tk, s->rep, s->store.names, s->points, a.datum, std::string(a.grid), std::nullopt);
+        app::convert_list(s->tk, s->rep, s->store, s->points, a.datum, std::string(a.grid), std::nullopt);
     for (std::size_t i = 0; i < fast.points.size(); ++i) compare(grid_text(*fast.points[i]), grid_text(*ref.points[i]));
     // Back from the same grid coordinates, the reference's.
     for (std::size_t i = 0; i < fast.points.size(); ++i) {
@@ -101,7 +101,7 @@ int differing_texts(const Area& a, int rows, int cols) {
     }
     for (Sweep* s : {&fast, &ref}) {
         for (core::Waypoint* w : s->points) w->coord_kind = core::COORD_PROJ;
-        app::convert_list(s->tk, s->rep, s->store.names, s->points, "WGS84", std::nullopt, std::nullopt);
+        app::convert_list(s->tk, s->rep, s->store, s->points, "WGS84", std::nullopt, std::nullopt);
     }
     for (std::size_t i = 0; i < fast.points.size(); ++i)
         compare(latlon_text(*fast.points[i]), latlon_text(*ref.points[i]));

@@ -68,6 +68,39 @@ TEST(Store, LookupsCompareAsSpecified) {
     EXPECT_EQ(idx.find("HOMES"), nullptr);
 }
 
+TEST(Store, IndexFindsOrAddsWithOneLookup) {
+    // Past several growths of the slots; a name met again, in any case,
+    // gives the first record and makes none.
+    core::Store s;
+    core::WaypointIndex idx;
+    std::vector<core::Waypoint*> first;
+    int made = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 500; ++i) {
+            std::string name = (pass ? "wp" : "WP") + std::to_string(i);
+            bool added = false;
+            core::Waypoint* w = idx.find_or_add(
+                name,
+                [&] {
+                    ++made;
+                    core::Waypoint* n = s.new_waypoint();
+                    n->name = s.text(name);
+                    return n;
+                },
+                added);
+            ASSERT_EQ(added, pass == 0) << name;
+            if (pass == 0)
+                first.push_back(w);
+            else
+                ASSERT_EQ(w, first[static_cast<std::size_t>(i)]) << name;
+        }
+    }
+    EXPECT_EQ(made, 500);
+    EXPECT_EQ(idx.find("wP499"), first.back());
+    EXPECT_FALSE(idx.add(s.new_waypoint(*first[7])));
+    EXPECT_EQ(idx.find("WP7"), first[7]);
+}
+
 TEST(Store, NamesAreSharedAndTextIsCompact) {
     core::Store s;
     core::Name a = s.names.intern("WGS84"), b = s.names.intern(std::string("WGS84"));
@@ -126,7 +159,7 @@ core::Waypoint* filled(core::Store& s) {
     w->cadence = 90;
     w->sensor = w->new_segment = w->ozi_written = true;
     w->name_quoted = w->comment_quoted = w->datum_quoted = true;
-    core::GridPosition& g = w->make_grid_position();
+    core::GridPosition& g = s.make_grid_position(*w);
     g.easting = 600000.125;
     g.northing = 200000.5;
     g.alt = 12;
@@ -230,6 +263,48 @@ TEST(Store, CopiesKeepEveryFieldAndOwnTheirSideRecords) {
     expect_same(local, *reference);
     expect_same(*moved_over, *reference);
     EXPECT_EQ(local.name.size(), core::max_text);
+}
+
+TEST(Store, GridPositionsFromTheStoreBlocksAreNeverShared) {
+    // Enough gridded records to fill several blocks; every one keeps its own
+    // position.
+    core::Store s;
+    std::vector<core::Waypoint*> all;
+    for (int i = 0; i < 2500; ++i) {
+        core::Waypoint* w = s.new_waypoint();
+        s.make_grid_position(*w).easting = i;
+        EXPECT_EQ(&s.make_grid_position(*w), &w->grid_position());  // made once
+        all.push_back(w);
+    }
+    for (int i = 0; i < 2500; ++i) ASSERT_EQ(all[static_cast<std::size_t>(i)]->grid_position().easting, i);
+
+    // Assigning a record over another copies the position into the target's
+    // own (for a store record, into its block entry); a plain record's
+    // position is its own heap block and outlives the store.
+    core::Waypoint plain;
+    plain.make_grid_position().easting = -1;
+    *all[0] = plain;
+    *all[1] = *all[2];
+    all[2]->make_grid_position().easting = 7;
+    plain = *all[3];
+    EXPECT_EQ(all[0]->grid_position().easting, -1);
+    EXPECT_EQ(all[1]->grid_position().easting, 2);
+    EXPECT_EQ(&all[1]->grid_position(), &s.make_grid_position(*all[1]));
+    *all[4] = core::Waypoint();
+    EXPECT_FALSE(all[4]->has_extra());
+    EXPECT_EQ(all[4]->grid_position().easting, 0);
+
+    // Handed to the keeper, the records and their positions stay readable
+    // after the store has been emptied and refilled.
+    core::KeptRecords kept;
+    core::Waypoint* last = all.back();
+    s.keep_until_exit(kept);
+    EXPECT_EQ(s.waypoint_records(), 0u);
+    for (int i = 0; i < 3000; ++i) s.make_grid_position(*s.new_waypoint()).easting = -i;
+    EXPECT_EQ(last->grid_position().easting, 2499);
+    s.clear();
+    EXPECT_EQ(last->grid_position().easting, 2499);
+    EXPECT_EQ(plain.grid_position().easting, 3);
 }
 
 TEST(Store, ArenaTextsSurviveBlocksMovesAndClear) {

@@ -309,7 +309,7 @@ private:
             w.coord_kind = core::COORD_LATLON;
             return;
         }
-        core::GridPosition& g = w.make_grid_position();
+        core::GridPosition& g = store_.make_grid_position(w);
         core::GridFrame f;
         g.easting = k.a * 1000;  // the file holds kilometres
         g.northing = k.b * 1000;
@@ -402,23 +402,22 @@ private:
         cut(name->text, name_limit);
         if (name->text.size() < before) rep_.report(false, core::MSG_TEXT, "name too long");
         const std::string_view clean = cleaned(name->text);
+        auto make = [&] {
+            core::Waypoint* w = store_.new_waypoint();
+            set_coords(*w, k, zone);
+            w->name = store_.text(clean);
+            w->name_quoted = name->quoted;
+            cut(comment->text, route_open_ ? limits_.route_waypoint_comment : limits_.waypoint_comment);
+            w->comment = store_.text(comment->text);
+            w->comment_quoted = comment->quoted;
+            w->symbol = symbol;
+            w->display = static_cast<std::uint8_t>(display);
+            return w;
+        };
         // Points without a name ("") are each a record of their own.
-        if (core::Waypoint* old = clean.empty() ? nullptr : index_.find(clean)) {
-            rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
-            out = old;
-            advance();
-            return 0;
-        }
-        core::Waypoint* w = store_.new_waypoint();
-        set_coords(*w, k, zone);
-        w->name = store_.text(clean);
-        w->name_quoted = name->quoted;
-        cut(comment->text, route_open_ ? limits_.route_waypoint_comment : limits_.waypoint_comment);
-        w->comment = store_.text(comment->text);
-        w->comment_quoted = comment->quoted;
-        w->symbol = symbol;
-        w->display = static_cast<std::uint8_t>(display);
-        if (!clean.empty()) index_.add(w);
+        bool added = true;
+        core::Waypoint* w = clean.empty() ? make() : index_.find_or_add(clean, make, added);
+        if (!added) rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
         out = w;
         advance();
         return 0;

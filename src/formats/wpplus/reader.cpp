@@ -296,7 +296,7 @@ core::Name Reader::intern(core::Name& last, std::string_view text) {
 
 void Reader::set_position(core::Waypoint& w) {
     if (p_.grid) {
-        core::GridPosition& g = w.make_grid_position();
+        core::GridPosition& g = in_.store.make_grid_position(w);
         core::GridFrame f;
         g.northing = p_.first;
         g.easting = p_.second;
