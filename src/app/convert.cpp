@@ -66,11 +66,10 @@ struct Converter {
     const Datum* datum_rec = nullptr;
     Name grid_key;
     const Grid* grid_rec = nullptr;
-    // The zone and band a projection gave last, with their text's name.
+    // The zone and band a projection gave last, and their frame.
     const terrakit::Zone* point_zone = nullptr;
     char point_band = 0;
-    Name point_zone_name;
-    bool point_zone_quoted = false;
+    const GridFrame* point_frame = nullptr;
 
     const Datum* datum_of(const Name& n) {
         if (!datum_rec || !(n == datum_key)) {
@@ -123,33 +122,34 @@ struct Converter {
         return chosen.zone == f.zone.view();
     }
 
-    // A run of points in one zone and band makes and interns its text once.
-    void intern_zone(const terrakit::GridPoint& n) {
-        if (point_zone && n.zone == point_zone && n.band == point_band) return;
+    // A run of points in one zone and band makes its zone text and finds
+    // its frame once.
+    const GridFrame* frame_of(const terrakit::GridPoint& n) {
+        if (point_frame && n.zone == point_zone && n.band == point_band) return point_frame;
         const std::string text = terrakit::tk_zone_text(n);
+        GridFrame f;
+        f.datum = target_name;
+        f.datum_quoted = target_quoted;
+        f.grid = grid_name;
+        f.grid_quoted = grid_quoted;
+        f.zone = names.intern(text);
+        f.zone_quoted = !text.empty() && quoted(text);
         point_zone = n.zone;
         point_band = n.band;
-        point_zone_name = names.intern(text);
-        point_zone_quoted = !text.empty() && quoted(text);
+        point_frame = names.frame(f);
+        return point_frame;
     }
 
     void project(Waypoint& w, const Lbh& p) {
         terrakit::GridPoint n;
         terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n);
         check_finite(rep, w, n.N, n.E, n.H);
-        intern_zone(n);
+        const GridFrame* frame = frame_of(n);
         GridPosition& g = store.make_grid_position(w);
-        GridFrame f;
         g.easting = static_cast<double>(n.E);
         g.northing = static_cast<double>(n.N);
         g.alt = static_cast<double>(n.H);
-        f.datum = target_name;
-        f.datum_quoted = target_quoted;
-        f.grid = grid_name;
-        f.grid_quoted = grid_quoted;
-        f.zone = point_zone_name;
-        f.zone_quoted = point_zone_quoted;
-        g.frame = names.frame(f);
+        g.frame = frame;
     }
 
     void store_latlon(Waypoint& w, const Lbh& radians) {
@@ -199,7 +199,7 @@ void convert_list(terrakit::Context& tk, Reporter& rep, core::Store& store, cons
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
     core::NamePool& names = store.names;
     Converter c{tk, rep, store, names, terrakit::tk_find_datum(tk, datum), names.intern(datum), quoted(datum), nullptr, Name(),
-                false, zone, Name(), nullptr, Name(), nullptr, nullptr, 0, Name(), false};
+                false, zone, Name(), nullptr, Name(), nullptr, nullptr, 0, nullptr};
     if (grid) {
         c.grid = terrakit::tk_find_grid(tk, *grid);
         c.grid_name = names.intern(*grid);

@@ -38,7 +38,8 @@ real origin(const Grid& g, const Zone& z) { return g.type == TM ? z.CM : z.L0; }
 bool nanodegrees(real L, long long& x) {
     real deg = L * 180 / PI;
     if (!std::isfinite(static_cast<double>(deg)) || std::fabs(deg) > 1e9L) return false;
-    x = std::llround(static_cast<double>(deg * 1e9L)) % FULL_ND;
+    x = std::llround(static_cast<double>(deg * 1e9L));
+    if (x >= FULL_ND || x <= -FULL_ND) x %= FULL_ND;  // a division only where it changes x
     return true;
 }
 
@@ -46,7 +47,8 @@ bool nanodegrees(real L, long long& x) {
 // next to the zone, so that an edge shared by two zones belongs to the
 // western one and 180°E/W to the zone that ends there.
 bool holds(const Zone& z, long long x) {
-    long long r = (x - z.lo_nd) % FULL_ND;
+    long long r = x - z.lo_nd;
+    if (r >= FULL_ND || r <= -FULL_ND) r %= FULL_ND;
     if (r <= 0) r += FULL_ND;
     return z.lo_nd + r <= z.hi_nd;
 }
