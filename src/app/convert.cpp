@@ -66,8 +66,11 @@ struct Converter {
     const Datum* datum_rec = nullptr;
     Name grid_key;
     const Grid* grid_rec = nullptr;
-    std::string zone_text;
-    Name zone_name;
+    // The zone and band a projection gave last, with their text's name.
+    const terrakit::Zone* point_zone = nullptr;
+    char point_band = 0;
+    Name point_zone_name;
+    bool point_zone_quoted = false;
 
     const Datum* datum_of(const Name& n) {
         if (!datum_rec || !(n == datum_key)) {
@@ -82,13 +85,6 @@ struct Converter {
             grid_key = n;
         }
         return grid_rec;
-    }
-    const Name& zone_of(const std::string& text) {
-        if (text != zone_text || zone_name.empty() != text.empty()) {
-            zone_text = text;
-            zone_name = names.intern(text);
-        }
-        return zone_name;
     }
 
     // Latitude/longitude (radians) in the target datum from the record's
@@ -127,13 +123,21 @@ struct Converter {
         return chosen.zone == f.zone.view();
     }
 
+    // A run of points in one zone and band makes and interns its text once.
+    void intern_zone(const terrakit::GridPoint& n) {
+        if (point_zone && n.zone == point_zone && n.band == point_band) return;
+        const std::string text = terrakit::tk_zone_text(n);
+        point_zone = n.zone;
+        point_band = n.band;
+        point_zone_name = names.intern(text);
+        point_zone_quoted = !text.empty() && quoted(text);
+    }
+
     void project(Waypoint& w, const Lbh& p) {
-        Neh n;
-        if (zone)
-            terrakit::tk_lbh_to_grid_zone(tk, &p, &n, target, grid, *zone);
-        else
-            terrakit::tk_lbh_to_grid(tk, &p, &n, target, grid);
+        terrakit::GridPoint n;
+        terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n);
         check_finite(rep, w, n.N, n.E, n.H);
+        intern_zone(n);
         GridPosition& g = store.make_grid_position(w);
         GridFrame f;
         g.easting = static_cast<double>(n.E);
@@ -143,8 +147,8 @@ struct Converter {
         f.datum_quoted = target_quoted;
         f.grid = grid_name;
         f.grid_quoted = grid_quoted;
-        f.zone = zone_of(n.zone);
-        f.zone_quoted = !n.zone.empty() && quoted(n.zone);
+        f.zone = point_zone_name;
+        f.zone_quoted = point_zone_quoted;
         g.frame = names.frame(f);
     }
 
@@ -195,7 +199,7 @@ void convert_list(terrakit::Context& tk, Reporter& rep, core::Store& store, cons
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
     core::NamePool& names = store.names;
     Converter c{tk, rep, store, names, terrakit::tk_find_datum(tk, datum), names.intern(datum), quoted(datum), nullptr, Name(),
-                false, zone, Name(), nullptr, Name(), nullptr, std::string(), Name()};
+                false, zone, Name(), nullptr, Name(), nullptr, nullptr, 0, Name(), false};
     if (grid) {
         c.grid = terrakit::tk_find_grid(tk, *grid);
         c.grid_name = names.intern(*grid);
