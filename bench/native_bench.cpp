@@ -1,7 +1,9 @@
 // Native file conversion speed and memory.
 //
-//   native_bench generate N FILE   writes a native file of N waypoints and N
-//                                  track points (DMS, symbol marks)
+//   native_bench generate N FILE [LAT0 LON0]
+//                                  writes a native file of N waypoints and N
+//                                  track points (DMS, symbol marks), the
+//                                  track starting at LAT0 LON0
 //   native_bench [benchmark flags] runs `velmor -c big.txt -f out.txt` for
 //                                  N = 10^5 and 10^6, the grid and .plt
 //                                  conversions, and the reader and writer
@@ -236,11 +238,14 @@ BENCHMARK(BM_Write)->Arg(100000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "generate") {
+    if ((argc == 4 || argc == 6) && std::string(argv[1]) == "generate") {
         std::FILE* f = std::fopen(argv[3], "w");
         if (!f) return 1;
         long n = std::atol(argv[2]);
-        generate(f, n, n);
+        if (argc == 6)
+            generate(f, n, n, std::atof(argv[4]), std::atof(argv[5]));
+        else
+            generate(f, n, n);
         return std::fclose(f) == 0 ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -66,8 +66,10 @@ struct Converter {
     const Datum* datum_rec = nullptr;
     Name grid_key;
     const Grid* grid_rec = nullptr;
-    std::string zone_text;
-    Name zone_name;
+    // The zone and band a projection gave last, and their frame.
+    const terrakit::Zone* point_zone = nullptr;
+    char point_band = 0;
+    const GridFrame* point_frame = nullptr;
 
     const Datum* datum_of(const Name& n) {
         if (!datum_rec || !(n == datum_key)) {
@@ -82,13 +84,6 @@ struct Converter {
             grid_key = n;
         }
         return grid_rec;
-    }
-    const Name& zone_of(const std::string& text) {
-        if (text != zone_text || zone_name.empty() != text.empty()) {
-            zone_text = text;
-            zone_name = names.intern(text);
-        }
-        return zone_name;
     }
 
     // Latitude/longitude (radians) in the target datum from the record's
@@ -127,25 +122,34 @@ struct Converter {
         return chosen.zone == f.zone.view();
     }
 
-    void project(Waypoint& w, const Lbh& p) {
-        Neh n;
-        if (zone)
-            terrakit::tk_lbh_to_grid_zone(tk, &p, &n, target, grid, *zone);
-        else
-            terrakit::tk_lbh_to_grid(tk, &p, &n, target, grid);
-        check_finite(rep, w, n.N, n.E, n.H);
-        GridPosition& g = store.make_grid_position(w);
+    // A run of points in one zone and band makes its zone text and finds
+    // its frame once.
+    const GridFrame* frame_of(const terrakit::GridPoint& n) {
+        if (point_frame && n.zone == point_zone && n.band == point_band) return point_frame;
+        const std::string text = terrakit::tk_zone_text(n);
         GridFrame f;
-        g.easting = static_cast<double>(n.E);
-        g.northing = static_cast<double>(n.N);
-        g.alt = static_cast<double>(n.H);
         f.datum = target_name;
         f.datum_quoted = target_quoted;
         f.grid = grid_name;
         f.grid_quoted = grid_quoted;
-        f.zone = zone_of(n.zone);
-        f.zone_quoted = !n.zone.empty() && quoted(n.zone);
-        g.frame = names.frame(f);
+        f.zone = names.intern(text);
+        f.zone_quoted = !text.empty() && quoted(text);
+        point_zone = n.zone;
+        point_band = n.band;
+        point_frame = names.frame(f);
+        return point_frame;
+    }
+
+    void project(Waypoint& w, const Lbh& p) {
+        terrakit::GridPoint n;
+        terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n);
+        check_finite(rep, w, n.N, n.E, n.H);
+        const GridFrame* frame = frame_of(n);
+        GridPosition& g = store.make_grid_position(w);
+        g.easting = static_cast<double>(n.E);
+        g.northing = static_cast<double>(n.N);
+        g.alt = static_cast<double>(n.H);
+        g.frame = frame;
     }
 
     void store_latlon(Waypoint& w, const Lbh& radians) {
@@ -195,7 +199,7 @@ void convert_list(terrakit::Context& tk, Reporter& rep, core::Store& store, cons
                   const std::optional<std::string>& grid, const std::optional<std::string>& zone) {
     core::NamePool& names = store.names;
     Converter c{tk, rep, store, names, terrakit::tk_find_datum(tk, datum), names.intern(datum), quoted(datum), nullptr, Name(),
-                false, zone, Name(), nullptr, Name(), nullptr, std::string(), Name()};
+                false, zone, Name(), nullptr, Name(), nullptr, nullptr, 0, nullptr};
     if (grid) {
         c.grid = terrakit::tk_find_grid(tk, *grid);
         c.grid_name = names.intern(*grid);

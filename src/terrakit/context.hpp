@@ -124,6 +124,18 @@ struct ZoneLookup {
     int band = -1;
 };
 
+// Whether the zones of the grid a longitude was placed in last are pairwise
+// disjoint, and the zone it fell in: where no two zones share a longitude,
+// one inside the last zone is in no other, so the search over the zones
+// (sixty for UTM) is skipped. Keyed by the grid and its zone list.
+struct ZoneChoice {
+    const Grid* grid = nullptr;
+    const Zone* zones = nullptr;
+    std::size_t count = 0;
+    bool disjoint = false;
+    const Zone* last = nullptr;
+};
+
 struct Context {
     std::string progname = "terrakit";
     real eps_xyz = 1e-12L;  // cartesian-to-geodetic latitude search
@@ -141,6 +153,7 @@ struct Context {
     ChSetup ch_setup;
     GeodeticSetup geodetic_setup;
     ZoneLookup last_zone;
+    ZoneChoice zone_choice;
 
     std::FILE* err = stderr;  // messages, and stray database characters
     // Called after a fatal report with the exit status; must not return.

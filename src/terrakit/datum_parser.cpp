@@ -78,7 +78,7 @@ struct DatumScanner {
         std::size_t str = 0;
         if (s[p] == '"') {
             std::size_t i = p + 1;
-            while (i < s.size() && string_char(s[i])) ++i;
+            while (i < s.size() && string_char(scan::byte(s[i]))) ++i;
             if (i < s.size() && s[i] == '"') str = i + 1 - p;
         }
         if (name > best && name >= str) {
@@ -107,7 +107,7 @@ struct DatumScanner {
                 tok = t;
             }
         };
-        unsigned char c = s[p];
+        unsigned char c = scan::byte(s[p]);
         switch (cond) {
         case LENGTH_COND:
             unit(scan::starts_with(s, p, "km"), 2, KILOMETRE);

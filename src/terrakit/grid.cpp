@@ -34,20 +34,48 @@ real relative(real L, real origin) {
 
 real origin(const Grid& g, const Zone& z) { return g.type == TM ? z.CM : z.L0; }
 
-// The zone a longitude falls into: the first (defined last) with
+// A longitude in whole nanodegrees within one turn; false where it has none.
+bool nanodegrees(real L, long long& x) {
+    real deg = L * 180 / PI;
+    if (!std::isfinite(static_cast<double>(deg)) || std::fabs(deg) > 1e9L) return false;
+    x = std::llround(static_cast<double>(deg * 1e9L));
+    if (x >= FULL_ND || x <= -FULL_ND) x %= FULL_ND;  // a division only where it changes x
+    return true;
+}
+
 // o − W/2 < L ≤ o + W/2, compared in whole nanodegrees after bringing L
 // next to the zone, so that an edge shared by two zones belongs to the
 // western one and 180°E/W to the zone that ends there.
-const Zone* choose_zone(const Grid& g, real L) {
-    real deg = L * 180 / PI;
-    if (!std::isfinite(static_cast<double>(deg)) || std::fabs(deg) > 1e9L) return nullptr;
-    long long x = std::llround(static_cast<double>(deg * 1e9L)) % FULL_ND;
-    for (const Zone& z : g.zones) {
-        long long r = (x - z.lo_nd) % FULL_ND;
-        if (r <= 0) r += FULL_ND;
-        if (z.lo_nd + r <= z.hi_nd) return &z;
-    }
+bool holds(const Zone& z, long long x) {
+    long long r = x - z.lo_nd;
+    if (r >= FULL_ND || r <= -FULL_ND) r %= FULL_ND;
+    if (r <= 0) r += FULL_ND;
+    return z.lo_nd + r <= z.hi_nd;
+}
+
+const Zone* first_zone(const Grid& g, long long x) {
+    for (const Zone& z : g.zones)
+        if (holds(z, x)) return &z;
     return nullptr;
+}
+
+// Whether no longitude is held by two zones. A zone holds the offsets
+// (0, w] past lo_nd (all of them once w reaches a full turn); two arcs
+// a, b with b starting d past a miss each other when d ≥ w_a and b ends
+// before a starts again.
+bool zones_disjoint(const Grid& g) {
+    for (std::size_t i = 0; i < g.zones.size(); ++i)
+        for (std::size_t j = i + 1; j < g.zones.size(); ++j) {
+            const Zone& a = g.zones[i];
+            const Zone& b = g.zones[j];
+            long long wa = a.hi_nd - a.lo_nd, wb = b.hi_nd - b.lo_nd;
+            if (wa <= 0 || wb <= 0) continue;
+            if (wa >= FULL_ND || wb >= FULL_ND) return false;
+            long long d = (b.lo_nd - a.lo_nd) % FULL_ND;
+            if (d < 0) d += FULL_ND;
+            if (d < wa || d + wb > FULL_ND) return false;
+        }
+    return true;
 }
 
 // A zone text naming a zone of `g`: the zone itself, or for a banded grid
@@ -81,29 +109,60 @@ const Zone* find_zone(Context& ctx, const Grid& g, std::string_view text, int& b
     return z;
 }
 
-Neh* project(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g, const Zone& z) {
+// The affine correction, as tk_t2d_apply does it.
+void t2d(const Tdt& t, real& N, real& E) {
+    real n = N - t.ON, e = E - t.OE;
+    N = t.A11 * n + t.A12 * e + t.DN;
+    E = t.A21 * n + t.A22 * e + t.DE;
+}
+
+void project(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, const Zone& z, GridPoint& out) {
     // The source copy with the longitude relative to the zone origin.
     Lbh rel;
-    rel.L = relative(source->L, origin(*g, z));
-    rel.B = source->B;
-    rel.H = source->H;
-    if (!target) target = tk_new_neh(ctx, nullptr);
+    rel.L = relative(source.L, origin(*g, z));
+    rel.B = source.B;
+    rel.H = source.H;
     Neh projected;
-    Neh* out = z.T2D ? &projected : target;
     switch (g->type) {
-    case TM: tk_tm_forward(ctx, &rel, out, d); break;
-    case CH: tk_ch_forward(ctx, &rel, out, d, z.B0); break;
+    case TM: tk_tm_forward(ctx, &rel, &projected, d); break;
+    case CH: tk_ch_forward(ctx, &rel, &projected, d, z.B0); break;
     default: tk_fatal(ctx, TK_MSG_TEXT, "invalid grid type");
     }
-    out->grid = g->name;
-    out->zone = z.name;
-    if (g->banded()) out->zone += tk_band_letter(source->B);
-    out->N = out->N * g->KN;
-    out->E = out->E * g->KE + z.OE;
+    real N = projected.N * g->KN;
+    real E = projected.E * g->KE + z.OE;
     // The hemisphere follows the latitude: a point on the equator is a
     // northern point with N = 0.
-    out->N += source->B >= 0 ? g->ON : g->OS;
-    if (z.T2D) tk_t2d_apply(ctx, &projected, z.T2D, target);
+    N += source.B >= 0 ? g->ON : g->OS;
+    if (z.T2D) t2d(*z.T2D, N, E);
+    out.N = N;
+    out.E = E;
+    out.H = projected.H;
+    out.zone = &z;
+    out.band = g->banded() ? tk_band_letter(source.B) : 0;
+}
+
+const Zone& zone_for(Context& ctx, const Lbh& source, const Grid* g, const std::string* zone) {
+    const Zone* z;
+    if (zone) {
+        int band;
+        z = find_zone(*g, *zone, band);
+        if (!z) tk_fatal(ctx, TK_NO_ZONE, *zone);
+    } else {
+        z = tk_choose_zone(ctx, *g, source.L);
+        if (!z) tk_fatal(ctx, TK_MSG_TEXT, "out of grid range");
+    }
+    return *z;
+}
+
+Neh* project(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g, const std::string* zone) {
+    GridPoint p;
+    project(ctx, *source, d, g, zone_for(ctx, *source, g, zone), p);
+    if (!target) target = tk_new_neh(ctx, nullptr);
+    target->N = p.N;
+    target->E = p.E;
+    target->H = p.H;
+    target->grid = g->name;
+    target->zone = tk_zone_text(p);
     return target;
 }
 
@@ -124,20 +183,44 @@ bool tk_zone_matches(const Grid& grid, const std::string& zone, std::string_view
            band_index(text.back()) >= 0;
 }
 
+const Zone* tk_choose_zone(const Grid& g, real L) {
+    long long x;
+    return nanodegrees(L, x) ? first_zone(g, x) : nullptr;
+}
+
+const Zone* tk_choose_zone(Context& ctx, const Grid& g, real L) {
+    long long x;
+    if (!nanodegrees(L, x)) return nullptr;
+    ZoneChoice& c = ctx.zone_choice;
+    if (c.grid != &g || c.zones != g.zones.data() || c.count != g.zones.size())
+        c = ZoneChoice{&g, g.zones.data(), g.zones.size(), zones_disjoint(g), nullptr};
+    if (c.disjoint && c.last && holds(*c.last, x)) return c.last;
+    const Zone* z = first_zone(g, x);
+    if (z) c.last = z;
+    return z;
+}
+
+std::string tk_zone_text(const GridPoint& p) {
+    if (!p.zone) return "";
+    std::string text = p.zone->name;
+    if (p.band) text += p.band;
+    return text;
+}
+
+void tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, const std::string* zone,
+                          GridPoint& out) {
+    project(ctx, source, d, g, zone_for(ctx, source, g, zone), out);
+}
+
 Neh* tk_lbh_to_grid(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g) {
     if (!source || !d || !g) return nullptr;
-    const Zone* z = choose_zone(*g, source->L);
-    if (!z) tk_fatal(ctx, TK_MSG_TEXT, "out of grid range");
-    return project(ctx, source, target, d, g, *z);
+    return project(ctx, source, target, d, g, nullptr);
 }
 
 Neh* tk_lbh_to_grid_zone(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g,
                          const std::string& zone) {
     if (!source || !d || !g) return nullptr;
-    int band;
-    const Zone* z = find_zone(*g, zone, band);
-    if (!z) tk_fatal(ctx, TK_NO_ZONE, zone);
-    return project(ctx, source, target, d, g, *z);
+    return project(ctx, source, target, d, g, &zone);
 }
 
 Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* d, const Grid* g) {
@@ -181,9 +264,10 @@ Neh* tk_t2d_apply(Context& ctx, const Neh* source, const Tdt* t, Neh* target) {
     if (!source || !t) return nullptr;
     if (!target) target = tk_new_neh(ctx, nullptr);
     if (target == source) tk_fatal(ctx, TK_SOURCE_TARGET, target->name);
-    real n = source->N - t->ON, e = source->E - t->OE;
-    target->N = t->A11 * n + t->A12 * e + t->DN;
-    target->E = t->A21 * n + t->A22 * e + t->DE;
+    real N = source->N, E = source->E;
+    t2d(*t, N, E);
+    target->N = N;
+    target->E = E;
     target->grid = source->grid;
     target->zone = source->zone;
     target->H = source->H;

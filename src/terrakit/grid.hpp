@@ -27,6 +27,26 @@ Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* d
 Lbh* tk_grid_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh* target, const Datum* datum,
                     const Grid* grid);
 
+// Grid coordinates and the zone they are in, for a host that keeps its own
+// records: no variable and no zone text is made per point.
+struct GridPoint {
+    real N = 0, E = 0, H = 0;
+    const Zone* zone = nullptr;
+    char band = 0;  // latitude band letter of a banded grid, else 0
+};
+// tk_lbh_to_grid (no `zone`) or tk_lbh_to_grid_zone, with the same results
+// and fatal errors.
+void tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* datum, const Grid* grid,
+                          const std::string* zone, GridPoint& out);
+// The zone text of a point: the zone name and its band letter.
+std::string tk_zone_text(const GridPoint& p);
+
+// The zone of `grid` a longitude (radians) falls into: the first (defined
+// last) that holds it, null if none. The second form starts from the zone
+// found last where the grid's zones cannot both hold one longitude.
+const Zone* tk_choose_zone(const Grid& grid, real L);
+const Zone* tk_choose_zone(Context& ctx, const Grid& grid, real L);
+
 Neh* tk_t2d_apply(Context& ctx, const Neh* source, const Tdt* t, Neh* target);
 Neh* tk_t2d_invert(Context& ctx, const Tdt* t, const Neh* source, Neh* target);
 

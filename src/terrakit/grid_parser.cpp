@@ -87,7 +87,7 @@ struct GridScanner {
             std::string_view w(table[i].text);
             offer(scan::starts_with(s, p, w), w.size(), table[i].tok);
         }
-        unsigned char c = s[p];
+        unsigned char c = scan::byte(s[p]);
         if (angles) {
             offer(scan::starts_with_nocase(s, p, "deg"), 3, DEG);
             offer(c == 0xB0 || c == 0xF8, 1, DEG);
@@ -139,9 +139,9 @@ struct GridScanner {
                     ++p;
                 } else if (c == '\n') {
                     stray();
-                } else if (word_char(c)) {
+                } else if (word_char(scan::byte(c))) {
                     std::size_t n = 1;
-                    while (p + n < s.size() && word_char(s[p + n])) ++n;
+                    while (p + n < s.size() && word_char(scan::byte(s[p + n]))) ++n;
                     text.assign(s.substr(p, n));
                     p += n;
                     cond = INITIAL;

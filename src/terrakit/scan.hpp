@@ -13,6 +13,8 @@ namespace terrakit::scan {
 
 inline bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// A text's character as the byte the tests above take.
+inline unsigned char byte(char c) { return static_cast<unsigned char>(c); }
 
 // Length of the NUMBER at `p`, 0 when there is none: an optional sign and
 // digits, or sign, digits "." digits and an optional exponent ("e"/"E",
@@ -21,16 +23,16 @@ inline std::size_t number_length(std::string_view s, std::size_t p) {
     std::size_t i = p;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t d = i;
-    while (i < s.size() && is_digit(s[i])) ++i;
+    while (i < s.size() && is_digit(byte(s[i]))) ++i;
     if (i == d) return 0;
-    if (i + 1 < s.size() && s[i] == '.' && is_digit(s[i + 1])) {
+    if (i + 1 < s.size() && s[i] == '.' && is_digit(byte(s[i + 1]))) {
         i += 2;
-        while (i < s.size() && is_digit(s[i])) ++i;
+        while (i < s.size() && is_digit(byte(s[i]))) ++i;
         if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
             std::size_t j = i + 1;
             if (j < s.size() && s[j] == '-') ++j;
             std::size_t ed = j;
-            while (j < s.size() && is_digit(s[j])) ++j;
+            while (j < s.size() && is_digit(byte(s[j]))) ++j;
             if (j > ed) i = j;
         }
     }
@@ -58,7 +60,7 @@ inline bool starts_with(std::string_view s, std::size_t p, std::string_view word
 inline bool starts_with_nocase(std::string_view s, std::size_t p, std::string_view word) {
     if (s.size() - p < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        unsigned char c = s[p + i];
+        unsigned char c = byte(s[p + i]);
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
         if (c != static_cast<unsigned char>(word[i])) return false;
     }
@@ -88,9 +90,9 @@ inline bool skip_space(std::string_view s, std::size_t& p, int& line) {
 // accepts; 0 when no letter stands there.
 template <typename NameChar>
 std::size_t name_length(std::string_view s, std::size_t p, NameChar name_char) {
-    if (p >= s.size() || !is_letter(s[p])) return 0;
+    if (p >= s.size() || !is_letter(byte(s[p]))) return 0;
     std::size_t n = 1;
-    while (p + n < s.size() && name_char(s[p + n])) ++n;
+    while (p + n < s.size() && name_char(byte(s[p + n]))) ++n;
     return n;
 }
 

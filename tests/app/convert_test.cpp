@@ -67,6 +67,60 @@ TEST_F(Conv, LatLonToGridPicksEachPointsZone) {
 // Coordinates no file can hold (here a height beyond a double, from a
 // shift that the library computes in extended precision) end the run with
 // the record, before any writer sees them.
+// The conversion keeps no variable per point and names a zone once per run
+// of points in it: over a sweep that crosses zones, bands and hemispheres
+// back and forth, and through a datum shift, it gives the library's
+// variables' coordinates bit for bit and their zone texts.
+TEST_F(Conv, GridConversionMatchesTheLibraryOverASweep) {
+    struct Case {
+        const char* datum;
+        const char* grid;
+        optional<string> zone;
+        double lat0, dlat, lon0, dlon;
+    } cases[] = {
+        {"WGS84", "UTM", nullopt, -60, 130, -179, 358},
+        {"WGS84", "UTM", string("33"), -20, 40, 10, 10},
+        {"OSGB36", "BNG", nullopt, 49.9, 10.8, -8, 9.8},
+    };
+    terrakit::Context ref;  // a second context, whose caches see another order
+    testsupport::use_source_databases(ref);
+    ref.eps_ch = ref.eps_tm = 1e-8L;
+    for (const Case& c : cases) {
+        core::PointList points;
+        for (int i = 0; i < 400; ++i) {
+            // A stride through a 20 × 20 raster, so that neighbours differ.
+            int k = (i * 131) % 400;
+            points.push_back(latlon(c.lat0 + c.dlat * (k / 20) / 19, c.lon0 + c.dlon * (k % 20) / 19, "WGS84", k));
+        }
+        app::convert_list(tk, rep, store, points, c.datum, optional<string>(c.grid), c.zone);
+        const terrakit::Datum* from = terrakit::tk_find_datum(ref, "WGS84");
+        const terrakit::Datum* to = terrakit::tk_find_datum(ref, c.datum);
+        const terrakit::Grid* g = terrakit::tk_find_grid(ref, c.grid);
+        for (auto it = points.rbegin(); it != points.rend(); ++it) {
+            const core::Waypoint& w = **it;
+            terrakit::Lbh deg, p;
+            deg.B = w.lat;
+            deg.L = w.lon;
+            deg.H = w.alt;
+            terrakit::tk_lbh_deg2rad(ref, &deg, &p);
+            if (from != to) terrakit::tk_datum_shift(ref, &p, &p, from, to);
+            terrakit::Neh n;
+            if (c.zone)
+                terrakit::tk_lbh_to_grid_zone(ref, &p, &n, to, g, *c.zone);
+            else
+                terrakit::tk_lbh_to_grid(ref, &p, &n, to, g);
+            const core::GridPosition& gp = w.grid_position();
+            EXPECT_EQ(gp.easting, static_cast<double>(n.E)) << c.grid << " " << w.lat << " " << w.lon;
+            EXPECT_EQ(gp.northing, static_cast<double>(n.N)) << c.grid << " " << w.lat << " " << w.lon;
+            EXPECT_EQ(gp.alt, static_cast<double>(n.H));
+            EXPECT_EQ(gp.frame->zone, n.zone) << c.grid << " " << w.lat << " " << w.lon;
+            EXPECT_EQ(gp.frame->zone_quoted, !n.zone.empty());
+            EXPECT_EQ(gp.frame->datum, c.datum);
+        }
+    }
+    EXPECT_EQ(messages(), "");
+}
+
 TEST_F(Conv, NonFiniteResultsNameTheRecord) {
     terrakit::tk_find_datum(tk, "WGS84");  // the shipped databases first
     terrakit::tk_parse_datum(tk, "DATUM: FAR ELLIPSOID: WGS84\n dx: 1.5e305 km\n dy: 1.5e305 km\n", "datum.cfg");

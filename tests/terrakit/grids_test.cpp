@@ -51,6 +51,45 @@ TEST(ZoneChoice, UpperBoundInclusiveAndLaterZonesWin) {
     EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: out of grid range\a\n");
 }
 
+// Where no two zones share a longitude the search starts at the zone found
+// last; where they do (a narrow zone inside a wide one, a zone around the
+// whole circle) it must not. A run that jumps between zones and onto their
+// edges gets the full search's zone every time.
+TEST(ZoneChoice, StartingAtTheLastZoneAgreesWithTheFullSearch) {
+    GridTk t("GRID: G ZONE: A CM: -3 deg W: 6 deg ZONE: B CM: 3 deg W: 6 deg ZONE: C CM: 9 deg W: 6 deg\n"
+             "GRID: O ZONE: wide CM: 0 deg W: 20 deg ZONE: narrow CM: 0 deg W: 2 deg\n"
+             "GRID: F ZONE: all CM: 0 deg W: 360 deg ZONE: east CM: 90 deg W: 10 deg\n"
+             "GRID: E ZONE: e1 CM: 175 deg W: 10 deg ZONE: e2 CM: -175 deg W: 10 deg ZONE: e3 CM: 177 deg W: 2 deg\n"
+             "GRID: N NOZONES:\n");
+    Tk real_grids;
+    real_grids.use_real_databases();
+    const real lons[] = {0.5L, 5,   0.5L,   -1,    1,  6,    6.000001L, 12, -6,   0,   -0.999999L, 89, 90,
+                         85,   95,  95.001L, 170, 176, 178,  180,       -180, -170, 540, -186,       174.5L, 0.5L};
+    for (const char* grid : {"UTM", "G", "O", "F", "E", "N"}) {
+        const Grid* g = tk_find_grid(std::string(grid) == "UTM" ? real_grids.ctx : t.ctx, grid);
+        for (int pass = 0; pass < 2; ++pass)
+            for (real lon : lons) {
+                // Forward then backward, so that each zone is met after each other one.
+                real L = rad(pass == 0 ? lon : -lon);
+                const Zone* full = tk_choose_zone(*g, L);
+                EXPECT_EQ(tk_choose_zone(t.ctx, *g, L), full) << grid << " " << d(lon);
+            }
+        // Every UTM zone boundary and its two sides, in a stride that
+        // visits the zones out of order.
+        for (int i = 0; i < 361 * 3; ++i) {
+            int k = (i * 97) % (361 * 3);
+            real L = rad(-180 + k / 3 + (k % 3 - 1) * 1e-9L);
+            EXPECT_EQ(tk_choose_zone(t.ctx, *g, L), tk_choose_zone(*g, L)) << grid << " " << k;
+        }
+    }
+    EXPECT_EQ(tk_choose_zone(t.ctx, *tk_find_grid(t.ctx, "O"), rad(0.5L))->name, "narrow");
+    EXPECT_EQ(tk_choose_zone(t.ctx, *tk_find_grid(t.ctx, "F"), rad(90))->name, "east");
+    EXPECT_EQ(tk_choose_zone(t.ctx, *tk_find_grid(t.ctx, "F"), rad(100))->name, "all");
+    EXPECT_EQ(tk_choose_zone(t.ctx, *tk_find_grid(t.ctx, "E"), rad(177))->name, "e3");
+    EXPECT_EQ(tk_choose_zone(t.ctx, *tk_find_grid(t.ctx, "E"), rad(-179))->name, "e2");
+    EXPECT_EQ(tk_choose_zone(t.ctx, *tk_find_grid(t.ctx, "G"), NAN), nullptr);
+}
+
 TEST(ZoneChoice, UtmZonesTileTheWholeCircle) {
     Tk t;
     t.use_real_databases();
