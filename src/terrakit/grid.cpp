@@ -209,6 +209,7 @@ std::string tk_zone_text(const GridPoint& p) {
 
 void tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, const std::string* zone,
                           GridPoint& out) {
+    if (!d || !g) return;  // as tk_lbh_to_grid, which gives no variable then
     project(ctx, source, d, g, zone_for(ctx, source, g, zone), out);
 }
 
