@@ -6,9 +6,15 @@
 
 namespace core {
 
-Waypoint* Store::new_waypoint() { return &waypoints_.add(); }
+// A record made after the native reader filled the store may repeat a name
+// (the reader sets the flag again when it ends).
+Waypoint* Store::new_waypoint() {
+    flags.names_unique = false;
+    return &waypoints_.add();
+}
 
 Waypoint* Store::new_waypoint(const Waypoint& copy_of) {
+    flags.names_unique = false;
     Waypoint& w = waypoints_.add();
     // Side records taken first are filled in place by the copy.
     if (copy_of.side_.present()) w.side_.make(sides_);

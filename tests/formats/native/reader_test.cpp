@@ -165,6 +165,18 @@ TEST(NativeReader, NamesAreUniqueOnlyInAStoreItFilledAlone) {
     added.store.waypoint_list.push_back(nativetest::latlon_point(added.store, "A", 0, 0));
     ASSERT_EQ(added.run(file), 0);
     EXPECT_FALSE(added.store.flags.names_unique);
+    // A record made after the reading may repeat a name: the writer then
+    // still writes that name once.
+    Read later;
+    ASSERT_EQ(later.run("1deg 2deg 0 WGS84 A C;\n"), 0) << later.err.text();
+    ASSERT_TRUE(later.store.flags.names_unique);
+    later.store.waypoint_list.push_back(nativetest::latlon_point(later.store, "a", 1, 1));
+    EXPECT_FALSE(later.store.flags.names_unique);
+    const std::string out = write(later.store, core::OutputStyle{}, 1);
+    Read back;
+    ASSERT_EQ(back.run(out), 0) << out;
+    EXPECT_EQ(back.err.text(), "") << out;
+    EXPECT_EQ(back.store.waypoint_list.size(), 1u) << out;
 }
 
 // Receiver texts with punctuation, names that are keywords and datum names
