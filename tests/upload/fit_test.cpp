@@ -102,10 +102,10 @@ TEST(FitToDevice, OldUnitGetsUniqueUpperCaseNamesAndRoutesFollow) {
     EXPECT_EQ(copy->comment.str(), "TRES BIEN");
     EXPECT_EQ(r->name.str(), "TOUR");
     EXPECT_EQ(u.err.text(),
-              "velmor: WARNING: waypoint \"Zürich\" → \"ZURIC1\", comment \"Très bien\" → \"TRES BIEN\"\a\n"
-              "velmor: WARNING: waypoint \"zurich\" → \"ZURIC2\"\a\n"
-              "velmor: WARNING: waypoint \"Camp 1\" → \"CAMP 1\"\a\n"
-              "velmor: WARNING: route 1 \"Tour\" → \"TOUR\"\a\n");
+              "velmor: WARNING: waypoint \"Zürich\" → \"ZURIC1\", comment \"Très bien\" → \"TRES BIEN\"\n"
+              "velmor: WARNING: waypoint \"zurich\" → \"ZURIC2\"\n"
+              "velmor: WARNING: waypoint \"Camp 1\" → \"CAMP 1\"\n"
+              "velmor: WARNING: route 1 \"Tour\" → \"TOUR\"\n");
 }
 
 TEST(FitToDevice, SymbolsTheFormatCannotHoldAreNamed) {
@@ -116,7 +116,7 @@ TEST(FitToDevice, SymbolsTheFormatCannotHoldAreNamed) {
     u.store.waypoint_list = {w};
     upload::fit_to_device(u.rep, u.caps, -1, u.store);
     EXPECT_EQ(w->symbol, symbols::symbol_number("wpt_dot"));
-    EXPECT_EQ(u.err.text(), "velmor: WARNING: waypoint \"BUOY\": symbol buoy_red → wpt_dot\a\n");
+    EXPECT_EQ(u.err.text(), "velmor: WARNING: waypoint \"BUOY\": symbol buoy_red → wpt_dot\n");
 }
 
 // A unit that takes every record as it is: nothing changes, nothing said.
@@ -183,8 +183,8 @@ TEST(FitToDevice, ProductPointLimits) {
             EXPECT_EQ(r->points.size(), 30u);
             EXPECT_EQ(t->points.size(), 1024u);
             EXPECT_EQ(u.err.text(),
-                      "velmor: WARNING: route 3 \"LONG\": 40 points, the receiver holds 30 (the last 10 not sent)\a\n"
-                      "velmor: WARNING: track 0 \"LOG\": 1030 points, the receiver holds 1024 (the last 6 not sent)\a\n");
+                      "velmor: WARNING: route 3 \"LONG\": 40 points, the receiver holds 30 (the last 10 not sent)\n"
+                      "velmor: WARNING: track 0 \"LOG\": 1030 points, the receiver holds 1024 (the last 6 not sent)\n");
         } else {
             EXPECT_EQ(r->points.size(), 40u);
             EXPECT_EQ(t->points.size(), 1030u);
