@@ -38,6 +38,7 @@ std::string real_path(const std::string& path) {
 void write_version(Run& r, const std::optional<std::string>& config_file) {
     std::FILE* out = stdout;
     std::fprintf(out, "%s %s\n%s\n", core::program_name, core::program_version(), terrakit::tk_version());
+    std::fputs("licence: MIT, free software without warranty (the LICENSE file of the source)\n", out);
     std::fprintf(out, "configuration: %s\n", config_file ? real_path(*config_file).c_str() : "none found");
     std::optional<std::string> dir;
     bool one_dir = true;

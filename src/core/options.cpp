@@ -402,7 +402,7 @@ const char* program_version() { return VELMOR_VERSION; }
 void write_usage(std::FILE* f) {
     std::fprintf(f,
                  "%s %s - waypoints, routes and tracks between Garmin GPS receivers and files\n"
-                 "This program is free software and comes with ABSOLUTELY NO WARRANTY.\n\n",
+                 "This program is free software under the MIT licence and comes with ABSOLUTELY NO WARRANTY.\n\n",
                  program_name, VELMOR_VERSION);
     std::fputs("usage:\t", f);
     std::fprintf(f, "%s <options>\n", program_name);

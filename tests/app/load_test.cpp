@@ -93,7 +93,7 @@ TEST_F(Load, UnreadableFileIsFatal) {
     std::filesystem::permissions(dir.file("in.txt"), std::filesystem::perms::none);
     if (std::FILE* probe = std::fopen(dir.file("in.txt").c_str(), "r")) {  // running as root
         std::fclose(probe);
-        GTEST_SKIP() << "file permissions are not enforced";
+        GTEST_SKIP() << "running as root: file permissions are not enforced";
     }
     EXPECT_THROW(load("in.txt"), core::FatalExit);
     EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("in.txt") + ": Permission denied\a\n");

@@ -195,6 +195,7 @@ TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out.rfind("velmor 0.1.0\nterrakit v9L4\n", 0), 0u) << version.out;
+    EXPECT_EQ(version_line(version.out, "licence"), "MIT, free software without warranty (the LICENSE file of the source)");
     EXPECT_EQ(version_line(version.out, "configuration"), "none found");
     // A build-tree run uses the databases of the source tree.
     EXPECT_EQ(version_line(version.out, "databases"),
