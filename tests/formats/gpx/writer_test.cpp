@@ -188,7 +188,7 @@ TEST(GpxWriter, ZerosAreWrittenAndValuesBeyondTheExtensionAreCountedOnce) {
     testsupport::CapturedReporter rep;
     formats::gpx::write_gpx(rep.rep, s, req);
     EXPECT_EQ(rep.text(),
-              "velmor: WARNING: 3 heart rates or cadences beyond what the GPX track point extension holds left out\a\n");
+              "velmor: WARNING: 3 heart rates or cadences beyond what the GPX track point extension holds left out\n");
     std::string text = dir.read("out.gpx");
     EXPECT_NE(text.find("<trkpt lat=\"1.000000000\" lon=\"1.000000000\"><ele>0</ele><time>1970-01-01T00:00:00Z</time>"
                         "<extensions><gpxtpx:TrackPointExtension><gpxtpx:atemp>0</gpxtpx:atemp><gpxtpx:depth>0</gpxtpx:depth>"
