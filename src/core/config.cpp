@@ -94,6 +94,7 @@ enum Token {
     OZI_FCL,
     OZI_TLW,
     FORCE,
+    ROLLOVER,
     NONE,
     EVEN,
     ODD,
@@ -112,7 +113,7 @@ constexpr Keyword keywords[] = {
     {"parity:", PARITYM},    {"datum:", DDATUM},      {"grid:", DGRID},        {"zone:", DZONE},
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
-    {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
+    {"force:", FORCE},       {"rollover:", ROLLOVER}, {"none", NONE},          {"even", EVEN},          {"odd", ODD},
 };
 
 // The configuration scanner over the whole file text.
@@ -182,7 +183,7 @@ Token ConfigScanner::next() {
 struct GivenFlags {
     bool port = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
-    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false;
+    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, rollover = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -307,6 +308,16 @@ void ConfigParser::cfg_file() {
             }
             cfg_.force = n == 1;
             given_.force = true;
+            break;
+        }
+        case ROLLOVER: {
+            // A number of weeks, or "auto" or "off"; checked where it is used.
+            Token v = value(NUMBER, D_ID);
+            std::string text = v == NUMBER ? std::to_string(scan_.number()) : scan_.text();
+            expect(ASSIGN_END);
+            if (!first_time(given_.rollover, "<rollover>")) break;
+            cfg_.rollover = text;
+            given_.rollover = true;
             break;
         }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;

@@ -22,6 +22,7 @@ constexpr char key_help = 2;
 constexpr char key_version = 3;
 constexpr char key_force = 4;
 constexpr char key_no_clobber = 5;
+constexpr char key_rollover = 6;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -168,6 +169,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_port: o.port = arg; break;
     case key_force: o.force = true; break;  // the last of the two counts
     case key_no_clobber: o.force = false; break;
+    case key_rollover: o.rollover = arg; break;
     }
 }
 
@@ -206,6 +208,7 @@ constexpr LongOption long_options[] = {
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
     {"quiet", 'i', false},     {"log", 'l', false},             {"force", key_force, false},
     {"no-clobber", key_no_clobber, false},
+    {"rollover", key_rollover, true},
 };
 
 // No name is the start of another, so that any abbreviation names one
@@ -454,6 +457,10 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "      --rollover=auto|off|WEEKS\n"
+        "                     times of a unit with the GPS week-number rollover:\n"
+        "                     corrected by its clock (auto), kept (off), or moved\n"
+        "                     on by WEEKS weeks\n"
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"

@@ -42,6 +42,7 @@ struct Config {
     bool text_marks = false;           // deg_min_sec
     bool dec_deg = false;              // dec_deg
     bool force = false;                // force: 1; existing output files are replaced unasked
+    std::string rollover = "auto";     // rollover: auto, off or weeks
     int ozi_ssz = 17;
     int ozi_fsz = 6;
     int ozi_bcl = 65535;
@@ -75,6 +76,7 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::optional<std::string> rollover;  // --rollover: in place of the configured one
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;
