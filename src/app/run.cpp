@@ -84,12 +84,14 @@ int run(Run& r, int argc, char** argv) {
     default:
         break;
     }
+    if (r.options.list) return list_names(r);
     if (core::reconcile_options(r.options, r.config, r.style.dd_output, r.reporter) ==
         core::OptionsResult::missing_upload_file) {
         r.reporter.write_line(core::usage_hint);
         return 255;
     }
     apply_options(r);
+    if (!r.options.upload) match_output_names(r);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.

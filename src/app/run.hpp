@@ -41,6 +41,14 @@ InstallLayout install_layout();
 // `data_dir`.
 void init_geodesy(Run& r, const std::string& data_dir);
 
+// -d, -g and -z matched to the databases' own names (ignoring case); an
+// unknown name ends the run with the names that were probably meant.
+void match_output_names(Run& r);
+
+// --list: the names of datums, grids, zones, symbols or formats on standard
+// output; returns the exit status.
+int list_names(Run& r);
+
 // The two jobs, called with reconciled options.
 int conversion_mode(Run& r);
 int receiver_mode(Run& r);

@@ -22,6 +22,8 @@ constexpr char key_help = 2;
 constexpr char key_version = 3;
 constexpr char key_force = 4;
 constexpr char key_no_clobber = 5;
+constexpr char key_list = 6;
+constexpr char key_verbose = 7;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -168,6 +170,8 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_port: o.port = arg; break;
     case key_force: o.force = true; break;  // the last of the two counts
     case key_no_clobber: o.force = false; break;
+    case key_list: o.list = arg; break;
+    case key_verbose: o.verbose = true; break;
     }
 }
 
@@ -205,11 +209,11 @@ constexpr LongOption long_options[] = {
     {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
     {"quiet", 'i', false},     {"log", 'l', false},             {"force", key_force, false},
-    {"no-clobber", key_no_clobber, false},
+    {"no-clobber", key_no_clobber, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
 };
 
-// No name is the start of another, so that any abbreviation names one
-// option and none is ambiguous.
+// No name is the start of another, so that a whole name is never taken for
+// an abbreviation of a longer one.
 constexpr bool names_share_no_prefix() {
     for (const LongOption& a : long_options)
         for (const LongOption& b : long_options)
@@ -219,12 +223,20 @@ constexpr bool names_share_no_prefix() {
 static_assert(names_share_no_prefix());
 
 // The long option that `name` is or abbreviates; the message and null when
-// there is none.
+// there is none, or more than one.
 const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
+    const LongOption* found = nullptr;
+    int count = 0;
     if (!name.empty())
         for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) return &l;
-    rep.write_line(std::string("unrecognized option '") + word + "'");
+            if (l.name.substr(0, name.size()) == name) {
+                if (l.name.size() == name.size()) return &l;
+                found = &l;
+                ++count;
+            }
+    if (count == 1) return found;
+    if (count > 1) rep.write_line("option '--" + std::string(name) + "' is ambiguous");
+    else rep.write_line(std::string("unrecognized option '") + word + "'");
     return nullptr;
 }
 
@@ -475,6 +487,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -h                 the short usage text\n"
         "      --help         this help\n"
         "      --version      the versions and the files in use\n"
+        "      --list=WHAT    the names velmor knows, one a line: datums, grids,\n"
+        "                     zones (of the -g grid), symbols or formats\n"
+        "      --verbose      with --list: where each name comes from\n"
         "\n"
         "Every letter except r R w W t T p P may also be given as its capital letter.\n"
         "Letters may share one dash (-wrt); an argument may be attached (-fout.txt).\n"
