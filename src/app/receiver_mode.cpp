@@ -83,6 +83,7 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
     lacks(o.waypoints, s.waypoint_list.empty(), "no waypoints in file\n");
     lacks(o.routes, s.route_list.empty(), "no routes in file\n");
     lacks(o.tracks, s.track_list.empty(), "no trackpoints in file\n");
+    apply_filters(r);
 
     // The receiver takes WGS 84 latitude/longitude only.
     bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
@@ -141,6 +142,7 @@ void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device
         r.store.waypoint_list = download::download_waypoints(grammar, actions, state);
     if (o.tracks && offered(download::has_track_transfer(r.caps), "track"))
         r.store.track_list = download::download_tracks(grammar, actions, state);
+    apply_filters(r);
     // Records arrive as WGS 84 latitude/longitude, which is what a file
     // without datum or grid wants.
     if (o.grid || o.datum.value_or("WGS84") != "WGS84") convert_store(r, o.waypoints, o.routes, o.tracks);
@@ -150,7 +152,7 @@ void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device
     origin.from_device = true;
     origin.device_info = r.product.description;
     origin.device_time = device_time;
-    write_output(r, sel, origin);
+    if (!reports_only(r)) write_output(r, sel, origin);
 }
 
 // The transport the configured port names: a Garmin USB receiver for

@@ -87,6 +87,14 @@ int run(Run& r, int argc, char** argv) {
         return 255;
     }
     apply_options(r);
+    {
+        core::LocalClock clock;
+        if (auto error = filters::make_plan(r.options, clock, r.filters)) {
+            std::fprintf(err, "%s: %s\n", core::program_name, error->c_str());
+            core::write_usage(err);
+            return 255;
+        }
+    }
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.

@@ -20,6 +20,8 @@ namespace {
 constexpr char key_port = 1;
 constexpr char key_help = 2;
 constexpr char key_version = 3;
+constexpr char key_filter = 4;  // a track tool: kept by name, in order
+constexpr char key_routes_too = 5;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -164,6 +166,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_routes_too: o.routes_too = true; break;
     }
 }
 
@@ -201,6 +204,10 @@ constexpr LongOption long_options[] = {
     {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
     {"quiet", 'i', false},     {"log", 'l', false},
+    {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
+    {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
+    {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
+    {"routes-too", key_routes_too, false},
 };
 
 // No name is the start of another, so that any abbreviation names one
@@ -216,11 +223,18 @@ static_assert(names_share_no_prefix());
 // The long option that `name` is or abbreviates; the message and null when
 // there is none.
 const LongOption* find_long(std::string_view name, const char* word, const char* prog, std::FILE* warn) {
+    const LongOption* found = nullptr;
     if (!name.empty())
         for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) return &l;
-    std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
-    return nullptr;
+            if (l.name.substr(0, name.size()) == name) {
+                if (found) {
+                    std::fprintf(warn, "%s: option '%s' is ambiguous\n", prog, word);
+                    return nullptr;
+                }
+                found = &l;
+            }
+    if (!found) std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
+    return found;
 }
 
 // Position of `c` in the option string, or npos. ':' is never an option.
@@ -283,6 +297,10 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                 ++index;
                 if (l->key == key_help) return OptionsResult::full_help;
                 if (l->key == key_version) return OptionsResult::version;
+                if (l->key == key_filter) {
+                    opt.filters.push_back({std::string(l->name), arg ? arg : ""});
+                    continue;
+                }
                 take(state, l->key, arg, warn);
                 continue;
             }
@@ -463,6 +481,22 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -e, --gpx          a GPX file\n"
         "  -o, --ozi          OziExplorer files\n"
         "  -y, --wpplus       a WP+ file\n"
+        "\n"
+        "Track and route tools, applied in the order given, between reading and\n"
+        "writing:\n"
+        "      --simplify=N|D thin tracks to at most N points, or while no removed\n"
+        "                     point lies farther than D (5m, 0.1km) from the line\n"
+        "      --routes-too   --simplify thins routes as well\n"
+        "      --merge        all tracks into one, in time order, repeats dropped\n"
+        "      --split=GAP    cut tracks where the time (10min) or distance (2km)\n"
+        "                     between points exceeds GAP, or at local midnight (day)\n"
+        "      --shift=DUR    add DUR (+1h, -30s, +1024w) to every time\n"
+        "      --between=START,END  keep track points and timed waypoints in the\n"
+        "                     range (ISO 8601 dates or times; either may be empty)\n"
+        "      --dedupe       drop waypoints that repeat an earlier one exactly\n"
+        "      --near=D       drop waypoints within D of one kept before\n"
+        "      --summary      figures per track, route and waypoint set\n"
+        "      --plot=FILE    an SVG map and elevation profiles\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"
