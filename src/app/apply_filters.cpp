@@ -13,8 +13,8 @@ void apply_filters(Run& r) {
     // coordinates only are converted once here.
     if (measures) convert_store(r, true, true, true, "WGS84", std::nullopt, std::nullopt);
     core::LocalClock clock;
-    std::FILE* report = reports_only(r) && !r.options.upload ? stdout : r.reporter.stream();
-    for (const filters::Step& s : plan.steps) filters::apply_step(s, plan, r.store, r.reporter, clock, report);
+    const bool to_stdout = reports_only(r) && !r.options.upload;
+    for (const filters::Step& s : plan.steps) filters::apply_step(s, plan, r.store, r.reporter, clock, to_stdout);
 }
 
 }  // namespace app

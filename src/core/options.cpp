@@ -172,14 +172,14 @@ void apply(Options& o, char key, char typed, const char* arg) {
 
 // Reads one option through the rules: warnings in table order, the option
 // applied unless refused, then the effects of the rules that held.
-void take(State& s, char typed, const char* arg, std::FILE* warn) {
+void take(State& s, char typed, const char* arg, Reporter& rep) {
     const char key = canonical(typed);
     Effect effects[std::size(rules)];
     std::size_t count = 0;
     bool refused = false;
     for (const Rule& rule : rules) {
         if (rule.option != key || !rule.when(s)) continue;
-        std::fputs(rule.warning, warn);
+        rep.write_text(rule.warning);
         if (rule.effect == refuse) {
             refused = true;
             break;
@@ -222,18 +222,18 @@ static_assert(names_share_no_prefix());
 
 // The long option that `name` is or abbreviates; the message and null when
 // there is none.
-const LongOption* find_long(std::string_view name, const char* word, const char* prog, std::FILE* warn) {
+const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
     const LongOption* found = nullptr;
     if (!name.empty())
         for (const LongOption& l : long_options)
             if (l.name.substr(0, name.size()) == name) {
                 if (found) {
-                    std::fprintf(warn, "%s: option '%s' is ambiguous\n", prog, word);
+                    rep.write_line(std::string("option '") + word + "' is ambiguous");
                     return nullptr;
                 }
                 found = &l;
             }
-    if (!found) std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
+    if (!found) rep.write_line(std::string("unrecognized option '") + word + "'");
     return found;
 }
 
@@ -261,8 +261,7 @@ int parse_route_number(std::string_view text) {
     return v;
 }
 
-OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std::FILE* warn) {
-    const char* prog = argc > 0 && argv[0] ? argv[0] : program_name;
+OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Reporter& rep) {
     State state{opt, {}};
     int index = 1;
     std::size_t pos = 0;  // within argv[index]; 0 = at the start of a word
@@ -276,7 +275,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                 // or --name value.
                 std::string_view body(word + 2);
                 std::size_t equals = body.find('=');
-                const LongOption* l = find_long(body.substr(0, equals), word, prog, warn);
+                const LongOption* l = find_long(body.substr(0, equals), word, rep);
                 if (!l) return OptionsResult::usage_error;
                 const char* arg = nullptr;
                 if (l->argument) {
@@ -285,13 +284,11 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                     } else if (index + 1 < argc) {
                         arg = argv[++index];
                     } else {
-                        std::fprintf(warn, "%s: option '--%.*s' requires an argument\n", prog,
-                                     static_cast<int>(l->name.size()), l->name.data());
+                        rep.write_line("option '--" + std::string(l->name) + "' requires an argument");
                         return OptionsResult::usage_error;
                     }
                 } else if (equals != std::string_view::npos) {
-                    std::fprintf(warn, "%s: option '--%.*s' doesn't allow an argument\n", prog,
-                                 static_cast<int>(l->name.size()), l->name.data());
+                    rep.write_line("option '--" + std::string(l->name) + "' doesn't allow an argument");
                     return OptionsResult::usage_error;
                 }
                 ++index;
@@ -301,7 +298,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                     opt.filters.push_back({std::string(l->name), arg ? arg : ""});
                     continue;
                 }
-                take(state, l->key, arg, warn);
+                take(state, l->key, arg, rep);
                 continue;
             }
             pos = 1;
@@ -309,7 +306,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
         char letter = word[pos++];
         std::size_t at = find_option(letter);
         if (at == std::string_view::npos) {
-            std::fprintf(warn, "%s: illegal option -- %c\n", prog, letter);
+            rep.write_line(std::string("illegal option -- ") + letter);
             return OptionsResult::usage_error;
         }
         const char* arg = nullptr;
@@ -321,7 +318,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                 arg = argv[index + 1];
                 index += 2;
             } else {
-                std::fprintf(warn, "%s: option requires an argument -- %c\n", prog, letter);
+                rep.write_line(std::string("option requires an argument -- ") + letter);
                 return OptionsResult::usage_error;
             }
             pos = 0;
@@ -330,7 +327,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
             pos = 0;
         }
         if (canonical(letter) == 'h') return OptionsResult::help;
-        take(state, letter, arg, warn);
+        take(state, letter, arg, rep);
     }
     return OptionsResult::proceed;
 }
@@ -357,8 +354,8 @@ constexpr FormatLimits format_limits[] = {
 
 }  // namespace
 
-OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, std::FILE* warn) {
-    auto say = [warn](const char* text) { std::fputs(text, warn); };
+OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, Reporter& rep) {
+    auto say = [&rep](const char* text) { rep.write_text(text); };
 
     if (o.waypoint_name) o.waypoints = true;
     if (o.track_name) o.tracks = true;
@@ -420,7 +417,7 @@ const char* program_version() { return VELMOR_VERSION; }
 void write_usage(std::FILE* f) {
     std::fprintf(f,
                  "%s %s - waypoints, routes and tracks between Garmin GPS receivers and files\n"
-                 "This program is free software and comes with ABSOLUTELY NO WARRANTY.\n\n",
+                 "This program is free software under the MIT licence and comes with ABSOLUTELY NO WARRANTY.\n\n",
                  program_name, VELMOR_VERSION);
     std::fputs("usage:\t", f);
     std::fprintf(f, "%s <options>\n", program_name);
@@ -440,6 +437,7 @@ void write_usage(std::FILE* f) {
         "\t\n",
     };
     for (const char* p : pieces) std::fputs(p, f);
+    std::fputs("Every option, the long options and the exit statuses: velmor --help\n", f);
     std::fflush(f);
 }
 
@@ -500,7 +498,7 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"
-        "  -h                 the short usage text (on standard error)\n"
+        "  -h                 the short usage text\n"
         "      --help         this help\n"
         "      --version      the versions and the files in use\n"
         "\n"

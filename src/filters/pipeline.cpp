@@ -105,7 +105,7 @@ bool measures_positions(const Step& s) {
 }
 
 void apply_step(const Step& s, const Plan& plan, core::Store& store, core::Reporter& rep, core::LocalClock& clock,
-                std::FILE* report) {
+                bool report_to_stdout) {
     const char* name = s.option.c_str();
     switch (s.kind) {
     case Step::simplify: {
@@ -167,8 +167,12 @@ void apply_step(const Step& s, const Plan& plan, core::Store& store, core::Repor
     }
     case Step::summary: {
         std::string text = summary_text(store);
-        std::fputs(text.c_str(), report);
-        std::fflush(report);
+        if (report_to_stdout) {
+            std::fputs(text.c_str(), stdout);
+            std::fflush(stdout);
+        } else {
+            rep.write_text(text);
+        }
         break;
     }
     case Step::plot:

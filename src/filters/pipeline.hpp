@@ -44,9 +44,9 @@ std::optional<std::string> make_plan(const core::Options& options, core::LocalCl
 bool measures_positions(const Step& step);
 
 // Applies one step (every one but --fit, which belongs to the receiver
-// side), saying in one warning what it changed. `report` is where the
-// summary goes.
+// side), saying in one warning what it changed. The summary goes to
+// standard output with `report_to_stdout`, else among the messages.
 void apply_step(const Step& step, const Plan& plan, core::Store& store, core::Reporter& rep, core::LocalClock& clock,
-                std::FILE* report);
+                bool report_to_stdout);
 
 }  // namespace filters

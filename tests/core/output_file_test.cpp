@@ -52,7 +52,7 @@ TEST(OutputFile, WriteErrorIsFatal) {
         std::fputs("data that cannot be stored\n", out.stream());
         EXPECT_THROW(out.commit(), core::FatalExit);
     }
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");
 }
 
 TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
@@ -62,7 +62,7 @@ TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
         EXPECT_TRUE(out.is_stdout());
         EXPECT_EQ(out.stream(), stdout);
     }
-    EXPECT_EQ(err.text(), "velmor: cannot open /nonexistent-dir/out.txt\a\n");
+    EXPECT_EQ(err.text(), "velmor: cannot open /nonexistent-dir/out.txt\n");
 }
 
 }  // namespace

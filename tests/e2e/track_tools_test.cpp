@@ -76,7 +76,7 @@ TEST_F(TrackTools, ValuesThatMakeNoSenseAreUsageErrors) {
         EXPECT_EQ(r.status, 255) << bad;
         std::string option = std::string(bad).substr(0, std::string(bad).find('='));
         EXPECT_EQ(r.err.rfind("velmor: " + option + "=", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+        EXPECT_NE(r.err.find("try 'velmor -h'"), std::string::npos);
         EXPECT_EQ(r.out, "");
     }
 }

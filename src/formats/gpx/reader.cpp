@@ -618,9 +618,8 @@ int read_gpx(const ReadInput& in) {
             column = XML_GetCurrentColumnNumber(p) + 1;
         }
         if (in.rep.before_report) in.rep.before_report();
-        std::fprintf(in.rep.stream(), "%s: GPX error in line %lu column %lu: %s while processing GPX file %s\n",
-                     core::program_name, line, column, reason.c_str(), in.file_name.c_str());
-        std::fflush(in.rep.stream());
+        in.rep.write_line(core::format("GPX error in line %lu column %lu: %s while processing GPX file %s", line,
+                                       column, reason.c_str(), in.file_name.c_str()));
         return -1;
     }
     s.reader.finish();
