@@ -38,7 +38,7 @@ check() {
 check --q "--quiet"
 check --p "--plot= --port="
 check --po "--port="
-check --s "--shift= --simplify= --split= --summary="
+check --s "--shift= --simplify= --split= --summary"
 check --ro "--routes-too"
 check --w "--wpplus"
 check -d Test "Testalias Testdatum"
