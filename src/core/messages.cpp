@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <vector>
 
+#include "numtext/printable.hpp"
+
 namespace core {
 
 void end_run(int status) { throw FatalExit{status}; }
@@ -46,7 +48,8 @@ void write_message(std::FILE* f, bool fatal, int code, std::string_view text) {
     case MSG_WARNING: fmt = "WARNING: %.*s\a\n"; break;
     default: return;  // unknown codes write the prefix alone
     }
-    std::fprintf(f, fmt, static_cast<int>(text.size()), text.data());
+    std::string shown = numtext::printable(text);
+    std::fprintf(f, fmt, static_cast<int>(shown.size()), shown.data());
 }
 
 }  // namespace
@@ -81,8 +84,9 @@ void Reporter::fatal(int code, std::string_view text) {
 
 void Reporter::parser_error_line(std::string_view error, int line, const char* tail_format,
                                  std::string_view file) {
-    std::fprintf(err_, "%s: %.*s in line %d ", program_name, static_cast<int>(error.size()), error.data(), line);
-    std::string name(file);
+    std::string shown = numtext::printable(error);
+    std::fprintf(err_, "%s: %.*s in line %d ", program_name, static_cast<int>(shown.size()), shown.data(), line);
+    std::string name = numtext::printable(file);
     std::fprintf(err_, tail_format, name.c_str());
     std::fflush(err_);
 }

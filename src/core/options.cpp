@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.hpp"
+#include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
 #ifndef VELMOR_VERSION
@@ -154,7 +155,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
         o.power_down = true;
         if (typed == 'P') o.power_down_now = true;
         break;
-    case 'R': o.route_number = parse_route_number(arg); break;
+    case 'R': o.route_number = parse_route_number(arg).value_or(-1); break;
     case 'r': o.routes = true; break;
     case 'W': o.waypoint_name = arg; break;
     case 'w': o.waypoints = true; break;
@@ -231,7 +232,7 @@ std::size_t find_option(char c) {
 
 }  // namespace
 
-int parse_route_number(std::string_view text) {
+std::optional<int> parse_route_number(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     std::size_t start = i;
@@ -239,7 +240,7 @@ int parse_route_number(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::size_t digits = i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == digits) return 0;
+    if (i == digits || i != text.size()) return std::nullopt;
     // The digits as far as they go, saturated at the ends of an int.
     int v = 0;
     if (numtext::read_integer(text.substr(start, i - start), v) == numtext::Status::overflow)
@@ -312,6 +313,11 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
             pos = 0;
         }
         if (canonical(letter) == 'h') return OptionsResult::help;
+        // A route number that is no number would silently select route 0.
+        if (letter == 'R' && !parse_route_number(arg)) {
+            std::fprintf(warn, "%s: -R needs a route number, not '%s'\n", prog, numtext::printable(arg).c_str());
+            return OptionsResult::usage_error;
+        }
         take(state, letter, arg, warn);
     }
     return OptionsResult::proceed;

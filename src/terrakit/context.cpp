@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "numtext/printable.hpp"
+
 namespace terrakit {
 
 namespace {
@@ -45,7 +47,7 @@ void tk_error(Context& ctx, bool fatal, int code, std::string_view arg) {
     if (fatal) std::fprintf(ctx.err, "%s: fatal error\n", ctx.progname.c_str());
     std::fprintf(ctx.err, "%s: ", ctx.progname.c_str());
     if (const char* fmt = message_format(code)) {
-        std::string a(arg);
+        std::string a = numtext::printable(arg);
         std::fprintf(ctx.err, fmt, a.c_str());
     }
     std::fflush(ctx.err);
@@ -57,7 +59,11 @@ void tk_fatal(Context& ctx, int code, std::string_view arg) {
     tk_end(ctx, 255);
 }
 
-void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell) {
+void tk_show_stray(Context& ctx, char c) { std::fputs(numtext::printable(std::string_view(&c, 1)).c_str(), ctx.err); }
+
+void tk_parse_message(Context& ctx, std::string_view what, int line, std::string_view file, bool bell) {
+    // The line's own bytes (a name) may be in the message.
+    std::string msg = numtext::printable(what), path = numtext::printable(file);
     std::fprintf(ctx.err, "%s: %.*s in line %d while processing %.*s%s\n", ctx.progname.c_str(),
                  static_cast<int>(msg.size()), msg.data(), line, static_cast<int>(path.size()), path.data(),
                  bell ? "\a" : "");

@@ -11,6 +11,7 @@
 
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/times.hpp"
+#include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
 namespace formats::gpx {
@@ -619,7 +620,8 @@ int read_gpx(const ReadInput& in) {
         }
         if (in.rep.before_report) in.rep.before_report();
         std::fprintf(in.rep.stream(), "%s: GPX error in line %lu column %lu: %s while processing GPX file %s\n",
-                     core::program_name, line, column, reason.c_str(), in.file_name.c_str());
+                     core::program_name, line, column, numtext::printable(reason).c_str(),
+                     numtext::printable(in.file_name).c_str());
         std::fflush(in.rep.stream());
         return -1;
     }
