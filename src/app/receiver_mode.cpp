@@ -78,11 +78,11 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
-        if (!all && selected && empty) std::fputs(text, r.reporter.stream());
+        if (!all && selected && empty) r.reporter.write_line(text);
     };
-    lacks(o.waypoints, s.waypoint_list.empty(), "no waypoints in file\n");
-    lacks(o.routes, s.route_list.empty(), "no routes in file\n");
-    lacks(o.tracks, s.track_list.empty(), "no trackpoints in file\n");
+    lacks(o.waypoints, s.waypoint_list.empty(), "no waypoints in file");
+    lacks(o.routes, s.route_list.empty(), "no routes in file");
+    lacks(o.tracks, s.track_list.empty(), "no trackpoints in file");
 
     // The receiver takes WGS 84 latitude/longitude only.
     bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
@@ -194,11 +194,11 @@ int receiver_mode(Run& r) {
     switch (id.status) {
     case download::Identification::Status::known: break;
     case download::Identification::Status::no_answer:
-        std::fprintf(r.reporter.stream(), "%s: no answer from %s: is the receiver on and set to the Garmin interface?\n",
-                     core::program_name, line.name());
+        r.reporter.write_line(std::string("no answer from ") + line.name() +
+                              ": is the receiver on and set to the Garmin interface?");
         return 255;
     case download::Identification::Status::refused:
-        std::fprintf(r.reporter.stream(), "%s: cannot identify GPS\n", core::program_name);
+        r.reporter.write_line("cannot identify GPS");
         return 255;
     }
     show_identity(id.identity);

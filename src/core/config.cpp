@@ -212,9 +212,7 @@ private:
         return t;
     }
     void warn(const char* fmt, const char* keyword) {
-        std::fprintf(rep_.stream(), "%s: ", program_name);
-        std::fprintf(rep_.stream(), fmt, keyword, numtext::printable(file_).c_str());
-        std::fflush(rep_.stream());
+        rep_.write_text(format(fmt, keyword, numtext::printable(file_).c_str()));
     }
     // False (after the warning) when the keyword was given before.
     bool first_time(bool given, const char* keyword) {

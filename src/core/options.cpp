@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/messages.hpp"
-#include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
 #ifndef VELMOR_VERSION
@@ -170,14 +169,14 @@ void apply(Options& o, char key, char typed, const char* arg) {
 
 // Reads one option through the rules: warnings in table order, the option
 // applied unless refused, then the effects of the rules that held.
-void take(State& s, char typed, const char* arg, std::FILE* warn) {
+void take(State& s, char typed, const char* arg, Reporter& rep) {
     const char key = canonical(typed);
     Effect effects[std::size(rules)];
     std::size_t count = 0;
     bool refused = false;
     for (const Rule& rule : rules) {
         if (rule.option != key || !rule.when(s)) continue;
-        std::fputs(rule.warning, warn);
+        rep.write_text(rule.warning);
         if (rule.effect == refuse) {
             refused = true;
             break;
@@ -216,11 +215,11 @@ static_assert(names_share_no_prefix());
 
 // The long option that `name` is or abbreviates; the message and null when
 // there is none.
-const LongOption* find_long(std::string_view name, const char* word, const char* prog, std::FILE* warn) {
+const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
     if (!name.empty())
         for (const LongOption& l : long_options)
             if (l.name.substr(0, name.size()) == name) return &l;
-    std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
+    rep.write_line(std::string("unrecognized option '") + word + "'");
     return nullptr;
 }
 
@@ -248,8 +247,7 @@ std::optional<int> parse_route_number(std::string_view text) {
     return v;
 }
 
-OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std::FILE* warn) {
-    const char* prog = argc > 0 && argv[0] ? argv[0] : program_name;
+OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Reporter& rep) {
     State state{opt, {}};
     int index = 1;
     std::size_t pos = 0;  // within argv[index]; 0 = at the start of a word
@@ -263,7 +261,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                 // or --name value.
                 std::string_view body(word + 2);
                 std::size_t equals = body.find('=');
-                const LongOption* l = find_long(body.substr(0, equals), word, prog, warn);
+                const LongOption* l = find_long(body.substr(0, equals), word, rep);
                 if (!l) return OptionsResult::usage_error;
                 const char* arg = nullptr;
                 if (l->argument) {
@@ -272,19 +270,17 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                     } else if (index + 1 < argc) {
                         arg = argv[++index];
                     } else {
-                        std::fprintf(warn, "%s: option '--%.*s' requires an argument\n", prog,
-                                     static_cast<int>(l->name.size()), l->name.data());
+                        rep.write_line("option '--" + std::string(l->name) + "' requires an argument");
                         return OptionsResult::usage_error;
                     }
                 } else if (equals != std::string_view::npos) {
-                    std::fprintf(warn, "%s: option '--%.*s' doesn't allow an argument\n", prog,
-                                 static_cast<int>(l->name.size()), l->name.data());
+                    rep.write_line("option '--" + std::string(l->name) + "' doesn't allow an argument");
                     return OptionsResult::usage_error;
                 }
                 ++index;
                 if (l->key == key_help) return OptionsResult::full_help;
                 if (l->key == key_version) return OptionsResult::version;
-                take(state, l->key, arg, warn);
+                take(state, l->key, arg, rep);
                 continue;
             }
             pos = 1;
@@ -292,7 +288,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
         char letter = word[pos++];
         std::size_t at = find_option(letter);
         if (at == std::string_view::npos) {
-            std::fprintf(warn, "%s: illegal option -- %c\n", prog, letter);
+            rep.write_line(std::string("illegal option -- ") + letter);
             return OptionsResult::usage_error;
         }
         const char* arg = nullptr;
@@ -304,7 +300,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                 arg = argv[index + 1];
                 index += 2;
             } else {
-                std::fprintf(warn, "%s: option requires an argument -- %c\n", prog, letter);
+                rep.write_line(std::string("option requires an argument -- ") + letter);
                 return OptionsResult::usage_error;
             }
             pos = 0;
@@ -315,10 +311,10 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
         if (canonical(letter) == 'h') return OptionsResult::help;
         // A route number that is no number would silently select route 0.
         if (letter == 'R' && !parse_route_number(arg)) {
-            std::fprintf(warn, "%s: -R needs a route number, not '%s'\n", prog, numtext::printable(arg).c_str());
+            rep.write_line(std::string("-R needs a route number, not '") + arg + "'");
             return OptionsResult::usage_error;
         }
-        take(state, letter, arg, warn);
+        take(state, letter, arg, rep);
     }
     return OptionsResult::proceed;
 }
@@ -345,8 +341,8 @@ constexpr FormatLimits format_limits[] = {
 
 }  // namespace
 
-OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, std::FILE* warn) {
-    auto say = [warn](const char* text) { std::fputs(text, warn); };
+OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, Reporter& rep) {
+    auto say = [&rep](const char* text) { rep.write_text(text); };
 
     if (o.waypoint_name) o.waypoints = true;
     if (o.track_name) o.tracks = true;
@@ -408,7 +404,7 @@ const char* program_version() { return VELMOR_VERSION; }
 void write_usage(std::FILE* f) {
     std::fprintf(f,
                  "%s %s - waypoints, routes and tracks between Garmin GPS receivers and files\n"
-                 "This program is free software and comes with ABSOLUTELY NO WARRANTY.\n\n",
+                 "This program is free software under the MIT licence and comes with ABSOLUTELY NO WARRANTY.\n\n",
                  program_name, VELMOR_VERSION);
     std::fputs("usage:\t", f);
     std::fprintf(f, "%s <options>\n", program_name);
@@ -428,6 +424,7 @@ void write_usage(std::FILE* f) {
         "\t\n",
     };
     for (const char* p : pieces) std::fputs(p, f);
+    std::fputs("Every option, the long options and the exit statuses: velmor --help\n", f);
     std::fflush(f);
 }
 
@@ -472,7 +469,7 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"
-        "  -h                 the short usage text (on standard error)\n"
+        "  -h                 the short usage text\n"
         "      --help         this help\n"
         "      --version      the versions and the files in use\n"
         "\n"

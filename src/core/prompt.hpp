@@ -11,7 +11,7 @@ namespace core {
 inline constexpr int answer_none = -1;         // 100 keys that were neither
 inline constexpr int answer_no_terminal = -2;  // no terminal to ask on
 
-// Discards pending keys, prints `question` and " (Y/N)" on the controlling
+// Discards pending keys, prints "velmor: ", `question` and " (Y/N)" on the controlling
 // terminal ("(Y/N)" alone for an empty question; never on standard output,
 // which may carry data), then reads up to 100 keys without echo from it.
 // Returns 1 for y/Y, 0 for n/N, answer_none after 100 other keys, and

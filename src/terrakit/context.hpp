@@ -156,6 +156,10 @@ struct Context {
     ZoneChoice zone_choice;
 
     std::FILE* err = stderr;  // messages, and stray database characters
+    // Where message lines go: the text alone, and whether it asks for the
+    // bell; the host adds its prefix. Empty: "<progname>: ", the text, the
+    // bell (on a terminal only) and the line end on `err`.
+    std::function<void(std::string_view text, bool bell)> write_line;
     // Called after a fatal report with the exit status; must not return.
     // Empty: FatalError is thrown.
     std::function<void(int status)> on_fatal;
@@ -173,6 +177,9 @@ struct Context {
 
     Variables vars;
 };
+
+// One message line through the host's writer (or the default on `err`).
+void tk_write_line(Context& ctx, std::string_view text, bool bell);
 
 // The reporter: "<prog>: fatal error" first when fatal, then the message of
 // `code`. Returns only when not fatal.
@@ -198,6 +205,8 @@ void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_
 std::string tk_number_text(real v);
 
 const char* tk_version();
+// The release number the package files carry ("9.4").
+const char* tk_release();
 
 // Runs `f`; running out of memory inside it is the library's own fatal
 // report, "not enough memory for <TERRAKIT data>".

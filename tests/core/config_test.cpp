@@ -145,7 +145,7 @@ TEST(Config, ParseErrorsNameTheLine) {
         Read r = read(c.text);
         EXPECT_EQ(r.status, 255) << c.text;
         EXPECT_EQ(r.err, "velmor: parse error in line " + std::to_string(c.line) +
-                             " while processing /etc/velmor.cfg\a\n")
+                             " while processing /etc/velmor.cfg\n")
             << c.text;
     }
 }
@@ -156,7 +156,7 @@ TEST(Config, StatementsBeforeAnErrorTakeEffect) {
     EXPECT_EQ(r.cfg.datum, "A");
     EXPECT_EQ(r.err,
               "velmor: duplicate <datum> command in /etc/velmor.cfg (ignored)\n"
-              "velmor: parse error in line 3 while processing /etc/velmor.cfg\a\n");
+              "velmor: parse error in line 3 while processing /etc/velmor.cfg\n");
 }
 
 TEST(Config, FindOnPath) {
@@ -183,7 +183,7 @@ TEST(Config, UnreadableStreamIsFatal) {
     core::Config cfg;
     EXPECT_THROW(core::read_config(rep, in, "velmor.cfg", cfg), core::FatalExit);
     std::fclose(in);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot open velmor.cfg\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot open velmor.cfg\n");
 }
 
 }  // namespace

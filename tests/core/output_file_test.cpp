@@ -55,7 +55,7 @@ TEST(OutputFile, WriteErrorIsFatal) {
         std::fputs("data that cannot be stored\n", out.stream());
         EXPECT_THROW(out.commit(), core::FatalExit);
     }
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");
 }
 
 TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
@@ -65,7 +65,7 @@ TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
         EXPECT_TRUE(out.is_stdout());
         EXPECT_EQ(out.stream(), stdout);
     }
-    EXPECT_EQ(err.text(), "velmor: cannot open /nonexistent-dir/out.txt\a\n");
+    EXPECT_EQ(err.text(), "velmor: cannot open /nonexistent-dir/out.txt\n");
 }
 
 // Two runs writing the same new name: the one that finishes second asks,
@@ -76,8 +76,8 @@ TEST(OutputFile, NewNameThatAppearedMeanwhileIsNotReplaced) {
         const char* kept;
         const char* err;
     } cases[] = {
-        {0, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\a\n"},
-        {core::answer_no_terminal, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\a\n"},
+        {0, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\n"},
+        {core::answer_no_terminal, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\n"},
         {1, "second\n", ""},
     };
     for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST(OutputFile, NewNameThatAppearedMeanwhileIsNotReplaced) {
         EXPECT_EQ(asked, "<" + path + "> appeared while writing, overwrite? ");
         EXPECT_EQ(dir.read("out.txt"), c.kept) << c.answer;
         std::string text = err.text();
-        if (*c.err) EXPECT_NE(text.find("out.txt appeared while writing\a\n"), std::string::npos) << text;
+        if (*c.err) EXPECT_NE(text.find("out.txt appeared while writing\n"), std::string::npos) << text;
         else EXPECT_EQ(text, "");
         // No temporary file is left behind either way.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.answer;

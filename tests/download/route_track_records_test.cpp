@@ -48,7 +48,7 @@ Packet encode_point(Harness& h, int type, const core::Waypoint& pt) {
 }
 
 std::string fatal_msg(int type) {
-    return "velmor: Fatal error\nvelmor: invalid D" + std::to_string(type) + " record\a\n";
+    return "velmor: Fatal error\nvelmor: invalid D" + std::to_string(type) + " record\n";
 }
 
 // ---- route headers ------------------------------------------------------------
@@ -86,7 +86,7 @@ TEST(RouteHeader, D202NumbersRoutesPerTransfer) {
     EXPECT_EQ(route(h, 202, cstr(long_name)).name.str(), long_name);
     // An unterminated name counts as empty.
     EXPECT_EQ(route(h, 202, chars("OPEN")).name, "");
-    EXPECT_EQ(h.output(), "velmor: invalid cstring in frame\a\n");
+    EXPECT_EQ(h.output(), "velmor: invalid cstring in frame\n");
 }
 
 TEST(RouteHeader, Encode) {
@@ -182,7 +182,7 @@ TEST(TrackHeader, Encode) {
     EXPECT_EQ(h.output(), "");
     t.number = 70000;
     EXPECT_EQ(dump(encode_track(h, 311, t)), dump(hex("00 00")));
-    EXPECT_EQ(h.output(), "velmor: not an unsigned word, set to zero\a\n");
+    EXPECT_EQ(h.output(), "velmor: not an unsigned word, set to zero\n");
 }
 
 TEST(Headers, LengthBounds) {

@@ -330,7 +330,7 @@ TEST(WaypointDecode, BrokenStringsCountAsEmpty) {
     EXPECT_EQ(wp.name, "");
     EXPECT_TRUE(wp.name_quoted);
     EXPECT_EQ(wp.comment, "");
-    EXPECT_EQ(h.output(), "velmor: invalid cstring in frame\a\n");
+    EXPECT_EQ(h.output(), "velmor: invalid cstring in frame\n");
 
     // The last strings missing altogether: no warning.
     Packet q = packet({hex("00 00 00 60 00 00"), hex(user_subclass), hex(zurich_lat), hex(zurich_lon),
@@ -350,7 +350,7 @@ TEST(WaypointDecode, ShortRecordsEndTheRun) {
     };
     for (auto [type, min] : minimum) {
         Harness h;
-        std::string msg = "velmor: Fatal error\nvelmor: invalid D" + std::to_string(type) + " record\a\n";
+        std::string msg = "velmor: Fatal error\nvelmor: invalid D" + std::to_string(type) + " record\n";
         Packet shorter(min - 1, 0);
         EXPECT_EQ(fatal_output(h, [&] { decode(h, type, shorter); }), msg);
         EXPECT_EQ(fatal_output(h, [&] { decode_waypoint(codec(type), h.dec, Bytes()); }), msg);
@@ -460,7 +460,7 @@ TEST(WaypointEncode, Times) {
     wp.time = 86400;
     p = encode(h, 100, wp);
     EXPECT_EQ(dump(Packet(p.begin() + 14, p.begin() + 18)), dump(hex("00 00 00 00")));
-    EXPECT_EQ(h.output(), "velmor: not an unsigned longword, set to zero\a\n");
+    EXPECT_EQ(h.output(), "velmor: not an unsigned longword, set to zero\n");
 }
 
 // The encoder cuts in the packet only; fitting the record to the device
@@ -670,7 +670,7 @@ TEST(WaypointEncode, SymbolsOutOfRangeWarn) {
     wp.symbol = 70000;
     p = encode(h, 102, wp);
     EXPECT_EQ(dump(Packet(p.begin() + 62, p.end())), dump(hex("00 00")));
-    EXPECT_EQ(h.output(), "velmor: not a short int, set to zero\a\n");
+    EXPECT_EQ(h.output(), "velmor: not a short int, set to zero\n");
 }
 
 // ---- decode(encode(x)) --------------------------------------------------------

@@ -80,7 +80,7 @@ TEST_F(Ozi, SelectionsAndFilters) {
     // Filters that match nothing warn and write empty files.
     r = run_velmor({"-c", "in.txt", "-o", "-f", "none", "-R", "9", "-W", "NOWHERE", "-T", "NONE"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "velmor: no such route\a\nvelmor: no such waypoint: NOWHERE\a\nvelmor: no such track: NONE\a\n");
+    EXPECT_EQ(r.err, "velmor: no such route\nvelmor: no such waypoint: NOWHERE\nvelmor: no such track: NONE\n");
     EXPECT_EQ(dir.read("none.wpt"), wpt_header);
     EXPECT_FALSE(exists(dir.file("none.plt")));
 
@@ -101,8 +101,8 @@ TEST_F(Ozi, DatumAndGridAreRefused) {
     auto r = run_velmor({"-c", "in.txt", "-o", "-w", "-d", "ED50", "-g", "UTM", "-z", "32"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
-              "OziExplorer output currently supports WGS84 datum only\n\n"
-              "OziExplorer file format is lon/lat only (no grid)\n\n");
+              "velmor: OziExplorer output currently supports WGS84 datum only\n"
+              "velmor: OziExplorer file format is lon/lat only (no grid)\n");
     EXPECT_NE(r.out.find("1,1ST, -33.500000, -70.250000,"), std::string::npos);
 }
 
@@ -181,7 +181,7 @@ TEST_F(Ozi, BadOziExplorerFilesEndTheRun) {
     dir.write("datum.plt", "OziExplorer Track Point File Version 2.1\nNo Such Datum\nx\ny\n");
     r = run_velmor({"-c", "datum.plt", "-t"}, opts);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: datum <No Such Datum> not found in database\a\n");
+    EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: datum <No Such Datum> not found in database\n");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using testsupport::TempDir;
 using testsupport::legend_out;
 using Clock = std::chrono::steady_clock;
 
-const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n";
+const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\n";
 
 TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     TempDir dir;
@@ -93,7 +93,7 @@ TEST(Receiver, L002UnitShowsNoPosition) {
 }
 
 TEST(Receiver, PowerDown) {
-    const std::string question = "Power down GARMIN. Are you sure?  (Y/N)\r\n";
+    const std::string question = "velmor: Power down GARMIN. Are you sure?  (Y/N)\r\n";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -106,7 +106,7 @@ TEST(Receiver, PowerDown) {
         {"other keys, then yes", {"-p"}, "xqY", true, true, ""},
         {"at once", {"-P"}, "", false, true, ""},
         {"no terminal to ask", {"-p"}, nullptr, false, false,
-         "velmor: receiver not switched off (no terminal to ask)\a\n"},
+         "velmor: receiver not switched off (no terminal to ask)\n"},
         {"at once needs no terminal", {"-P"}, nullptr, false, true, ""},
     };
     for (const auto& c : cases) {
@@ -148,7 +148,7 @@ TEST(ReceiverMessages, PortThatCannotBeOpenedSaysWhy) {
         auto r = run_velmor_in(dir, {"--port", c.port});
         EXPECT_EQ(r.status, 255) << c.port;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + c.port + ": " + c.reason + "\a\n");
+        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + c.port + ": " + c.reason + "\n");
     }
     close(holder);
 }
@@ -186,7 +186,7 @@ TEST(ReceiverFaults, FiveRejectionsEndTheRun) {
     auto r = run_velmor_in(dir, {});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: record not acknowledged\a\n");
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: record not acknowledged\n");
     EXPECT_EQ(sim.received(), "254 00\n254 00\n254 00\n254 00\n254 00\n");
 }
 
@@ -196,7 +196,7 @@ TEST(ReceiverFaults, AcknowledgementForTheWrongPacket) {
     auto r = run_velmor_in(dir, {});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
-    EXPECT_EQ(r.err, "velmor: ACK for wrong packet received\a\n");
+    EXPECT_EQ(r.err, "velmor: ACK for wrong packet received\n");
 }
 
 TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {

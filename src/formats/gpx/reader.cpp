@@ -11,7 +11,6 @@
 
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/times.hpp"
-#include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
 namespace formats::gpx {
@@ -619,10 +618,8 @@ int read_gpx(const ReadInput& in) {
             column = XML_GetCurrentColumnNumber(p) + 1;
         }
         if (in.rep.before_report) in.rep.before_report();
-        std::fprintf(in.rep.stream(), "%s: GPX error in line %lu column %lu: %s while processing GPX file %s\n",
-                     core::program_name, line, column, numtext::printable(reason).c_str(),
-                     numtext::printable(in.file_name).c_str());
-        std::fflush(in.rep.stream());
+        in.rep.write_line(core::format("GPX error in line %lu column %lu: %s while processing GPX file %s", line,
+                                       column, reason.c_str(), in.file_name.c_str()));
         return -1;
     }
     s.reader.finish();

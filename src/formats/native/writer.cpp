@@ -434,8 +434,7 @@ private:
     }
 
     [[noreturn]] void linked_list_error() {
-        std::fputs("linked list error\n", rep_.stream());
-        std::fflush(rep_.stream());
+        rep_.write_line("linked list error");
         core::end_run(255);
     }
 

@@ -343,11 +343,11 @@ TEST(GpxReader, RoutePointsNamesAndTexts) {
                           "<rte><name>empty</name></rte>"));
     ASSERT_EQ(r.result, 0) << r.err;
     EXPECT_EQ(r.err,
-              "velmor: duplicate waypoint (ignored)\a\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
-              "velmor: empty route (ignored)\a\n"
-              "velmor: WARNING: characters beyond ISO-8859-1 replaced by '?' in GPX file test.gpx\a\n");
+              "velmor: duplicate waypoint (ignored)\n"
+              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
+              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
+              "velmor: empty route (ignored)\n"
+              "velmor: WARNING: characters beyond ISO-8859-1 replaced by '?' in GPX file test.gpx\n");
     ASSERT_EQ(r.store.waypoint_list.size(), 2u);
     core::Waypoint* start = r.store.waypoint_list[0];
     EXPECT_EQ(r.store.waypoint_list[1], start);

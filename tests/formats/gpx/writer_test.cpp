@@ -225,7 +225,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     std::string text = out.text();
     EXPECT_EQ(asked, "<" + dir.file("out.gpx") + "> exists, overwrite? ");
     EXPECT_EQ(dir.read("out.gpx"), "keep me");
-    EXPECT_EQ(rep.text(), "velmor: no such route\a\n");
+    EXPECT_EQ(rep.text(), "velmor: no such route\n");
     EXPECT_NE(text.find("<name>BARE</name>"), std::string::npos) << text;
     EXPECT_EQ(text.find("<name>HOME</name>"), std::string::npos) << text;
     EXPECT_EQ(text.find("<rte>"), std::string::npos) << text;
@@ -286,7 +286,7 @@ TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
                 testsupport::StdoutCapture out;
                 EXPECT_THROW(formats::gpx::write_gpx(rep.rep, f.store, req), core::FatalExit);
                 EXPECT_EQ(out.text(), "");
-                EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\a\n");
+                EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\n");
             }
             EXPECT_EQ(dir.read("out.gpx"), "keep me");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

@@ -255,7 +255,7 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
                     "abc;\n"),
               0)
         << r.err.text();
-    EXPECT_EQ(r.err.text(), "velmor: Invalid symbol (ignored): 70000\a\n");
+    EXPECT_EQ(r.err.text(), "velmor: Invalid symbol (ignored): 70000\n");
     ASSERT_EQ(r.store.route_list.size(), 1u);
     const core::Route& route = *r.store.route_list[0];
     EXPECT_EQ(route.number, 3);
@@ -343,18 +343,18 @@ TEST(NativeReader, NonFatalReports) {
     } cases[] = {
         {"duplicate waypoint keeps the first",
          "1deg 2deg 0 WGS84 A C;\nBEGIN ROUTE 1 R\n3deg 4deg 0 WGS84 a C;\nEND ROUTE\n", 255,
-         "velmor: duplicate waypoint (ignored)\a\n"},
+         "velmor: duplicate waypoint (ignored)\n"},
         {"route point names cut to the receiver limit",
-         "BEGIN ROUTE 1 R\n1deg 2deg 0 WGS84 ABCDEFGHIJKLM C;\nEND ROUTE\n", 10, "velmor: name too long\a\n"},
+         "BEGIN ROUTE 1 R\n1deg 2deg 0 WGS84 ABCDEFGHIJKLM C;\nEND ROUTE\n", 10, "velmor: name too long\n"},
         {"illegal characters replaced", "1deg 2deg 0 WGS84 \"A:B C\" C;\n", 255,
-         "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
-         "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"},
+         "velmor: WARNING: illegal character in name -> replaced by '-'\n"
+         "velmor: WARNING: illegal character in name -> replaced by '-'\n"},
         {"unknown symbol name", "1deg 2deg 0 WGS84 A C [no_such_symbol N];\n", 255,
-         "velmor: Invalid symbol (ignored): no_such_symbol\a\n"},
+         "velmor: Invalid symbol (ignored): no_such_symbol\n"},
         {"empty route and track", "BEGIN ROUTE 1\nEND ROUTE\nBEGIN TRACK T\n;\nEND TRACK\n", 255,
-         "velmor: empty route (ignored)\a\nvelmor: empty track (ignored)\a\n"},
+         "velmor: empty route (ignored)\nvelmor: empty track (ignored)\n"},
         {"invalid track mode", "BEGIN TRACK\n1deg 2deg 0 WGS84 [2];\nEND TRACK\n", 255,
-         "velmor: WARNING: invalid track mode\a\n"},
+         "velmor: WARNING: invalid track mode\n"},
     };
     for (const auto& c : cases) {
         Read r;
@@ -465,7 +465,7 @@ TEST(NativeReader, ErrorsAfterRecognition) {
 
     Read undefined;
     EXPECT_THROW(undefined.run(wp + "nowhere;\n"), core::FatalExit);
-    EXPECT_EQ(undefined.err.text(), "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\a\n");
+    EXPECT_EQ(undefined.err.text(), "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\n");
 }
 
 TEST(NativeReader, ReceiverThatRequiresNames) {
@@ -497,7 +497,7 @@ TEST(NativeReader, ReferencesFindWaypointsWhoseNamesWereCut) {
     r.limits.route_waypoint_name = 6;
     r.limits.waypoint_name = 8;
     ASSERT_EQ(r.run(text), 0) << r.err.text();
-    EXPECT_EQ(r.err.text(), "velmor: name too long\a\nvelmor: name too long\a\n");
+    EXPECT_EQ(r.err.text(), "velmor: name too long\nvelmor: name too long\n");
     ASSERT_EQ(r.store.route_list.size(), 3u);
     core::Waypoint* hut = r.store.route_list[0]->points[0];
     EXPECT_EQ(hut->name, "HOERNL");

@@ -187,8 +187,8 @@ TEST(NativeWriter, QuotingRuleAndItsWarnings) {
               std::string::npos)
         << out;
     EXPECT_EQ(f.err.text(),
-              "velmor: WARNING: missing wrap for emty name\a\n"
-              "velmor: WARNING: missing wrap for emty comment\a\n");
+              "velmor: WARNING: missing wrap for emty name\n"
+              "velmor: WARNING: missing wrap for emty comment\n");
 
     f.limits.route_names_required = 1;
     out = f.write({});
@@ -243,7 +243,7 @@ TEST(NativeWriter, Filters) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("BEGIN TRACK"), std::string::npos);
-    EXPECT_EQ(f.err.text(), "velmor: no such track: no such\a\n");
+    EXPECT_EQ(f.err.text(), "velmor: no such track: no such\n");
 
     p = {};
     p.route_number = 1;
@@ -256,7 +256,7 @@ TEST(NativeWriter, Filters) {
     out = f.write(p);
     EXPECT_EQ(out.find("BEGIN ROUTE"), std::string::npos);
     EXPECT_NE(out.find("PASS COL;"), std::string::npos) << out;
-    EXPECT_NE(f.err.text().find("velmor: no such route\a\n"), std::string::npos);
+    EXPECT_NE(f.err.text().find("velmor: no such route\n"), std::string::npos);
 }
 
 TEST(NativeWriter, OverwriteQuestion) {
@@ -283,8 +283,8 @@ TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
         bool broken_list;
         const char* message;
     } cases[] = {
-        {"bad form", 3, false, "velmor: Fatal error\nvelmor: invlaid waypoint mode in dump_wp\a\n"},
-        {"broken list", 1, true, "linked list error\n"},
+        {"bad form", 3, false, "velmor: Fatal error\nvelmor: invlaid waypoint mode in dump_wp\n"},
+        {"broken list", 1, true, "velmor: linked list error\n"},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -309,7 +309,7 @@ TEST(NativeWriter, WriteErrorIsFatal) {
     p.file = "/dev/full";
     p.ask = [](std::string_view) { return 1; };
     EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p), core::FatalExit);
-    EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
+    EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");
 }
 
 TEST(NativeWriter, TimesAreUtc) {

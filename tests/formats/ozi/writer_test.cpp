@@ -317,9 +317,9 @@ TEST(OziWriter, FiltersThatFindNothingWarn) {
     req.waypoints = req.routes = req.tracks = 1;
     write(out, store, req);
     EXPECT_EQ(out.err,
-              "velmor: no such route\a\n"
-              "velmor: no such waypoint: NONE\a\n"
-              "velmor: no such track: NONE\a\n");
+              "velmor: no such route\n"
+              "velmor: no such waypoint: NONE\n"
+              "velmor: no such track: NONE\n");
     EXPECT_EQ(out.file("x.wpt"), "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n");
     EXPECT_EQ(out.file("x.rte"), "OziExplorer Route File Version 1.0\nWGS 84\nReserved 1\nReserved 2\n");
     EXPECT_NE(access(out.dir.file("x.plt").c_str(), F_OK), 0);
@@ -421,7 +421,7 @@ TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
         WriteRequest req;
         req.file = out.dir.file("missing/x");
         write(out, store, req);
-        EXPECT_EQ(out.err, "velmor: cannot open " + out.dir.file("missing/x.wpt") + "\a\n");
+        EXPECT_EQ(out.err, "velmor: cannot open " + out.dir.file("missing/x.wpt") + "\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
         store.waypoint_list[0]->ozi_written = false;
     }
@@ -438,7 +438,7 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     req.file = dir.file("x");
     req.ask = [](std::string_view) { return 1; };
     EXPECT_THROW(formats::ozi::write_ozi(rep, store, core::Config{}, req), core::FatalExit);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");
 }
 
 // Whole feet and metres beyond an int would be read back as other values:
