@@ -27,7 +27,7 @@ struct Conv : ::testing::Test {
     std::string messages() { return cap.text(); }
     core::Waypoint* latlon(double lat, double lon, const char* datum, double alt = 0) {
         core::Waypoint* w = testsupport::latlon_waypoint(store, "", lat, lon, datum);
-        w->alt = alt;
+        w->set_alt(alt);
         return w;
     }
     core::Waypoint* gridpoint(double e, double n, const char* datum, const char* grid, const char* zone) {

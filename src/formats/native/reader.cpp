@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -343,15 +344,25 @@ private:
     struct Coords {
         bool grid = false;
         double a = 0, b = 0, c = 0;
+        bool has_c = true;  // the altitude, which "-" leaves out
     };
+
+    bool altitude(Coords& k) {
+        if (tok_ == T::E_NONE) {
+            k.has_c = false;
+            advance();
+            return true;
+        }
+        return number(k.c);
+    }
 
     int coords(Coords& k) {
         if (tok_ == T::E_DEG) {
-            if (!w_dms(k.a) || !w_dms(k.b) || !number(k.c) || !word(words_[0])) return error("parse error");
+            if (!w_dms(k.a) || !w_dms(k.b) || !altitude(k) || !word(words_[0])) return error("parse error");
             return 0;
         }
         k.grid = true;
-        if (!number(k.a) || !number(k.b) || !number(k.c) || !word(words_[0]) || !word(words_[1]))
+        if (!number(k.a) || !number(k.b) || !altitude(k) || !word(words_[0]) || !word(words_[1]))
             return error("parse error");
         return 0;
     }
@@ -360,7 +371,7 @@ private:
         if (!k.grid) {
             w.lat = k.a;
             w.lon = k.b;
-            w.alt = k.c;
+            if (k.has_c) w.set_alt(k.c);
             w.datum = name_of(words_[0], datum_cache_);
             w.datum_quoted = words_[0].quoted;
             w.coord_kind = core::COORD_LATLON;
@@ -370,7 +381,10 @@ private:
         core::GridFrame f;
         g.easting = k.a * 1000;  // the file holds kilometres
         g.northing = k.b * 1000;
-        g.alt = k.c;
+        if (k.has_c) {
+            g.alt = k.c;
+            w.set_alt(k.c);
+        }
         f.datum = name_of(words_[0], datum_cache_);
         f.datum_quoted = words_[0].quoted;
         f.grid = name_of(words_[1], grid_cache_);
@@ -557,7 +571,7 @@ private:
             word(words_[2]);
             zone = &words_[2];
         }
-        std::int64_t time = 0;
+        std::optional<std::int64_t> time;
         if (tok_ == T::E_TIME) {
             time = sc_.value().time;
             advance();
@@ -579,7 +593,7 @@ private:
         recognise();
         core::Waypoint* p = store_.new_waypoint();
         set_coords(*p, k, zone);
-        p->time = time;
+        if (time) p->set_time(*time);
         p->new_segment = first;
         out = p;
         advance();

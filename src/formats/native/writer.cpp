@@ -259,7 +259,10 @@ private:
             buf_ += ' ';
             coordinate(w.lon, true, dd);
             buf_ += ' ';
-            fixed(w.alt, 1);
+            if (w.has_alt)
+                fixed(w.alt, 1);
+            else
+                buf_ += '-';
             buf_ += ' ';
             text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
@@ -271,7 +274,10 @@ private:
             buf_ += ' ';
             kilometres(g.northing);
             buf_ += ' ';
-            fixed(g.alt, 0);
+            if (w.has_alt)
+                fixed(g.alt, 0);
+            else
+                buf_ += '-';
             buf_ += ' ';
             text(f.datum.view(), f.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
@@ -287,6 +293,10 @@ private:
 
         if (track) {
             // A year the file cannot hold is an error, not another time.
+            if (!w.has_time) {
+                buf_ += w.new_segment ? "[1];\n" : "[0];\n";
+                return;
+            }
             if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;

@@ -94,7 +94,14 @@ void append_name(std::string& out, std::string_view name) {
 double clamp(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
 // ",MM/DD/YYYY,hh:mm:ss" in local time; a time of 0 is the local epoch.
-void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string& out, std::int64_t t) {
+void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string& out, const core::Waypoint& w) {
+    // The fields are required; day 0 of month 0, which no calendar has,
+    // says that the point has no time.
+    if (!w.has_time) {
+        out += ",00/00/0000,00:00:00";
+        return;
+    }
+    const std::int64_t t = w.time;
     // Beyond these no zone's wall clock shows a year of four digits, and
     // within them the C library's calendar gives every offset.
     constexpr std::int64_t first = -62167219200 - 86400, last = 253402300800 + 86400;
@@ -143,7 +150,7 @@ void append_position(LineWriter& lw, const core::Waypoint& w, int form, bool nam
         out += ',';
         core::put_fixed(out, clamp(w.lon, 180), 7, 5);
     }
-    append_date_time(lw.rep(), lw.clock, out, w.time);
+    append_date_time(lw.rep(), lw.clock, out, w);
 }
 
 // A name as the reader keys its records: as written, ignoring case.

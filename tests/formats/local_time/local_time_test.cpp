@@ -66,7 +66,7 @@ void track_through(core::Store& s, const std::vector<std::int64_t>& times) {
         core::Waypoint* p = s.new_waypoint();
         p->lat = 47.5;
         p->lon = 8.25;
-        p->time = time;
+        p->set_time(time);
         t->points.push_back(p);
     }
     t->points.front()->new_segment = true;

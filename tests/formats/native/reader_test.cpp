@@ -86,7 +86,7 @@ void fill(core::Store& s) {
     t->name = "ASCENT";
     for (int i = 0; i < 4; ++i) {
         core::Waypoint* p = point("", 46.0 + i * 0.00123, 7.75 + i * 0.0002, 1600 + i * 7.25);
-        p->time = 1593590400 + i * 17;
+        p->set_time(1593590400 + i * 17);
         p->new_segment = i == 0 || i == 2;
         t->points.push_back(p);
     }

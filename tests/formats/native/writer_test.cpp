@@ -66,7 +66,7 @@ void fill_store(core::Store& s) {
     t->name_quoted = true;
     for (int i = 0; i < 3; ++i) {
         core::Waypoint* p = latlon_point(s, "", 47.0 + i / 1000.0, 8.0, 500 + i);
-        p->time = kNow + i * 60;
+        p->set_time(kNow + i * 60);
         p->new_segment = i != 1;
         t->points.push_back(p);
     }
@@ -345,7 +345,7 @@ TEST(NativeWriter, TimesAreUtc) {
         if (!*c.text) continue;
         for (std::int64_t dt : {0, 1, 86399, 86400, -86400}) {
             core::Waypoint* p = latlon_point(f.store, "", 1, 2);
-            p->time = c.t + dt;
+            p->set_time(c.t + dt);
             t->points.push_back(p);
             std::string time;
             if (formats::native::append_point_time(time, p->time))
@@ -366,7 +366,7 @@ TEST(NativeWriter, TimesAreUtc) {
         Fixture g;
         core::Track* x = g.store.new_track();
         x->points = {latlon_point(g.store, "", 1, 2)};
-        x->points[0]->time = t;
+        x->points[0]->set_time(t);
         g.store.track_list = {x};
         EXPECT_THROW(g.write(p), core::FatalExit) << t;
         EXPECT_NE(g.err.text().find("time beyond the years 0001 to 9999"), std::string::npos) << t;

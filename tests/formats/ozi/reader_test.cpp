@@ -49,15 +49,15 @@ TEST(OziReader, OziExplorerWaypointFile) {
         const char* comment;
         bool comment_quoted;
         int display;
-        double proximity;
-        double alt;
+        std::optional<double> proximity;  // 0 in the file: off
+        std::optional<double> alt;        // -777 in the file: none
     };
     const Expect expect[] = {
         {1, "ZURICH-HB", true, 47.378177, 8.540192, local(1000209704, true), symbols::symbol_from_ozi(18),
-         "MAIN STATION, PLATFORM 3", true, 2, 0, 1339 * ft},
+         "MAIN STATION, PLATFORM 3", true, 2, {}, 1339 * ft},
         {2, "007", true, 46.94809, 7.44744, local(1000274400, true), symbols::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
-         50, 0},
-        {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, 0, 164 * ft},
+         50, {}},
+        {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, {}, 164 * ft},
         {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200, false), symbols::symbol_from_ozi(8), "1", true, 2, 120,
          10804 * ft},
     };
@@ -76,7 +76,8 @@ TEST(OziReader, OziExplorerWaypointFile) {
         EXPECT_EQ(w.comment_quoted, e.comment_quoted);
         EXPECT_EQ(w.display, e.display);
         EXPECT_EQ(w.details().proximity, e.proximity);
-        EXPECT_DOUBLE_EQ(w.alt, e.alt);
+        ASSERT_EQ(w.has_alt, e.alt.has_value());
+        if (e.alt) EXPECT_DOUBLE_EQ(w.alt, *e.alt);
         EXPECT_EQ(w.datum, "WGS84");
         EXPECT_EQ(w.coord_kind, core::COORD_LATLON);
     }

@@ -15,9 +15,9 @@ constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
 
 // Upper-case names of at most six characters and comments, track times in
 // both seasons: what survives a trip through the native format unchanged
-// (its waypoints have no time, which WP+ writes as the local epoch).
+// (its waypoints have no time, which WP+ writes as day 0 of month 0).
 std::string sample() {
-    std::string epoch = testsupport::in_zurich() ? "01/01/1970,01:00:00" : "01/01/1970,00:00:00";
+    std::string epoch = "00/00/0000,00:00:00";
     return "DATUM,WGS84,WGS84,0,0,0,0,0\n"
            "RN,3,ALONG THE LAKE\n"
            "RP,D,START , 47.36667, 8.55000," + epoch + ",BOAT PIER\n"
@@ -56,7 +56,7 @@ TEST_F(WpplusCli, ThroughTheNativeFormatAndBack) {
     // With a selection, only that kind.
     r = run_velmor({"-c", "in.wpp", "-y", "-W", "hut"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind(std::string(header) + "WP,D,HUT   ,-33.85000, 151.21000,01/01/1970,", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind(std::string(header) + "WP,D,HUT   ,-33.85000, 151.21000,00/00/0000,", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("\n", r.out.find("HUT")), r.out.size() - 1);
 }
 
@@ -131,8 +131,9 @@ TEST_F(WpplusCli, OziExplorerToWpplus) {
     auto r = run_velmor({"-c", "in.wpt", "-y", "-w"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind(header, 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("\nWP,D,ZURICH, 47.37818, 8.54019,01/01/1970,"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\nWP,D,SYDNEY,-33.85678, 151.21530,01/01/1970,"), std::string::npos) << r.out;
+    // Waypoints without a date: the fields say none, not 1970.
+    EXPECT_NE(r.out.find("\nWP,D,ZURICH, 47.37818, 8.54019,00/00/0000,00:00:00,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nWP,D,SYDNEY,-33.85678, 151.21530,00/00/0000,00:00:00,"), std::string::npos) << r.out;
 
     r = run_velmor({"-c", "in.wpt", "-y", "-w", "-g", "UTM"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -23,7 +23,7 @@ constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
 core::Waypoint* point(core::Store& s, const char* name, double lat, double lon, std::int64_t time,
                       const char* comment = "") {
     core::Waypoint* w = testsupport::latlon_waypoint(s, name, lat, lon);
-    w->time = time;
+    w->set_time(time);
     w->comment = comment;
     return w;
 }
