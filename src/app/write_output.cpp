@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "core/prompt.hpp"
 #include "formats/gpx/writer.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/writer.hpp"
@@ -10,6 +11,16 @@
 namespace app {
 
 namespace {
+
+// What the writers do with an existing output file: --force or --no-clobber
+// answer for the user, the configured "force: 1;" when neither is given;
+// otherwise (empty) the question on the terminal.
+core::AskFn overwrite_answer(const Run& r) {
+    bool force = r.options.force.value_or(r.config.force);
+    if (r.options.force == false) return [](std::string_view) { return core::answer_never; };
+    if (force) return [](std::string_view) { return 1; };
+    return {};
+}
 
 // The output file of -f; "-" is standard output, as for other tools.
 std::optional<std::string> output_file(const core::Options& o) {
@@ -20,8 +31,10 @@ std::optional<std::string> output_file(const core::Options& o) {
 // A WP+ or OziExplorer request with the file, the sections and the -R, -W,
 // -T filters of the run.
 template <typename Request>
-Request request_for(const core::Options& o, const Selection& sel) {
+Request request_for(const Run& r, const Selection& sel) {
+    const core::Options& o = r.options;
     Request q;
+    q.ask = overwrite_answer(r);
     q.file = output_file(o);
     q.waypoints = sel.waypoints;
     q.routes = sel.routes;
@@ -37,19 +50,19 @@ Request request_for(const core::Options& o, const Selection& sel) {
 int write_output(Run& r, const Selection& sel, const Origin& origin) {
     const core::Options& o = r.options;
     if (o.wpplus) {
-        auto w = request_for<formats::wpplus::WriteRequest>(o, sel);
+        auto w = request_for<formats::wpplus::WriteRequest>(r, sel);
         w.form = o.output_form();
         formats::wpplus::write_wpplus(r.reporter, r.store, w);
         return 0;
     }
     if (o.gpx) {
-        auto g = request_for<formats::gpx::WriteRequest>(o, sel);
+        auto g = request_for<formats::gpx::WriteRequest>(r, sel);
         // The receiver's clock for a download, else the time of the run.
         g.time = origin.device_time > 0 ? origin.device_time : static_cast<std::int64_t>(std::time(nullptr));
         return formats::gpx::write_gpx(r.reporter, r.store, g);
     }
     if (o.ozi) {
-        auto q = request_for<formats::ozi::WriteRequest>(o, sel);
+        auto q = request_for<formats::ozi::WriteRequest>(r, sel);
         q.from_device = origin.from_device;
         return formats::ozi::write_ozi(r.reporter, r.store, r.config, q);
     }
@@ -59,6 +72,7 @@ int write_output(Run& r, const Selection& sel, const Origin& origin) {
     p.device_info = origin.device_info;
     p.device_time = origin.device_time;
     p.file = output_file(o).value_or(std::string());
+    p.ask = overwrite_answer(r);
     p.sel_waypoints = sel.waypoints;
     p.sel_routes = sel.routes;
     p.sel_tracks = sel.tracks;

@@ -94,6 +94,7 @@ enum Token {
     OZI_BCL,
     OZI_FCL,
     OZI_TLW,
+    FORCE,
     NONE,
     EVEN,
     ODD,
@@ -112,7 +113,7 @@ constexpr Keyword keywords[] = {
     {"parity:", PARITYM},    {"datum:", DDATUM},      {"grid:", DGRID},        {"zone:", DZONE},
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
-    {"none", NONE},          {"even", EVEN},          {"odd", ODD},
+    {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
 };
 
 // The configuration scanner over the whole file text.
@@ -184,7 +185,7 @@ Token ConfigScanner::next() {
 struct GivenFlags {
     bool port = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
-    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false;
+    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -296,6 +297,19 @@ void ConfigParser::cfg_file() {
             if (!first_time(given_.cpp, "<cpp>")) break;
             cfg_.cpp = split_command(v);
             given_.cpp = true;
+            break;
+        }
+        case FORCE: {
+            value(NUMBER);
+            int n = scan_.number();
+            expect(ASSIGN_END);
+            if (!first_time(given_.force, "<force>")) break;
+            if (n > 1) {
+                warn("invalid value of %s command in %s (ignored)\n", "<force>");
+                break;
+            }
+            cfg_.force = n == 1;
+            given_.force = true;
             break;
         }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;

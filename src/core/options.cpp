@@ -20,6 +20,8 @@ namespace {
 constexpr char key_port = 1;
 constexpr char key_help = 2;
 constexpr char key_version = 3;
+constexpr char key_force = 4;
+constexpr char key_no_clobber = 5;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -164,6 +166,8 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_force: o.force = true; break;  // the last of the two counts
+    case key_no_clobber: o.force = false; break;
     }
 }
 
@@ -200,7 +204,8 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
-    {"quiet", 'i', false},     {"log", 'l', false},
+    {"quiet", 'i', false},     {"log", 'l', false},             {"force", key_force, false},
+    {"no-clobber", key_no_clobber, false},
 };
 
 // No name is the start of another, so that any abbreviation names one
@@ -454,6 +459,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "      --force        replace an existing output file without asking\n"
+        "      --no-clobber   never replace one: stop with exit status 255\n"
+        "                     (without either, velmor asks on the terminal)\n"
         "\n"
         "Output:\n"
         "  -d NAME            datum\n"

@@ -196,6 +196,10 @@ std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, 
     std::string question = "<" + path + "> exists, overwrite? ";
     int answer = ask ? ask(question) : ask_yes_no(rep, question);
     if (answer == 1) return std::make_unique<OutputFile>(rep, path, false);
+    if (answer == answer_never) {
+        rep.report(false, MSG_TEXT, path + " exists");
+        end_run(255);
+    }
     if (answer == answer_no_terminal) {
         rep.report(false, MSG_TEXT, path + " exists, not overwritten (no terminal to ask)");
         rep.failed = true;

@@ -72,7 +72,9 @@ private:
 // or, when that is empty, on the terminal. Otherwise the data goes to
 // standard output: after a no, as the user chose; with no terminal to ask,
 // with the message "<path> exists, not overwritten (no terminal to ask)" and
-// the run's exit status 255. A new file that cannot be created ends the run
+// the run's exit status 255. An `ask` that answers answer_never (the user
+// said never to replace a file) ends the run with "<path> exists" and
+// status 255, before anything is written. A new file that cannot be created ends the run
 // with `fatal_new`, else goes the way of the OutputFile constructor's
 // non-fatal case; an existing one that cannot be replaced always does.
 std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, const AskFn& ask,

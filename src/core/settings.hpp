@@ -41,6 +41,7 @@ struct Config {
     std::vector<std::string> cpp;      // USE_CPP command words; empty: none
     bool text_marks = false;           // deg_min_sec
     bool dec_deg = false;              // dec_deg
+    bool force = false;                // force: 1; existing output files are replaced unasked
     int ozi_ssz = 17;
     int ozi_fsz = 6;
     int ozi_bcl = 65535;
@@ -74,6 +75,9 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    // --force (true) or --no-clobber (false), the last given; unset: as
+    // configured.
+    std::optional<bool> force;
 
     bool selection() const { return waypoints || routes || tracks; }
     // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.
