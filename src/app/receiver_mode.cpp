@@ -16,6 +16,7 @@
 #include "protocol/link.hpp"
 #include "serial/port.hpp"
 #include "serial/serial_link.hpp"
+#include "upload/fit.hpp"
 #include "upload/upload.hpp"
 #include "usb/usb_link.hpp"
 
@@ -88,7 +89,7 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
     bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
-    upload::fit_to_device(r.caps, r.store);
+    upload::fit_to_device(r.reporter, r.caps, r.product.product_id, r.store);
     ShownProgress shown(r.reporter, rate);
     core::Progress* progress = &shown.progress;
     download::UploadCounters counters;
