@@ -158,7 +158,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
         o.power_down = true;
         if (typed == 'P') o.power_down_now = true;
         break;
-    case 'R': o.route_number = parse_route_number(arg); break;
+    case 'R': o.route_number = parse_route_number(arg).value_or(-1); break;
     case 'r': o.routes = true; break;
     case 'W': o.waypoint_name = arg; break;
     case 'w': o.waypoints = true; break;
@@ -250,7 +250,7 @@ std::size_t find_option(char c) {
 
 }  // namespace
 
-int parse_route_number(std::string_view text) {
+std::optional<int> parse_route_number(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     std::size_t start = i;
@@ -258,7 +258,7 @@ int parse_route_number(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::size_t digits = i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == digits) return 0;
+    if (i == digits || i != text.size()) return std::nullopt;
     // The digits as far as they go, saturated at the ends of an int.
     int v = 0;
     if (numtext::read_integer(text.substr(start, i - start), v) == numtext::Status::overflow)
@@ -332,6 +332,11 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
             pos = 0;
         }
         if (canonical(letter) == 'h') return OptionsResult::help;
+        // A route number that is no number would silently select route 0.
+        if (letter == 'R' && !parse_route_number(arg)) {
+            rep.write_line(std::string("-R needs a route number, not '") + arg + "'");
+            return OptionsResult::usage_error;
+        }
         take(state, letter, arg, rep);
     }
     return OptionsResult::proceed;
