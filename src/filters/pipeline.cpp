@@ -159,10 +159,9 @@ void apply_step(const Step& s, const Plan& plan, core::Store& store, core::Repor
     }
     case Step::near: {
         std::vector<NearDrop> dropped = drop_near_waypoints(store, s.metres);
-        std::string text = core::format("%s: %s dropped", name, plural(dropped.size(), "waypoint", "waypoints").c_str());
+        rep.warning(core::format("%s: %s dropped", name, plural(dropped.size(), "waypoint", "waypoints").c_str()));
         for (const NearDrop& d : dropped)
-            text += core::format("\n  %s (%.1f m from %s)", d.name.c_str(), d.metres, d.kept.c_str());
-        rep.warning(text);
+            rep.warning(core::format("%s: dropped %s, %.1f m from %s", name, d.name.c_str(), d.metres, d.kept.c_str()));
         break;
     }
     case Step::summary: {

@@ -65,7 +65,7 @@ TEST_F(TrackTools, AppliedInCommandLineOrder) {
 TEST_F(TrackTools, NearNamesEveryDroppedWaypoint) {
     auto r = run_velmor({"-c", "log.gpx", "-w", "-e", "--near=5m"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("--near: 1 waypoint dropped\n  HUT2 (1.1 m from HUT)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--near: 1 waypoint dropped\nvelmor: WARNING: --near: dropped HUT2, 1.1 m from HUT\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("HUT2"), std::string::npos);
 }
 
