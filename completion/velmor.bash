@@ -76,8 +76,8 @@ _velmor() {
     esac
     mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     [[ -n $attached ]] && COMPREPLY=("${COMPREPLY[@]/#/$attached}")
-    # No space after "--port=" or "--list=": the value comes next.
-    [[ ${COMPREPLY[*]} == "--port=" || ${COMPREPLY[*]} == "--list=" ]] && compopt -o nospace 2>/dev/null || :
+    # No space after "--port=" and the like: the value comes next.
+    [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null || :
     return 0
 }
 complete -F _velmor velmor

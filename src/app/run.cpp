@@ -91,6 +91,14 @@ int run(Run& r, int argc, char** argv) {
         return 255;
     }
     apply_options(r);
+    {
+        core::LocalClock clock;
+        if (auto error = filters::make_plan(r.options, clock, r.filters)) {
+            r.reporter.write_line(*error);
+            r.reporter.write_line(core::usage_hint);
+            return 255;
+        }
+    }
     if (!r.options.upload) match_output_names(r);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);

@@ -22,6 +22,12 @@ core::AskFn overwrite_answer(const Run& r) {
     return {};
 }
 
+// The output file of -f; "-" is standard output, as for other tools.
+std::optional<std::string> output_file(const core::Options& o) {
+    if (o.file && *o.file == "-") return std::nullopt;
+    return o.file;
+}
+
 // A WP+ or OziExplorer request with the file, the sections and the -R, -W,
 // -T filters of the run.
 template <typename Request>
@@ -29,7 +35,7 @@ Request request_for(const Run& r, const Selection& sel) {
     const core::Options& o = r.options;
     Request q;
     q.ask = overwrite_answer(r);
-    q.file = o.file;
+    q.file = output_file(o);
     q.waypoints = sel.waypoints;
     q.routes = sel.routes;
     q.tracks = sel.tracks;
@@ -65,7 +71,7 @@ int write_output(Run& r, const Selection& sel, const Origin& origin) {
     p.from_device = origin.from_device;
     p.device_info = origin.device_info;
     p.device_time = origin.device_time;
-    p.file = o.file.value_or(std::string());
+    p.file = output_file(o).value_or(std::string());
     p.ask = overwrite_answer(r);
     p.sel_waypoints = sel.waypoints;
     p.sel_routes = sel.routes;

@@ -57,8 +57,9 @@ struct SearchPlaces {
 // statuses.
 void write_help(std::FILE* f, const SearchPlaces& places);
 
-// A decimal integer the way -R reads it: optional sign, digits, the rest
-// ignored; no digits give 0. Out-of-range values saturate.
-int parse_route_number(std::string_view text);
+// The route number of -R: leading blanks, an optional sign and digits, and
+// nothing after them; nullopt for any other text. Out-of-range values
+// saturate.
+std::optional<int> parse_route_number(std::string_view text);
 
 }  // namespace core

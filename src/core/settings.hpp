@@ -49,6 +49,12 @@ struct Config {
     int ozi_tlw = 2;
 };
 
+// One track tool of the command line, as typed: "simplify" and "500".
+struct FilterStep {
+    std::string option;
+    std::string value;
+};
+
 // The command line after parsing and reconciliation.
 struct Options {
     bool waypoints = false;             // -w
@@ -75,6 +81,8 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::vector<FilterStep> filters;    // the track tools, in command-line order
+    bool routes_too = false;            // --routes-too: --simplify thins routes too
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;

@@ -133,10 +133,11 @@ TEST_F(Geodesy, StrayDatabaseCharactersGoToStandardError) {
     dir.write("in.txt", "47deg 8.5deg 0.0 WGS84 NORTH \"ALPS\";\n");
     dir.write("datum.cfg",
               "DATUM: WGS84 ELLIPSOID: WGS84\ndx: 0 m\n"
-              "DATUM: MINE ELLIPSOID: WGS84\ndx: 5 m #\ndy: 1 m\n");
+              "DATUM: MINE ELLIPSOID: WGS84\ndx: 5 m #\x1b\ndy: 1 m\n");
     auto r = run_velmor({"-c", "in.txt", "-w", "-m", "-d", "MINE"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "#");
+    // A control character is shown escaped: raw, it would act on the terminal.
+    EXPECT_EQ(r.err, "#\\x1b");
     EXPECT_EQ(r.out.find('#'), std::string::npos);
     EXPECT_NE(r.out.find(" MINE  NORTH"), std::string::npos) << r.out;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/local_time.hpp"
 #include "core/output_file.hpp"
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/times.hpp"
@@ -357,7 +358,7 @@ void Writer::run() {
     auto add = [&](const core::Waypoint& w) {
         if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
         if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
-        if (w.has_time && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, "time beyond the years 0001 to 9999");
+        if (w.has_time && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
         b.add(w);
     };
     for (const core::Waypoint* w : waypoints) add(*w);

@@ -297,7 +297,7 @@ private:
                 buf_ += w.new_segment ? "[1];\n" : "[0];\n";
                 return;
             }
-            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, "track point time beyond the years 0000 to 9999");
+            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
@@ -492,7 +492,7 @@ bool append_point_time(std::string& out, std::int64_t t) {
     std::int64_t y;
     int m, d;
     core::civil_from_days(days, y, m, d);
-    if (y < 0 || y > 9999) return false;  // the reader takes four digits
+    if (!core::file_year(y)) return false;
     const int s = static_cast<int>(secs);
     char buf[19];
     char* p = put_2(buf, s / 3600);

@@ -50,7 +50,7 @@ int write_native(core::Reporter& rep, core::Store& store, const core::OutputStyl
 std::string header_time(std::int64_t t);
 
 // "%H:%M:%S-%Y/%m/%d" of `t` in UTC with four digits of year, appended;
-// false (nothing appended) for a year outside 0000..9999.
+// false (nothing appended) for a year no file takes (core::file_year).
 bool append_point_time(std::string& out, std::int64_t t);
 
 }  // namespace formats::native

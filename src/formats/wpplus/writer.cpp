@@ -110,7 +110,7 @@ void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string&
     if (t > first && t < last) c = core::civil_time(clock.to_local(t));
     // A year the reader cannot take back (it reads four digits) is an error,
     // not another time.
-    if (c.year < 0 || c.year > 9999) rep.fatal(core::MSG_TEXT, "time beyond the years 0000 to 9999");
+    if (!core::file_year(c.year)) rep.fatal(core::MSG_TEXT, core::year_range_message);
     out += ',';
     append_int(out, c.month, 2);
     out += '/';

@@ -387,6 +387,14 @@ TEST(NativeReader, TrackNamesCompareAsWritten) {
     ASSERT_EQ(lower.store.track_list.size(), 2u);
     EXPECT_EQ(lower.store.track_list[1]->name, "A");
     EXPECT_EQ(lower.store.track_list[1]->number, 2);
+
+    // The names and numbers a store held before the file count too.
+    Read second;
+    ASSERT_EQ(second.run(one + "BEGIN ROUTE 5\n1deg 2deg 0 WGS84 W C;\nEND ROUTE\n"), 0);
+    EXPECT_EQ(second.run("BEGIN TRACK A\n1deg 2deg 0 WGS84;\nEND TRACK\n"), -1);
+    EXPECT_EQ(second.run("BEGIN ROUTE 5\n1deg 2deg 0 WGS84 X C;\nEND ROUTE\n"), -1);
+    EXPECT_EQ(second.err.text(), "velmor: duplicate track name in line 4 while processing VELMOR file in.txt\n"
+                                 "velmor: duplicate route number in line 4 while processing VELMOR file in.txt\n");
 }
 
 // Files that are not native: the reader gives up without a word so that

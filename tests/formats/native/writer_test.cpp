@@ -325,10 +325,10 @@ TEST(NativeWriter, TimesAreUtc) {
         {2147483647, "03:14:07-2038/01/19"},
         {4102444800, "00:00:00-2100/01/01"},
         {-55270224000, "08:00:00-0218/07/23"},  // four digits, as the reader wants them
-        {-62167219200, "00:00:00-0000/01/01"},
+        {-62135596800, "00:00:00-0001/01/01"},
         {253402300799, "23:59:59-9999/12/31"},
         {253402300800, ""},  // the year 10000: no such text
-        {-62167219201, ""},
+        {-62135596801, ""},  // the year 0, which no other format has
     };
     for (const auto& c : cases) {
         std::string s;
@@ -369,7 +369,7 @@ TEST(NativeWriter, TimesAreUtc) {
         x->points[0]->set_time(t);
         g.store.track_list = {x};
         EXPECT_THROW(g.write(p), core::FatalExit) << t;
-        EXPECT_NE(g.err.text().find("track point time beyond the years 0000 to 9999"), std::string::npos) << t;
+        EXPECT_NE(g.err.text().find("time beyond the years 0001 to 9999"), std::string::npos) << t;
     }
 }
 
