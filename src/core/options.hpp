@@ -39,12 +39,13 @@ const char* program_version();
 // Banner, "usage:" line and the option list.
 void write_usage(std::FILE* f);
 
-// Where the configuration file and the databases are looked for, as the
-// full help lists them.
+// Where the configuration file and the databases are looked for, and the
+// output formats, as the full help lists them.
 struct SearchPlaces {
     std::string user_config;    // the user's velmor.cfg; empty without HOME
     std::string system_config;  // the install prefix's velmor.cfg
     std::string data_dir;       // the installed databases
+    std::string output_options;  // the lines of the output format options
 };
 
 // The full help of --help: every option, the files searched, the exit

@@ -76,8 +76,6 @@ struct Options {
     std::optional<std::string> port;    // --port: in place of the configured port
 
     bool selection() const { return waypoints || routes || tracks; }
-    // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.
-    int output_form() const { return grid ? 2 : 1; }
 };
 
 }  // namespace core
