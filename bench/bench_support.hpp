@@ -58,8 +58,8 @@ inline std::unique_ptr<core::Store> track_store(long points, long segment_every)
         core::Waypoint* p = store->new_waypoint();
         p->lat = 46.0 + static_cast<double>(i) * 1.3e-6;
         p->lon = 7.0 + static_cast<double>(i) * 0.7e-6;
-        p->alt = 500.0 + static_cast<double>(i % 1000) * 0.37;
-        p->time = 1700000000 + i;
+        p->set_alt(500.0 + static_cast<double>(i % 1000) * 0.37);
+        p->set_time(1700000000 + i);
         p->datum = wgs84;
         p->coord_kind = core::COORD_LATLON;
         p->new_segment = i % segment_every == 0;
@@ -81,8 +81,8 @@ inline std::unique_ptr<core::Store> waypoint_store(long count, const char* comme
         w->comment = comment;
         w->lat = 46.0 + static_cast<double>(i) * 1.3e-5;
         w->lon = 7.0 + static_cast<double>(i) * 0.7e-5;
-        w->alt = 1234.5;
-        w->time = 1700000000 + i * 60;
+        w->set_alt(1234.5);
+        w->set_time(1700000000 + i * 60);
         w->symbol = static_cast<int>(i % 38);
         w->datum = wgs84;
         w->coord_kind = core::COORD_LATLON;

@@ -54,8 +54,8 @@ int track(long points) {
         core::Waypoint* p = store.new_waypoint();
         p->lat = 46.0 + static_cast<double>(i) * 1e-6;
         p->lon = 7.0 + static_cast<double>(i) * 1e-6;
-        p->alt = 500.0;
-        p->time = 1700000000 + i;
+        p->set_alt(500.0);
+        p->set_time(1700000000 + i);
         p->datum = wgs84;
         p->coord_kind = core::COORD_LATLON;
         p->new_segment = i == 0;
@@ -83,7 +83,7 @@ void fill_waypoints(core::Store& store, long count) {
         w->comment = name;
         w->lat = 45.5 + static_cast<double>(i % 10007) * 1e-4;
         w->lon = 7.25 + static_cast<double>(i % 9973) * 1e-4;
-        w->alt = 400 + static_cast<double>(i % 3000) * 0.5;
+        w->set_alt(400 + static_cast<double>(i % 3000) * 0.5);
         w->symbol = static_cast<int>(i % 38);
         w->display = static_cast<std::uint8_t>(i % 4);
         w->datum = wgs84;

@@ -34,7 +34,7 @@ void fill_track(core::Store& s, long points) {
         core::Waypoint* p = s.new_waypoint();
         p->lat = 46.0 + static_cast<double>(i) * 1.3e-6;
         p->lon = 7.0 - static_cast<double>(i) * 0.7e-6;
-        p->time = 1700000000 + i;
+        p->set_time(1700000000 + i);
         p->datum = wgs84;
         p->coord_kind = core::COORD_LATLON;
         t->points.push_back(p);

@@ -26,4 +26,12 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
-ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+status=0
+ctest --test-dir "$dir" -j "$jobs" --output-on-failure | tee "$dir/ctest-summary.txt" || status=$?
+# Every skipped test with the reason it gave, so that no skip goes unseen.
+awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+     / Skipped$/ { getline reason; printf "skipped: %s (%s)\n", name, reason }' \
+  "$dir/Testing/Temporary/LastTest.log" | sort -u
+# The summary once more, so that the run closes on it.
+grep -E '^[0-9]+% tests passed' "$dir/ctest-summary.txt" | tail -n 1
+exit "$status"

@@ -10,6 +10,7 @@ int conversion_mode(Run& r) {
     core::StoreFlags& flags = r.store.flags;
     if (o.selection()) {
         load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy);
+        apply_filters(r);
         convert_store(r, o.waypoints, o.routes, o.tracks);
     } else {
         // Without a selection the file is copied as it stands: everything it
@@ -18,12 +19,17 @@ int conversion_mode(Run& r) {
         flags.write_display = true;
         flags.write_symbols = true;
         load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy);
+        // What the tools change is said even where a copy is quiet.
+        r.reporter.quiet = o.no_warnings;
+        apply_filters(r);
+        r.reporter.quiet = true;
         if (!flags.display_seen) {
             flags.write_display = false;
             if (!flags.symbols_seen) flags.write_symbols = false;
         }
         convert_store(r, true, true, true);
     }
+    if (reports_only(r)) return 0;
     return write_output(r, Origin{});
 }
 

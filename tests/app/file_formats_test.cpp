@@ -15,6 +15,7 @@ namespace {
 // long name choose that row, and nothing chooses the default output.
 TEST(FileFormats, OutputOptionsChooseTheirRow) {
     testsupport::Capture warn;
+    core::Reporter rep(warn.f);
     core::Options none;
     EXPECT_EQ(app::output_format(none).id, core::Format::native);
     for (const app::FileFormat& f : app::file_formats()) {
@@ -25,7 +26,7 @@ TEST(FileFormats, OutputOptionsChooseTheirRow) {
         for (const std::string& arg : {letter, word}) {
             core::Options o;
             const char* argv[] = {"velmor", arg.c_str()};
-            ASSERT_EQ(core::parse_options(o, 2, argv, warn.f), core::OptionsResult::proceed) << arg;
+            ASSERT_EQ(core::parse_options(o, 2, argv, rep), core::OptionsResult::proceed) << arg;
             EXPECT_TRUE(o.*f.chosen_by) << arg;
             EXPECT_EQ(app::output_format(o).id, f.id) << arg;
         }
@@ -81,13 +82,13 @@ TEST(Selection, FiltersAndTheirMessages) {
         bool empty_store;
         const char* messages;
     } cases[] = {
-        {ozi, false, "velmor: no such route\a\nvelmor: no such waypoint: GAMMA\a\nvelmor: no such track: Walk\a\n"},
+        {ozi, false, "velmor: no such route\nvelmor: no such waypoint: GAMMA\nvelmor: no such track: Walk\n"},
         // GPX files hold their waypoints first.
-        {gpx, false, "velmor: no such waypoint: GAMMA\a\nvelmor: no such route\a\nvelmor: no such track: Walk\a\n"},
-        {gpx, true, "velmor: no such waypoint: GAMMA\a\nvelmor: no such route\a\nvelmor: no such track: Walk\a\n"},
+        {gpx, false, "velmor: no such waypoint: GAMMA\nvelmor: no such route\nvelmor: no such track: Walk\n"},
+        {gpx, true, "velmor: no such waypoint: GAMMA\nvelmor: no such route\nvelmor: no such track: Walk\n"},
         // The native file names no missing waypoint, and no route or track
         // where the store has none (its section says so).
-        {native, false, "velmor: no such route\a\nvelmor: no such track: Walk\a\n"},
+        {native, false, "velmor: no such route\nvelmor: no such track: Walk\n"},
         {native, true, ""},
     };
     const core::Store empty;

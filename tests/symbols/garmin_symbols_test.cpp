@@ -1,4 +1,4 @@
-// The Garmin symbol names in the code against the shared fact table, line by
+// The Garmin symbol names in the code against the published fact table (tests/data/tables), line by
 // line, and the lookups over them.
 #include "symbols/garmin_symbols.hpp"
 
@@ -7,14 +7,12 @@
 #include <sstream>
 
 #include "process.hpp"
-#include "shared_files.hpp"
+#include "data_files.hpp"
 
 namespace {
 
-TEST(GarminSymbolNames, MatchTheSharedTableLineByLine) {
-    std::string shared = testsupport::shared_dir();
-    if (shared.empty()) GTEST_SKIP() << "no shared/tables beside the source tree: table not compared";
-    std::istringstream tsv(testsupport::read_file(shared + "/tables/garmin-symbol-names.tsv"));
+TEST(GarminSymbolNames, MatchThePublishedTableLineByLine) {
+    std::istringstream tsv(testsupport::read_file(testsupport::data_dir() + "/tables/garmin-symbol-names.tsv"));
     std::string line;
     int row = 0;
     while (std::getline(tsv, line)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/local_time.hpp"
 #include "core/output_file.hpp"
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/times.hpp"
@@ -135,7 +136,14 @@ private:
     std::string extension_;  // one waypoint's extension, reused
     Numbering route_numbers_{1};  // as the reader will number them
     Numbering track_numbers_{0};
+    int beyond_extension_ = 0;  // heart rates and cadences the extension cannot hold
 };
+
+// TrackPointExtension v2 holds a heart rate from 1 to 255 and a cadence up
+// to 254.
+constexpr int min_extension_hr = 1;
+constexpr int max_extension_hr = 255;
+constexpr int max_extension_cad = 254;
 
 std::unique_ptr<core::OutputFile> Writer::open() {
     return core::open_output(rep_, req_.file ? output_name(*req_.file) : std::string(), req_.ask);
@@ -182,8 +190,8 @@ void Writer::position(std::string_view tag, const core::Waypoint& w) {
     out_ += "\" lon=\"";
     put_coordinate(out_, schema_lon(w.lon), 180);
     out_ += "\">";
-    if (w.alt != 0 && std::isfinite(w.alt)) number_element(out_, "ele", w.alt);
-    if (w.time != 0) {
+    if (w.has_alt && std::isfinite(w.alt)) number_element(out_, "ele", w.alt);
+    if (w.has_time) {
         // Straight into the output: a point's time is too long for a
         // string's inline buffer. run() has made sure that it fits.
         out_ += "<time>";
@@ -210,8 +218,8 @@ void Writer::waypoint_extension(const core::Waypoint& w) {
     const core::WaypointExtra& x = w.details();
     std::string& body = extension_;
     body.clear();
-    auto measure = [&body](std::string_view tag, double v) {
-        if (v != 0 && std::isfinite(v)) number_element(body, tag, v);
+    auto measure = [&body](std::string_view tag, const std::optional<double>& v) {
+        if (v && std::isfinite(*v)) number_element(body, tag, *v);
     };
     measure("gpxx:Proximity", x.proximity);
     measure("gpxx:Temperature", x.temperature);
@@ -239,15 +247,17 @@ void Writer::waypoint_extension(const core::Waypoint& w) {
 
 void Writer::track_point(const core::Waypoint& p) {
     position("trkpt", p);
-    bool hr = p.heart_rate != 0;
-    bool cad = p.cadence != 0 && p.cadence != 255;  // 255: the receiver's "no cadence"
-    double temperature = p.details().temperature, depth = p.details().depth;
-    bool t = temperature != 0 && std::isfinite(temperature);
-    bool d = depth != 0 && std::isfinite(depth);
+    bool hr = p.has_heart_rate && p.heart_rate >= min_extension_hr && p.heart_rate <= max_extension_hr;
+    bool cad = p.has_cadence && p.cadence <= max_extension_cad;
+    beyond_extension_ += (p.has_heart_rate && !hr) + (p.has_cadence && !cad);
+    const std::optional<double>& temperature = p.details().temperature;
+    const std::optional<double>& depth = p.details().depth;
+    bool t = temperature && std::isfinite(*temperature);
+    bool d = depth && std::isfinite(*depth);
     if (hr || cad || t || d) {
         out_ += "<extensions><gpxtpx:TrackPointExtension>";
-        if (t) number_element(out_, "gpxtpx:atemp", temperature);
-        if (d) number_element(out_, "gpxtpx:depth", depth);
+        if (t) number_element(out_, "gpxtpx:atemp", *temperature);
+        if (d) number_element(out_, "gpxtpx:depth", *depth);
         if (hr) number_element(out_, "gpxtpx:hr", p.heart_rate);
         if (cad) number_element(out_, "gpxtpx:cad", p.cadence);
         out_ += "</gpxtpx:TrackPointExtension></extensions>";
@@ -318,7 +328,7 @@ void Writer::run() {
     auto add = [&](const core::Waypoint& w) {
         if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
         if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
-        if (w.time != 0 && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, "time beyond the years 0001 to 9999");
+        if (w.has_time && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
         b.add(w);
     };
     for (const core::Waypoint* w : waypoints) add(*w);
@@ -336,6 +346,9 @@ void Writer::run() {
     out_ += "</gpx>\n";
     flush();
     file_->commit();
+    if (beyond_extension_ > 0)
+        rep_.warning(std::to_string(beyond_extension_) +
+                     " heart rates or cadences beyond what the GPX track point extension holds left out");
 }
 
 }  // namespace

@@ -219,7 +219,10 @@ private:
             buf_ += ' ';
             coordinate(w.lon, true, dd);
             buf_ += ' ';
-            fixed(w.alt, 1);
+            if (w.has_alt)
+                fixed(w.alt, 1);
+            else
+                buf_ += '-';
             buf_ += ' ';
             text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
@@ -231,7 +234,10 @@ private:
             buf_ += ' ';
             kilometres(g.northing);
             buf_ += ' ';
-            fixed(g.alt, 0);
+            if (w.has_alt)
+                fixed(g.alt, 0);
+            else
+                buf_ += '-';
             buf_ += ' ';
             text(f.datum.view(), f.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
@@ -245,7 +251,11 @@ private:
 
         if (track) {
             // A year the file cannot hold is an error, not another time.
-            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, "track point time beyond the years 0000 to 9999");
+            if (!w.has_time) {
+                buf_ += w.new_segment ? "[1];\n" : "[0];\n";
+                return;
+            }
+            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
@@ -392,8 +402,7 @@ private:
     }
 
     [[noreturn]] void linked_list_error() {
-        std::fputs("linked list error\n", rep_.stream());
-        std::fflush(rep_.stream());
+        rep_.write_line("linked list error");
         core::end_run(255);
     }
 
@@ -441,7 +450,7 @@ bool append_point_time(std::string& out, std::int64_t t) {
     std::int64_t y;
     int m, d;
     core::civil_from_days(days, y, m, d);
-    if (y < 0 || y > 9999) return false;  // the reader takes four digits
+    if (!core::file_year(y)) return false;
     const int s = static_cast<int>(secs);
     char buf[19];
     char* p = put_2(buf, s / 3600);

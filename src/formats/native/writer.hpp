@@ -21,7 +21,7 @@ WriteStatus write_native(core::Reporter& rep, const core::Store& store, const Se
 std::string header_time(std::int64_t t);
 
 // "%H:%M:%S-%Y/%m/%d" of `t` in UTC with four digits of year, appended;
-// false (nothing appended) for a year outside 0000..9999.
+// false (nothing appended) for a year no file takes (core::file_year).
 bool append_point_time(std::string& out, std::int64_t t);
 
 }  // namespace formats::native

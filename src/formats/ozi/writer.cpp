@@ -193,7 +193,7 @@ public:
 
 private:
     Output open(const std::optional<std::string>& name);
-    void put_date(std::string& out, std::int64_t time) const;
+    void put_date(std::string& out, const core::Waypoint& w) const;
     void put_point(std::string& out, const core::Waypoint& w) const;
 
     // The number of a record in the waypoint file: the one it was read
@@ -231,9 +231,9 @@ Output Writer::open(const std::optional<std::string>& name) {
     return out;
 }
 
-void Writer::put_date(std::string& out, std::int64_t time) const {
-    if (time != 0)
-        append_date(out, date_units(clock_.to_local(time)));
+void Writer::put_date(std::string& out, const core::Waypoint& w) const {
+    if (w.has_time)
+        append_date(out, date_units(clock_.to_local(w.time)));
     else
         out += no_date;
     out += ',';
@@ -243,7 +243,7 @@ void Writer::put_date(std::string& out, std::int64_t time) const {
 // route point line share.
 void Writer::put_point(std::string& out, const core::Waypoint& w) const {
     put_position(out, w);
-    put_date(out, w.time);
+    put_date(out, w);
     core::put_int(out, symbols::ozi_symbol_code(w.symbol), 3, true);
     out += ", 1, 4,";
     core::put_int(out, cfg_.ozi_fcl, 10, true);
@@ -264,8 +264,9 @@ void Writer::waypoint(const core::Waypoint& w, int number) {
     out += ',';
     put_point(out, w);
     out += ',';
-    std::optional<long long> proximity = req_.from_device ? 0 : truncated(w.details().proximity);
-    std::optional<long long> feet = whole_feet(w.alt);
+    const std::optional<double>& near = w.details().proximity;
+    std::optional<long long> proximity = req_.from_device || !near ? 0 : truncated(*near);
+    std::optional<long long> feet = w.has_alt ? whole_feet(w.alt) : no_altitude;
     if (!proximity || !feet) rep_.fatal(core::MSG_TEXT, "proximity or altitude beyond the range of OziExplorer files");
     core::put_int(out, *proximity, 5, true);
     out += ',';
@@ -343,9 +344,9 @@ void Writer::track(const core::Track& t, int number) {
         *e++ = ',';
         *e++ = p->new_segment ? '1' : '0';
         *e++ = ',';
-        e = core::write_fixed(e, track_feet(p->alt), 7, 1);
+        e = core::write_fixed(e, p->has_alt ? track_feet(p->alt) : no_altitude, 7, 1);
         *e++ = ',';
-        if (p->time != 0) {
+        if (p->has_time) {
             const std::int64_t local = clock_.to_local(p->time);
             e = write_date(e, date_units(local));
             *e++ = ',';

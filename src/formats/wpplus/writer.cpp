@@ -89,7 +89,14 @@ void append_name(std::string& out, std::string_view name) {
 double clamp(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
 // ",MM/DD/YYYY,hh:mm:ss" in local time; a time of 0 is the local epoch.
-void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string& out, std::int64_t t) {
+void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string& out, const core::Waypoint& w) {
+    // The fields are required; day 0 of month 0, which no calendar has,
+    // says that the point has no time.
+    if (!w.has_time) {
+        out += ",00/00/0000,00:00:00";
+        return;
+    }
+    const std::int64_t t = w.time;
     // Beyond these no zone's wall clock shows a year of four digits, and
     // within them the C library's calendar gives every offset.
     constexpr std::int64_t first = -62167219200 - 86400, last = 253402300800 + 86400;
@@ -98,7 +105,7 @@ void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string&
     if (t > first && t < last) c = core::civil_time(clock.to_local(t));
     // A year the reader cannot take back (it reads four digits) is an error,
     // not another time.
-    if (c.year < 0 || c.year > 9999) rep.fatal(core::MSG_TEXT, "time beyond the years 0000 to 9999");
+    if (!core::file_year(c.year)) rep.fatal(core::MSG_TEXT, core::year_range_message);
     out += ',';
     append_int(out, c.month, 2);
     out += '/';
@@ -138,7 +145,7 @@ void append_position(LineWriter& lw, const core::Waypoint& w, CoordForm form, bo
         out += ',';
         core::put_fixed(out, clamp(w.lon, 180), 7, 5);
     }
-    append_date_time(lw.rep(), lw.clock, out, w.time);
+    append_date_time(lw.rep(), lw.clock, out, w);
 }
 
 // A name as the reader keys its records: as written, ignoring case.

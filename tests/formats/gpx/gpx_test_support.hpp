@@ -15,8 +15,8 @@
 #include "formats/gpx/reader.hpp"
 #include "formats/gpx/writer.hpp"
 #include "core/limits.hpp"
+#include "data_files.hpp"
 #include "selection.hpp"
-#include "shared_files.hpp"
 
 namespace gpxtest {
 
@@ -72,11 +72,8 @@ inline std::string document(const std::string& body) {
 }
 
 // xmllint's verdict on `text` against GPX 1.1 with the Garmin extensions
-// bound: empty when valid, else its messages. Skips the test when the
-// schemas are not beside the checkout.
+// bound: empty when valid, else its messages.
 inline std::string schema_errors(const std::string& text) {
-    std::string shared = testsupport::shared_dir();
-    if (shared.empty()) return "skip";
     std::string xmllint = "/usr/bin/xmllint";
     if (const char* path = std::getenv("PATH")) {
         std::string_view rest(path);
@@ -92,7 +89,7 @@ inline std::string schema_errors(const std::string& text) {
     }
     testsupport::TempDir dir;
     dir.write("check.gpx", text);
-    auto r = testsupport::run_process(xmllint, {"--noout", "--schema", shared + "/schemas/gpx-1.1-garmin.xsd",
+    auto r = testsupport::run_process(xmllint, {"--noout", "--schema", testsupport::data_dir() + "/schemas/gpx-1.1-garmin.xsd",
                                                   dir.file("check.gpx")});
     if (r.status == 0) return {};
     return "status " + std::to_string(r.status) + ": " + r.err;
@@ -101,7 +98,6 @@ inline std::string schema_errors(const std::string& text) {
 #define EXPECT_SCHEMA_VALID(text)                                                                         \
     do {                                                                                                  \
         std::string errors_ = gpxtest::schema_errors(text);                                               \
-        if (errors_ == "skip") GTEST_SKIP() << "no shared/schemas beside the source tree: schema not checked"; \
         EXPECT_EQ(errors_, "") << (text);                                                                 \
     } while (0)
 

@@ -87,7 +87,7 @@ void fill(core::Store& s) {
     t->name = "ASCENT";
     for (int i = 0; i < 4; ++i) {
         core::Waypoint* p = point("", 46.0 + i * 0.00123, 7.75 + i * 0.0002, 1600 + i * 7.25);
-        p->time = 1593590400 + i * 17;
+        p->set_time(1593590400 + i * 17);
         p->new_segment = i == 0 || i == 2;
         t->points.push_back(p);
     }
@@ -242,7 +242,7 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
                     "abc;\n"),
               0)
         << r.err.text();
-    EXPECT_EQ(r.err.text(), "velmor: Invalid symbol (ignored): 70000\a\n");
+    EXPECT_EQ(r.err.text(), "velmor: Invalid symbol (ignored): 70000\n");
     ASSERT_EQ(r.store.route_list.size(), 1u);
     const core::Route& route = *r.store.route_list[0];
     EXPECT_EQ(route.number, 3);
@@ -330,18 +330,18 @@ TEST(NativeReader, NonFatalReports) {
     } cases[] = {
         {"duplicate waypoint keeps the first",
          "1deg 2deg 0 WGS84 A C;\nBEGIN ROUTE 1 R\n3deg 4deg 0 WGS84 a C;\nEND ROUTE\n", 255,
-         "velmor: duplicate waypoint (ignored)\a\n"},
+         "velmor: duplicate waypoint (ignored)\n"},
         {"route point names cut to the receiver limit",
-         "BEGIN ROUTE 1 R\n1deg 2deg 0 WGS84 ABCDEFGHIJKLM C;\nEND ROUTE\n", 10, "velmor: name too long\a\n"},
+         "BEGIN ROUTE 1 R\n1deg 2deg 0 WGS84 ABCDEFGHIJKLM C;\nEND ROUTE\n", 10, "velmor: name too long\n"},
         {"illegal characters replaced", "1deg 2deg 0 WGS84 \"A:B C\" C;\n", 255,
-         "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
-         "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"},
+         "velmor: WARNING: illegal character in name -> replaced by '-'\n"
+         "velmor: WARNING: illegal character in name -> replaced by '-'\n"},
         {"unknown symbol name", "1deg 2deg 0 WGS84 A C [no_such_symbol N];\n", 255,
-         "velmor: Invalid symbol (ignored): no_such_symbol\a\n"},
+         "velmor: Invalid symbol (ignored): no_such_symbol\n"},
         {"empty route and track", "BEGIN ROUTE 1\nEND ROUTE\nBEGIN TRACK T\n;\nEND TRACK\n", 255,
-         "velmor: empty route (ignored)\a\nvelmor: empty track (ignored)\a\n"},
+         "velmor: empty route (ignored)\nvelmor: empty track (ignored)\n"},
         {"invalid track mode", "BEGIN TRACK\n1deg 2deg 0 WGS84 [2];\nEND TRACK\n", 255,
-         "velmor: WARNING: invalid track mode\a\n"},
+         "velmor: WARNING: invalid track mode\n"},
     };
     for (const auto& c : cases) {
         Read r;
@@ -374,6 +374,14 @@ TEST(NativeReader, TrackNamesCompareAsWritten) {
     ASSERT_EQ(lower.store.track_list.size(), 2u);
     EXPECT_EQ(lower.store.track_list[1]->name, "A");
     EXPECT_EQ(lower.store.track_list[1]->number, 2);
+
+    // The names and numbers a store held before the file count too.
+    Read second;
+    ASSERT_EQ(second.run(one + "BEGIN ROUTE 5\n1deg 2deg 0 WGS84 W C;\nEND ROUTE\n"), 0);
+    EXPECT_EQ(second.run("BEGIN TRACK A\n1deg 2deg 0 WGS84;\nEND TRACK\n"), -1);
+    EXPECT_EQ(second.run("BEGIN ROUTE 5\n1deg 2deg 0 WGS84 X C;\nEND ROUTE\n"), -1);
+    EXPECT_EQ(second.err.text(), "velmor: duplicate track name in line 4 while processing VELMOR file in.txt\n"
+                                 "velmor: duplicate route number in line 4 while processing VELMOR file in.txt\n");
 }
 
 // Files that are not native: the reader gives up without a word so that
@@ -444,7 +452,7 @@ TEST(NativeReader, ErrorsAfterRecognition) {
 
     Read undefined;
     EXPECT_THROW(undefined.run(wp + "nowhere;\n"), core::FatalExit);
-    EXPECT_EQ(undefined.err.text(), "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\a\n");
+    EXPECT_EQ(undefined.err.text(), "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\n");
 }
 
 TEST(NativeReader, ReceiverThatRequiresNames) {
@@ -476,7 +484,7 @@ TEST(NativeReader, ReferencesFindWaypointsWhoseNamesWereCut) {
     r.limits.route_waypoint_name = 6;
     r.limits.waypoint_name = 8;
     ASSERT_EQ(r.run(text), 0) << r.err.text();
-    EXPECT_EQ(r.err.text(), "velmor: name too long\a\nvelmor: name too long\a\n");
+    EXPECT_EQ(r.err.text(), "velmor: name too long\nvelmor: name too long\n");
     ASSERT_EQ(r.store.route_list.size(), 3u);
     core::Waypoint* hut = r.store.route_list[0]->points[0];
     EXPECT_EQ(hut->name, "HOERNL");

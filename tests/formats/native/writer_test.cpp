@@ -71,7 +71,7 @@ void fill_store(core::Store& s) {
     t->name_quoted = true;
     for (int i = 0; i < 3; ++i) {
         core::Waypoint* p = latlon_point(s, "", 47.0 + i / 1000.0, 8.0, 500 + i);
-        p->time = kNow + i * 60;
+        p->set_time(kNow + i * 60);
         p->new_segment = i != 1;
         t->points.push_back(p);
     }
@@ -189,8 +189,8 @@ TEST(NativeWriter, QuotingRuleAndItsWarnings) {
               std::string::npos)
         << out;
     EXPECT_EQ(f.err.text(),
-              "velmor: WARNING: missing wrap for emty name\a\n"
-              "velmor: WARNING: missing wrap for emty comment\a\n");
+              "velmor: WARNING: missing wrap for emty name\n"
+              "velmor: WARNING: missing wrap for emty comment\n");
 
     f.limits.route_names_required = 1;
     out = f.write({});
@@ -244,7 +244,7 @@ TEST(NativeWriter, Filters) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("BEGIN TRACK"), std::string::npos);
-    EXPECT_EQ(f.err.text(), "velmor: no such track: no such\a\n");
+    EXPECT_EQ(f.err.text(), "velmor: no such track: no such\n");
 
     o = {};
     o.route_number = 1;
@@ -256,7 +256,7 @@ TEST(NativeWriter, Filters) {
     out = f.write({}, o);
     EXPECT_EQ(out.find("BEGIN ROUTE"), std::string::npos);
     EXPECT_NE(out.find("PASS COL;"), std::string::npos) << out;
-    EXPECT_NE(f.err.text().find("velmor: no such route\a\n"), std::string::npos);
+    EXPECT_NE(f.err.text().find("velmor: no such route\n"), std::string::npos);
 }
 
 TEST(NativeWriter, OverwriteQuestion) {
@@ -286,7 +286,7 @@ TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
     p.ask = [](std::string_view) { return 1; };
     EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
                  core::FatalExit);
-    EXPECT_EQ(f.err.text(), "linked list error\n");
+    EXPECT_EQ(f.err.text(), "velmor: linked list error\n");
     EXPECT_EQ(f.dir.read("out.txt"), "kept\n");
 }
 
@@ -298,7 +298,7 @@ TEST(NativeWriter, WriteErrorIsFatal) {
     p.ask = [](std::string_view) { return 1; };
     EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
                  core::FatalExit);
-    EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
+    EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");
 }
 
 TEST(NativeWriter, TimesAreUtc) {
@@ -314,10 +314,10 @@ TEST(NativeWriter, TimesAreUtc) {
         {2147483647, "03:14:07-2038/01/19"},
         {4102444800, "00:00:00-2100/01/01"},
         {-55270224000, "08:00:00-0218/07/23"},  // four digits, as the reader wants them
-        {-62167219200, "00:00:00-0000/01/01"},
+        {-62135596800, "00:00:00-0001/01/01"},
         {253402300799, "23:59:59-9999/12/31"},
         {253402300800, ""},  // the year 10000: no such text
-        {-62167219201, ""},
+        {-62135596801, ""},  // the year 0, which no other format has
     };
     for (const auto& c : cases) {
         std::string s;
@@ -334,7 +334,7 @@ TEST(NativeWriter, TimesAreUtc) {
         if (!*c.text) continue;
         for (std::int64_t dt : {0, 1, 86399, 86400, -86400}) {
             core::Waypoint* p = latlon_point(f.store, "", 1, 2);
-            p->time = c.t + dt;
+            p->set_time(c.t + dt);
             t->points.push_back(p);
             std::string time;
             if (formats::native::append_point_time(time, p->time))
@@ -355,10 +355,10 @@ TEST(NativeWriter, TimesAreUtc) {
         Fixture g;
         core::Track* x = g.store.new_track();
         x->points = {latlon_point(g.store, "", 1, 2)};
-        x->points[0]->time = t;
+        x->points[0]->set_time(t);
         g.store.track_list = {x};
         EXPECT_THROW(g.write({}, tracks), core::FatalExit) << t;
-        EXPECT_NE(g.err.text().find("track point time beyond the years 0000 to 9999"), std::string::npos) << t;
+        EXPECT_NE(g.err.text().find("time beyond the years 0001 to 9999"), std::string::npos) << t;
     }
 }
 

@@ -76,20 +76,20 @@ TEST(OziWriter, WaypointLines) {
         {"plain, comma in the comment, feet, proximity",
          [](core::Waypoint& w) {
              w.comment = "main, station";
-             w.alt = 100;
+             w.set_alt(100);
              w.extra().proximity = 12.9;
          },
          false,
          "1,ALPHA,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,main\xD1 station, 0, 0,   12,"
          "    328, 6, 0,17,0,10.0,2,,,\n"},
-        {"receiver data: no proximity",
+        {"receiver data: no proximity; no altitude is -777",
          [](core::Waypoint& w) { w.extra().proximity = 12.9; },
          true,
-         "1,ALPHA,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,, 0, 0,    0,      0, 6, 0,17,"
+         "1,ALPHA,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,, 0, 0,    0,   -777, 6, 0,17,"
          "0,10.0,2,,,\n"},
         {"date, symbol without code, display symbol only, clamped position",
          [](core::Waypoint& w) {
-             w.time = noon_2000;
+             w.set_time(noon_2000);
              w.symbol = 16385;  // int: no OziExplorer code of its own
              w.display = 1;
              w.lat = 91;
@@ -97,13 +97,13 @@ TEST(OziWriter, WaypointLines) {
              w.name = "A,B";
          },
          false,
-         "1,A\xD1" "B,  90.000000,-180.000000," + noon + ", 174, 1, 4,         0,     65535,, 0, 1,    0,      0, 6, 0,17,"
+         "1,A\xD1" "B,  90.000000,-180.000000," + noon + ", 174, 1, 4,         0,     65535,, 0, 1,    0,   -777, 6, 0,17,"
          "0,10.0,2,,,\n"},
         {"unknown symbol, display with comment, below sea level",
          [](core::Waypoint& w) {
              w.symbol = 9000;
              w.display = 3;
-             w.alt = -10;
+             w.set_alt(-10);
              w.ozi_number = 42;
          },
          false,
@@ -141,7 +141,7 @@ TEST(OziWriter, ConfiguredLayoutValues) {
     req.file = out.dir.file("x");
     write(out, store, req, cfg);
     EXPECT_EQ(line_of(out.file("x.wpt"), 5),
-              "1,ALPHA,   1.500000,   2.500000,             , 70, 1, 4,       255,  16777215,, 0, 0,    0,      0, 72,"
+              "1,ALPHA,   1.500000,   2.500000,             , 70, 1, 4,       255,  16777215,, 0, 0,    0,   -777, 72,"
               " 0,51,0,10.0,2,,,\n");
 }
 
@@ -225,8 +225,8 @@ TEST(OziWriter, TrackFiles) {
         core::Waypoint* p = store.new_waypoint();
         p->lat = lat;
         p->lon = lon;
-        p->alt = alt;
-        p->time = time;
+        p->set_alt(alt);
+        if (time != 0) p->set_time(time);  // 0: a point without time
         p->new_segment = seg;
         t->points.push_back(p);
     };
@@ -335,9 +335,9 @@ TEST(OziWriter, FiltersThatFindNothingWarn) {
     req.select.track_name = "NONE";
     write(out, store, req);
     EXPECT_EQ(out.err,
-              "velmor: no such route\a\n"
-              "velmor: no such waypoint: NONE\a\n"
-              "velmor: no such track: NONE\a\n");
+              "velmor: no such route\n"
+              "velmor: no such waypoint: NONE\n"
+              "velmor: no such track: NONE\n");
     EXPECT_EQ(out.file("x.wpt"), "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n");
     EXPECT_EQ(out.file("x.rte"), "OziExplorer Route File Version 1.0\nWGS 84\nReserved 1\nReserved 2\n");
     EXPECT_NE(access(out.dir.file("x.plt").c_str(), F_OK), 0);
@@ -367,11 +367,11 @@ TEST(OziWriter, WithoutFileEverythingGoesToStandardOutput) {
     // Waypoints, routes, tracks: each file whole, with its own header.
     EXPECT_EQ(out.out,
               "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n"
-              "1,ALPHA,   1.000000,   2.000000,             , 70, 1, 4,         0,     65535,, 0, 0,    0,      0, 6,"
+              "1,ALPHA,   1.000000,   2.000000,             , 70, 1, 4,         0,     65535,, 0, 0,    0,   -777, 6,"
               " 0,17,0,10.0,2,,,\n"
               "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
               "0,2,0, ,0,0,0,0\n1\n"
-              "   0.000000,   0.000000,0,    0.0,             ,,\n");
+              "   0.000000,   0.000000,0, -777.0,             ,,\n");
 }
 
 // Big enough that the files are written in several pieces: on standard
@@ -439,7 +439,7 @@ TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
         WriteRequest req;
         req.file = out.dir.file("missing/x");
         write(out, store, req);
-        EXPECT_EQ(out.err, "velmor: cannot open " + out.dir.file("missing/x.wpt") + "\a\n");
+        EXPECT_EQ(out.err, "velmor: cannot open " + out.dir.file("missing/x.wpt") + "\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
     }
 }
@@ -457,7 +457,7 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     EXPECT_THROW(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi),
                                          options_of(req, core::Config{})),
                  core::FatalExit);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");
 }
 
 // Whole feet and metres beyond an int would be read back as other values:
@@ -467,7 +467,7 @@ TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
         core::Store store;
         core::Waypoint* w = add_waypoint(store, "HIGH", 1, 2);
         if (which == 0)
-            w->alt = 1e12;
+            w->set_alt(1e12);
         else
             w->extra().proximity = 3e9;
         Written out;

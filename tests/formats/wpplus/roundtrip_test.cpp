@@ -22,7 +22,7 @@ core::Waypoint* point(core::Store& s, const char* name, int i) {
     gp.northing = 1234567.8915 * i;
     gp.easting = 166021.4431 + i * 1000.0005;
     w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
-    w->time = 946684800 + i * 3600000LL;  // hourly steps over years, both seasons
+    w->set_time(946684800 + i * 3600000LL);  // hourly steps over years, both seasons
     return w;
 }
 

@@ -23,7 +23,7 @@ constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
 core::Waypoint* point(core::Store& s, const char* name, double lat, double lon, std::int64_t time,
                       const char* comment = "") {
     core::Waypoint* w = testsupport::latlon_waypoint(s, name, lat, lon);
-    w->time = time;
+    w->set_time(time);
     w->comment = comment;
     return w;
 }
@@ -179,9 +179,9 @@ TEST(WpplusWriter, Filters) {
     res = write_text(s, req);
     EXPECT_EQ(res.out, header);
     EXPECT_EQ(res.err,
-              "velmor: no such route\a\n"
-              "velmor: no such waypoint: GAMMA\a\n"
-              "velmor: no such track: Noon\a\n");
+              "velmor: no such route\n"
+              "velmor: no such waypoint: GAMMA\n"
+              "velmor: no such track: Noon\n");
 }
 
 // Runs `f`; returns what it wrote to standard output.
@@ -234,7 +234,7 @@ TEST(WpplusWriter, UncreatableFileFallsBackToStandardOutput) {
     req.file = "/nonexistent-dir/out.wpp";
     std::string out = standard_output_of([&] { wpptest::write(cap.rep, s, req); });
     EXPECT_EQ(out, header);
-    EXPECT_EQ(cap.text(), "velmor: cannot open /nonexistent-dir/out.wpp\a\n");
+    EXPECT_EQ(cap.text(), "velmor: cannot open /nonexistent-dir/out.wpp\n");
 }
 
 TEST(WpplusWriter, WriteErrorIsFatal) {
@@ -244,7 +244,7 @@ TEST(WpplusWriter, WriteErrorIsFatal) {
     req.file = "/dev/full";
     req.ask = answer_yes;
     EXPECT_THROW(wpptest::write(cap.rep, s, req), core::FatalExit);
-    EXPECT_EQ(cap.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\a\n");
+    EXPECT_EQ(cap.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");
 }
 
 // The number layouts are printf's; compare with printf itself over many
