@@ -492,10 +492,10 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -n                 latitude/longitude as degrees, minutes, seconds\n"
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
-        "  -x                 DMS marks as text (deg, min, sec)\n"
-        "  -e, --gpx          a GPX file\n"
-        "  -o, --ozi          OziExplorer files\n"
-        "  -y, --wpplus       a WP+ file\n"
+        "  -x                 DMS marks as text (deg, min, sec)\n",
+        f);
+    std::fputs(places.output_options.c_str(), f);
+    std::fputs(
         "\n"
         "Track and route tools, applied in the order given, between reading and\n"
         "writing:\n"

@@ -90,8 +90,6 @@ struct Options {
     bool verbose = false;               // --verbose
 
     bool selection() const { return waypoints || routes || tracks; }
-    // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.
-    int output_form() const { return grid ? 2 : 1; }
 };
 
 }  // namespace core
