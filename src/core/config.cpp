@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
 namespace core {
@@ -152,12 +153,14 @@ Token ConfigScanner::next() {
             pos_ = eol == std::string_view::npos ? text_.size() : eol;
             return ASSIGN_END;
         }
-        if (c >= '0' && c <= '9') {
+        auto digit = [this](std::size_t at) { return at < text_.size() && text_[at] >= '0' && text_[at] <= '9'; };
+        if (digit(pos_) || (c == '-' && digit(pos_ + 1))) {
             std::size_t start = pos_;
-            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-            // Saturated; the clamps bring it into range.
+            if (c == '-') ++pos_;
+            while (digit(pos_)) ++pos_;
+            // Saturated either way; the clamps bring it into range.
             if (numtext::read_integer(text_.substr(start, pos_ - start), number_) != numtext::Status::ok)
-                number_ = INT_MAX;
+                number_ = c == '-' ? INT_MIN : INT_MAX;
             return NUMBER;
         }
         if (c == '"') {
@@ -211,7 +214,7 @@ private:
         return t;
     }
     void warn(const char* fmt, const char* keyword) {
-        rep_.write_text(format(fmt, keyword, file_.c_str()));
+        rep_.write_text(format(fmt, keyword, numtext::printable(file_).c_str()));
     }
     // False (after the warning) when the keyword was given before.
     bool first_time(bool given, const char* keyword) {

@@ -50,6 +50,12 @@ struct Config {
     int ozi_tlw = 2;
 };
 
+// One track tool of the command line, as typed: "simplify" and "500".
+struct FilterStep {
+    std::string option;
+    std::string value;
+};
+
 // The command line after parsing and reconciliation.
 struct Options {
     bool waypoints = false;             // -w
@@ -76,14 +82,16 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::vector<FilterStep> filters;    // the track tools, in command-line order
+    bool routes_too = false;            // --routes-too: --simplify thins routes too
     std::optional<std::string> rollover;  // --rollover: in place of the configured one
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;
+    std::optional<std::string> list;    // --list: what to list instead of a job
+    bool verbose = false;               // --verbose
 
     bool selection() const { return waypoints || routes || tracks; }
-    // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.
-    int output_form() const { return grid ? 2 : 1; }
 };
 
 }  // namespace core

@@ -45,6 +45,19 @@ TEST_F(Convert, ExampleFileConvertsToItself) {
     EXPECT_EQ(without_time(r.out), without_time(testsupport::read_file(example)));
 }
 
+// "-f -" is standard output in every format, as for other tools: no file
+// called "-" (nor "-.wpt").
+TEST_F(Convert, DashAsOutputIsStandardOutput) {
+    dir.write("in.txt", "1deg 2deg 3 WGS84 A C;\n");
+    for (const char* format : {"-x", "-o", "-y", "-e"}) {
+        auto r = run_velmor({"-c", "in.txt", format, "-f", "-"}, opts);
+        EXPECT_EQ(r.status, 0) << format << r.err;
+        EXPECT_FALSE(r.out.empty()) << format;
+        for (const char* made : {"-", "-.wpt", "-.rte"})
+            EXPECT_FALSE(std::filesystem::exists(dir.file(made))) << format << " " << made;
+    }
+}
+
 TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
     dir.write("in.txt", "1deg 2deg 3 WGS84 \"A B\" C [house S];\nBEGIN ROUTE 1\nA-B;\nEND ROUTE\n");
     auto r = run_velmor({"-c", "in.txt", "-w", "-x"}, opts);
@@ -77,7 +90,7 @@ TEST_F(Convert, BadInputEndsTheRun) {
         {"track point time the native file cannot hold",
          "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n0,2,255,T,0,0,2,0\n1\n"
          "  46.5,   7.25,1,  100.0, 9000000.0, , \n",
-         "velmor: Fatal error\nvelmor: track point time beyond the years 0000 to 9999\n"},
+         "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\n"},
         // Once spun the grid conversion forever.
         {"WP+ datum of an unusable figure",
          "DATUM,X,X,0,335282,0,0,0\nWP,UTM,32T,A,5000000,500000,01/01/2000,00:00:00,\n",
