@@ -8,9 +8,7 @@ namespace app {
 int conversion_mode(Run& r) {
     const core::Options& o = r.options;
     core::StoreFlags& flags = r.store.flags;
-    Selection sel;
     if (o.selection()) {
-        sel = {o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
         load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy);
         apply_filters(r);
         convert_store(r, o.waypoints, o.routes, o.tracks);
@@ -30,10 +28,9 @@ int conversion_mode(Run& r) {
             if (!flags.symbols_seen) flags.write_symbols = false;
         }
         convert_store(r, true, true, true);
-        sel = {-1, -1, -1};
     }
     if (reports_only(r)) return 0;
-    return write_output(r, sel, Origin{});
+    return write_output(r, Origin{});
 }
 
 }  // namespace app

@@ -148,12 +148,11 @@ void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device
     // without datum or grid wants.
     if (o.grid || o.datum.value_or("WGS84") != "WGS84") convert_store(r, o.waypoints, o.routes, o.tracks);
 
-    Selection sel{o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
     Origin origin;
     origin.from_device = true;
     origin.device_info = r.product.description;
     origin.device_time = device_time;
-    if (!reports_only(r)) write_output(r, sel, origin);
+    if (!reports_only(r) && write_output(r, origin) != 0) r.reporter.failed = true;
 }
 
 // The transport the configured port names: a Garmin USB receiver for

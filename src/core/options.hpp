@@ -45,12 +45,13 @@ void write_usage(std::FILE* f);
 // messages only).
 inline constexpr const char* usage_hint = "try 'velmor -h' for the usage, 'velmor --help' for every option";
 
-// Where the configuration file and the databases are looked for, as the
-// full help lists them.
+// Where the configuration file and the databases are looked for, and the
+// output formats, as the full help lists them.
 struct SearchPlaces {
     std::string user_config;    // the user's velmor.cfg; empty without HOME
     std::string system_config;  // the install prefix's velmor.cfg
     std::string data_dir;       // the installed databases
+    std::string output_options;  // the lines of the output format options
 };
 
 // The full help of --help: every option, the files searched, the exit

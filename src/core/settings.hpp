@@ -86,10 +86,10 @@ struct Options {
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;
+    std::optional<std::string> list;    // --list: what to list instead of a job
+    bool verbose = false;               // --verbose
 
     bool selection() const { return waypoints || routes || tracks; }
-    // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.
-    int output_form() const { return grid ? 2 : 1; }
 };
 
 }  // namespace core

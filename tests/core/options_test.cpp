@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_formats.hpp"
 #include "capture.hpp"
 #include "usage_text.hpp"
 
@@ -306,7 +307,8 @@ TEST(Options, LongOptionForms) {
 
 TEST(Options, FullHelpNamesEveryOption) {
     Capture cap;
-    core::write_help(cap.f, {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor"});
+    core::write_help(cap.f, {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor",
+                             app::output_option_help()});
     std::string help = cap.text();
     // An option line starts "  -x " or "  -x, --long".
     auto describes = [&help](char letter) {
