@@ -85,6 +85,9 @@ _velmor() {
             compgen -G "$p"
         done)"
         ;;
+    --speed)
+        words="9600 19200 38400 57600 115200 auto"
+        ;;
     -W | -R | -T)
         return 0  # names and numbers of the receiver or the file
         ;;
@@ -96,8 +99,8 @@ _velmor() {
     esac
     mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     [[ -n $attached ]] && COMPREPLY=("${COMPREPLY[@]/#/$attached}")
-    # No space after "--port=": the device comes next.
-    [[ ${COMPREPLY[*]} == "--port=" ]] && compopt -o nospace 2>/dev/null || :
+    # No space after "--port=" or "--speed=": the value comes next.
+    [[ ${COMPREPLY[*]} == "--port=" || ${COMPREPLY[*]} == "--speed=" ]] && compopt -o nospace 2>/dev/null || :
     return 0
 }
 complete -F _velmor velmor

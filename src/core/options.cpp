@@ -20,6 +20,7 @@ namespace {
 constexpr char key_port = 1;
 constexpr char key_help = 2;
 constexpr char key_version = 3;
+constexpr char key_speed = 4;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -133,6 +134,7 @@ constexpr Rule rules[] = {
     {'u', given<'u'>, "multiple -u in commandline (ignored)\n", refuse},
     {'u', given<'c'>, "-u used with -c in commandline (ignored)\n", refuse},
     {key_port, given<key_port>, "multiple --port in commandline (take last)\n", keep},
+    {key_speed, given<key_speed>, "multiple --speed in commandline (take last)\n", keep},
 };
 
 // What an option does when no rule refuses it.
@@ -164,6 +166,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_speed: o.speed = parse_speed(arg); break;
     }
 }
 
@@ -200,7 +203,7 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
-    {"quiet", 'i', false},     {"log", 'l', false},
+    {"quiet", 'i', false},     {"log", 'l', false},            {"speed", key_speed, true},
 };
 
 // No name is the start of another, so that any abbreviation names one
@@ -230,6 +233,13 @@ std::size_t find_option(char c) {
 }
 
 }  // namespace
+
+std::optional<int> parse_speed(std::string_view text) {
+    if (text == "auto") return speed_auto;
+    for (int r : line_rates)
+        if (text == std::to_string(r)) return r;
+    return std::nullopt;
+}
 
 int parse_route_number(std::string_view text) {
     std::size_t i = 0;
@@ -283,6 +293,11 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                 ++index;
                 if (l->key == key_help) return OptionsResult::full_help;
                 if (l->key == key_version) return OptionsResult::version;
+                if (l->key == key_speed && !parse_speed(arg)) {
+                    std::fprintf(warn, "%s: invalid --speed '%s' (9600, 19200, 38400, 57600, 115200 or auto)\n",
+                                 prog, arg);
+                    return OptionsResult::usage_error;
+                }
                 take(state, l->key, arg, warn);
                 continue;
             }
@@ -451,6 +466,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "      --speed=RATE   switch a serial receiver to RATE baud for the transfers:\n"
+        "                     9600 (the default), 19200, 38400, 57600, 115200, or\n"
+        "                     auto for the fastest of 115200, 57600, 38400 it takes\n"
         "\n"
         "Output:\n"
         "  -d NAME            datum\n"

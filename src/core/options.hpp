@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ struct SearchPlaces {
 // The full help of --help: every option, the files searched, the exit
 // statuses.
 void write_help(std::FILE* f, const SearchPlaces& places);
+
+// The value of --speed or "speed:": one of line_rates, or speed_auto for
+// "auto"; nullopt for anything else.
+std::optional<int> parse_speed(std::string_view text);
 
 // A decimal integer the way -R reads it: optional sign, digits, the rest
 // ignored; no digits give 0. Out-of-range values saturate.
