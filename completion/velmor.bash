@@ -94,13 +94,13 @@ _velmor() {
     *)
         [[ $cur == -* ]] || return 0
         # The options as the program's --help lists them.
-        words=$("$program" --help 2>/dev/null | grep -oE '^ +(-[A-Za-z]|--[a-z]+=?)(, --[a-z]+)?' | tr -d ' ,' | sed 's/--/ --/g')
+        words=$("$program" --help 2>/dev/null | grep -oE '^ +(-[A-Za-z]|--[a-z][a-z-]*=?)(, --[a-z][a-z-]*)?' | tr -d ' ,' | sed 's/--/ --/g')
         ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     [[ -n $attached ]] && COMPREPLY=("${COMPREPLY[@]/#/$attached}")
-    # No space after "--port=" or "--speed=": the value comes next.
-    [[ ${COMPREPLY[*]} == "--port=" || ${COMPREPLY[*]} == "--speed=" ]] && compopt -o nospace 2>/dev/null || :
+    # No space after "--port=" and the like: the value comes next.
+    [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null || :
     return 0
 }
 complete -F _velmor velmor

@@ -36,8 +36,11 @@ check() {
 }
 
 check --q "--quiet"
-check --p "--port="
-check --s "--speed="
+check --p "--plot= --port="
+check --po "--port="
+check --s "--shift= --simplify= --speed= --split= --summary"
+check --ro "--routes-too"
+check --spe "--speed="
 check --speed = 1 "115200 19200"
 check --speed = a "auto"
 check --w "--wpplus"
@@ -61,7 +64,8 @@ check -w no-option ""
 # Every option that --help lists is offered after a dash.
 offered=$(COMP_WORDS=("$velmor" -); COMP_CWORD=1; _velmor; printf '%s\n' "${COMPREPLY[@]}")
 for option in -w -W -r -R -t -T -f -c -u -p -P -d -g -z -n -m -s -x -e -o -y -i -l -h \
-  --help --version --port= --speed= --gpx --ozi --wpplus --quiet --log; do
+  --help --version --port= --gpx --ozi --wpplus --quiet --log --force --no-clobber \
+  --merge --between= --near= --routes-too --speed=; do
   grep -qxF -- "$option" <<<"$offered" || { echo "FAIL: $option is not offered" >&2; status=1; }
 done
 exit $status

@@ -71,7 +71,7 @@ TEST(Speed, DownloadSwitchesThereAndBack) {
     auto r = run_velmor_in(dir, {"--speed=115200", "-r", "-w", "-t", "-f", "out.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, d108_identity);
-    EXPECT_EQ(r.err, "velmor: serial line at 115200 baud\a\n");
+    EXPECT_EQ(r.err, "velmor: serial line at 115200 baud\n");
     expect_golden("transfer_d108.txt", dir.read("out.txt"));
     expect_golden("speed_switch_download.rec", switch_packets(sim.received()));
     EXPECT_TRUE(logged(sim, "line at 115200 baud confirmed")) << sim.events();
@@ -86,7 +86,7 @@ TEST(Speed, UploadAndDownloadAgainAt57600) {
     dir.write("in.txt", testsupport::read_file(golden_path("transfer_d108.txt")));
     auto up = run_velmor_in(dir, {"--speed", "57600", "-u", "-f", "in.txt"});
     ASSERT_EQ(up.status, 0) << up.err;
-    EXPECT_EQ(up.err, "velmor: serial line at 57600 baud\a\n");
+    EXPECT_EQ(up.err, "velmor: serial line at 57600 baud\n");
     std::string sent = transfers_of_record(sim.received());
     // The switch back follows the last transfer.
     expect_golden("transfer_up_d108.rec", sent.substr(0, sent.rfind("28 0000\n")));
@@ -109,16 +109,16 @@ TEST(Speed, RefusedOrFailedSwitchCompletesAt9600) {
     const std::string w = "velmor: WARNING: ";
     const Case cases[] = {
         {"unit ignores the request", {}, "115200",
-         w + "no answer to the request for 115200 baud: receiver stays at 9600 baud\a\n"},
+         w + "no answer to the request for 115200 baud: receiver stays at 9600 baud\n"},
         {"auto, unit ignores the request", {}, "auto",
-         w + "no answer to the request for 115200 baud: receiver stays at 9600 baud\a\n"},
+         w + "no answer to the request for 115200 baud: receiver stays at 9600 baud\n"},
         {"line fails at the new rate", {"--baud-switch", "--baud-fail-above", "57600"}, "115200",
-         w + "no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\a\n" + w +
-             "receiver stays at 9600 baud\a\n"},
+         w + "no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\n" + w +
+             "receiver stays at 9600 baud\n"},
         {"answer far off every rate", {"--baud-switch", "--baud-answer", "-70"}, "57600",
          w + "receiver answered the request for 57600 baud with 53568, a rate this line cannot take; 2 s lost "
-             "while it returned to 9600 baud\a\n" +
-             w + "receiver stays at 9600 baud\a\n"},
+             "while it returned to 9600 baud\n" +
+             w + "receiver stays at 9600 baud\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -142,16 +142,16 @@ TEST(Speed, AutoAndAnAnswerALittleOff) {
     };
     const Case cases[] = {
         {"auto, line fails above 57600", {"--baud-switch", "--baud-fail-above", "57600"}, "auto",
-         "velmor: WARNING: no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\a\n"
-         "velmor: serial line at 57600 baud\a\n"},
+         "velmor: WARNING: no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\n"
+         "velmor: serial line at 57600 baud\n"},
         {"auto, line fails above 38400", {"--baud-switch", "--baud-fail-above", "38400"}, "auto",
-         "velmor: WARNING: no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\a\n"
-         "velmor: WARNING: no confirmation at 57600 baud; 2 s lost while the receiver returned to 9600 baud\a\n"
-         "velmor: serial line at 38400 baud\a\n"},
+         "velmor: WARNING: no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\n"
+         "velmor: WARNING: no confirmation at 57600 baud; 2 s lost while the receiver returned to 9600 baud\n"
+         "velmor: serial line at 38400 baud\n"},
         {"answer 2.3% low", {"--baud-switch", "--baud-answer", "-23"}, "115200",
-         "velmor: serial line at 115200 baud (the receiver answered 112551)\a\n"},
+         "velmor: serial line at 115200 baud (the receiver answered 112551)\n"},
         {"answer 4% high", {"--baud-switch", "--baud-answer", "40"}, "19200",
-         "velmor: serial line at 19200 baud (the receiver answered 19968)\a\n"},
+         "velmor: serial line at 19200 baud (the receiver answered 19968)\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -172,7 +172,7 @@ TEST(Speed, ConfiguredSpeedAndNoSwitchWithoutTransfer) {
     dir.write("velmor.cfg", dir.read("velmor.cfg") + "speed: 38400;\n");
     auto r = run_velmor_in(dir, {"-w", "-f", "a.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "velmor: serial line at 38400 baud\a\n");
+    EXPECT_EQ(r.err, "velmor: serial line at 38400 baud\n");
     r = run_velmor_in(dir, {"--speed=9600", "-w", "-f", "b.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -235,7 +235,7 @@ TEST(Speed, SignalDuringAFastDownload) {
         auto r = run_velmor_in(dir, {"--speed=115200", "-w", "-t", "-f", "out.txt"}, o);
         EXPECT_TRUE(sent) << sig;
         EXPECT_EQ(r.status, 128 + sig) << r.err;
-        EXPECT_EQ(r.err, "velmor: serial line at 115200 baud\a\n") << sig;
+        EXPECT_EQ(r.err, "velmor: serial line at 115200 baud\n") << sig;
         EXPECT_EQ(testsupport::stty_settings(sim.device()), before) << sig;
         EXPECT_TRUE(logged(sim, "transfer aborted\n")) << sig << "\n" << sim.events();
         EXPECT_EQ(unit_rate_at_close(sim), "9600") << sig << "\n" << sim.events();
