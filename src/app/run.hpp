@@ -43,6 +43,13 @@ InstallLayout install_layout();
 // `data_dir`.
 void init_geodesy(Run& r, const std::string& data_dir);
 
+// -d, -g and -z matched to the databases' own names (ignoring case); an
+// unknown name ends the run with the names that were probably meant.
+void match_output_names(Run& r);
+
+// --list: the names of datums, grids, zones, symbols or formats on standard
+// output; returns the exit status.
+int list_names(Run& r);
 // The track tools of the plan, in order, on the store as read. Positions
 // are made WGS 84 latitude/longitude first when a tool measures them.
 void apply_filters(Run& r);

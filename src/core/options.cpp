@@ -24,7 +24,9 @@ constexpr char key_force = 4;
 constexpr char key_no_clobber = 5;
 constexpr char key_filter = 6;  // a track tool: kept by name, in order
 constexpr char key_routes_too = 7;
-constexpr char key_speed = 8;
+constexpr char key_list = 8;
+constexpr char key_verbose = 9;
+constexpr char key_speed = 10;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -172,6 +174,8 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_port: o.port = arg; break;
     case key_force: o.force = true; break;  // the last of the two counts
     case key_no_clobber: o.force = false; break;
+    case key_list: o.list = arg; break;
+    case key_verbose: o.verbose = true; break;
     case key_routes_too: o.routes_too = true; break;
     case key_speed: o.speed = parse_speed(arg); break;
     }
@@ -215,12 +219,12 @@ constexpr LongOption long_options[] = {
     {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
     {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
-    {"routes-too", key_routes_too, false},
+    {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
     {"speed", key_speed, true},
 };
 
-// No name is the start of another, so that any abbreviation names one
-// option and none is ambiguous.
+// No name is the start of another, so that a whole name is never taken for
+// an abbreviation of a longer one.
 constexpr bool names_share_no_prefix() {
     for (const LongOption& a : long_options)
         for (const LongOption& b : long_options)
@@ -230,7 +234,7 @@ constexpr bool names_share_no_prefix() {
 static_assert(names_share_no_prefix());
 
 // The long option that `name` is or abbreviates; the message and null when
-// there is none.
+// there is none, or more than one.
 const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
     const LongOption* found = nullptr;
     if (!name.empty())
@@ -533,6 +537,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -h                 the short usage text\n"
         "      --help         this help\n"
         "      --version      the versions and the files in use\n"
+        "      --list=WHAT    the names velmor knows, one a line: datums, grids,\n"
+        "                     zones (of the -g grid), symbols or formats\n"
+        "      --verbose      with --list: where each name comes from\n"
         "\n"
         "Every letter except r R w W t T p P may also be given as its capital letter.\n"
         "Letters may share one dash (-wrt); an argument may be attached (-fout.txt).\n"

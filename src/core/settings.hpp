@@ -95,6 +95,8 @@ struct Options {
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;
+    std::optional<std::string> list;    // --list: what to list instead of a job
+    bool verbose = false;               // --verbose
 
     bool selection() const { return waypoints || routes || tracks; }
 };

@@ -58,6 +58,7 @@ check -w -ftr "-ftrack.plt -ftrip.txt"
 check -c o "other"
 check --port = com "com1 com2 com3 com4"
 check --port = u "usb:"
+check --list = z "zones"
 check -W "" ""
 check -w no-option ""
 
@@ -65,7 +66,7 @@ check -w no-option ""
 offered=$(COMP_WORDS=("$velmor" -); COMP_CWORD=1; _velmor; printf '%s\n' "${COMPREPLY[@]}")
 for option in -w -W -r -R -t -T -f -c -u -p -P -d -g -z -n -m -s -x -e -o -y -i -l -h \
   --help --version --port= --gpx --ozi --wpplus --quiet --log --force --no-clobber \
-  --merge --between= --near= --routes-too --speed=; do
+  --merge --between= --near= --routes-too --list= --verbose --speed=; do
   grep -qxF -- "$option" <<<"$offered" || { echo "FAIL: $option is not offered" >&2; status=1; }
 done
 exit $status
