@@ -88,6 +88,7 @@ int run(Run& r, int argc, char** argv) {
         break;
     }
     if (r.options.list) return list_names(r);
+    const bool datum_typed = r.options.datum.has_value();
     if (core::reconcile_options(r.options, r.config, r.style.dd_output, r.reporter) ==
         core::OptionsResult::missing_upload_file) {
         r.reporter.write_line(core::usage_hint);
@@ -104,7 +105,7 @@ int run(Run& r, int argc, char** argv) {
             return 255;
         }
     }
-    if (!r.options.upload) match_output_names(r);
+    if (!r.options.upload) match_output_names(r, datum_typed);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.
