@@ -27,6 +27,7 @@ constexpr char key_routes_too = 7;
 constexpr char key_list = 8;
 constexpr char key_verbose = 9;
 constexpr char key_speed = 10;
+constexpr char key_rollover = 11;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -178,6 +179,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_verbose: o.verbose = true; break;
     case key_routes_too: o.routes_too = true; break;
     case key_speed: o.speed = parse_speed(arg); break;
+    case key_rollover: o.rollover = arg; break;
     }
 }
 
@@ -221,6 +223,7 @@ constexpr LongOption long_options[] = {
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
     {"speed", key_speed, true},
+    {"rollover", key_rollover, true},
 };
 
 // No name is the start of another, so that a whole name is never taken for
@@ -500,6 +503,10 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --speed=RATE   switch a serial receiver to RATE baud for the transfers:\n"
         "                     9600 (the default), 19200, 38400, 57600, 115200, or\n"
         "                     auto for the fastest of 115200, 57600, 38400 it takes\n"
+        "      --rollover=auto|off|WEEKS\n"
+        "                     times of a unit with the GPS week-number rollover:\n"
+        "                     corrected by its clock (auto), kept (off), or moved\n"
+        "                     on by WEEKS weeks\n"
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"

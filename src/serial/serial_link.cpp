@@ -121,7 +121,9 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
         case Step::none:
             // Before the receiver ever answered, silence is the caller's to
             // explain (no receiver at all); afterwards it is told once.
-            if (answered_ && !no_response_told_) {
+            // A short wait is a question that silence answers (is there a
+            // protocol array after the product data?): nothing to tell.
+            if (answered_ && !no_response_told_ && !short_wait_) {
                 no_response_told_ = true;
                 rep_.report(false, core::MSG_TEXT,
                             "No response from serial line. Check cable, connections, drivers etc.");
@@ -169,6 +171,7 @@ bool SerialLink::await_packet(std::uint8_t id, device::Packet& out, Clock::time_
 }
 
 void SerialLink::set_short_wait(bool short_wait) {
+    short_wait_ = short_wait;
     if (short_wait)
         port_.set_short_timeout();
     else
