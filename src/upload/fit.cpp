@@ -313,7 +313,9 @@ std::vector<core::Route*> Fitter::route_parts(core::Route& r, const TextRule& ru
         }
         std::size_t from = k * (limit - 1), to = std::min(from + limit, all.size());
         part->points.assign(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to));
-        std::string suffix = " " + std::to_string(k + 1);
+        // Built by appends: GCC 12 sees a false overlap in the sum.
+        std::string suffix = " ";
+        suffix += std::to_string(k + 1);
         std::size_t room = rule.length > suffix.size() ? rule.length - suffix.size() : 0;
         std::string name = (rule.length ? std::string(utf8_prefix(base, room)) : base) + suffix;
         part->name = store_.text(name);
