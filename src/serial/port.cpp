@@ -48,7 +48,7 @@ Port::Port(core::Reporter& rep, TransferLog& log, const char* port_name) : rep_(
     auto path = device_path(port_name);
     if (!path) rep_.fatal(core::MSG_TEXT, "no such com port");
     name_ = port_name;
-    if (log_.is_link()) rep_.fatal(core::MSG_OPEN, log_.path() + ": a symbolic link, not followed");
+    if (const char* why = log_.unusable()) rep_.fatal(core::MSG_OPEN, log_.path() + ": " + why);
 
     // Never become the controlling terminal; non-blocking so that every
     // wait is a poll() with its own deadline.

@@ -1,5 +1,7 @@
 #include "terrakit/context.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -118,8 +120,21 @@ const char* tk_release() { return TERRAKIT_RELEASE; }
 
 namespace {
 
+// The database file at `path` opened for reading, or null. Only a regular
+// file: O_NONBLOCK keeps a FIFO of the name from holding up the open, and
+// one that is not regular is passed over, as reading it could wait for ever.
+std::FILE* open_database(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0) f = ::fdopen(fd, "r");
+    if (!f) ::close(fd);
+    return f;
+}
+
 bool readable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rbe");
+    std::FILE* f = open_database(path);
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -171,7 +186,7 @@ const std::optional<std::string>& tk_datum_path(Context& ctx) {
 const std::optional<std::string>& tk_grid_path(Context& ctx) { return database_path(ctx, ctx.grid_path, "grid.cfg"); }
 
 std::string tk_read_database(Context& ctx, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "re");
+    std::FILE* f = open_database(path);
     if (!f) tk_fatal(ctx, TK_OPEN, path);
     std::string text;
     char buf[65536];
