@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/messages.hpp"
+#include "bench_support.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
 #include "formats/native/reader.hpp"
@@ -264,11 +265,10 @@ void BM_Write(benchmark::State& state) {
     formats::native::read_native(formats::ReadInput{rep, store, limits, f, s.in});
     std::fclose(f);
     store.flags.write_symbols = store.flags.write_display = true;
-    core::OutputStyle style;
-    formats::native::WriteParams p;
+    formats::WriteOptions p;
     p.file = s.out;
     p.ask = [](std::string_view) { return 1; };
-    for (auto _ : state) formats::native::write_native(rep, store, style, limits, p);
+    for (auto _ : state) formats::native::write_native(rep, store, bench::everything(store), p);
     state.SetItemsProcessed(state.iterations() * 2 * s.n);
 }
 BENCHMARK(BM_Write)->Arg(100000)->Unit(benchmark::kMillisecond);

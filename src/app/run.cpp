@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/file_formats.hpp"
 #include "core/config.hpp"
 #include "core/options.hpp"
 
@@ -23,6 +24,8 @@ void apply_options(Run& r) {
     if (o.marks_symbols) r.style.dms_marks.set_symbols();
     if (o.marks_text) r.style.dms_marks.set_text();
     if (o.port) r.config.port = *o.port;
+    if (o.speed) r.config.speed = *o.speed;
+    if (o.rollover) r.config.rollover = *o.rollover;
 }
 
 // A found file as an absolute path with links resolved, so that the user
@@ -56,6 +59,7 @@ void write_version(Run& r, const std::optional<std::string>& config_file) {
     }
     if (one_dir) std::fprintf(out, "databases: %s\n", dir->c_str());
     else std::fprintf(out, "databases:\n%s", lines.c_str());
+    std::fputs(format_lines().c_str(), out);
 }
 
 }  // namespace
@@ -73,7 +77,7 @@ int run(Run& r, int argc, char** argv) {
         core::write_usage(stdout);
         return 0;
     case core::OptionsResult::full_help:
-        core::write_help(stdout, {core::user_config_file(), layout.system_config, layout.data_dir});
+        core::write_help(stdout, {core::user_config_file(), layout.system_config, layout.data_dir, output_option_help()});
         return 0;
     case core::OptionsResult::version:
         write_version(r, config_file);
@@ -84,12 +88,23 @@ int run(Run& r, int argc, char** argv) {
     default:
         break;
     }
+    if (r.options.list) return list_names(r);
+    const bool datum_typed = r.options.datum.has_value();
     if (core::reconcile_options(r.options, r.config, r.style.dd_output, r.reporter) ==
         core::OptionsResult::missing_upload_file) {
         r.reporter.write_line(core::usage_hint);
         return 255;
     }
     apply_options(r);
+    {
+        core::LocalClock clock;
+        if (auto error = filters::make_plan(r.options, clock, r.filters)) {
+            r.reporter.write_line(*error);
+            r.reporter.write_line(core::usage_hint);
+            return 255;
+        }
+    }
+    if (!r.options.upload) match_output_names(r, datum_typed);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.

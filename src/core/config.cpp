@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/options.hpp"
 #include "core/regular_file.hpp"
 #include "numtext/printable.hpp"
 #include "numtext/read.hpp"
@@ -98,7 +99,9 @@ enum Token {
     OZI_FCL,
     OZI_TLW,
     FORCE,
+    ROLLOVER,
     NONE,
+    AUTO,
     EVEN,
     ODD,
     NUMBER,
@@ -117,6 +120,7 @@ constexpr Keyword keywords[] = {
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
     {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
+    {"auto", AUTO},          {"rollover:", ROLLOVER},
 };
 
 // The configuration scanner over the whole file text.
@@ -186,9 +190,9 @@ Token ConfigScanner::next() {
 
 // The given flags of the keywords that are checked for duplicates.
 struct GivenFlags {
-    bool port = false, datum = false, grid = false, zone = false, cpp = false;
+    bool port = false, speed = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
-    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false;
+    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, rollover = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -276,7 +280,20 @@ void ConfigParser::cfg_file() {
             given_.port = true;
             break;
         }
-        case SPEED:
+        case SPEED: {
+            Token v = value(NUMBER, AUTO);
+            int n = scan_.number();
+            expect(ASSIGN_END);
+            if (!first_time(given_.speed, "<speed>")) break;
+            std::optional<int> rate = v == AUTO ? std::optional<int>(speed_auto) : parse_speed(std::to_string(n));
+            if (!rate) {
+                warn("invalid value of %s command in %s (ignored)\n", "<speed>");
+                break;
+            }
+            cfg_.speed = *rate;
+            given_.speed = true;
+            break;
+        }
         case STOPBITS:
         case DATABITS:
             value(NUMBER);
@@ -313,6 +330,18 @@ void ConfigParser::cfg_file() {
             }
             cfg_.force = n == 1;
             given_.force = true;
+            break;
+        }
+        case ROLLOVER: {
+            // A number of weeks, auto, or "off" ("auto" quoted too); checked
+            // where it is used.
+            Token v = scan_.next();
+            if (v != NUMBER && v != D_ID && v != AUTO) error();
+            std::string text = v == NUMBER ? std::to_string(scan_.number()) : v == AUTO ? "auto" : scan_.text();
+            expect(ASSIGN_END);
+            if (!first_time(given_.rollover, "<rollover>")) break;
+            cfg_.rollover = text;
+            given_.rollover = true;
             break;
         }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;

@@ -22,6 +22,12 @@ constexpr char key_help = 2;
 constexpr char key_version = 3;
 constexpr char key_force = 4;
 constexpr char key_no_clobber = 5;
+constexpr char key_filter = 6;  // a track tool: kept by name, in order
+constexpr char key_routes_too = 7;
+constexpr char key_list = 8;
+constexpr char key_verbose = 9;
+constexpr char key_speed = 10;
+constexpr char key_rollover = 11;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -135,6 +141,7 @@ constexpr Rule rules[] = {
     {'u', given<'u'>, "multiple -u in commandline (ignored)\n", refuse},
     {'u', given<'c'>, "-u used with -c in commandline (ignored)\n", refuse},
     {key_port, given<key_port>, "multiple --port in commandline (take last)\n", keep},
+    {key_speed, given<key_speed>, "multiple --speed in commandline (take last)\n", keep},
 };
 
 // What an option does when no rule refuses it.
@@ -168,6 +175,11 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_port: o.port = arg; break;
     case key_force: o.force = true; break;  // the last of the two counts
     case key_no_clobber: o.force = false; break;
+    case key_list: o.list = arg; break;
+    case key_verbose: o.verbose = true; break;
+    case key_routes_too: o.routes_too = true; break;
+    case key_speed: o.speed = parse_speed(arg); break;
+    case key_rollover: o.rollover = arg; break;
     }
 }
 
@@ -206,10 +218,16 @@ constexpr LongOption long_options[] = {
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
     {"quiet", 'i', false},     {"log", 'l', false},             {"force", key_force, false},
     {"no-clobber", key_no_clobber, false},
+    {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
+    {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
+    {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
+    {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
+    {"speed", key_speed, true},
+    {"rollover", key_rollover, true},
 };
 
-// No name is the start of another, so that any abbreviation names one
-// option and none is ambiguous.
+// No name is the start of another, so that a whole name is never taken for
+// an abbreviation of a longer one.
 constexpr bool names_share_no_prefix() {
     for (const LongOption& a : long_options)
         for (const LongOption& b : long_options)
@@ -219,13 +237,20 @@ constexpr bool names_share_no_prefix() {
 static_assert(names_share_no_prefix());
 
 // The long option that `name` is or abbreviates; the message and null when
-// there is none.
+// there is none, or more than one.
 const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
+    const LongOption* found = nullptr;
     if (!name.empty())
         for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) return &l;
-    rep.write_line(std::string("unrecognized option '") + word + "'");
-    return nullptr;
+            if (l.name.substr(0, name.size()) == name) {
+                if (found) {
+                    rep.write_line(std::string("option '") + word + "' is ambiguous");
+                    return nullptr;
+                }
+                found = &l;
+            }
+    if (!found) rep.write_line(std::string("unrecognized option '") + word + "'");
+    return found;
 }
 
 // Position of `c` in the option string, or npos. ':' is never an option.
@@ -235,6 +260,13 @@ std::size_t find_option(char c) {
 }
 
 }  // namespace
+
+std::optional<int> parse_speed(std::string_view text) {
+    if (text == "auto") return speed_auto;
+    for (int r : line_rates)
+        if (text == std::to_string(r)) return r;
+    return std::nullopt;
+}
 
 std::optional<int> parse_route_number(std::string_view text) {
     std::size_t i = 0;
@@ -285,6 +317,15 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
                 ++index;
                 if (l->key == key_help) return OptionsResult::full_help;
                 if (l->key == key_version) return OptionsResult::version;
+                if (l->key == key_speed && !parse_speed(arg)) {
+                    rep.write_line(std::string("invalid --speed '") + arg +
+                                   "' (9600, 19200, 38400, 57600, 115200 or auto)");
+                    return OptionsResult::usage_error;
+                }
+                if (l->key == key_filter) {
+                    opt.filters.push_back({std::string(l->name), arg ? arg : ""});
+                    continue;
+                }
                 take(state, l->key, arg, rep);
                 continue;
             }
@@ -459,6 +500,13 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "      --speed=RATE   switch a serial receiver to RATE baud for the transfers:\n"
+        "                     9600 (the default), 19200, 38400, 57600, 115200, or\n"
+        "                     auto for the fastest of 115200, 57600, 38400 it takes\n"
+        "      --rollover=auto|off|WEEKS\n"
+        "                     times of a unit with the GPS week-number rollover:\n"
+        "                     corrected by its clock (auto), kept (off), or moved\n"
+        "                     on by WEEKS weeks\n"
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"
@@ -470,16 +518,35 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -n                 latitude/longitude as degrees, minutes, seconds\n"
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
-        "  -x                 DMS marks as text (deg, min, sec)\n"
-        "  -e, --gpx          a GPX file\n"
-        "  -o, --ozi          OziExplorer files\n"
-        "  -y, --wpplus       a WP+ file\n"
+        "  -x                 DMS marks as text (deg, min, sec)\n",
+        f);
+    std::fputs(places.output_options.c_str(), f);
+    std::fputs(
+        "\n"
+        "Track and route tools, applied in the order given, between reading and\n"
+        "writing:\n"
+        "      --simplify=N|D thin tracks to at most N points, or while no removed\n"
+        "                     point lies farther than D (5m, 0.1km) from the line\n"
+        "      --routes-too   --simplify thins routes as well\n"
+        "      --merge        all tracks into one, in time order, repeats dropped\n"
+        "      --split=GAP    cut tracks where the time (10min) or distance (2km)\n"
+        "                     between points exceeds GAP, or at local midnight (day)\n"
+        "      --shift=DUR    add DUR (+1h, -30s, +1024w) to every time\n"
+        "      --between=START,END  keep track points and timed waypoints in the\n"
+        "                     range (ISO 8601 dates or times; either may be empty)\n"
+        "      --dedupe       drop waypoints that repeat an earlier one exactly\n"
+        "      --near=D       drop waypoints within D of one kept before\n"
+        "      --summary      figures per track, route and waypoint set\n"
+        "      --plot=FILE    an SVG map and elevation profiles\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"
         "  -h                 the short usage text\n"
         "      --help         this help\n"
         "      --version      the versions and the files in use\n"
+        "      --list=WHAT    the names velmor knows, one a line: datums, grids,\n"
+        "                     zones (of the -g grid), symbols or formats\n"
+        "      --verbose      with --list: where each name comes from\n"
         "\n"
         "Every letter except r R w W t T p P may also be given as its capital letter.\n"
         "Letters may share one dash (-wrt); an argument may be attached (-fout.txt).\n"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,17 +46,22 @@ void write_usage(std::FILE* f);
 // messages only).
 inline constexpr const char* usage_hint = "try 'velmor -h' for the usage, 'velmor --help' for every option";
 
-// Where the configuration file and the databases are looked for, as the
-// full help lists them.
+// Where the configuration file and the databases are looked for, and the
+// output formats, as the full help lists them.
 struct SearchPlaces {
     std::string user_config;    // the user's velmor.cfg; empty without HOME
     std::string system_config;  // the install prefix's velmor.cfg
     std::string data_dir;       // the installed databases
+    std::string output_options;  // the lines of the output format options
 };
 
 // The full help of --help: every option, the files searched, the exit
 // statuses.
 void write_help(std::FILE* f, const SearchPlaces& places);
+
+// The value of --speed or "speed:": one of line_rates, or speed_auto for
+// "auto"; nullopt for anything else.
+std::optional<int> parse_speed(std::string_view text);
 
 // The route number of -R: leading blanks, an optional sign and digits, and
 // nothing after them; nullopt for any other text. Out-of-range values

@@ -180,7 +180,13 @@ constexpr ProductRow product_rows[] = {
 
 // ---- store fitting ---------------------------------------------------------
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Built by appends: GCC 12 sees a false overlap in the chained sum.
+std::string quoted(std::string_view s) {
+    std::string q = "\"";
+    q += s;
+    q += '"';
+    return q;
+}
 
 class Fitter {
 public:

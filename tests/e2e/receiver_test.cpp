@@ -31,7 +31,14 @@ int count_eofs(const std::string& log) {
     return n;
 }
 
-const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\n";
+// A unit without a protocol array is no line fault: velmor says what it
+// assumed for it, from the product table.
+const std::string gps12_assumed =
+    "velmor: no protocol array from product 77, software 3.55: assumed L001 A010 A100 D103 A200 D201 D103 A300 D300 "
+    "A500 D501 A600 D600 A700 D700 (product table)\n";
+const std::string gps150_assumed =
+    "velmor: no protocol array from product 20, software 2.10: assumed L002 A011 A100 D150 A200 D201 D150 A400 D450 "
+    "A500 D550 A600 D600 A700 D700 (product table)\n";
 
 TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     TempDir dir;
@@ -42,7 +49,7 @@ TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     EXPECT_GE(took, std::chrono::seconds(1));
     EXPECT_EQ(count_eofs(dir.read("logfile.txt")), 1) << "one time-out, for the protocol array";
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, no_response);
+    EXPECT_EQ(r.err, gps12_assumed);
     EXPECT_EQ(r.out,
               "Device ID:     GPS 12XL Software Version 3.55\n"
               "Device Time:   09:15:30-2001/07/04\n\n"
@@ -83,6 +90,34 @@ TEST(Receiver, PositionInOtherDatumsAndGrids) {
     }
     auto utm = run_velmor_in(dir, {"-g", "UTM"});
     EXPECT_NE(utm.out.find("\nE:       32T    +443.5"), std::string::npos) << utm.out;
+
+    // A national grid brings its datum to the position and to a download.
+    auto swiss = run_velmor_in(dir, {"-g", "lv03"});
+    EXPECT_EQ(swiss.status, 0) << swiss.err;
+    EXPECT_EQ(swiss.out.substr(head.size(), 34), "Current Position (CH1903) in LV03:") << swiss.out;
+    EXPECT_EQ(swiss.err, "velmor: LV03 coordinates are defined on CH1903: using CH1903 (-d chooses another datum)\n");
+}
+
+TEST(Receiver, DownloadOntoANationalGridUsesItsDatum) {
+    TempDir dir;
+    // One D108 waypoint, HOME at 47 30 N 8 15 E.
+    dir.write("unit.prof",
+              "link L001\n"
+              "on product_request\n"
+              "  product 999 100 \"Velmor test unit D108\"\n"
+              "  protocols P000 L001 A010 A100 D108 A600 D600 A700 D700\n"
+              "on command 5\n"
+              "  time 2026-12-22 14:30:05\n"
+              "on command 7\n"
+              "  packet 27 0100\n"
+              "  packet 35 000900600a00ffffffffffffffffffffffff000000000000801cc721c0dddd050000ce4351590469000000002020"
+              "2020484f4d4500535441525420504f494e540000000000\n"
+              "  packet 12 0700\n");
+    RxSim sim(dir, dir.file("unit.prof"));
+    auto r = run_velmor_in(dir, {"-w", "-g", "LV03", "-i"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" CH1903 LV03 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" WGS84 "), std::string::npos) << r.out;
 }
 
 TEST(Receiver, L002UnitShowsNoPosition) {
@@ -94,7 +129,7 @@ TEST(Receiver, L002UnitShowsNoPosition) {
               "Device ID:     GPS 150 Software Version 2.10\n"
               "Device Time:   00:00:00-2026/01/01\n\n"
               "Current Position: not available\n");
-    EXPECT_EQ(r.err, no_response);
+    EXPECT_EQ(r.err, gps150_assumed);
     // Time is A011 command 20 in an L002 command packet (11).
     EXPECT_NE(sim.received().find("11 1400\n"), std::string::npos);
 }

@@ -116,11 +116,8 @@ public:
         : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
 
     int run() {
-        // Records already in the store may share a name with the file's.
-        const bool fresh = store_.waypoint_records() == 0;
         int r = rfile();
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
-        store_.flags.names_unique = r == 0 && fresh;
         return r;
     }
 

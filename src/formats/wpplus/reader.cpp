@@ -14,10 +14,6 @@ namespace formats::wpplus {
 
 namespace {
 
-constexpr std::size_t name_length = 6;
-constexpr std::size_t comment_length = 20;
-constexpr std::size_t route_name_length = 20;
-
 struct SyntaxError {
     std::string message;
     int line;

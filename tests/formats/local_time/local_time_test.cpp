@@ -76,9 +76,9 @@ void track_through(core::Store& s, const std::vector<std::int64_t>& times) {
 std::string write_plt(core::Store& s) {
     testsupport::TempDir dir;
     core::Reporter rep(stderr);
-    formats::ozi::WriteRequest req;
-    req.file = dir.file("t");
-    formats::ozi::write_ozi(rep, s, core::Config{}, req);
+    formats::WriteOptions o;
+    o.file = dir.file("t");
+    formats::ozi::write_ozi(rep, s, testsupport::selection(rep, s, core::Format::ozi), o);
     return dir.read("t.plt");
 }
 
@@ -93,8 +93,8 @@ std::vector<std::int64_t> ozi_times(const std::string& plt) {
 }
 
 std::string write_wpp(core::Store& s) {
-    formats::wpplus::WriteRequest req = wpptest::all();
-    req.waypoints = req.routes = 0;
+    wpptest::WriteRequest req = wpptest::all();
+    req.select.waypoints = req.select.routes = false;
     return wpptest::write_text(s, req).out;
 }
 
