@@ -17,12 +17,14 @@ namespace core {
 
 namespace {
 
-// A FIFO or device of the name is passed over: reading it could wait for
-// ever (anyone may drop a FIFO called velmor.cfg in a shared folder).
+// True when something of the name is there to be read. A FIFO or device
+// counts, so that it is refused at once by load_config: reading it could
+// wait for ever (anyone may drop a FIFO called velmor.cfg in a shared
+// folder), and passing it over would hide the mistake.
 bool opens(const std::string& candidate) {
     Opened o = open_regular(candidate, O_RDONLY);
     if (o) ::close(o.fd);
-    return static_cast<bool>(o);
+    return o || o.special;
 }
 
 }  // namespace

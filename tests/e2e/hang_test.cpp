@@ -107,27 +107,39 @@ TEST(NoHang, InputThroughAPipeIsReadWhole) {
     EXPECT_NE(r.out.find("WGS84      A C;"), std::string::npos) << r.out;
 }
 
-// A FIFO called velmor.cfg or like a database in the working directory is
-// passed over as if it were not there: the run goes on with the next one
-// found, at once. One called logfile.txt ends a logged run with the reason.
+// A FIFO called velmor.cfg, like a database or the transfer log in the
+// working directory is refused at once, naming it: reading it would wait
+// for ever, and passing it over would hide why the file is not used.
 TEST(NoHang, FifosInPlaceOfTheFilesVelmorReads) {
-    TempDir dir;
-    for (const char* name : {"velmor.cfg", "datum.cfg", "ell.cfg", "grid.cfg", "logfile.txt"})
-        ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0600), 0) << name;
-    dir.write("in.txt", "46deg 7deg 3 WGS84 A C;\n");
-    RunOptions o;
-    o.cwd = dir.path();
-    o.timeout_ms = 10000;
-    o.env["PATH"] = "/usr/bin:/bin";
-    RunResult r = testsupport::run_velmor({"-c", "in.txt", "-d", "European 1950", "-g", "UTM"}, o);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"European 1950\" UTM \"32T\""), std::string::npos) << r.out;
-
-    r = testsupport::run_velmor({"-l", "--port", "/dev/null", "-w"}, o);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open logfile.txt: not a regular file\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {"velmor.cfg", {"-c", "in.txt"}, "velmor: Fatal error\nvelmor: cannot open velmor.cfg: not a regular file\n"},
+        {"datum.cfg", {"-c", "in.txt", "-d", "European 1950"},
+         "velmor: fatal error\nvelmor: cannot open <datum.cfg>: not a regular file\n"},
+        {"ell.cfg", {"-c", "in.txt", "-d", "European 1950"},
+         "velmor: fatal error\nvelmor: cannot open <ell.cfg>: not a regular file\n"},
+        {"grid.cfg", {"-c", "in.txt", "-g", "UTM"},
+         "velmor: fatal error\nvelmor: cannot open <grid.cfg>: not a regular file\n"},
+        {"logfile.txt", {"-l", "--port", "/dev/null", "-w"},
+         "velmor: Fatal error\nvelmor: cannot open logfile.txt: not a regular file\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(mkfifo(dir.file(c.name).c_str(), 0600), 0) << c.name;
+        dir.write("in.txt", "46deg 7deg 3 WGS84 A C;\n");
+        RunOptions o;
+        o.cwd = dir.path();
+        o.timeout_ms = 10000;
+        o.env["PATH"] = "/usr/bin:/bin";
+        RunResult r = testsupport::run_velmor(c.args, o);
+        EXPECT_FALSE(r.timed_out) << c.name;
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
 }
 
 // A long USB download: the packets never stop coming, and each signal still
