@@ -69,7 +69,7 @@ Port::Port(core::Reporter& rep, TransferLog& log, const char* port_name) : rep_(
     name_ = port_name;
     path_ = *path;
     label_ = port_label(name_, path_);
-    if (log_.is_link()) rep_.fatal(core::MSG_OPEN, log_.path() + ": a symbolic link, not followed");
+    if (const char* why = log_.unusable()) rep_.fatal(core::MSG_OPEN, log_.path() + ": " + why);
 
     // Never become the controlling terminal; non-blocking so that every
     // wait is a poll() with its own deadline.
