@@ -45,7 +45,7 @@ public:
     void send_unconfirmed(std::uint16_t id, std::span<const std::uint8_t> data) override;
     device::Received receive(std::uint16_t& id, device::Packet& packet) override;
     void set_short_wait(bool short_wait) override;
-    const char* name() const override { return port_.name().c_str(); }
+    const char* name() const override { return port_.label().c_str(); }
 
     // The exchanges of a line-speed switch (serial/speed_switch.hpp), where
     // the two ends may be at different rates for a while: nothing in them
