@@ -22,6 +22,7 @@ set(allowed_format core formats numtext present symbols terrakit)
 set(allowed_formats core numtext present symbols terrakit)
 set(allowed_download core device protocol symbols)
 set(allowed_upload core device download protocol symbols)
+set(allowed_live core device protocol)
 # The composition root.
 set(allowed_app ALL)
 

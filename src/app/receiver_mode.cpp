@@ -5,6 +5,7 @@
 #include "app/convert_store.hpp"
 #include "app/run.hpp"
 #include "app/write_output.hpp"
+#include "app/live_mode.hpp"
 #include "app/load.hpp"
 #include "core/progress.hpp"
 #include "core/prompt.hpp"
@@ -201,6 +202,8 @@ int receiver_mode(Run& r) {
         std::fprintf(r.reporter.stream(), "%s: cannot identify GPS\n", core::program_name);
         return 255;
     }
+    // The stream is the output: no identity lines before it.
+    if (r.options.live) live_mode(r, line);
     show_identity(id.identity);
     std::int64_t device_time = download::read_receiver_time(grammar);
     show_time(device_time);

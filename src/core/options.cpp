@@ -20,6 +20,9 @@ namespace {
 constexpr char key_port = 1;
 constexpr char key_help = 2;
 constexpr char key_version = 3;
+constexpr char key_live = 4;
+constexpr char key_port_out = 5;
+constexpr char key_live_interval = 6;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -164,6 +167,9 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_live: o.live = arg ? arg : "nmea"; break;
+    case key_port_out: o.port_out = arg ? arg : ""; break;
+    case key_live_interval: o.live_interval = arg; break;
     }
 }
 
@@ -195,31 +201,42 @@ struct LongOption {
     std::string_view name;
     char key;
     bool argument;
+    bool optional_argument = false;  // only as --name=value
 };
 
 constexpr LongOption long_options[] = {
-    {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
-    {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
-    {"quiet", 'i', false},     {"log", 'l', false},
+    {"help", key_help, false},
+    {"version", key_version, false},
+    {"port", key_port, true},
+    {"gpx", 'e', false},
+    {"ozi", 'o', false},
+    {"wpplus", 'y', false},
+    {"quiet", 'i', false},
+    {"log", 'l', false},
+    {"live", key_live, false, true},
+    {"live-interval", key_live_interval, true},
+    {"port-out", key_port_out, false, true},
 };
 
-// No name is the start of another, so that any abbreviation names one
-// option and none is ambiguous.
-constexpr bool names_share_no_prefix() {
-    for (const LongOption& a : long_options)
-        for (const LongOption& b : long_options)
-            if (&a != &b && b.name.substr(0, a.name.size()) == a.name) return false;
-    return true;
-}
-static_assert(names_share_no_prefix());
-
 // The long option that `name` is or abbreviates; the message and null when
-// there is none.
+// there is none or more than one. A name that starts the others it shares
+// an abbreviation with is the one meant (--po is --port, not --port-out).
 const LongOption* find_long(std::string_view name, const char* word, const char* prog, std::FILE* warn) {
-    if (!name.empty())
-        for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) return &l;
-    std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
+    auto starts = [](std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; };
+    const LongOption* shortest = nullptr;
+    bool any = false;
+    for (const LongOption& l : long_options) {
+        if (name.empty() || !starts(l.name, name)) continue;
+        if (l.name == name) return &l;
+        any = true;
+        if (!shortest || l.name.size() < shortest->name.size()) shortest = &l;
+    }
+    bool ambiguous = false;
+    for (const LongOption& l : long_options)
+        if (any && !name.empty() && starts(l.name, name) && !starts(l.name, shortest->name)) ambiguous = true;
+    if (any && !ambiguous) return shortest;
+    if (ambiguous) std::fprintf(warn, "%s: option '%s' is ambiguous\n", prog, word);
+    else std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
     return nullptr;
 }
 
@@ -275,6 +292,8 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                                      static_cast<int>(l->name.size()), l->name.data());
                         return OptionsResult::usage_error;
                     }
+                } else if (equals != std::string_view::npos && l->optional_argument) {
+                    arg = word + 2 + equals + 1;
                 } else if (equals != std::string_view::npos) {
                     std::fprintf(warn, "%s: option '--%.*s' doesn't allow an argument\n", prog,
                                  static_cast<int>(l->name.size()), l->name.data());
@@ -451,6 +470,12 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "\n"
+        "Live position (until stopped; Ctrl-C ends it):\n"
+        "      --live[=FORMAT]  stream the receiver's fixes to -f or standard output\n"
+        "                     as nmea (the default), json (gpsd's TPV) or gpx\n"
+        "      --live-interval=SECONDS  how often the gpx file is rewritten (10)\n"
+        "      --port-out[=PATH]  also NMEA on a new pseudo-terminal, PATH a link to it\n"
         "\n"
         "Output:\n"
         "  -d NAME            datum\n"

@@ -74,6 +74,9 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::optional<std::string> live;    // --live[=FORMAT]: "nmea" when no format is given
+    std::optional<std::string> port_out;       // --port-out[=PATH]: "" without a link
+    std::optional<std::string> live_interval;  // --live-interval=SECONDS, as typed
 
     bool selection() const { return waypoints || routes || tracks; }
     // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.

@@ -99,7 +99,10 @@ void Port::open_failed(int err) {
     rep_.fatal(core::MSG_TEXT, open_failure(name_, err));
 }
 
-void Port::disconnected() { rep_.fatal(core::MSG_TEXT, "receiver disconnected"); }
+void Port::disconnected() {
+    gone_ = true;
+    rep_.fatal(core::MSG_TEXT, "receiver disconnected");
+}
 
 Port::~Port() {
     if (fd_ < 0) return;
@@ -126,7 +129,12 @@ bool Port::wait(short events, Clock::time_point deadline) {
             disconnected();
         }
         if (n == 0) continue;  // the deadline decides, on the next turn
-        if (p[1].fd >= 0 && p[1].revents != 0) rep_.check_interrupt();
+        if (p[1].fd >= 0 && p[1].revents != 0) {
+            // Ends the run, or, for a loop that finishes its work first,
+            // ends this wait as if it had passed.
+            rep_.check_interrupt();
+            return false;
+        }
         // A hang-up with bytes still waiting lets them be read first.
         if (p[0].revents & events) return true;
         if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) disconnected();

@@ -72,6 +72,9 @@ public:
     void set_rx_timeout_ms(int ms) { rx_timeout_ms_ = ms; }
     int rx_timeout_ms() const { return rx_timeout_ms_; }
 
+    // True once the device went away ("receiver disconnected").
+    bool gone() const { return gone_; }
+
     TransferLog& log() { return log_; }
     core::Reporter& reporter() { return rep_; }
     const std::string& name() const { return name_; }
@@ -91,6 +94,7 @@ private:
     int fd_ = -1;
     termios saved_{};
     bool restore_ = false;
+    bool gone_ = false;
     int rx_timeout_ms_ = rx_timeout_normal * 1000;
     // Bytes read from the device but not yet taken: one read() brings a
     // whole burst, so a frame costs few system calls.

@@ -52,7 +52,9 @@ Device::Handle::~Handle() {
 
 void Device::fail(int error, const char* what) {
     switch (error) {
-    case LIBUSB_ERROR_NO_DEVICE: rep_.fatal(core::MSG_TEXT, "receiver disconnected");
+    case LIBUSB_ERROR_NO_DEVICE:
+        lost_ = true;
+        rep_.fatal(core::MSG_TEXT, "receiver disconnected");
     case LIBUSB_ERROR_ACCESS: rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
     case LIBUSB_ERROR_BUSY:
         rep_.fatal(core::MSG_TEXT,
