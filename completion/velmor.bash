@@ -91,7 +91,7 @@ _velmor() {
     *)
         [[ $cur == -* ]] || return 0
         # The options as the program's --help lists them.
-        words=$("$program" --help 2>/dev/null | grep -oE '^ +(-[A-Za-z]|--[a-z]+=?)(, --[a-z]+)?' | tr -d ' ,' | sed 's/--/ --/g')
+        words=$("$program" --help 2>/dev/null | grep -oE '^ +(-[A-Za-z]|--[a-z][a-z-]*=?)(, --[a-z]+)?' | tr -d ' ,' | sed 's/--/ --/g')
         ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")

@@ -36,7 +36,9 @@ check() {
 }
 
 check --q "--quiet"
-check --p "--port="
+check --p "--port-out --port="
+check --port "--port-out --port="
+check --live- "--live-interval="
 check --w "--wpplus"
 check -d Test "Testalias Testdatum"
 check -D "" "Other Testalias Testdatum"
@@ -58,7 +60,7 @@ check -w no-option ""
 # Every option that --help lists is offered after a dash.
 offered=$(COMP_WORDS=("$velmor" -); COMP_CWORD=1; _velmor; printf '%s\n' "${COMPREPLY[@]}")
 for option in -w -W -r -R -t -T -f -c -u -p -P -d -g -z -n -m -s -x -e -o -y -i -l -h \
-  --help --version --port= --gpx --ozi --wpplus --quiet --log; do
+  --help --version --port= --gpx --ozi --wpplus --quiet --log --live --live-interval= --port-out; do
   grep -qxF -- "$option" <<<"$offered" || { echo "FAIL: $option is not offered" >&2; status=1; }
 done
 exit $status

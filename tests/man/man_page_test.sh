@@ -15,7 +15,7 @@ text=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
 status=0
 # "  -w ", "  -o, --ozi", "      --port=DEVICE": the options at the start of
 # the lines of --help.
-for option in $("$velmor" --help | grep -oE '^ +(-[A-Za-z]|--[a-z]+)(, --[a-z]+)?' | tr -d ' ,' | sed 's/--/ --/g'); do
-  grep -qE -- "(^|[ ,])$option( |,|=|$)" <<<"$text" || { echo "FAIL: the man page lacks $option" >&2; status=1; }
+for option in $("$velmor" --help | grep -oE '^ +(-[A-Za-z]|--[a-z][a-z-]*)(, --[a-z]+)?' | tr -d ' ,' | sed 's/--/ --/g'); do
+  grep -qE -- "(^|[ ,])$option( |,|=|\[|$)" <<<"$text" || { echo "FAIL: the man page lacks $option" >&2; status=1; }
 done
 exit $status
