@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/store.hpp"
+#include "formats/writer.hpp"
 
 namespace bench {
 
@@ -57,8 +58,8 @@ inline std::unique_ptr<core::Store> track_store(long points, long segment_every)
         core::Waypoint* p = store->new_waypoint();
         p->lat = 46.0 + static_cast<double>(i) * 1.3e-6;
         p->lon = 7.0 + static_cast<double>(i) * 0.7e-6;
-        p->alt = 500.0 + static_cast<double>(i % 1000) * 0.37;
-        p->time = 1700000000 + i;
+        p->set_alt(500.0 + static_cast<double>(i % 1000) * 0.37);
+        p->set_time(1700000000 + i);
         p->datum = wgs84;
         p->coord_kind = core::COORD_LATLON;
         p->new_segment = i % segment_every == 0;
@@ -80,14 +81,27 @@ inline std::unique_ptr<core::Store> waypoint_store(long count, const char* comme
         w->comment = comment;
         w->lat = 46.0 + static_cast<double>(i) * 1.3e-5;
         w->lon = 7.0 + static_cast<double>(i) * 0.7e-5;
-        w->alt = 1234.5;
-        w->time = 1700000000 + i * 60;
+        w->set_alt(1234.5);
+        w->set_time(1700000000 + i * 60);
         w->symbol = static_cast<int>(i % 38);
         w->datum = wgs84;
         w->coord_kind = core::COORD_LATLON;
         store->waypoint_list.push_back(w);
     }
     return store;
+}
+
+// Every record of the store, as a run without a selection gives the
+// writers.
+inline formats::Selection everything(const core::Store& s) {
+    formats::Selection sel;
+    sel.waypoints = !s.waypoint_list.empty();
+    sel.routes = !s.route_list.empty();
+    sel.tracks = !s.track_list.empty();
+    sel.waypoint_list.assign(s.waypoint_list.begin(), s.waypoint_list.end());
+    sel.route_list.assign(s.route_list.begin(), s.route_list.end());
+    sel.track_list.assign(s.track_list.begin(), s.track_list.end());
+    return sel;
 }
 
 }  // namespace bench

@@ -30,8 +30,8 @@ core::Waypoint sample_point() {
     wp.comment = "LAKE SIDE";
     wp.lat = 47.3769;
     wp.lon = 8.5417;
-    wp.time = 1631065600;
-    wp.alt = 446;
+    wp.set_time(1631065600);
+    wp.set_alt(446);
     wp.symbol = 8246;
     wp.display = 3;
     wp.color = 11;

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
 #include "formats/native/reader.hpp"
@@ -53,8 +54,8 @@ int track(long points) {
         core::Waypoint* p = store.new_waypoint();
         p->lat = 46.0 + static_cast<double>(i) * 1e-6;
         p->lon = 7.0 + static_cast<double>(i) * 1e-6;
-        p->alt = 500.0;
-        p->time = 1700000000 + i;
+        p->set_alt(500.0);
+        p->set_time(1700000000 + i);
         p->datum = wgs84;
         p->coord_kind = core::COORD_LATLON;
         p->new_segment = i == 0;
@@ -82,7 +83,7 @@ void fill_waypoints(core::Store& store, long count) {
         w->comment = name;
         w->lat = 45.5 + static_cast<double>(i % 10007) * 1e-4;
         w->lon = 7.25 + static_cast<double>(i % 9973) * 1e-4;
-        w->alt = 400 + static_cast<double>(i % 3000) * 0.5;
+        w->set_alt(400 + static_cast<double>(i % 3000) * 0.5);
         w->symbol = static_cast<int>(i % 38);
         w->display = static_cast<std::uint8_t>(i % 4);
         w->datum = wgs84;
@@ -126,17 +127,15 @@ int waypoints(const char* self, const std::string& kind, long count) {
         core::Reporter rep(stderr);
         auto yes = [](std::string_view) { return 1; };
         if (kind == "native") {
-            core::OutputStyle style;
-            core::NameLimits limits;
-            formats::native::WriteParams p;
+            formats::WriteOptions p;
             p.file = path;
             p.ask = yes;
-            formats::native::write_native(rep, store, style, limits, p);
+            formats::native::write_native(rep, store, bench::everything(store), p);
         } else {
-            formats::ozi::WriteRequest req;
-            req.file = (dir / "waypoints").string();
-            req.ask = yes;
-            formats::ozi::write_ozi(rep, store, core::Config{}, req);
+            formats::WriteOptions p;
+            p.file = (dir / "waypoints").string();
+            p.ask = yes;
+            formats::ozi::write_ozi(rep, store, bench::everything(store), p);
         }
         std::fflush(nullptr);
         _exit(0);

@@ -41,7 +41,7 @@ struct Track {
             core::Waypoint* w = store.new_waypoint();
             w->lat = lat0 + dlat * (i % 1000) / 1000.0;
             w->lon = lon0 + dlon * (i / 1000) / 1000.0;
-            w->alt = 100;
+            w->set_alt(100);
             w->datum = store.names.intern("WGS84");
             w->coord_kind = core::COORD_LATLON;
             points.push_back(w);

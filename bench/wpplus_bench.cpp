@@ -34,7 +34,7 @@ void fill_track(core::Store& s, long points) {
         core::Waypoint* p = s.new_waypoint();
         p->lat = 46.0 + static_cast<double>(i) * 1.3e-6;
         p->lon = 7.0 - static_cast<double>(i) * 0.7e-6;
-        p->time = 1700000000 + i;
+        p->set_time(1700000000 + i);
         p->datum = wgs84;
         p->coord_kind = core::COORD_LATLON;
         t->points.push_back(p);
@@ -48,11 +48,13 @@ std::string temp_path() {
 
 void write_file(core::Store& s, const std::string& path) {
     core::Reporter rep;
-    formats::wpplus::WriteRequest req;
-    req.file = path;
-    req.tracks = 1;
-    req.ask = [](std::string_view) { return 1; };
-    formats::wpplus::write_wpplus(rep, s, req);
+    formats::WriteOptions o;
+    o.file = path;
+    o.ask = [](std::string_view) { return 1; };
+    formats::Selection sel;
+    sel.tracks = true;
+    sel.track_list.assign(s.track_list.begin(), s.track_list.end());
+    formats::wpplus::write_wpplus(rep, s, sel, o);
 }
 
 int read_file(core::Store& s, const std::string& path) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <string>
 
@@ -55,6 +56,10 @@ inline void finite_or_abort(double v, const char* what) {
     if (std::isfinite(v)) return;
     std::fprintf(stderr, "non-finite %s in the store\n", what);
     std::abort();
+}
+
+inline void finite_or_abort(const std::optional<double>& v, const char* what) {
+    if (v) finite_or_abort(*v, what);
 }
 
 inline void check_point(const core::Waypoint& w) {

@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev             # tests: a JSON reader of its own for the live output
   tzdata locales                 # time zone and locale tests
   groff-base man-db              # the man page check
+  librsvg2-bin libpng-dev        # the track plot rendered and its pixels read
 )
 missing=()
 for p in "${packages[@]}"; do

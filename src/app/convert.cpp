@@ -158,7 +158,7 @@ struct Converter {
         check_finite(rep, w, deg.L, deg.B, deg.H);
         w.lon = static_cast<double>(deg.L);
         w.lat = static_cast<double>(deg.B);
-        w.alt = static_cast<double>(deg.H);
+        if (w.has_alt) w.alt = static_cast<double>(deg.H);  // no altitude stays none
         w.datum = target_name;
         w.datum_quoted = target_quoted;
     }

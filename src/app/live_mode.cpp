@@ -197,8 +197,7 @@ public:
             pty_.emplace(r.reporter, *o.port_out);
             std::string where = pty_->name();
             if (!o.port_out->empty()) where += " (" + *o.port_out + ")";
-            std::fprintf(r.reporter.stream(), "%s: NMEA on %s\n", core::program_name, where.c_str());
-            std::fflush(r.reporter.stream());
+            r.reporter.write_line("NMEA on " + where);
         }
     }
 

@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
     // Data on standard output that could not be written is a failed run.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         if (status == 0) {
-            std::fprintf(stderr, "velmor: Fatal error\nvelmor: cannot write to standard output\a\n");
-            status = 255;
+            status = late_fatal(core::MSG_WRITE, "standard output");
         }
     }
     // Not a return: that would free the kept records one by one.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/file_formats.hpp"
 #include "core/config.hpp"
 #include "core/options.hpp"
 
@@ -37,7 +38,10 @@ std::string real_path(const std::string& path) {
 // would use.
 void write_version(Run& r, const std::optional<std::string>& config_file) {
     std::FILE* out = stdout;
-    std::fprintf(out, "%s %s\n%s\n", core::program_name, core::program_version(), terrakit::tk_version());
+    // The library's release as its package files give it, then the name it
+    // calls itself by.
+    std::fprintf(out, "%s %s\nterrakit %s (%s)\n", core::program_name, core::program_version(), terrakit::tk_release(),
+                 terrakit::tk_version());
     std::fputs("licence: MIT, free software without warranty (the LICENSE file of the source)\n", out);
     std::fprintf(out, "configuration: %s\n", config_file ? real_path(*config_file).c_str() : "none found");
     std::optional<std::string> dir;
@@ -53,12 +57,12 @@ void write_version(Run& r, const std::optional<std::string>& config_file) {
     }
     if (one_dir) std::fprintf(out, "databases: %s\n", dir->c_str());
     else std::fprintf(out, "databases:\n%s", lines.c_str());
+    std::fputs(format_lines().c_str(), out);
 }
 
 }  // namespace
 
 int run(Run& r, int argc, char** argv) {
-    std::FILE* err = r.reporter.stream();
     const InstallLayout layout = install_layout();
 
     r.style.dms_marks.set_symbols();
@@ -66,28 +70,38 @@ int run(Run& r, int argc, char** argv) {
     std::optional<std::string> config_file = core::load_config(r.reporter, r.config, layout.system_config);
     apply_config(r);
 
-    switch (core::parse_options(r.options, argc, argv, err)) {
+    switch (core::parse_options(r.options, argc, argv, r.reporter)) {
     case core::OptionsResult::help:
-        core::write_usage(err);
+        core::write_usage(stdout);
         return 0;
     case core::OptionsResult::full_help:
-        core::write_help(stdout, {core::user_config_file(), layout.system_config, layout.data_dir});
+        core::write_help(stdout, {core::user_config_file(), layout.system_config, layout.data_dir, output_option_help()});
         return 0;
     case core::OptionsResult::version:
         write_version(r, config_file);
         return 0;
     case core::OptionsResult::usage_error:
-        core::write_usage(err);
+        r.reporter.write_line(core::usage_hint);
         return 255;
     default:
         break;
     }
-    if (core::reconcile_options(r.options, r.config, r.style.dd_output, err) ==
+    if (r.options.list) return list_names(r);
+    if (core::reconcile_options(r.options, r.config, r.style.dd_output, r.reporter) ==
         core::OptionsResult::missing_upload_file) {
-        core::write_usage(err);
+        r.reporter.write_line(core::usage_hint);
         return 255;
     }
     apply_options(r);
+    {
+        core::LocalClock clock;
+        if (auto error = filters::make_plan(r.options, clock, r.filters)) {
+            r.reporter.write_line(*error);
+            r.reporter.write_line(core::usage_hint);
+            return 255;
+        }
+    }
+    if (!r.options.upload) match_output_names(r);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.

@@ -1,7 +1,11 @@
 #include "core/messages.hpp"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <vector>
+
+#include "numtext/printable.hpp"
 
 namespace core {
 
@@ -26,30 +30,63 @@ std::string format(const char* fmt, ...) {
 
 namespace {
 
-// The line of the code table, with the argument text in place of %s.
-void write_message(std::FILE* f, bool fatal, int code, std::string_view text) {
-    const char* fmt = nullptr;
+// The line of the code table around the argument text, and whether it
+// rings the bell.
+struct CodeLine {
+    const char* before;
+    const char* after;
+    bool bell;
+};
+
+bool code_line(bool fatal, int code, CodeLine& line) {
     switch (code) {
-    case MSG_TEXT: fmt = "%.*s\a\n"; break;
-    case MSG_INIT: fmt = "cannot initialize %.*s\n"; break;
-    case MSG_MEMORY: fmt = "not enough memory for %.*s\a\n"; break;
-    case MSG_SEND_COMMAND: fmt = "cannot send command <%.*s>\a\n"; break;
-    case MSG_SWITCH: fmt = "invalid commandline switch: %.*s\a\n"; break;
-    case MSG_OPEN: fmt = "cannot open %.*s\a\n"; break;
-    case MSG_READ: fmt = "cannot read from %.*s\a\n"; break;
-    case MSG_WRITE: fmt = "cannot write to %.*s\a\n"; break;
-    case MSG_NO_WAYPOINT: fmt = "no such waypoint: %.*s\a\n"; break;
-    case MSG_NO_TRACK: fmt = "no such track: %.*s\a\n"; break;
-    case MSG_SERIAL_PARSE: fmt = "Error parsing serial port: %.*s\a\n"; break;
-    case MSG_SYMBOL: fmt = fatal ? "Invalid symbol: %.*s\a\n" : "Invalid symbol (ignored): %.*s\a\n"; break;
-    case MSG_SPAWN: fmt = "Error in spawnvp(): %.*s\a\n"; break;
-    case MSG_WARNING: fmt = "WARNING: %.*s\a\n"; break;
-    default: return;  // unknown codes write the prefix alone
+    case MSG_TEXT: line = {"", "", true}; break;
+    case MSG_INIT: line = {"cannot initialize ", "", false}; break;
+    case MSG_MEMORY: line = {"not enough memory for ", "", true}; break;
+    case MSG_SEND_COMMAND: line = {"cannot send command <", ">", true}; break;
+    case MSG_SWITCH: line = {"invalid commandline switch: ", "", true}; break;
+    case MSG_OPEN: line = {"cannot open ", "", true}; break;
+    case MSG_READ: line = {"cannot read from ", "", true}; break;
+    case MSG_WRITE: line = {"cannot write to ", "", true}; break;
+    case MSG_NO_WAYPOINT: line = {"no such waypoint: ", "", true}; break;
+    case MSG_NO_TRACK: line = {"no such track: ", "", true}; break;
+    case MSG_SERIAL_PARSE: line = {"Error parsing serial port: ", "", true}; break;
+    case MSG_SYMBOL: line = {fatal ? "Invalid symbol: " : "Invalid symbol (ignored): ", "", true}; break;
+    case MSG_SPAWN: line = {"Error in spawnvp(): ", "", true}; break;
+    case MSG_WARNING: line = {"WARNING: ", "", true}; break;
+    default: return false;  // unknown codes write the prefix alone
     }
-    std::fprintf(f, fmt, static_cast<int>(text.size()), text.data());
+    return true;
 }
 
 }  // namespace
+
+void Reporter::write_line(std::string_view text, bool bell) {
+    std::string line(program_name);
+    line += ": ";
+    // Names from files and receivers are in messages: a control character
+    // written raw would act on the terminal.
+    line += numtext::printable(text);
+    if (bell && isatty(fileno(err_)) == 1) line += '\a';
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), err_);
+    std::fflush(err_);
+}
+
+void Reporter::write_text(std::string_view text) {
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view piece = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        std::string line;
+        bool bell = false;
+        for (char c : piece) {
+            if (c == '\a') bell = true;
+            else line += c;
+        }
+        if (!line.empty()) write_line(line, bell);
+    }
+}
 
 void report_error(Reporter& rep, bool fatal, int code, std::string_view text) {
     if (code == MSG_WARNING) {
@@ -57,11 +94,16 @@ void report_error(Reporter& rep, bool fatal, int code, std::string_view text) {
         fatal = false;
     }
     if (rep.before_report) rep.before_report();
-    std::FILE* f = rep.stream();
-    if (fatal) std::fprintf(f, "%s: Fatal error\n", program_name);
-    std::fprintf(f, "%s: ", program_name);
-    write_message(f, fatal, code, text);
-    std::fflush(f);
+    if (fatal) rep.write_line("Fatal error");
+    CodeLine line;
+    if (code_line(fatal, code, line)) {
+        std::string body(line.before);
+        body += text;
+        body += line.after;
+        rep.write_line(body, line.bell);
+    } else {
+        rep.write_line("");
+    }
     if (fatal) end_run(255);
 }
 
@@ -81,10 +123,12 @@ void Reporter::fatal(int code, std::string_view text) {
 
 void Reporter::parser_error_line(std::string_view error, int line, const char* tail_format,
                                  std::string_view file) {
-    std::fprintf(err_, "%s: %.*s in line %d ", program_name, static_cast<int>(error.size()), error.data(), line);
-    std::string name(file);
-    std::fprintf(err_, tail_format, name.c_str());
-    std::fflush(err_);
+    // Escaped first: a line end or bell in a file name is no line of its own.
+    std::string shown = numtext::printable(error);
+    std::string text = format("%.*s in line %d ", static_cast<int>(shown.size()), shown.data(), line);
+    std::string name = numtext::printable(file);
+    text += format(tail_format, name.c_str());
+    write_text(text);
 }
 
 void Reporter::parser_error(std::string_view error, int line, const char* tail_format, std::string_view file) {

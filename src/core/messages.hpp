@@ -81,6 +81,15 @@ public:
     std::FILE* stream() const { return err_; }
     void set_stream(std::FILE* err) { err_ = err; }
 
+    // The one way a line reaches the message stream: "velmor: ", the text,
+    // the bell when asked for and the stream is a terminal (never into a
+    // pipe or a log), the line end.
+    void write_line(std::string_view text, bool bell = false);
+    // Text as the printf formats of the messages hold it: each line written
+    // by write_line, a bell character in it taken as the request for the
+    // bell; blank lines are dropped.
+    void write_text(std::string_view text);
+
     // Returns only when the report is not fatal (or is a warning).
     void report(bool fatal, int code, std::string_view text);
     [[noreturn]] void fatal(int code, std::string_view text);

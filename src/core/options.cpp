@@ -20,9 +20,15 @@ namespace {
 constexpr char key_port = 1;
 constexpr char key_help = 2;
 constexpr char key_version = 3;
-constexpr char key_live = 4;
-constexpr char key_port_out = 5;
-constexpr char key_live_interval = 6;
+constexpr char key_force = 4;
+constexpr char key_no_clobber = 5;
+constexpr char key_filter = 6;  // a track tool: kept by name, in order
+constexpr char key_routes_too = 7;
+constexpr char key_list = 8;
+constexpr char key_verbose = 9;
+constexpr char key_live = 10;
+constexpr char key_port_out = 11;
+constexpr char key_live_interval = 12;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -157,7 +163,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
         o.power_down = true;
         if (typed == 'P') o.power_down_now = true;
         break;
-    case 'R': o.route_number = parse_route_number(arg); break;
+    case 'R': o.route_number = parse_route_number(arg).value_or(-1); break;
     case 'r': o.routes = true; break;
     case 'W': o.waypoint_name = arg; break;
     case 'w': o.waypoints = true; break;
@@ -167,6 +173,11 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_force: o.force = true; break;  // the last of the two counts
+    case key_no_clobber: o.force = false; break;
+    case key_list: o.list = arg; break;
+    case key_verbose: o.verbose = true; break;
+    case key_routes_too: o.routes_too = true; break;
     case key_live: o.live = arg ? arg : "nmea"; break;
     case key_port_out: o.port_out = arg ? arg : ""; break;
     case key_live_interval: o.live_interval = arg; break;
@@ -175,14 +186,14 @@ void apply(Options& o, char key, char typed, const char* arg) {
 
 // Reads one option through the rules: warnings in table order, the option
 // applied unless refused, then the effects of the rules that held.
-void take(State& s, char typed, const char* arg, std::FILE* warn) {
+void take(State& s, char typed, const char* arg, Reporter& rep) {
     const char key = canonical(typed);
     Effect effects[std::size(rules)];
     std::size_t count = 0;
     bool refused = false;
     for (const Rule& rule : rules) {
         if (rule.option != key || !rule.when(s)) continue;
-        std::fputs(rule.warning, warn);
+        rep.write_text(rule.warning);
         if (rule.effect == refuse) {
             refused = true;
             break;
@@ -205,39 +216,40 @@ struct LongOption {
 };
 
 constexpr LongOption long_options[] = {
-    {"help", key_help, false},
-    {"version", key_version, false},
-    {"port", key_port, true},
-    {"gpx", 'e', false},
-    {"ozi", 'o', false},
-    {"wpplus", 'y', false},
-    {"quiet", 'i', false},
-    {"log", 'l', false},
-    {"live", key_live, false, true},
-    {"live-interval", key_live_interval, true},
+    {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
+    {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
+    {"quiet", 'i', false},     {"log", 'l', false},             {"force", key_force, false},
+    {"no-clobber", key_no_clobber, false},
+    {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
+    {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
+    {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
+    {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
+    {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
     {"port-out", key_port_out, false, true},
 };
 
 // The long option that `name` is or abbreviates; the message and null when
-// there is none or more than one. A name that starts the others it shares
-// an abbreviation with is the one meant (--po is --port, not --port-out).
-const LongOption* find_long(std::string_view name, const char* word, const char* prog, std::FILE* warn) {
+// there is none, or more than one. A name that starts the others it shares
+// an abbreviation with is the one meant: --po is --port, not --port-out, and
+// a whole name is never taken for an abbreviation of a longer one.
+const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
     auto starts = [](std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; };
     const LongOption* shortest = nullptr;
-    bool any = false;
     for (const LongOption& l : long_options) {
         if (name.empty() || !starts(l.name, name)) continue;
         if (l.name == name) return &l;
-        any = true;
         if (!shortest || l.name.size() < shortest->name.size()) shortest = &l;
     }
-    bool ambiguous = false;
+    if (!shortest) {
+        rep.write_line(std::string("unrecognized option '") + word + "'");
+        return nullptr;
+    }
     for (const LongOption& l : long_options)
-        if (any && !name.empty() && starts(l.name, name) && !starts(l.name, shortest->name)) ambiguous = true;
-    if (any && !ambiguous) return shortest;
-    if (ambiguous) std::fprintf(warn, "%s: option '%s' is ambiguous\n", prog, word);
-    else std::fprintf(warn, "%s: unrecognized option '%s'\n", prog, word);
-    return nullptr;
+        if (starts(l.name, name) && !starts(l.name, shortest->name)) {
+            rep.write_line(std::string("option '") + word + "' is ambiguous");
+            return nullptr;
+        }
+    return shortest;
 }
 
 // Position of `c` in the option string, or npos. ':' is never an option.
@@ -248,7 +260,7 @@ std::size_t find_option(char c) {
 
 }  // namespace
 
-int parse_route_number(std::string_view text) {
+std::optional<int> parse_route_number(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     std::size_t start = i;
@@ -256,7 +268,7 @@ int parse_route_number(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::size_t digits = i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == digits) return 0;
+    if (i == digits || i != text.size()) return std::nullopt;
     // The digits as far as they go, saturated at the ends of an int.
     int v = 0;
     if (numtext::read_integer(text.substr(start, i - start), v) == numtext::Status::overflow)
@@ -264,8 +276,7 @@ int parse_route_number(std::string_view text) {
     return v;
 }
 
-OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std::FILE* warn) {
-    const char* prog = argc > 0 && argv[0] ? argv[0] : program_name;
+OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Reporter& rep) {
     State state{opt, {}};
     int index = 1;
     std::size_t pos = 0;  // within argv[index]; 0 = at the start of a word
@@ -279,7 +290,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                 // or --name value.
                 std::string_view body(word + 2);
                 std::size_t equals = body.find('=');
-                const LongOption* l = find_long(body.substr(0, equals), word, prog, warn);
+                const LongOption* l = find_long(body.substr(0, equals), word, rep);
                 if (!l) return OptionsResult::usage_error;
                 const char* arg = nullptr;
                 if (l->argument) {
@@ -288,21 +299,23 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                     } else if (index + 1 < argc) {
                         arg = argv[++index];
                     } else {
-                        std::fprintf(warn, "%s: option '--%.*s' requires an argument\n", prog,
-                                     static_cast<int>(l->name.size()), l->name.data());
+                        rep.write_line("option '--" + std::string(l->name) + "' requires an argument");
                         return OptionsResult::usage_error;
                     }
                 } else if (equals != std::string_view::npos && l->optional_argument) {
                     arg = word + 2 + equals + 1;
                 } else if (equals != std::string_view::npos) {
-                    std::fprintf(warn, "%s: option '--%.*s' doesn't allow an argument\n", prog,
-                                 static_cast<int>(l->name.size()), l->name.data());
+                    rep.write_line("option '--" + std::string(l->name) + "' doesn't allow an argument");
                     return OptionsResult::usage_error;
                 }
                 ++index;
                 if (l->key == key_help) return OptionsResult::full_help;
                 if (l->key == key_version) return OptionsResult::version;
-                take(state, l->key, arg, warn);
+                if (l->key == key_filter) {
+                    opt.filters.push_back({std::string(l->name), arg ? arg : ""});
+                    continue;
+                }
+                take(state, l->key, arg, rep);
                 continue;
             }
             pos = 1;
@@ -310,7 +323,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
         char letter = word[pos++];
         std::size_t at = find_option(letter);
         if (at == std::string_view::npos) {
-            std::fprintf(warn, "%s: illegal option -- %c\n", prog, letter);
+            rep.write_line(std::string("illegal option -- ") + letter);
             return OptionsResult::usage_error;
         }
         const char* arg = nullptr;
@@ -322,7 +335,7 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
                 arg = argv[index + 1];
                 index += 2;
             } else {
-                std::fprintf(warn, "%s: option requires an argument -- %c\n", prog, letter);
+                rep.write_line(std::string("option requires an argument -- ") + letter);
                 return OptionsResult::usage_error;
             }
             pos = 0;
@@ -331,7 +344,12 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, std
             pos = 0;
         }
         if (canonical(letter) == 'h') return OptionsResult::help;
-        take(state, letter, arg, warn);
+        // A route number that is no number would silently select route 0.
+        if (letter == 'R' && !parse_route_number(arg)) {
+            rep.write_line(std::string("-R needs a route number, not '") + arg + "'");
+            return OptionsResult::usage_error;
+        }
+        take(state, letter, arg, rep);
     }
     return OptionsResult::proceed;
 }
@@ -358,8 +376,8 @@ constexpr FormatLimits format_limits[] = {
 
 }  // namespace
 
-OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, std::FILE* warn) {
-    auto say = [warn](const char* text) { std::fputs(text, warn); };
+OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, Reporter& rep) {
+    auto say = [&rep](const char* text) { rep.write_text(text); };
 
     if (o.waypoint_name) o.waypoints = true;
     if (o.track_name) o.tracks = true;
@@ -441,6 +459,7 @@ void write_usage(std::FILE* f) {
         "\t\n",
     };
     for (const char* p : pieces) std::fputs(p, f);
+    std::fputs("Every option, the long options and the exit statuses: velmor --help\n", f);
     std::fflush(f);
 }
 
@@ -470,6 +489,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "      --force        replace an existing output file without asking\n"
+        "      --no-clobber   never replace one: stop with exit status 255\n"
+        "                     (without either, velmor asks on the terminal)\n"
         "\n"
         "Live position (until stopped; Ctrl-C ends it):\n"
         "      --live[=FORMAT]  stream the receiver's fixes to -f or standard output\n"
@@ -484,16 +506,35 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -n                 latitude/longitude as degrees, minutes, seconds\n"
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
-        "  -x                 DMS marks as text (deg, min, sec)\n"
-        "  -e, --gpx          a GPX file\n"
-        "  -o, --ozi          OziExplorer files\n"
-        "  -y, --wpplus       a WP+ file\n"
+        "  -x                 DMS marks as text (deg, min, sec)\n",
+        f);
+    std::fputs(places.output_options.c_str(), f);
+    std::fputs(
+        "\n"
+        "Track and route tools, applied in the order given, between reading and\n"
+        "writing:\n"
+        "      --simplify=N|D thin tracks to at most N points, or while no removed\n"
+        "                     point lies farther than D (5m, 0.1km) from the line\n"
+        "      --routes-too   --simplify thins routes as well\n"
+        "      --merge        all tracks into one, in time order, repeats dropped\n"
+        "      --split=GAP    cut tracks where the time (10min) or distance (2km)\n"
+        "                     between points exceeds GAP, or at local midnight (day)\n"
+        "      --shift=DUR    add DUR (+1h, -30s, +1024w) to every time\n"
+        "      --between=START,END  keep track points and timed waypoints in the\n"
+        "                     range (ISO 8601 dates or times; either may be empty)\n"
+        "      --dedupe       drop waypoints that repeat an earlier one exactly\n"
+        "      --near=D       drop waypoints within D of one kept before\n"
+        "      --summary      figures per track, route and waypoint set\n"
+        "      --plot=FILE    an SVG map and elevation profiles\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"
-        "  -h                 the short usage text (on standard error)\n"
+        "  -h                 the short usage text\n"
         "      --help         this help\n"
         "      --version      the versions and the files in use\n"
+        "      --list=WHAT    the names velmor knows, one a line: datums, grids,\n"
+        "                     zones (of the -g grid), symbols or formats\n"
+        "      --verbose      with --list: where each name comes from\n"
         "\n"
         "Every letter except r R w W t T p P may also be given as its capital letter.\n"
         "Letters may share one dash (-wrt); an argument may be attached (-fout.txt).\n"

@@ -77,7 +77,10 @@ int ask_yes_no(const Reporter& rep, std::string_view question) {
     rep.check_interrupt();  // a run already stopped asks nothing
     Terminal term;
     if (!term.ok()) return answer_no_terminal;
-    std::string text(question);
+    // Named like every other line of ours, so that a log of the terminal
+    // tells whose question it was.
+    std::string text = std::string(program_name) + ": ";
+    text += question;
     text += question.empty() ? "(Y/N)" : " (Y/N)";
     put(term.fd(), text);
     for (int keys = 0; keys < 100; ++keys) {

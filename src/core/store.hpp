@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,13 +24,13 @@ inline constexpr int COORD_PROJ = 2;
 
 // Texts and values that few records carry (receiver details of waypoints
 // and track points). Kept beside the record so that others do not pay for
-// them.
+// them. A value that was not given is absent; zero is a value.
 struct WaypointExtra {
-    double proximity = 0;  // metres
-    double depth = 0;      // metres
-    double temperature = 0;
-    double distance = 0;    // track points: metres along the track
-    std::uint32_t ete = 0;  // seconds
+    std::optional<double> proximity;    // metres
+    std::optional<double> depth;        // metres
+    std::optional<double> temperature;  // degrees Celsius
+    std::optional<double> distance;     // track points: metres along the track
+    std::optional<std::uint32_t> ete;   // seconds
     int category = 0;
     int subclass = 0;
     Text link_ident;
@@ -46,7 +47,7 @@ struct WaypointExtra {
 struct GridPosition {
     double easting = 0;
     double northing = 0;
-    double alt = 0;
+    double alt = 0;  // as the record's: present when its has_alt is set
     const GridFrame* frame = &no_grid_frame();  // made by the store's NamePool
 };
 
@@ -175,11 +176,15 @@ private:
 // One record for waypoints, route points and track points. A million track
 // points are common, so the record holds only what most records use; the
 // grid coordinates and the receiver details are side records.
+//
+// Altitude, time, heart rate and cadence are values only while their
+// presence bit is set: a point at 0 m or at 1970-01-01 00:00:00 is not a
+// point without altitude or time. The setters set both.
 struct Waypoint {
     double lat = 0;  // degrees, north positive, in `datum`
     double lon = 0;  // degrees, east positive, in `datum`
-    double alt = 0;  // metres with lat/lon; 0 also means no altitude
-    std::int64_t time = 0;  // seconds since 1970-01-01 UTC; 0 = no time
+    double alt = 0;  // metres, with lat/lon and with the grid position
+    std::int64_t time = 0;  // seconds since 1970-01-01 UTC
     Text name;
     Text comment;
     Name datum;  // datum of lat/lon
@@ -189,15 +194,42 @@ struct Waypoint {
     std::uint8_t display = 2;      // 0 X, 1 S, 2 N, 3 C
     std::uint8_t coord_kind = 0;   // COORD_LATLON | COORD_PROJ
     std::uint8_t wpt_class = 0;
-    std::uint8_t heart_rate = 0;   // track points
-    std::uint8_t cadence = 0;      // track points
+    std::uint16_t heart_rate = 0;  // track points: beats per minute
+    std::uint16_t cadence = 0;     // track points: revolutions per minute
+    bool has_alt : 1 = false;
+    bool has_time : 1 = false;
+    bool has_heart_rate : 1 = false;
+    bool has_cadence : 1 = false;
     bool sensor : 1 = false;       // track points
     bool new_segment : 1 = false;  // track points: begins a segment
-    bool ozi_written : 1 = false;
-    bool written : 1 = false;      // native writer: the line is in the current output
     bool name_quoted : 1 = false;
     bool comment_quoted : 1 = false;
     bool datum_quoted : 1 = false;
+
+    void set_alt(double metres) {
+        alt = metres;
+        has_alt = true;
+    }
+    void set_time(std::int64_t seconds) {
+        time = seconds;
+        has_time = true;
+    }
+    void set_heart_rate(std::uint16_t bpm) {
+        heart_rate = bpm;
+        has_heart_rate = true;
+    }
+    void set_cadence(std::uint16_t rpm) {
+        cadence = rpm;
+        has_cadence = true;
+    }
+    void clear_alt() {
+        alt = 0;
+        has_alt = false;
+    }
+    void clear_time() {
+        time = 0;
+        has_time = false;
+    }
 
     // Read access never allocates; `make_grid_position()` and `extra()`
     // create the side records on the heap, `make_grid_position(pool)` (the
@@ -238,9 +270,6 @@ struct StoreFlags {
     bool symbols_seen = false;
     bool display_seen = false;
     Format format_seen = Format::none;
-    // No two named records share a name, ignoring case: the native reader
-    // keeps one record per name. Receivers and other files can repeat one.
-    bool names_unique = false;
 };
 
 struct KeptRecords;
@@ -322,25 +351,27 @@ std::string upper_case(std::string_view text);
 
 // Case-insensitive index of waypoint names for the readers' duplicate and
 // reference checks, so that loading stays linear in the number of records.
-// The first record entered under a name is the one found.
-class WaypointIndex {
+// The first record entered under a name is the one found. W is Waypoint for
+// readers, const Waypoint for writers that only look.
+template <class W>
+class BasicWaypointIndex {
 public:
     // The record's name is the key: it must not change while indexed.
     // Keeps an existing entry of the same name; true when `wp` was added.
-    bool add(Waypoint* wp);
-    Waypoint* find(std::string_view name) const;
+    bool add(W* wp);
+    W* find(std::string_view name) const;
     // The record entered under `name`; when there is none, the record that
     // `make()` returns, entered under its name, which must be `name` up to
     // case; `added` tells which. One lookup for readers that keep the first
     // of several records of a name.
     template <class Make>
-    Waypoint* find_or_add(std::string_view name, Make&& make, bool& added) {
+    W* find_or_add(std::string_view name, Make&& make, bool& added) {
         if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
         const std::uint32_t tag = tag_of(name);
         const std::size_t i = slot_of(name, tag);
         added = slots_[i].entry == 0;
         if (!added) return entries_[slots_[i].entry - 1];
-        Waypoint* wp = make();
+        W* wp = make();
         entries_.push_back(wp);
         slots_[i] = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
         return wp;
@@ -350,6 +381,8 @@ public:
         slots_.clear();
         entries_.clear();
     }
+    // Room for `n` names without growing on the way.
+    void reserve(std::size_t n);
 
 private:
     // Open addressing over compact slots: 32 bits of the name's hash, which
@@ -366,7 +399,10 @@ private:
     std::size_t slot_of(std::string_view name, std::uint32_t tag) const;  // match or empty
     void grow();
     std::vector<Slot> slots_;  // size a power of two
-    std::vector<Waypoint*> entries_;
+    std::vector<W*> entries_;
 };
+
+using WaypointIndex = BasicWaypointIndex<Waypoint>;
+using ConstWaypointIndex = BasicWaypointIndex<const Waypoint>;
 
 }  // namespace core

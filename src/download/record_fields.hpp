@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/messages.hpp"
@@ -47,17 +48,17 @@ inline constexpr std::int64_t wire_no_time = 0xFFFFFFFFLL;
 // Marks an altitude, depth, temperature or distance without a value.
 inline constexpr float no_value = 1.0e25f;
 
-// Wire time to seconds since 1970 (0: none). Computed in UTC whatever the
-// local zone is: a local-time conversion would shift every time by the
-// zone's offset.
-inline std::int64_t decode_time(std::int64_t wire) {
-    if (wire == 0 || wire == wire_no_time) return 0;
-    return wire + garmin_epoch;
+// Wire time to the record's time, which 0 and all bits set leave absent.
+// Computed in UTC whatever the local zone is: a local-time conversion would
+// shift every time by the zone's offset.
+inline void decode_time(std::int64_t wire, core::Waypoint& w) {
+    if (wire == 0 || wire == wire_no_time) return;
+    w.set_time(wire + garmin_epoch);
 }
 
-// Writes a store time (0: none, sent as `none`) as an unsigned 32-bit field.
-inline void encode_time(core::Reporter& rep, std::int64_t time, std::int64_t none, std::uint8_t* p) {
-    write_u32(rep, time == 0 ? none : time - garmin_epoch, p);
+// Writes the record's time (absent: sent as `none`) as an unsigned 32-bit field.
+inline void encode_time(core::Reporter& rep, const core::Waypoint& w, std::int64_t none, std::uint8_t* p) {
+    write_u32(rep, w.has_time ? w.time - garmin_epoch : none, p);
 }
 
 // 2^31 semicircles are 180 degrees.
@@ -83,10 +84,21 @@ inline std::int64_t degrees_to_semicircles(double deg, double limit, PositionRul
     return s == 0x80000000LL ? -0x80000000LL : s;
 }
 
-// Altitude and depth: no value gives 0, others whole metres toward zero.
-inline double decode_metres(double raw) { return raw == no_value ? 0.0 : std::trunc(raw); }
-// Temperature and distance: no value gives 0, others unchanged.
-inline double decode_measure(double raw) { return raw == no_value ? 0.0 : raw; }
+// Altitude and depth: no value gives none, others whole metres toward zero.
+inline std::optional<double> decode_metres(double raw) {
+    if (raw == no_value) return std::nullopt;
+    return std::trunc(raw);
+}
+// Temperature and distance: no value gives none, others unchanged.
+inline std::optional<double> decode_measure(double raw) {
+    if (raw == no_value) return std::nullopt;
+    return raw;
+}
+inline void decode_altitude(double raw, core::Waypoint& w) {
+    if (std::optional<double> v = decode_metres(raw)) w.set_alt(*v);
+}
+// The altitude field of the wire: the record's, or the mark of no value.
+inline double altitude_out(const core::Waypoint& w) { return w.has_alt ? w.alt : no_value; }
 
 // Fixed-width text as it stands: up to `width` bytes, ended by a NUL.
 std::string_view fixed_text(const std::uint8_t* p, std::size_t width);
@@ -100,11 +112,6 @@ void put_fixed_text(std::string_view text, std::uint8_t* p, std::size_t width);
 // unterminated string is empty. `offset` moves past the string (to the end
 // of the data when it was unterminated).
 std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
-
-// Cuts a text to `max` characters in place.
-inline void cut_text(core::Text& text, std::size_t max) {
-    if (text.size() > max) text = text.view().substr(0, max);
-}
 
 // Every point made from receiver data is WGS 84 latitude/longitude.
 void set_receiver_coords(DecodeContext& ctx, core::Waypoint& wp);

@@ -92,9 +92,9 @@ const HeaderCodec route_header_codecs[] = {
 };
 
 const HeaderCodec track_header_codecs[] = {
-    {310, 3, 53, d310_in, d310_out, track_name_length},
+    {310, 3, 53, d310_in, d310_out},
     {311, 2, 2, d311_in, d311_out},
-    {312, 3, 53, d312_in, d312_out, track_name_length},
+    {312, 3, 53, d312_in, d312_out},
 };
 
 // ---- track points ------------------------------------------------------------
@@ -106,13 +106,13 @@ void position_time_in(Bytes d, Waypoint& pt) {
     const std::uint8_t* p = d.data();
     pt.lat = semicircles_to_degrees(read_s32(p));
     pt.lon = semicircles_to_degrees(read_s32(p + 4));
-    pt.time = decode_time(read_u32(p + 8));
+    decode_time(read_u32(p + 8), pt);
 }
 
 // Depth and temperature live in the side record: only real values go there,
 // so that ordinary track points allocate nothing.
 void depth_in(Waypoint& pt, double raw) {
-    if (double v = decode_metres(raw); v != 0) pt.extra().depth = v;
+    if (std::optional<double> v = decode_metres(raw)) pt.extra().depth = v;
 }
 
 bool d300_in(DecodeContext&, Bytes d, Waypoint& pt) {
@@ -123,7 +123,7 @@ bool d300_in(DecodeContext&, Bytes d, Waypoint& pt) {
 
 bool d301_in(DecodeContext&, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
-    pt.alt = decode_metres(read_float(d.data() + 12));
+    decode_altitude(read_float(d.data() + 12), pt);
     depth_in(pt, read_float(d.data() + 16));
     pt.new_segment = read_byte(d.data() + 20) != 0;
     return true;
@@ -131,9 +131,9 @@ bool d301_in(DecodeContext&, Bytes d, Waypoint& pt) {
 
 bool d302_in(DecodeContext&, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
-    pt.alt = decode_metres(read_float(d.data() + 12));
+    decode_altitude(read_float(d.data() + 12), pt);
     depth_in(pt, read_float(d.data() + 16));
-    if (double t = decode_measure(read_float(d.data() + 20)); t != 0) pt.extra().temperature = t;
+    if (std::optional<double> t = decode_measure(read_float(d.data() + 20))) pt.extra().temperature = t;
     pt.new_segment = read_byte(d.data() + 24) != 0;
     return true;
 }
@@ -153,9 +153,10 @@ bool keep_or_pause(Bytes d, Waypoint& pt, bool empty, int& empty_count) {
 bool d303_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
     double alt = read_float(d.data() + 12);
-    pt.alt = decode_metres(alt);
-    pt.heart_rate = read_byte(d.data() + 16);
-    return keep_or_pause(d, pt, alt == no_value && pt.heart_rate == 0, c.counters.d303_empty);
+    decode_altitude(alt, pt);
+    // 0 is the receiver's "no heart rate".
+    if (int hr = read_byte(d.data() + 16)) pt.set_heart_rate(static_cast<std::uint16_t>(hr));
+    return keep_or_pause(d, pt, alt == no_value && !pt.has_heart_rate, c.counters.d303_empty);
 }
 
 bool d304_in(DecodeContext& c, Bytes d, Waypoint& pt) {
@@ -163,12 +164,13 @@ bool d304_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     double alt = read_float(d.data() + 12);
     double dist = read_float(d.data() + 16);
     int cadence = read_byte(d.data() + 21);
-    pt.alt = decode_metres(alt);
-    if (double v = decode_measure(dist); v != 0) pt.extra().distance = v;
-    pt.heart_rate = read_byte(d.data() + 20);
-    pt.cadence = static_cast<std::uint8_t>(cadence == 255 ? 0 : cadence);
+    decode_altitude(alt, pt);
+    if (std::optional<double> v = decode_measure(dist)) pt.extra().distance = v;
+    // 0 and 255 are the receiver's "no heart rate" and "no cadence".
+    if (int hr = read_byte(d.data() + 20)) pt.set_heart_rate(static_cast<std::uint16_t>(hr));
+    if (cadence != 255) pt.set_cadence(static_cast<std::uint16_t>(cadence));
     pt.sensor = read_byte(d.data() + 22) != 0;
-    bool empty = alt == no_value && dist == no_value && pt.heart_rate == 0 && cadence == 255;
+    bool empty = alt == no_value && dist == no_value && !pt.has_heart_rate && cadence == 255;
     return keep_or_pause(d, pt, empty, c.counters.d304_empty);
 }
 
@@ -177,7 +179,7 @@ VM_R point_buffer(EncodeContext& c, const Waypoint& pt, int length) {
     std::uint8_t* p = b.bytes();
     write_s32(c.rep, degrees_to_semicircles(pt.lat, 90, PositionRule::fine), p);
     write_s32(c.rep, degrees_to_semicircles(pt.lon, 180, PositionRule::fine), p + 4);
-    encode_time(c.rep, pt.time, wire_no_time, p + 8);
+    encode_time(c.rep, pt, wire_no_time, p + 8);
     return b;
 }
 
@@ -189,7 +191,7 @@ VM_R d300_out(EncodeContext& c, const Waypoint& pt) {
 
 VM_R d301_out(EncodeContext& c, const Waypoint& pt) {
     VM_R b = point_buffer(c, pt, 21);
-    write_float(pt.alt, b.bytes() + 12);
+    write_float(altitude_out(pt), b.bytes() + 12);
     write_float(no_value, b.bytes() + 16);
     write_byte(pt.new_segment ? 1 : 0, b.bytes() + 20);
     return b;
@@ -197,7 +199,7 @@ VM_R d301_out(EncodeContext& c, const Waypoint& pt) {
 
 VM_R d302_out(EncodeContext& c, const Waypoint& pt) {
     VM_R b = point_buffer(c, pt, 25);
-    write_float(pt.alt, b.bytes() + 12);
+    write_float(altitude_out(pt), b.bytes() + 12);
     write_float(no_value, b.bytes() + 16);
     write_float(no_value, b.bytes() + 20);
     write_byte(pt.new_segment ? 1 : 0, b.bytes() + 24);
@@ -206,13 +208,13 @@ VM_R d302_out(EncodeContext& c, const Waypoint& pt) {
 
 VM_R d303_out(EncodeContext& c, const Waypoint& pt) {
     VM_R b = point_buffer(c, pt, 17);
-    write_float(pt.alt, b.bytes() + 12);
+    write_float(altitude_out(pt), b.bytes() + 12);
     return b;  // heart rate 0
 }
 
 VM_R d304_out(EncodeContext& c, const Waypoint& pt) {
     VM_R b = point_buffer(c, pt, 23);
-    write_float(pt.alt, b.bytes() + 12);
+    write_float(altitude_out(pt), b.bytes() + 12);
     write_float(no_value, b.bytes() + 16);
     write_byte(255, b.bytes() + 21);  // cadence unknown; heart rate and sensor 0
     return b;
@@ -270,10 +272,6 @@ core::Route decode_header(const HeaderCodec& codec, DecodeContext& ctx, Bytes da
     codec.decode_fields(ctx, data, r);
     r.name_quoted = core::needs_quoting(r.name);
     return r;
-}
-
-void fit_header(const HeaderCodec& codec, core::Route& header) {
-    if (codec.name_length != 0) cut_text(header.name, codec.name_length);
 }
 
 VM_R encode_header(const HeaderCodec& codec, EncodeContext& ctx, const core::Route& header) {

@@ -38,8 +38,8 @@ void set_extra(Waypoint& wp, core::Text WaypointExtra::*field, std::string_view 
 void set_proximity(Waypoint& wp, double v) {
     if (v != 0) wp.extra().proximity = v;
 }
-void set_depth(Waypoint& wp, double v) {
-    if (v != 0) wp.extra().depth = v;
+void set_depth(Waypoint& wp, std::optional<double> v) {
+    if (v) wp.extra().depth = v;
 }
 
 // Display modes: 1 symbol only, 2 symbol with name, 3 symbol with comment.
@@ -63,9 +63,10 @@ std::uint8_t colour_display_out(const Waypoint& wp, ColorRecord rec) {
 }
 
 // Whole metres for the 16-bit altitude field of D150-D155, held to what it
-// can carry; a missing value (NaN) goes out as 0, like no altitude.
-std::int64_t altitude_field(double alt) {
-    if (std::isnan(alt)) return 0;
+// can carry; a missing value (absent or NaN) goes out as 0, like no altitude.
+std::int64_t altitude_field(const Waypoint& wp) {
+    const double alt = wp.alt;
+    if (!wp.has_alt || std::isnan(alt)) return 0;
     if (alt >= 32767) return 32767;
     if (alt <= -32768) return -32768;
     return std::lround(alt);
@@ -86,7 +87,7 @@ void head_in(Bytes d, Waypoint& wp, bool with_time = true) {
     wp.name = fixed_text_trimmed(p, 6);
     wp.lat = position_in(p + 6);
     wp.lon = position_in(p + 10);
-    if (with_time) wp.time = decode_time(read_u32(p + 14));
+    if (with_time) decode_time(read_u32(p + 14), wp);
     wp.comment = fixed_text_trimmed(p + 18, 40);
 }
 
@@ -94,7 +95,7 @@ void head_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
     put_fixed_text(wp.name, p, 6);
     put_lat(c, wp.lat, PR::coarse, p + 6);
     put_lon(c, wp.lon, PR::coarse, p + 10);
-    encode_time(c.rep, wp.time, 0, p + 14);
+    encode_time(c.rep, wp, 0, p + 14);
     put_fixed_text(wp.comment, p + 18, 40);
 }
 
@@ -235,7 +236,7 @@ void mid_in(Bytes d, Waypoint& wp) {
     const std::uint8_t* p = d.data();
     wp.lat = position_in(p + 24);
     wp.lon = position_in(p + 28);
-    wp.alt = decode_metres(read_float(p + 32));
+    decode_altitude(read_float(p + 32), wp);
     set_depth(wp, decode_metres(read_float(p + 36)));
     set_proximity(wp, read_float(p + 40));
     set_extra(wp, &WaypointExtra::state, fixed_text(p + 44, 2));
@@ -245,7 +246,7 @@ void mid_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
     put_user_subclass(p + 6);
     put_lat(c, wp.lat, PR::fine, p + 24);
     put_lon(c, wp.lon, PR::fine, p + 28);
-    write_float(wp.alt, p + 32);
+    write_float(altitude_out(wp), p + 32);
     write_float(no_value, p + 36);
     write_float(0, p + 40);
     put_fixed_text("", p + 44, 2);
@@ -326,8 +327,8 @@ void d110_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     wp.symbol = read_u16(p + 4);
     mid_in(d, wp);
     if (std::int64_t ete = read_u32(p + 48)) wp.extra().ete = static_cast<std::uint32_t>(ete);
-    if (double t = decode_measure(read_float(p + 52)); t != 0) wp.extra().temperature = t;
-    wp.time = decode_time(read_u32(p + 56));
+    if (std::optional<double> t = decode_measure(read_float(p + 52))) wp.extra().temperature = t;
+    decode_time(read_u32(p + 56), wp);
     if (int cat = read_u16(p + 60)) wp.extra().category = cat;
     strings_in(c, d, 62, wp);
 }
@@ -342,7 +343,7 @@ VM_R d110_out(EncodeContext& c, const Waypoint& wp) {
     mid_out(c, wp, p);
     std::memset(p + 48, 0xFF, 4);  // ETE unknown
     write_float(no_value, p + 52);
-    encode_time(c.rep, wp.time, wire_no_time, p + 56);
+    encode_time(c.rep, wp, wire_no_time, p + 56);
     write_u16(c.rep, wp.details().category & 0xFFFF, p + 60);
     return r;
 }
@@ -356,7 +357,7 @@ void d150_in(DecodeContext&, Bytes d, Waypoint& wp) {
     wp.wpt_class = read_byte(p + 8);
     wp.lat = position_in(p + 9);
     wp.lon = position_in(p + 13);
-    wp.alt = read_s16(p + 17);
+    wp.set_alt(read_s16(p + 17));
     set_extra(wp, &WaypointExtra::city, fixed_text(p + 19, 24));
     set_extra(wp, &WaypointExtra::state, fixed_text(p + 43, 2));
     set_extra(wp, &WaypointExtra::facility, fixed_text(p + 45, 30));
@@ -370,7 +371,7 @@ VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
     write_byte(4, p + 8);
     put_lat(c, wp.lat, PR::coarse, p + 9);
     put_lon(c, wp.lon, PR::coarse, p + 13);
-    write_s16(c.rep, altitude_field(wp.alt), p + 17);
+    write_s16(c.rep, altitude_field(wp), p + 17);
     put_fixed_text("", p + 19, 24);
     put_fixed_text("", p + 43, 2);
     put_fixed_text("", p + 45, 30);
@@ -386,7 +387,7 @@ void d151_layout_in(Bytes d, Waypoint& wp, bool with_time) {
     set_extra(wp, &WaypointExtra::facility, fixed_text(p + 62, 30));
     set_extra(wp, &WaypointExtra::city, fixed_text(p + 92, 24));
     set_extra(wp, &WaypointExtra::state, fixed_text(p + 116, 2));
-    wp.alt = read_s16(p + 118);
+    wp.set_alt(read_s16(p + 118));
     set_extra(wp, &WaypointExtra::country, fixed_text(p + 120, 2));
     wp.wpt_class = read_byte(p + 123);
 }
@@ -398,7 +399,7 @@ VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_c
     put_fixed_text("", p + 62, 30);
     put_fixed_text("", p + 92, 24);
     put_fixed_text("", p + 116, 2);
-    write_s16(c.rep, altitude_field(wp.alt), p + 118);
+    write_s16(c.rep, altitude_field(wp), p + 118);
     put_fixed_text("", p + 120, 2);
     write_byte(wpt_class, p + 123);
     return r;
@@ -439,12 +440,12 @@ const WaypointCodec waypoint_codecs[] = {
     {104, 65, true, true, d104_in, d104_out},
     // 10 fixed bytes and the identifier's terminator: an unnamed D105 is 11
     // bytes, and our own encoder sends exactly that.
-    {105, 11, true, false, d105_in, d105_out, d105_name_length},
-    {106, 26, true, false, d106_in, d106_out, d106_name_length},
+    {105, 11, true, false, d105_in, d105_out},
+    {106, 26, true, false, d106_in, d106_out},
     {107, 65, true, true, d107_in, d107_out},
-    {108, 54, true, true, d108_in, d108_out, string_text_length, string_text_length},
-    {109, 58, true, true, d109_in, d109_out, string_text_length, string_text_length},
-    {110, 68, true, true, d110_in, d110_out, string_text_length, string_text_length},
+    {108, 54, true, true, d108_in, d108_out},
+    {109, 58, true, true, d109_in, d109_out},
+    {110, 68, true, true, d110_in, d110_out},
     {150, 115, false, false, d150_in, d150_out},
     {151, 124, false, false, d151_in, d151_out},
     {152, 124, false, false, d151_in, d152_out},
@@ -472,11 +473,6 @@ core::Waypoint decode_waypoint(const WaypointCodec& codec, DecodeContext& ctx, B
     wp.comment_quoted = core::needs_quoting(wp.comment);
     set_receiver_coords(ctx, wp);
     return wp;
-}
-
-void fit_waypoint(const WaypointCodec& codec, core::Waypoint& wp) {
-    if (codec.name_length != 0) cut_text(wp.name, codec.name_length);
-    if (codec.comment_length != 0) cut_text(wp.comment, codec.comment_length);
 }
 
 VM_R encode_waypoint(const WaypointCodec& codec, EncodeContext& ctx, const core::Waypoint& wp) {

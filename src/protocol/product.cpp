@@ -311,8 +311,7 @@ void install_fallback(core::Reporter& rep, core::TransferLog& log, Capabilities&
     if (product.product_id == -1) rep.fatal(core::MSG_TEXT, "fallback protocol requires ID");
     int n = fallback_array_number(product.product_id, product.software_version);
     if (n == 0) {
-        std::fprintf(rep.stream(), "%d ", product.product_id);
-        rep.fatal(core::MSG_TEXT, "unknown ID in protocol fallback");
+        rep.fatal(core::MSG_TEXT, std::to_string(product.product_id) + " unknown ID in protocol fallback");
     }
     auto bytes = array_bytes(fallback_arrays[n - 1]);
     decode_protocol_array(rep, log, caps, bytes);

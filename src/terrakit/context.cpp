@@ -1,39 +1,64 @@
 #include "terrakit/context.hpp"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "numtext/printable.hpp"
 
 namespace terrakit {
 
 namespace {
 
-const char* message_format(int code) {
+// The message of `code` around its argument, and whether it rings the bell.
+struct CodeText {
+    const char* before;
+    const char* after;
+};
+
+bool code_text(int code, CodeText& t) {
     switch (code) {
-    case TK_MSG_TEXT: return "%s\a\n";
-    case TK_NO_ELLIPSOID: return "ellipsoid <%s> not found in database\a\n";
-    case TK_NO_DATUM: return "datum <%s> not found in database\a\n";
-    case TK_DIVIDE: return "devide error in function %s\a\n";
-    case TK_MEMORY: return "not enough memory for <%s>\a\n";
-    case TK_NO_GRID: return "grid <%s> not found in database\a\n";
-    case TK_OPEN: return "cannot open <%s>\a\n";
-    case TK_READ: return "cannot read from <%s>\a\n";
-    case TK_WRITE: return "cannot write to <%s>\a\n";
-    case TK_NOT_XYZ: return "%s is not defined as XYZ variable\a\n";
-    case TK_NOT_NEH: return "%s is not defined as NEH variable\a\n";
-    case TK_NOT_TDT: return "%s is not defined as TDT variable\a\n";
-    case TK_NOT_GRID: return "%s is not defined as GRID variable\a\n";
-    case TK_NO_ZONE: return "no such zone <%s>\a\n";
-    case TK_NOT_LBH: return "%s is not defined as LBH variable\a\n";
-    case TK_NOT_M: return "%s is not defined as M variable\a\n";
-    case TK_NOT_A: return "%s is not defined as A variable\a\n";
-    case TK_SOURCE_TARGET: return "%s cannot be source AND target in this operation\a\n";
-    case TK_FILE_NOT_FOUND: return "file not found: %s \a\n";
-    default: return nullptr;  // the codes without a message: the prefix alone
+    case TK_MSG_TEXT: t = {"", ""}; break;
+    case TK_NO_ELLIPSOID: t = {"ellipsoid <", "> not found in database"}; break;
+    case TK_NO_DATUM: t = {"datum <", "> not found in database"}; break;
+    case TK_DIVIDE: t = {"devide error in function ", ""}; break;
+    case TK_MEMORY: t = {"not enough memory for <", ">"}; break;
+    case TK_NO_GRID: t = {"grid <", "> not found in database"}; break;
+    case TK_OPEN: t = {"cannot open <", ">"}; break;
+    case TK_READ: t = {"cannot read from <", ">"}; break;
+    case TK_WRITE: t = {"cannot write to <", ">"}; break;
+    case TK_NOT_XYZ: t = {"", " is not defined as XYZ variable"}; break;
+    case TK_NOT_NEH: t = {"", " is not defined as NEH variable"}; break;
+    case TK_NOT_TDT: t = {"", " is not defined as TDT variable"}; break;
+    case TK_NOT_GRID: t = {"", " is not defined as GRID variable"}; break;
+    case TK_NO_ZONE: t = {"no such zone <", ">"}; break;
+    case TK_NOT_LBH: t = {"", " is not defined as LBH variable"}; break;
+    case TK_NOT_M: t = {"", " is not defined as M variable"}; break;
+    case TK_NOT_A: t = {"", " is not defined as A variable"}; break;
+    case TK_SOURCE_TARGET: t = {"", " cannot be source AND target in this operation"}; break;
+    case TK_FILE_NOT_FOUND: t = {"file not found: ", " "}; break;
+    default: return false;  // the codes without a message: the prefix alone
     }
+    return true;
 }
 
 }  // namespace
+
+void tk_write_line(Context& ctx, std::string_view text, bool bell) {
+    if (ctx.write_line) {
+        ctx.write_line(text, bell);
+        return;
+    }
+    // The bell is for a person at a terminal, never for a pipe or a log.
+    bool ring = bell && isatty(fileno(ctx.err)) == 1;
+    // A database line's own bytes (a name) may be in the text.
+    std::string shown = numtext::printable(text);
+    std::fprintf(ctx.err, "%s: %.*s%s\n", ctx.progname.c_str(), static_cast<int>(shown.size()), shown.data(),
+                 ring ? "\a" : "");
+    std::fflush(ctx.err);
+}
 
 void tk_end(Context& ctx, int status) {
     std::fflush(ctx.err);
@@ -42,13 +67,16 @@ void tk_end(Context& ctx, int status) {
 }
 
 void tk_error(Context& ctx, bool fatal, int code, std::string_view arg) {
-    if (fatal) std::fprintf(ctx.err, "%s: fatal error\n", ctx.progname.c_str());
-    std::fprintf(ctx.err, "%s: ", ctx.progname.c_str());
-    if (const char* fmt = message_format(code)) {
-        std::string a(arg);
-        std::fprintf(ctx.err, fmt, a.c_str());
+    if (fatal) tk_write_line(ctx, "fatal error", false);
+    CodeText t;
+    if (code_text(code, t)) {
+        std::string text(t.before);
+        text += arg;
+        text += t.after;
+        tk_write_line(ctx, text, true);
+    } else {
+        tk_write_line(ctx, "", false);
     }
-    std::fflush(ctx.err);
     if (fatal) tk_end(ctx, 255);
 }
 
@@ -57,11 +85,13 @@ void tk_fatal(Context& ctx, int code, std::string_view arg) {
     tk_end(ctx, 255);
 }
 
+void tk_show_stray(Context& ctx, char c) { std::fputs(numtext::printable(std::string_view(&c, 1)).c_str(), ctx.err); }
+
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell) {
-    std::fprintf(ctx.err, "%s: %.*s in line %d while processing %.*s%s\n", ctx.progname.c_str(),
-                 static_cast<int>(msg.size()), msg.data(), line, static_cast<int>(path.size()), path.data(),
-                 bell ? "\a" : "");
-    std::fflush(ctx.err);
+    std::string text(msg);
+    text += " in line " + std::to_string(line) + " while processing ";
+    text += path;
+    tk_write_line(ctx, text, bell);
 }
 
 void tk_bad_entry(Context& ctx, std::string_view what, int line, std::string_view path) {
@@ -80,6 +110,11 @@ std::string tk_number_text(real v) {
 }
 
 const char* tk_version() { return tk_version_text; }
+
+#ifndef TERRAKIT_RELEASE
+#define TERRAKIT_RELEASE "unknown"
+#endif
+const char* tk_release() { return TERRAKIT_RELEASE; }
 
 namespace {
 
@@ -146,7 +181,7 @@ std::string tk_read_database(Context& ctx, const std::string& path) {
     std::fclose(f);
     if (failed) {
         // The scanner's input failed: its own message, exit status 2.
-        std::fprintf(ctx.err, "%s: cannot read from <%s>\n", ctx.progname.c_str(), path.c_str());
+        tk_write_line(ctx, "cannot read from <" + path + ">", false);
         tk_end(ctx, 2);
     }
     return text;

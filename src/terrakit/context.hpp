@@ -156,6 +156,10 @@ struct Context {
     ZoneChoice zone_choice;
 
     std::FILE* err = stderr;  // messages, and stray database characters
+    // Where message lines go: the text alone, and whether it asks for the
+    // bell; the host adds its prefix. Empty: "<progname>: ", the text, the
+    // bell (on a terminal only) and the line end on `err`.
+    std::function<void(std::string_view text, bool bell)> write_line;
     // Called after a fatal report with the exit status; must not return.
     // Empty: FatalError is thrown.
     std::function<void(int status)> on_fatal;
@@ -174,6 +178,9 @@ struct Context {
     Variables vars;
 };
 
+// One message line through the host's writer (or the default on `err`).
+void tk_write_line(Context& ctx, std::string_view text, bool bell);
+
 // The reporter: "<prog>: fatal error" first when fatal, then the message of
 // `code`. Returns only when not fatal.
 void tk_error(Context& ctx, bool fatal, int code, std::string_view arg);
@@ -182,6 +189,11 @@ void tk_error(Context& ctx, bool fatal, int code, std::string_view arg);
 
 // Grammar line of the database parsers: "<prog>: <msg> in line <n> while
 // processing <path>" with or without the bell.
+// A stray database character, shown on the message stream as the scanner
+// skips it; a control character is escaped ("\x1b") so that it cannot act
+// on the terminal.
+void tk_show_stray(Context& ctx, char c);
+
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell = true);
 
 // A database entry whose values the conversions cannot use: the grammar
@@ -193,6 +205,8 @@ void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_
 std::string tk_number_text(real v);
 
 const char* tk_version();
+// The release number the package files carry ("9.4").
+const char* tk_release();
 
 // Runs `f`; running out of memory inside it is the library's own fatal
 // report, "not enough memory for <TERRAKIT data>".

@@ -58,16 +58,6 @@ struct Sender {
 
 }  // namespace
 
-void fit_to_device(const protocol::Capabilities& caps, core::Store& store) {
-    if (const download::WaypointCodec* c = download::transfer_waypoint_codec(caps.waypoint_type))
-        for (core::Waypoint* wp : store.waypoint_list) download::fit_waypoint(*c, *wp);
-    if (const download::WaypointCodec* c = download::transfer_waypoint_codec(caps.route_waypoint_type))
-        for (core::Route* r : store.route_list)
-            for (core::Waypoint* wp : r->points) download::fit_waypoint(*c, *wp);
-    if (const download::HeaderCodec* c = download::find_track_header_codec(caps.track_header_type))
-        for (core::Track* t : store.track_list) download::fit_header(*c, *t);
-}
-
 bool takes_waypoints(const protocol::Capabilities& caps) { return caps.waypoint_transfer >= 0; }
 bool takes_routes(const protocol::Capabilities& caps) { return caps.route_transfer >= 0; }
 bool takes_tracks(const protocol::Capabilities& caps) {

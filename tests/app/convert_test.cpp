@@ -27,7 +27,7 @@ struct Conv : ::testing::Test {
     std::string messages() { return cap.text(); }
     core::Waypoint* latlon(double lat, double lon, const char* datum, double alt = 0) {
         core::Waypoint* w = testsupport::latlon_waypoint(store, "", lat, lon, datum);
-        w->alt = alt;
+        w->set_alt(alt);
         return w;
     }
     core::Waypoint* gridpoint(double e, double n, const char* datum, const char* grid, const char* zone) {
@@ -128,12 +128,12 @@ TEST_F(Conv, NonFiniteResultsNameTheRecord) {
     named->name = "HUT";
     core::PointList points = {named};
     EXPECT_THROW(app::convert_list(tk, rep, store, points, "WGS84", nullopt, nullopt), core::FatalExit);
-    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of <HUT> gives no finite coordinates\a\n");
+    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of <HUT> gives no finite coordinates\n");
 
     core::PointList unnamed = {latlon(47, 8, "FAR")};
     EXPECT_THROW(app::convert_list(tk, rep, store, unnamed, "WGS84", optional<string>("UTM"), nullopt),
                  core::FatalExit);
-    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of a point without a name gives no finite coordinates\a\n");
+    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of a point without a name gives no finite coordinates\n");
 }
 
 TEST_F(Conv, RecordsAlreadyInTheTargetStayExactly) {
@@ -195,7 +195,7 @@ TEST_F(Conv, QuotingAndRecordsWithoutCoordinates) {
     EXPECT_EQ(w->datum, "1984");
     EXPECT_TRUE(w->datum_quoted);
     app::convert_list(tk, rep, store, points, "WGS84", optional<string>("UTM"), nullopt);
-    EXPECT_EQ(messages(), "velmor: invalid waypoint mode (2)\a\nvelmor: invalid waypoint mode (1)\a\n");
+    EXPECT_EQ(messages(), "velmor: invalid waypoint mode (2)\nvelmor: invalid waypoint mode (1)\n");
     EXPECT_EQ(none->coord_kind, 0);
 }
 

@@ -41,12 +41,12 @@ const char* const kNative = "BEGIN ROUTE 1 R\n1deg 2deg 0 WGS84 A C;\nEND ROUTE\
 TEST_F(Load, MissingFileIsAnErrorWithTheReason) {
     EXPECT_THROW(load("missing.txt"), core::FatalExit);
     EXPECT_EQ(messages(),
-              "velmor: Fatal error\nvelmor: cannot open " + dir.file("missing.txt") + ": No such file or directory\a\n");
+              "velmor: Fatal error\nvelmor: cannot open " + dir.file("missing.txt") + ": No such file or directory\n");
     EXPECT_TRUE(store.route_list.empty() && store.waypoint_list.empty() && store.track_list.empty());
     // Before any preprocessor runs: its message would only hide the reason.
     EXPECT_THROW(load("missing.txt", {"cat"}), core::FatalExit);
     EXPECT_EQ(messages(),
-              "velmor: Fatal error\nvelmor: cannot open " + dir.file("missing.txt") + ": No such file or directory\a\n");
+              "velmor: Fatal error\nvelmor: cannot open " + dir.file("missing.txt") + ": No such file or directory\n");
     EXPECT_TRUE(tmp_is_empty());
 }
 
@@ -68,7 +68,7 @@ TEST_F(Load, ErrorAfterValidRecordsEndsTheRun) {
 TEST_F(Load, UnknownFormatIsFatal) {
     dir.write("in.json", "{\"type\": \"FeatureCollection\", \"features\": []}\n");
     EXPECT_THROW(load("in.json"), core::FatalExit);
-    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot identify data file format\a\n");
+    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot identify data file format\n");
 }
 
 // GPX is known by its content, whatever the file's name, and never goes
@@ -96,13 +96,13 @@ TEST_F(Load, UnreadableFileIsFatal) {
         GTEST_SKIP() << "running as root: file permissions are not enforced";
     }
     EXPECT_THROW(load("in.txt"), core::FatalExit);
-    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("in.txt") + ": Permission denied\a\n");
+    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("in.txt") + ": Permission denied\n");
 }
 
 TEST_F(Load, DirectoryIsFatal) {
     std::filesystem::create_directory(dir.file("sub"));  // opens, but reading fails
     EXPECT_THROW(load("sub"), core::FatalExit);
-    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("sub") + ": Is a directory\a\n");
+    EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot open " + dir.file("sub") + ": Is a directory\n");
 }
 
 TEST_F(Load, PreprocessorOutputIsReadAndRemoved) {
@@ -131,7 +131,7 @@ TEST_F(Load, FailingPreprocessorFallsBackToTheFile) {
                                          std::vector<std::string>{"false"}}) {
         store.clear();
         EXPECT_EQ(load("in.txt", cpp), 0) << cpp[0];
-        EXPECT_EQ(messages(), "velmor: error running CPP, resume with original file\a\n") << cpp[0];
+        EXPECT_EQ(messages(), "velmor: error running CPP, resume with original file\n") << cpp[0];
         EXPECT_EQ(store.route_list.size(), 1u) << cpp[0];
         EXPECT_TRUE(tmp_is_empty()) << cpp[0];
     }

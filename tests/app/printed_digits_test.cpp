@@ -70,7 +70,7 @@ struct Sweep {
                 double lat = a.lat0 + (a.lat1 - a.lat0) * i / (rows - 1);
                 double lon = a.lon0 + (a.lon1 - a.lon0) * j / (cols - 1);
                 core::Waypoint* w = testsupport::latlon_waypoint(store, "", lat, lon, "WGS84");
-                w->alt = 37.5 * (j % 50);
+                w->set_alt(37.5 * (j % 50));
                 points.push_back(w);
             }
     }

@@ -18,14 +18,14 @@ TEST(Messages, CodeTableLines) {
         bool fatal;
         const char* line;
     } cases[] = {
-        {0, false, "velmor: free text\a\n"},
+        {0, false, "velmor: free text\n"},
         {1, false, "velmor: cannot initialize free text\n"},
-        {7, false, "velmor: cannot open free text\a\n"},
-        {13, false, "velmor: Invalid symbol (ignored): free text\a\n"},
-        {13, true, "velmor: Fatal error\nvelmor: Invalid symbol: free text\a\n"},
-        {100, false, "velmor: WARNING: free text\a\n"},
-        {100, true, "velmor: WARNING: free text\a\n"},
-        {42, false, "velmor: "},
+        {7, false, "velmor: cannot open free text\n"},
+        {13, false, "velmor: Invalid symbol (ignored): free text\n"},
+        {13, true, "velmor: Fatal error\nvelmor: Invalid symbol: free text\n"},
+        {100, false, "velmor: WARNING: free text\n"},
+        {100, true, "velmor: WARNING: free text\n"},
+        {42, false, "velmor: \n"},  // a line of its own even without text
     };
     for (const auto& c : cases) {
         Capture cap;
@@ -47,7 +47,7 @@ TEST(Messages, QuietDropsOnlyWarnings) {
     rep.quiet = true;
     core::report_error(rep, true, 100, "dropped");
     core::report_error(rep, false, 0, "kept");
-    EXPECT_EQ(cap.text(), "velmor: kept\a\n");
+    EXPECT_EQ(cap.text(), "velmor: kept\n");
 }
 
 TEST(Messages, CleanNameWarnsPerReplacement) {
@@ -55,8 +55,8 @@ TEST(Messages, CleanNameWarnsPerReplacement) {
     core::Reporter rep(cap.f);
     EXPECT_EQ(core::clean_name(rep, "A.B_C-1"), "A-B-C-1");
     EXPECT_EQ(cap.text(), std::string() +
-                              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
-                              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n");
+                              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
+                              "velmor: WARNING: illegal character in name -> replaced by '-'\n");
     rep.quiet = true;
     std::string before = cap.text();
     EXPECT_EQ(core::clean_name(rep, "x y"), "x-y");
@@ -71,3 +71,14 @@ TEST(Messages, ParserErrorLine) {
 }
 
 }  // namespace
+
+// Names from files and receivers reach messages: their control characters
+// are shown, never sent to the terminal; UTF-8 stays.
+TEST(Messages, ControlCharactersInTextAreEscaped) {
+    Capture cap;
+    core::Reporter rep(cap.f);
+    rep.report(false, core::MSG_NO_WAYPOINT, "A\x1b[2J\tZ\x7f\xc3\xa9");
+    EXPECT_THROW(rep.parser_error("parse error", 3, core::tail_ozi, "in\n\x07.plt"), core::FatalExit);
+    EXPECT_EQ(cap.text(), "velmor: no such waypoint: A\\x1b[2J\\x09Z\\x7f\xc3\xa9\n"
+                          "velmor: parse error in line 3 while processing OziExplorer file in\\x0a\\x07.plt\n");
+}

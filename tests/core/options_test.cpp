@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_formats.hpp"
 #include "capture.hpp"
 #include "usage_text.hpp"
 
@@ -51,6 +52,20 @@ std::string describe(const core::Options& o) {
     return s;
 }
 
+// The warnings of the tables as they reach standard error: each line with
+// the program's name before it, blank lines gone.
+std::string prefixed(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out += "velmor: " + text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
 struct Parsed {
     core::OptionsResult result;
     core::Options opt;
@@ -63,8 +78,9 @@ Parsed parse(std::vector<std::string> args) {
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     Capture cap;
+    core::Reporter rep(cap.f);
     Parsed p;
-    p.result = core::parse_options(p.opt, static_cast<int>(args.size()), argv.data(), cap.f);
+    p.result = core::parse_options(p.opt, static_cast<int>(args.size()), argv.data(), rep);
     p.warnings = cap.text();
     return p;
 }
@@ -79,7 +95,7 @@ void check(const Case& c, const Parsed& p) {
     std::string label;
     for (const auto& a : c.args) label += a + " ";
     EXPECT_EQ(p.result, core::OptionsResult::proceed) << label;
-    EXPECT_EQ(p.warnings, c.warnings) << label;
+    EXPECT_EQ(p.warnings, prefixed(c.warnings)) << label;
     EXPECT_EQ(describe(p.opt), c.in_force) << label;
 }
 
@@ -109,12 +125,13 @@ TEST(Options, ArgumentsAttachedSeparateAndGrouped) {
     for (const auto& c : cases) check(c, parse(c.args));
 }
 
-TEST(Options, RouteNumberIsReadLikeAtoi) {
+TEST(Options, RouteNumberIsANumberOrNothing) {
     struct {
         const char* text;
-        int value;
-    } cases[] = {{"12", 12}, {"+7", 7}, {"-1", -1}, {"-0", 0}, {"5abc", 5}, {"abc", 0}, {"", 0},
-                 {" 42", 42}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+        std::optional<int> value;
+    } cases[] = {{"12", 12}, {"+7", 7}, {"-1", -1}, {"-0", 0}, {" 42", 42}, {"99999999999", 2147483647},
+                 {"-99999999999", -2147483647 - 1}, {"5abc", std::nullopt}, {"abc", std::nullopt},
+                 {"", std::nullopt}, {"-", std::nullopt}, {"4 ", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(core::parse_route_number(c.text), c.value) << c.text;
 }
 
@@ -205,13 +222,15 @@ TEST(Options, HelpAndGetoptErrors) {
         std::vector<std::string> args;
         const char* message;
     } errors[] = {
-        {{"-q"}, "./velmor: illegal option -- q\n"},
-        {{"-wq"}, "./velmor: illegal option -- q\n"},
-        {{"-:"}, "./velmor: illegal option -- :\n"},
-        {{"-K"}, "./velmor: illegal option -- K\n"},
-        {{"-f"}, "./velmor: option requires an argument -- f\n"},
-        {{"-w", "-Z"}, "./velmor: option requires an argument -- Z\n"},
-        {{"-tR"}, "./velmor: option requires an argument -- R\n"},
+        {{"-q"}, "velmor: illegal option -- q\n"},
+        {{"-wq"}, "velmor: illegal option -- q\n"},
+        {{"-:"}, "velmor: illegal option -- :\n"},
+        {{"-K"}, "velmor: illegal option -- K\n"},
+        {{"-f"}, "velmor: option requires an argument -- f\n"},
+        {{"-w", "-Z"}, "velmor: option requires an argument -- Z\n"},
+        {{"-tR"}, "velmor: option requires an argument -- R\n"},
+        {{"-R", "abc"}, "velmor: -R needs a route number, not 'abc'\n"},
+        {{"-r", "-R2x"}, "velmor: -R needs a route number, not '2x'\n"},
     };
     for (const auto& e : errors) {
         Parsed p = parse(e.args);
@@ -245,7 +264,7 @@ TEST(Options, LongOptionsBehaveAsTheirLetters) {
         }
     }
     // The warnings name the letter.
-    EXPECT_EQ(parse({"-o", "--ozi"}).warnings, "multiple -o in commandline (ignored)\n");
+    EXPECT_EQ(parse({"-o", "--ozi"}).warnings, "velmor: multiple -o in commandline (ignored)\n");
 }
 
 TEST(Options, LongOptionForms) {
@@ -259,7 +278,7 @@ TEST(Options, LongOptionForms) {
         {{"--live"}, "", "live=nmea"},
         {{"--live=json"}, "", "live=json"},
         {{"--live", "json", "-w"}, "", "live=nmea"},
-        {{"--li=gpx", "--live-i", "5"}, "", "live=gpx live-interval=5"},
+        {{"--liv=gpx", "--live-i", "5"}, "", "live=gpx live-interval=5"},
         {{"--port-out", "-w"}, "", "w port-out="},
         {{"--port-o=/tmp/gps"}, "", "port-out=/tmp/gps"},
         {{"--wp", "--qu"}, "", "y i"},
@@ -279,16 +298,17 @@ TEST(Options, LongOptionForms) {
         std::vector<std::string> args;
         const char* message;
     } errors[] = {
-        {{"--x"}, "./velmor: unrecognized option '--x'\n"},
-        {{"--x=1"}, "./velmor: unrecognized option '--x=1'\n"},
-        {{"--ozix"}, "./velmor: unrecognized option '--ozix'\n"},
-        {{"--Ozi"}, "./velmor: unrecognized option '--Ozi'\n"},
-        {{"--=x"}, "./velmor: unrecognized option '--=x'\n"},
-        {{"--ozi=yes"}, "./velmor: option '--ozi' doesn't allow an argument\n"},
-        {{"-w", "--port"}, "./velmor: option '--port' requires an argument\n"},
-        {{"--live-interval"}, "./velmor: option '--live-interval' requires an argument\n"},
-        {{"--help=all"}, "./velmor: option '--help' doesn't allow an argument\n"},
-        {{"-w--ozi"}, "./velmor: illegal option -- -\n"},
+        {{"--x"}, "velmor: unrecognized option '--x'\n"},
+        {{"--x=1"}, "velmor: unrecognized option '--x=1'\n"},
+        {{"--ozix"}, "velmor: unrecognized option '--ozix'\n"},
+        {{"--Ozi"}, "velmor: unrecognized option '--Ozi'\n"},
+        {{"--=x"}, "velmor: unrecognized option '--=x'\n"},
+        {{"--ozi=yes"}, "velmor: option '--ozi' doesn't allow an argument\n"},
+        {{"-w", "--port"}, "velmor: option '--port' requires an argument\n"},
+        {{"--live-interval"}, "velmor: option '--live-interval' requires an argument\n"},
+        {{"--li=x"}, "velmor: option '--li=x' is ambiguous\n"},  // --list or --live
+        {{"--help=all"}, "velmor: option '--help' doesn't allow an argument\n"},
+        {{"-w--ozi"}, "velmor: illegal option -- -\n"},
     };
     for (const auto& e : errors) {
         Parsed p = parse(e.args);
@@ -299,7 +319,8 @@ TEST(Options, LongOptionForms) {
 
 TEST(Options, FullHelpNamesEveryOption) {
     Capture cap;
-    core::write_help(cap.f, {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor"});
+    core::write_help(cap.f, {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor",
+                             app::output_option_help()});
     std::string help = cap.text();
     // An option line starts "  -x " or "  -x, --long".
     auto describes = [&help](char letter) {
@@ -390,9 +411,10 @@ TEST(Options, Reconciliation) {
         for (const auto& a : c.args) label += a + " ";
         ASSERT_EQ(p.result, core::OptionsResult::proceed) << label;
         Capture cap;
+        core::Reporter rep(cap.f);
         int dd_output = c.cfg.dec_deg ? 1 : 0;
-        EXPECT_EQ(core::reconcile_options(p.opt, c.cfg, dd_output, cap.f), core::OptionsResult::proceed) << label;
-        EXPECT_EQ(cap.text(), c.warnings) << label;
+        EXPECT_EQ(core::reconcile_options(p.opt, c.cfg, dd_output, rep), core::OptionsResult::proceed) << label;
+        EXPECT_EQ(cap.text(), prefixed(c.warnings)) << label;
         EXPECT_EQ(describe(p.opt), c.in_force) << label;
         EXPECT_EQ(dd_output, c.dd_output) << label;
     }
@@ -401,12 +423,13 @@ TEST(Options, Reconciliation) {
 TEST(Options, UploadWithoutFile) {
     Parsed p = parse({"-u", "-g", "UTM"});
     Capture cap;
+    core::Reporter rep(cap.f);
     int dd_output = 0;
-    EXPECT_EQ(core::reconcile_options(p.opt, core::Config{}, dd_output, cap.f),
+    EXPECT_EQ(core::reconcile_options(p.opt, core::Config{}, dd_output, rep),
               core::OptionsResult::missing_upload_file);
     EXPECT_EQ(cap.text(),
-              "datum and grid parameters are for download and conversion only (ignored)\n\n"
-              "missing input file for upload\n\n");
+              "velmor: datum and grid parameters are for download and conversion only (ignored)\n"
+              "velmor: missing input file for upload\n");
 }
 
 TEST(Options, UsageListsTheOptions) {
@@ -415,8 +438,9 @@ TEST(Options, UsageListsTheOptions) {
     std::string text = cap.text();
     const std::string& list = testsupport::usage_option_list;
     ASSERT_GE(text.size(), list.size());
-    EXPECT_EQ(text.substr(text.size() - list.size()), list);
-    EXPECT_EQ(text.find("usage:"), text.size() - list.size());  // the banner comes before, once
+    EXPECT_NE(text.find(list), std::string::npos) << text;
+    EXPECT_EQ(text.find("usage:"), text.rfind("usage:"));  // the banner comes before, once
+    EXPECT_NE(text.find("--help"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(Prompt, AnswersFromSingleKeysOnTheTerminal) {
         EXPECT_EQ(r.err, c.answer) << c.keys;
         // Question and line end on the terminal, keys not echoed, nothing on
         // standard output, and the terminal left as it was.
-        EXPECT_EQ(r.tty_output, "Power down GARMIN. Are you sure?  (Y/N)\r\n") << c.keys;
+        EXPECT_EQ(r.tty_output, "velmor: Power down GARMIN. Are you sure?  (Y/N)\r\n") << c.keys;
         EXPECT_EQ(r.out, "") << c.keys;
         EXPECT_EQ(r.tty_settings_after, r.tty_settings_before) << c.keys;
     }
@@ -43,7 +43,7 @@ TEST(Prompt, AnswersFromSingleKeysOnTheTerminal) {
 TEST(Prompt, GivesUpAfterAHundredOtherKeys) {
     auto r = ask("", std::string(99, 'x') + "y");
     EXPECT_EQ(r.err, "1");
-    EXPECT_EQ(r.tty_output, "(Y/N)\r\n");
+    EXPECT_EQ(r.tty_output, "velmor: (Y/N)\r\n");
     r = ask("", std::string(100, 'x') + "y");
     EXPECT_EQ(r.err, "-1");
 }

@@ -144,8 +144,8 @@ core::Waypoint* filled(core::Store& s) {
     core::Waypoint* w = s.new_waypoint();
     w->lat = 46.5;
     w->lon = -7.25;
-    w->alt = 1234.5;
-    w->time = 1700000000;
+    w->set_alt(1234.5);
+    w->set_time(1700000000);
     w->name = s.text(std::string(core::max_text, 'N'));
     w->comment = s.text("A COMMENT");
     w->datum = s.names.intern("CH1903");
@@ -155,9 +155,9 @@ core::Waypoint* filled(core::Store& s) {
     w->display = 3;
     w->coord_kind = core::COORD_LATLON | core::COORD_PROJ;
     w->wpt_class = 5;
-    w->heart_rate = 150;
-    w->cadence = 90;
-    w->sensor = w->new_segment = w->ozi_written = true;
+    w->set_heart_rate(150);
+    w->set_cadence(90);
+    w->sensor = w->new_segment = true;
     w->name_quoted = w->comment_quoted = w->datum_quoted = true;
     core::GridPosition& g = s.make_grid_position(*w);
     g.easting = 600000.125;
@@ -205,7 +205,6 @@ void expect_same(const core::Waypoint& a, const core::Waypoint& b) {
     EXPECT_EQ(a.cadence, b.cadence);
     EXPECT_EQ(a.sensor, b.sensor);
     EXPECT_EQ(a.new_segment, b.new_segment);
-    EXPECT_EQ(a.ozi_written, b.ozi_written);
     EXPECT_EQ(a.name_quoted, b.name_quoted);
     EXPECT_EQ(a.comment_quoted, b.comment_quoted);
     EXPECT_EQ(a.datum_quoted, b.datum_quoted);

@@ -49,22 +49,22 @@ TEST(FieldCodec, WritersCheckTheirRange) {
         const char* warning;
     } cases[] = {
         {U16, 65535, "ff ff", 0, ""},
-        {U16, 65536, "00 00", -1, "velmor: not an unsigned word, set to zero\a\n"},
-        {U16, -1, "00 00", -1, "velmor: not an unsigned word, set to zero\a\n"},
+        {U16, 65536, "00 00", -1, "velmor: not an unsigned word, set to zero\n"},
+        {U16, -1, "00 00", -1, "velmor: not an unsigned word, set to zero\n"},
         {S16, -1, "ff ff", 0, ""},
         {S16, 40000, "40 9c", 0, ""},  // passes, as the pattern of -25536
         {S16, -65536, "00 00", 0, ""},
-        {S16, -65537, "00 00", -1, "velmor: not a short int, set to zero\a\n"},
-        {S16, 65536, "00 00", -1, "velmor: not a short int, set to zero\a\n"},
+        {S16, -65537, "00 00", -1, "velmor: not a short int, set to zero\n"},
+        {S16, 65536, "00 00", -1, "velmor: not a short int, set to zero\n"},
         {S32, -1, "ff ff ff ff", 0, ""},
         {S32, 4294967295LL, "ff ff ff ff", 0, ""},
         {S32, 2147483648LL, "00 00 00 80", 0, ""},
-        {S32, -4294967297LL, "00 00 00 00", -1, "velmor: not a long int, set to zero\a\n"},
-        {S32, 4294967296LL, "00 00 00 00", -1, "velmor: not a long int, set to zero\a\n"},
+        {S32, -4294967297LL, "00 00 00 00", -1, "velmor: not a long int, set to zero\n"},
+        {S32, 4294967296LL, "00 00 00 00", -1, "velmor: not a long int, set to zero\n"},
         {U32, 4294967295LL, "ff ff ff ff", 0, ""},
         {U32, 0x01020304, "04 03 02 01", 0, ""},
-        {U32, -1, "00 00 00 00", -1, "velmor: not an unsigned longword, set to zero\a\n"},
-        {U32, 4294967296LL, "00 00 00 00", -1, "velmor: not an unsigned longword, set to zero\a\n"},
+        {U32, -1, "00 00 00 00", -1, "velmor: not an unsigned longword, set to zero\n"},
+        {U32, 4294967296LL, "00 00 00 00", -1, "velmor: not an unsigned longword, set to zero\n"},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -109,11 +109,11 @@ TEST(FieldCodec, StringReader) {
         {"41 42 43 00 ff", 5, true, "ABC", ""},
         {"00", 1, true, "", ""},
         // A field that fills its maximum is rejected even with a NUL after it.
-        {"41 42 43 00", 3, false, "", "velmor: invalid cstring in frame\a\n"},
+        {"41 42 43 00", 3, false, "", "velmor: invalid cstring in frame\n"},
         {"41 00", 0, false, "",
-         "velmor: invalid length given for cstring\a\nvelmor: invalid cstring in frame\a\n"},
+         "velmor: invalid length given for cstring\nvelmor: invalid cstring in frame\n"},
         {"41 00", -4, false, "",
-         "velmor: invalid length given for cstring\a\nvelmor: invalid cstring in frame\a\n"},
+         "velmor: invalid length given for cstring\nvelmor: invalid cstring in frame\n"},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -132,7 +132,7 @@ TEST(FieldCodec, StringReader) {
     auto s = read_cstring(h.rep, big.data(), 300);
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->size(), 280u);
-    EXPECT_EQ(h.output(), "velmor: invalid length given for cstring\a\n");
+    EXPECT_EQ(h.output(), "velmor: invalid length given for cstring\n");
 }
 
 TEST(FieldCodec, RecordBuffer) {
@@ -155,13 +155,13 @@ TEST(FieldCodec, RecordBuffer) {
     VM_R no_data;
     no_data.length = 4;
     release_vm_r(h.rep, no_data);
-    EXPECT_EQ(h.output(), "velmor: no data in VM_R\a\n");
+    EXPECT_EQ(h.output(), "velmor: no data in VM_R\n");
 
     VM_R no_length = make_vm_r(2);
     no_length.length = 0;
     release_vm_r(h.rep, no_length);
     EXPECT_EQ(no_length.data, nullptr);
-    EXPECT_EQ(h.output(), "velmor: invalid data length in VM_R\a\n");
+    EXPECT_EQ(h.output(), "velmor: invalid data length in VM_R\n");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ struct Grammar : ::testing::Test, testsupport::Session {
     void expect_parse_error(const Bytes& wire) {
         line.device_sends(wire);
         EXPECT_THROW(grammar.parse_sentence(), core::FatalExit);
-        EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: Error parsing serial port: parse error\a\n");
+        EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: Error parsing serial port: parse error\n");
     }
 };
 
@@ -149,7 +149,7 @@ TEST_F(Grammar, PacketsOutOfPlaceAreParseErrors) {
         s.l001_a010();
         s.line.device_sends(c.wire);
         EXPECT_THROW(s.grammar.expect_sentence(), core::FatalExit) << c.what;
-        EXPECT_EQ(s.err.text(), "velmor: Fatal error\nvelmor: Error parsing serial port: parse error\a\n") << c.what;
+        EXPECT_EQ(s.err.text(), "velmor: Fatal error\nvelmor: Error parsing serial port: parse error\n") << c.what;
     }
     (void)CTRK_HDR;
 }
@@ -219,7 +219,7 @@ TEST(RecordErrors, ShortRecordsAndMissingProtocolsAreFatal) {
         s.caps.position_type = c.position_type;
         s.line.device_sends(frame(c.id, c.data));
         EXPECT_THROW(s.grammar.parse_sentence(), core::FatalExit) << c.what;
-        EXPECT_EQ(s.err.text(), std::string("velmor: Fatal error\nvelmor: ") + c.message + "\a\n") << c.what;
+        EXPECT_EQ(s.err.text(), std::string("velmor: Fatal error\nvelmor: ") + c.message + "\n") << c.what;
     }
 }
 

@@ -48,7 +48,7 @@ Packet encode_point(Harness& h, int type, const core::Waypoint& pt) {
 }
 
 std::string fatal_msg(int type) {
-    return "velmor: Fatal error\nvelmor: invalid D" + std::to_string(type) + " record\a\n";
+    return "velmor: Fatal error\nvelmor: invalid D" + std::to_string(type) + " record\n";
 }
 
 // ---- route headers ------------------------------------------------------------
@@ -86,7 +86,7 @@ TEST(RouteHeader, D202NumbersRoutesPerTransfer) {
     EXPECT_EQ(route(h, 202, cstr(long_name)).name.str(), long_name);
     // An unterminated name counts as empty.
     EXPECT_EQ(route(h, 202, chars("OPEN")).name, "");
-    EXPECT_EQ(h.output(), "velmor: invalid cstring in frame\a\n");
+    EXPECT_EQ(h.output(), "velmor: invalid cstring in frame\n");
 }
 
 TEST(RouteHeader, Encode) {
@@ -168,10 +168,6 @@ TEST(TrackHeader, Encode) {
     t.name = name60;
     EXPECT_EQ(dump(encode_track(h, 310, t)), dump(packet({hex("01 0c"), cstr(name60.substr(0, 50))})));
     EXPECT_EQ(t.name.str(), name60);  // the encoder leaves the record alone
-    fit_header(*find_track_header_codec(310), t);
-    EXPECT_EQ(t.name.str(), name60.substr(0, 50));
-    fit_header(*find_track_header_codec(311), t);  // D311 carries no name
-    EXPECT_EQ(t.name.str(), name60.substr(0, 50));
     t.display = 0;
     t.color = 17;
     t.name = "T";
@@ -182,7 +178,7 @@ TEST(TrackHeader, Encode) {
     EXPECT_EQ(h.output(), "");
     t.number = 70000;
     EXPECT_EQ(dump(encode_track(h, 311, t)), dump(hex("00 00")));
-    EXPECT_EQ(h.output(), "velmor: not an unsigned word, set to zero\a\n");
+    EXPECT_EQ(h.output(), "velmor: not an unsigned word, set to zero\n");
 }
 
 TEST(Headers, LengthBounds) {
@@ -250,15 +246,16 @@ TEST(TrackPoint, Decode) {
 
     auto e = point(h, 304, packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time), hex(f_none),
                                    hex("00 50 9a 44"), hex("78 5a 01")}));
-    EXPECT_EQ(e->alt, 0);
+    EXPECT_FALSE(e->has_alt);
     EXPECT_EQ(e->details().distance, 1234.5);
     EXPECT_EQ(e->heart_rate, 120);
     EXPECT_EQ(e->cadence, 90);
     EXPECT_TRUE(e->sensor);
     auto f = point(h, 304, packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time), hex(f_none), hex(f_none),
                                    hex("00 ff 00")}));
-    EXPECT_EQ(f->cadence, 0);  // 255: none
-    EXPECT_EQ(f->details().distance, 0);
+    EXPECT_FALSE(f->has_cadence);  // 255: none
+    EXPECT_FALSE(f->has_heart_rate);  // 0: none
+    EXPECT_EQ(f->details().distance, std::nullopt);
     EXPECT_FALSE(f->sensor);
     EXPECT_EQ(h.output(), "");
 }
@@ -329,10 +326,10 @@ TEST(TrackPoint, Encode) {
     core::Waypoint pt;
     pt.lat = 47.3769;
     pt.lon = 8.5417;
-    pt.time = unix_time;
-    pt.alt = 1234.5;
-    pt.heart_rate = 140;  // not sent
-    pt.cadence = 80;
+    pt.set_time(unix_time);
+    pt.set_alt(1234.5);
+    pt.set_heart_rate(140);  // not sent
+    pt.set_cadence(80);
     pt.sensor = true;
     pt.new_segment = true;
     Packet head = packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time)});
@@ -343,7 +340,7 @@ TEST(TrackPoint, Encode) {
     EXPECT_EQ(dump(encode_point(h, 303, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex("00")})));
     EXPECT_EQ(dump(encode_point(h, 304, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex("00 ff 00")})));
 
-    pt.time = 0;  // unknown time: all bits set
+    pt.clear_time();  // unknown time: all bits set
     pt.new_segment = false;
     pt.lon = 180;
     EXPECT_EQ(dump(encode_point(h, 300, pt)), dump(packet({hex(zurich_lat), hex("00 00 00 80 ff ff ff ff 00")})));
@@ -371,8 +368,8 @@ TEST(TrackPoint, RoundTrip) {
         core::Waypoint pt;
         pt.lat = -41.2865;
         pt.lon = 174.7762;
-        pt.time = unix_time + 1;
-        pt.alt = 612;
+        pt.set_time(unix_time + 1);
+        pt.set_alt(612);
         pt.new_segment = true;
         auto back = point(h, type, encode_point(h, type, pt));
         ASSERT_TRUE(back) << type;

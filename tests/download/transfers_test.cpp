@@ -193,7 +193,7 @@ TEST_P(ActionFatal, EndsTheRunWithItsMessage) {
     const FatalCase& c = GetParam();
     c.caps(caps);
     EXPECT_THROW(c.action(actions), core::FatalExit);
-    EXPECT_EQ(messages(), std::string("velmor: Fatal error\nvelmor: ") + c.message + "\a\n");
+    EXPECT_EQ(messages(), std::string("velmor: Fatal error\nvelmor: ") + c.message + "\n");
 }
 
 void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }

@@ -74,17 +74,17 @@ TEST(WaypointDecode, D101ToD104AndD107Tails) {
         const char* tail;
         int symbol;
         int display;
-        double proximity;
+        std::optional<double> proximity;  // a proximity of 0 is the receiver's none
         int color;
     } cases[] = {
         {101, "00 80 7a 43  97", 151, 2, 250.5, 0},
         {102, "00 80 7a 43  36 20", 8246, 2, 250.5, 0},
-        {103, "0b  02", 151, 3, 0, 0},     // code 11 is camp; display byte 2 is mode 3
-        {103, "0a  01", 178, 1, 0, 0},     // code 10 is the flag
-        {103, "0c  00", 179, 2, 0, 0},     // code 12 is circle_x
-        {103, "63  07", 18, 2, 0, 0},      // unknown code and display byte
+        {103, "0b  02", 151, 3, {}, 0},     // code 11 is camp; display byte 2 is mode 3
+        {103, "0a  01", 178, 1, {}, 0},     // code 10 is the flag
+        {103, "0c  00", 179, 2, {}, 0},     // code 12 is circle_x
+        {103, "63  07", 18, 2, {}, 0},      // unknown code and display byte
         {104, "00 80 7a 43  36 20  05", 8246, 3, 250.5, 0},
-        {104, "00 00 00 00  36 20  03", 8246, 2, 0, 0},
+        {104, "00 00 00 00  36 20  03", 8246, 2, {}, 0},
         {107, "0e  01  00 00 c8 42  02", 156, 1, 100, 11},  // first_aid, Green
         {107, "0e  01  00 00 c8 42  00", 156, 1, 100, 18},  // code 0 is Default
     };
@@ -154,7 +154,8 @@ TEST(WaypointDecode, D108) {
     EXPECT_NEAR(wp.lat, -33.8568, 1e-7);
     EXPECT_NEAR(wp.lon, 151.2153, 1e-7);
     EXPECT_EQ(wp.alt, 12);  // 12.9 truncated
-    EXPECT_EQ(wp.details().depth, 0);
+    EXPECT_TRUE(wp.has_alt);
+    EXPECT_EQ(wp.details().depth, std::nullopt);  // the mark of no value
     EXPECT_EQ(wp.details().proximity, 100);
     EXPECT_EQ(wp.details().state, "NS");
     EXPECT_EQ(wp.details().country, "AU");
@@ -230,8 +231,8 @@ TEST(WaypointDecode, D110ClassAndTimeRules) {
     core::Waypoint a = decode(h, 110, d110("01 05 00 80 00 00", "ff ff ff ff"));
     EXPECT_EQ(a.wpt_class, 0);  // 5 is no class of this record
     EXPECT_EQ(a.color, 1);      // code 0: Black
-    EXPECT_EQ(a.time, 0);       // all bits set: unknown
-    EXPECT_EQ(a.details().temperature, 0);
+    EXPECT_FALSE(a.has_time);   // all bits set: unknown
+    EXPECT_EQ(a.details().temperature, std::nullopt);
     core::Waypoint b = decode(h, 110, d110("01 84 10 80 00 00", "80 51 01 00"));
     EXPECT_EQ(b.wpt_class, 132);
     EXPECT_EQ(b.color, 17);          // Transparent
@@ -330,7 +331,7 @@ TEST(WaypointDecode, BrokenStringsCountAsEmpty) {
     EXPECT_EQ(wp.name, "");
     EXPECT_TRUE(wp.name_quoted);
     EXPECT_EQ(wp.comment, "");
-    EXPECT_EQ(h.output(), "velmor: invalid cstring in frame\a\n");
+    EXPECT_EQ(h.output(), "velmor: invalid cstring in frame\n");
 
     // The last strings missing altogether: no warning.
     Packet q = packet({hex("00 00 00 60 00 00"), hex(user_subclass), hex(zurich_lat), hex(zurich_lon),
@@ -350,7 +351,7 @@ TEST(WaypointDecode, ShortRecordsEndTheRun) {
     };
     for (auto [type, min] : minimum) {
         Harness h;
-        std::string msg = "velmor: Fatal error\nvelmor: invalid D" + std::to_string(type) + " record\a\n";
+        std::string msg = "velmor: Fatal error\nvelmor: invalid D" + std::to_string(type) + " record\n";
         Packet shorter(min - 1, 0);
         EXPECT_EQ(fatal_output(h, [&] { decode(h, type, shorter); }), msg);
         EXPECT_EQ(fatal_output(h, [&] { decode_waypoint(codec(type), h.dec, Bytes()); }), msg);
@@ -369,8 +370,8 @@ core::Waypoint known_waypoint() {
     wp.comment = "HUT";
     wp.lat = 47.3769;
     wp.lon = 8.5417;
-    wp.time = unix_time;
-    wp.alt = 1234.5;
+    wp.set_time(unix_time);
+    wp.set_alt(1234.5);
     wp.symbol = 151;
     wp.display = 3;
     return wp;
@@ -449,31 +450,28 @@ TEST(WaypointEncode, PositionRulesAndLimits) {
 TEST(WaypointEncode, Times) {
     Harness h;
     core::Waypoint wp = known_waypoint();
-    wp.time = 0;
+    wp.clear_time();
     Packet p = encode(h, 100, wp);
     EXPECT_EQ(dump(Packet(p.begin() + 14, p.begin() + 18)), dump(hex("00 00 00 00")));
-    wp.time = 631152000;  // 1990-01-01 00:00:00 UTC
+    wp.set_time(631152000);  // 1990-01-01 00:00:00 UTC
     p = encode(h, 100, wp);
     EXPECT_EQ(dump(Packet(p.begin() + 14, p.begin() + 18)), dump(hex("80 51 01 00")));
     EXPECT_EQ(decode(h, 100, p).time, 631152000);
     // Before 1990 it cannot be sent.
-    wp.time = 86400;
+    wp.set_time(86400);
     p = encode(h, 100, wp);
     EXPECT_EQ(dump(Packet(p.begin() + 14, p.begin() + 18)), dump(hex("00 00 00 00")));
-    EXPECT_EQ(h.output(), "velmor: not an unsigned longword, set to zero\a\n");
+    EXPECT_EQ(h.output(), "velmor: not an unsigned longword, set to zero\n");
 }
 
-// The encoder cuts in the packet only; fitting the record to the device
-// cuts the store's copy to the same text.
+// The encoder cuts in the packet only, so that the record stays within a
+// packet; the record keeps its text.
 TEST(WaypointEncode, D105AndD106CutLongNames) {
     Harness h;
     core::Waypoint wp = known_waypoint();
     wp.name = std::string(250, 'N');
     Packet p = encode(h, 105, wp);
     EXPECT_EQ(wp.name.size(), 250u);
-    fit_waypoint(*find_waypoint_codec(105), wp);
-    EXPECT_EQ(wp.name.size(), 244u);
-    EXPECT_EQ(dump(encode(h, 105, wp)), dump(p));
     ASSERT_EQ(p.size(), 255u);
     EXPECT_EQ(dump(Packet(p.begin(), p.begin() + 10)), dump(hex("80 b3 b0 21 00 f8 12 06 97 00")));
     EXPECT_EQ(p[253], 'N');
@@ -481,9 +479,7 @@ TEST(WaypointEncode, D105AndD106CutLongNames) {
 
     wp.name = std::string(240, 'M');
     p = encode(h, 106, wp);
-    fit_waypoint(*find_waypoint_codec(106), wp);
-    EXPECT_EQ(wp.name.size(), 229u);
-    EXPECT_EQ(dump(encode(h, 106, wp)), dump(p));
+    EXPECT_EQ(wp.name.size(), 240u);
     ASSERT_EQ(p.size(), 255u);
     EXPECT_EQ(dump(Packet(p.begin(), p.begin() + 24)),
               dump(packet({hex("00"), padded("", 13, '\0'), hex("80 b3 b0 21 00 f8 12 06 97 00")})));
@@ -533,10 +529,6 @@ TEST(WaypointEncode, NewLayoutsCutNameAndComment) {
         wp.comment = std::string(70, 'c');
         Packet p = encode(h, type, wp);
         EXPECT_EQ(wp.name.str(), name60) << type;
-        fit_waypoint(*find_waypoint_codec(type), wp);
-        EXPECT_EQ(wp.name.str(), name60.substr(0, 50)) << type;
-        EXPECT_EQ(wp.comment.str(), std::string(50, 'c')) << type;
-        EXPECT_EQ(dump(encode(h, type, wp)), dump(p)) << type;
         std::size_t head = type == 108 ? 48 : type == 109 ? 52 : 62;
         ASSERT_EQ(p.size(), head + 106) << type;
         EXPECT_EQ(std::string(p.begin() + head, p.begin() + head + 51), name60.substr(0, 50) + '\0');
@@ -557,7 +549,7 @@ TEST(WaypointEncode, D109AndD110) {
     EXPECT_EQ(dump(encode(h, 109, wp)), dump(packet({hex("01 00 1f 70 97 00"), Piece(mid), Piece(strings)})));
     EXPECT_EQ(dump(encode(h, 110, wp)), dump(packet({hex("01 00 1f 80 97 00"), Piece(mid), hex(f_none),
                                                      hex(wire_time), hex("03 00"), Piece(strings)})));
-    wp.time = 0;
+    wp.clear_time();
     Packet p = encode(h, 110, wp);
     EXPECT_EQ(dump(Packet(p.begin() + 56, p.begin() + 60)), dump(hex("ff ff ff ff")));
     EXPECT_EQ(h.output(), "");
@@ -617,7 +609,7 @@ TEST(WaypointEncode, AviationAltitudeIsRoundedAndHeldToTheField) {
         for (const Case& c : cases) {
             Harness h;
             core::Waypoint wp = known_waypoint();
-            wp.alt = c.alt;
+            wp.set_alt(c.alt);
             Packet p = encode(h, l.type, wp);
             ASSERT_GE(p.size(), l.at + 2);
             EXPECT_EQ(dump(Packet(p.begin() + static_cast<long>(l.at), p.begin() + static_cast<long>(l.at) + 2)),
@@ -634,7 +626,7 @@ TEST(WaypointEncode, AviationLayouts) {
     core::Waypoint wp = known_waypoint();
     wp.extra().city = "ZURICH";  // receivers get spaces for these
     wp.extra().country = "SZ";
-    wp.alt = 446;
+    wp.set_alt(446);
     EXPECT_EQ(dump(encode(h, 150, wp)),
               dump(packet({padded("ABC", 6), chars("  "), hex("04"), hex(zurich_lat_coarse), hex(zurich_lon_coarse),
                            hex("be 01"), padded("", 24), padded("", 2), padded("", 30), padded("HUT", 40)})));
@@ -670,7 +662,7 @@ TEST(WaypointEncode, SymbolsOutOfRangeWarn) {
     wp.symbol = 70000;
     p = encode(h, 102, wp);
     EXPECT_EQ(dump(Packet(p.begin() + 62, p.end())), dump(hex("00 00")));
-    EXPECT_EQ(h.output(), "velmor: not a short int, set to zero\a\n");
+    EXPECT_EQ(h.output(), "velmor: not a short int, set to zero\n");
 }
 
 // ---- decode(encode(x)) --------------------------------------------------------
@@ -709,8 +701,8 @@ TEST(WaypointRoundTrip, FieldsTheRecordsKeep) {
         wp.comment = "LAKE SIDE";
         wp.lat = -41.2865;
         wp.lon = -174.7762;
-        wp.time = unix_time + 17;
-        wp.alt = 612;
+        wp.set_time(unix_time + 17);
+        wp.set_alt(612);
         wp.symbol = c.symbol == 18 ? 8246 : c.symbol;
         wp.display = 3;
         wp.color = 11;

@@ -1,4 +1,4 @@
-// The exit statuses the README lists, one row per way a run can end
+// The exit statuses the man page lists, one row per way a run can end
 // without a receiver, and the upload that is refused in part. The statuses
 // of runs stopped by a signal are checked where the signals are sent
 // (signal_test.cpp).
@@ -28,7 +28,7 @@ TEST(ExitStatus, RunsWithoutAReceiver) {
         const char* err_has;  // a part of standard error
         bool data_out;        // the data went to standard output
     } cases[] = {
-        {"help", {"-h"}, nullptr, 0, "usage:", false},
+        {"help", {"-h"}, nullptr, 0, "", false},
         {"conversion", {"-c", "in.txt"}, nullptr, 0, "", true},
         {"declined overwrite is no error", {"-c", "in.txt", "-f", "old.txt"}, "n", 0, "", true},
         {"unknown option", {"-q"}, nullptr, 255, "illegal option -- q", false},
@@ -86,7 +86,7 @@ TEST(ExitStatus, UploadRefusedInPart) {
     dir.write("in.txt", file);
     auto r = testsupport::run_velmor_in(dir, {"-u", "-f", "in.txt"});
     EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_EQ(r.err, "velmor: too many waypoints\a\n");
+    EXPECT_EQ(r.err, "velmor: too many waypoints\n");
     std::string got = sim.received();
     EXPECT_EQ(got.find("\n35 "), std::string::npos) << "no waypoint was sent";
     EXPECT_NE(got.find("\n34 "), std::string::npos) << "the track points were: " << got;

@@ -142,9 +142,9 @@ TEST(Preprocessor, CommandOnlyFromAFileNoOneElseCanWrite) {
     } cases[] = {
         {"private", 0600, false, ""},
         {"readable by all", 0644, false, ""},
-        {"group-writable", 0664, false, "velmor: cpp: ignored in velmor.cfg (writable by others)\a\n"},
-        {"world-writable", 0602, false, "velmor: cpp: ignored in velmor.cfg (writable by others)\a\n"},
-        {"another user's", 0644, true, "velmor: cpp: ignored in velmor.cfg (owned by another user)\a\n"},
+        {"group-writable", 0664, false, "velmor: cpp: ignored in velmor.cfg (writable by others)\n"},
+        {"world-writable", 0602, false, "velmor: cpp: ignored in velmor.cfg (writable by others)\n"},
+        {"another user's", 0644, true, "velmor: cpp: ignored in velmor.cfg (owned by another user)\n"},
     };
     for (const auto& c : cases) {
         if (c.foreign_owner && geteuid() != 0) continue;  // only root can give a file away
@@ -185,7 +185,7 @@ TEST(TransferLogFile, PrivateAndNeverThroughALink) {
         ASSERT_EQ(symlink(target, dir.file("logfile.txt").c_str()), 0);
         auto r = run_velmor_in(dir, {"-l"});
         EXPECT_EQ(r.status, 255) << target;
-        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open logfile.txt: a symbolic link, not followed\a\n")
+        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open logfile.txt: a symbolic link, not followed\n")
             << target;
         EXPECT_EQ(r.out, "") << target;
         EXPECT_EQ(sim.events().find("received packet"), std::string::npos) << target << ": nothing was sent";

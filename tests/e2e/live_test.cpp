@@ -237,7 +237,7 @@ TEST(LiveSerial, SilenceIsToldOnceAndTheStreamGoesOn) {
     auto r = run_stopped(dir, {"--live=gpx", "--live-interval=1", "-f", "out.gpx"}, stops[1],
                          [&] { return count_of(sim.events(), "host ACK for 51") >= 6; });
     EXPECT_EQ(r.status, 128 + SIGTERM);
-    EXPECT_EQ(r.err, "velmor: no position from the receiver for 5 s\a\n");
+    EXPECT_EQ(r.err, "velmor: no position from the receiver for 5 s\n");
     std::string gpx = dir.read("out.gpx");
     EXPECT_EQ(xmllint_errors(dir.file("out.gpx")), "");
     EXPECT_EQ(count_of(gpx, "<trkseg>"), 2) << gpx;

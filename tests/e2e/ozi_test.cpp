@@ -80,7 +80,7 @@ TEST_F(Ozi, SelectionsAndFilters) {
     // Filters that match nothing warn and write empty files.
     r = run_velmor({"-c", "in.txt", "-o", "-f", "none", "-R", "9", "-W", "NOWHERE", "-T", "NONE"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "velmor: no such route\a\nvelmor: no such waypoint: NOWHERE\a\nvelmor: no such track: NONE\a\n");
+    EXPECT_EQ(r.err, "velmor: no such route\nvelmor: no such waypoint: NOWHERE\nvelmor: no such track: NONE\n");
     EXPECT_EQ(dir.read("none.wpt"), wpt_header);
     EXPECT_FALSE(exists(dir.file("none.plt")));
 
@@ -101,8 +101,8 @@ TEST_F(Ozi, DatumAndGridAreRefused) {
     auto r = run_velmor({"-c", "in.txt", "-o", "-w", "-d", "ED50", "-g", "UTM", "-z", "32"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
-              "OziExplorer output currently supports WGS84 datum only\n\n"
-              "OziExplorer file format is lon/lat only (no grid)\n\n");
+              "velmor: OziExplorer output currently supports WGS84 datum only\n"
+              "velmor: OziExplorer file format is lon/lat only (no grid)\n");
     EXPECT_NE(r.out.find("1,1ST, -33.500000, -70.250000,"), std::string::npos);
 }
 
@@ -135,7 +135,7 @@ TEST_F(Ozi, OziExplorerFilesToNative) {
     EXPECT_EQ(body(r.out),
               ";number of waypoints:   4\n;\n\n"
               " 47.378177\xF8    8.540192\xF8 408.1 WGS84 \"ZURICH-HB\" \"MAIN STATION, PLATFORM 3\" [crossing N];\n"
-              " 46.948090\xF8    7.447440\xF8 0.0 WGS84  \"007\" \"BERN, OLD TOWN\" [airport S];\n"
+              " 46.948090\xF8    7.447440\xF8 - WGS84  \"007\" \"BERN, OLD TOWN\" [airport S];\n"  // -777: none
               "-33.856784\xF8  151.215297\xF8 50.0 WGS84      A \"\" [wpt_dot C];\n"
               " 46.020800\xF8    7.749100\xF8 3293.1 WGS84 \"SK-LIFT\" \"1\" [camp N];\n\n");
 
@@ -151,9 +151,10 @@ TEST_F(Ozi, NativeThroughOziExplorerAndBack) {
     ASSERT_EQ(r.status, 0) << r.err;
     r = run_velmor({"-c", "trip.rte", "-m", "-f", "routes.txt"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
+    // Route files hold no altitude: the points come back without one.
     EXPECT_NE(dir.read("routes.txt").find("BEGIN ROUTE 01 \"TO THE LAKE\"\n\n"
-                                          " 46.500000\xF8    7.500000\xF8 0.0 WGS84  START \"FIRST POINT\" [anchor S];\n"
-                                          " 46.600000\xF8    7.600000\xF8 0.0 WGS84   LAKE \"\" [fish C];\n\n"
+                                          " 46.500000\xF8    7.500000\xF8 - WGS84  START \"FIRST POINT\" [anchor S];\n"
+                                          " 46.600000\xF8    7.600000\xF8 - WGS84   LAKE \"\" [fish C];\n\n"
                                           "END ROUTE\n\n\nBEGIN ROUTE 02\n\nLAKE;\n\nEND ROUTE\n"),
               std::string::npos)
         << dir.read("routes.txt");
@@ -181,7 +182,7 @@ TEST_F(Ozi, BadOziExplorerFilesEndTheRun) {
     dir.write("datum.plt", "OziExplorer Track Point File Version 2.1\nNo Such Datum\nx\ny\n");
     r = run_velmor({"-c", "datum.plt", "-t"}, opts);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: datum <No Such Datum> not found in database\a\n");
+    EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: datum <No Such Datum> not found in database\n");
 }
 
 }  // namespace

@@ -24,7 +24,14 @@ using testsupport::TempDir;
 using testsupport::legend_out;
 using Clock = std::chrono::steady_clock;
 
-const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n";
+// The time-outs of a run: the transfer log notes each as "<- EOF".
+int count_eofs(const std::string& log) {
+    int n = 0;
+    for (std::size_t at = log.find("<- EOF"); at != std::string::npos; at = log.find("<- EOF", at + 1)) ++n;
+    return n;
+}
+
+const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\n";
 
 TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     TempDir dir;
@@ -33,7 +40,7 @@ TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     auto r = run_velmor_in(dir, {"-l", "-m"});
     auto took = Clock::now() - t0;
     EXPECT_GE(took, std::chrono::seconds(1));
-    EXPECT_LT(took, std::chrono::milliseconds(1900));
+    EXPECT_EQ(count_eofs(dir.read("logfile.txt")), 1) << "one time-out, for the protocol array";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, no_response);
     EXPECT_EQ(r.out,
@@ -93,7 +100,7 @@ TEST(Receiver, L002UnitShowsNoPosition) {
 }
 
 TEST(Receiver, PowerDown) {
-    const std::string question = "Power down GARMIN. Are you sure?  (Y/N)\r\n";
+    const std::string question = "velmor: Power down GARMIN. Are you sure?  (Y/N)\r\n";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -106,7 +113,7 @@ TEST(Receiver, PowerDown) {
         {"other keys, then yes", {"-p"}, "xqY", true, true, ""},
         {"at once", {"-P"}, "", false, true, ""},
         {"no terminal to ask", {"-p"}, nullptr, false, false,
-         "velmor: receiver not switched off (no terminal to ask)\a\n"},
+         "velmor: receiver not switched off (no terminal to ask)\n"},
         {"at once needs no terminal", {"-P"}, nullptr, false, true, ""},
     };
     for (const auto& c : cases) {
@@ -148,7 +155,7 @@ TEST(ReceiverMessages, PortThatCannotBeOpenedSaysWhy) {
         auto r = run_velmor_in(dir, {"--port", c.port});
         EXPECT_EQ(r.status, 255) << c.port;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + c.port + ": " + c.reason + "\a\n");
+        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + c.port + ": " + c.reason + "\n");
     }
     close(holder);
 }
@@ -156,9 +163,8 @@ TEST(ReceiverMessages, PortThatCannotBeOpenedSaysWhy) {
 TEST(ReceiverFaults, BadChecksumIsRejectedAtOnceAndTheResendArrives) {
     TempDir dir;
     RxSim sim(dir, "etrex_legend.prof", {"--corrupt", "1,4"});
-    auto t0 = Clock::now();
-    auto r = run_velmor_in(dir, {});
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(900));
+    auto r = run_velmor_in(dir, {"-l"});
+    EXPECT_EQ(dir.read("logfile.txt").find("<- EOF"), std::string::npos) << "no wait for a quiet line";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
     EXPECT_EQ(r.err, "");
@@ -171,9 +177,8 @@ TEST(ReceiverFaults, LostFramingIsRejectedAtOnce) {
     // wrong bytes are in, not after a quiet line.
     TempDir dir;
     RxSim sim(dir, "etrex_legend.prof", {"--garble", "1"});
-    auto t0 = Clock::now();
-    auto r = run_velmor_in(dir, {});
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(900));
+    auto r = run_velmor_in(dir, {"-l"});
+    EXPECT_EQ(dir.read("logfile.txt").find("<- EOF"), std::string::npos) << "no wait for a quiet line";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
     EXPECT_EQ(r.err, "");
@@ -186,7 +191,7 @@ TEST(ReceiverFaults, FiveRejectionsEndTheRun) {
     auto r = run_velmor_in(dir, {});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: record not acknowledged\a\n");
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: record not acknowledged\n");
     EXPECT_EQ(sim.received(), "254 00\n254 00\n254 00\n254 00\n254 00\n");
 }
 
@@ -196,7 +201,7 @@ TEST(ReceiverFaults, AcknowledgementForTheWrongPacket) {
     auto r = run_velmor_in(dir, {});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
-    EXPECT_EQ(r.err, "velmor: ACK for wrong packet received\a\n");
+    EXPECT_EQ(r.err, "velmor: ACK for wrong packet received\n");
 }
 
 TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {
@@ -215,7 +220,7 @@ TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {
     EXPECT_EQ(r.err, "velmor: no answer from " + sim.device() +
                          ": is the receiver on and set to the Garmin interface?\n");
     EXPECT_GE(took, std::chrono::seconds(4));
-    EXPECT_LT(took, std::chrono::milliseconds(4900));
+    EXPECT_EQ(count_eofs(dir.read("logfile.txt")), 4) << "four requests, each waited out once";
     auto us = [](const timeval& t) { return t.tv_sec * 1000000L + t.tv_usec; };
     long cpu = us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) - us(before.ru_stime);
     std::printf("CPU time of a run through four 1 s waits: %ld us\n", cpu);

@@ -125,9 +125,9 @@ TEST(TransferFaults, SilentReceiverEndsTheRunAndKeepsTheOutput) {
     auto r = run_velmor_in(dir, {"-w", "-f", "out.txt"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err,
-              "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n"
+              "velmor: No response from serial line. Check cable, connections, drivers etc.\n"
               "velmor: Fatal error\n"
-              "velmor: Error parsing serial port: parse error\a\n");
+              "velmor: Error parsing serial port: parse error\n");
     EXPECT_EQ(dir.read("out.txt"), "precious\n");
     sim.received();  // waits until the simulator saw the line close
     auto after = files_in(dir);
@@ -203,14 +203,14 @@ TEST(TransferFaults, VanishedReceiverEndsTheRunAndKeepsTheOutput) {
     dir.write("out.txt", "precious\n");
     auto r = run_velmor_in(dir, {"-r", "-w", "-t", "-f", "out.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: receiver disconnected\a\n");
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: receiver disconnected\n");
     EXPECT_EQ(dir.read("out.txt"), "precious\n");
 }
 
 // Legacy units without a track protocol: the GPS 150 (product 20, built-in
 // array 19, L002/A011 with D150 records) and an A010 unit (product 7, array
 // 1). They announce no array, which the identification reports once.
-const char no_response[] = "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n";
+const char no_response[] = "velmor: No response from serial line. Check cable, connections, drivers etc.\n";
 
 TEST(LegacyReceiver, DownloadOfEveryKindSkipsTheTracksWithAWarning) {
     for (const char* unit : {"gps150_legacy", "legacy_a010_no_tracks"}) {
@@ -218,7 +218,7 @@ TEST(LegacyReceiver, DownloadOfEveryKindSkipsTheTracksWithAWarning) {
         RxSim sim(dir, std::string(unit) + ".prof");
         auto r = run_velmor_in(dir, {"-r", "-w", "-t", "-f", "out.txt"});
         EXPECT_EQ(r.status, 0) << unit;
-        EXPECT_EQ(r.err, std::string(no_response) + "velmor: WARNING: receiver has no track transfer (skipped)\a\n")
+        EXPECT_EQ(r.err, std::string(no_response) + "velmor: WARNING: receiver has no track transfer (skipped)\n")
             << unit;
         transfertest::expect_golden(std::string(unit) + ".txt", dir.read("out.txt"));
         // The track command was never sent: A011 has none, and an A010 unit
@@ -244,7 +244,7 @@ TEST(LegacyReceiver, UploadPutsInWhatTheUnitTakesThenSaysWhatDidNot) {
     dir.write("in.txt", file_of_every_kind());
     auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, std::string(no_response) + "velmor: receiver cannot take tracks: 1 track not uploaded\a\n");
+    EXPECT_EQ(r.err, std::string(no_response) + "velmor: receiver cannot take tracks: 1 track not uploaded\n");
     // Waypoints (43), then the route (37, 39), and no track packet at all.
     transfertest::expect_golden("transfer_up_gps150.rec", transfertest::transfers_of_record(sim.received(), "35"));
 }

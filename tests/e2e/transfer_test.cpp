@@ -78,7 +78,13 @@ TEST_P(Family, UploadSendsTheGoldenPackets) {
     // the run fails for the track that could not.
     ASSERT_EQ(r.status, type == 105 ? 255 : 0) << r.err;
     EXPECT_EQ(r.out, identity_of(type));
-    EXPECT_EQ(r.err, type == 105 ? "velmor: receiver cannot take tracks: 1 track not uploaded\a\n" : "");
+    // The route's bridge and summit have no D101 byte or D103 code: the
+    // fitting says what the unit gets instead.
+    std::string fitted = type == 101 || type == 103 || type == 107
+                             ? "velmor: WARNING: route point \"BRIDGE\": symbol bridge \u2192 wpt_dot\n"
+                               "velmor: WARNING: route point \"PEAK\": symbol summit \u2192 wpt_dot\n"
+                             : "";
+    EXPECT_EQ(r.err, fitted + (type == 105 ? "velmor: receiver cannot take tracks: 1 track not uploaded\n" : ""));
     std::string sent = transfers_of_record(sim.received());
     EXPECT_EQ(miscounted_transfers(sent), "");
     expect_golden("transfer_up_d" + std::to_string(type) + ".rec", sent);
@@ -149,7 +155,7 @@ TEST(Transfer, UnclaimedListGivesTheMemoryLeakWarning) {
     RxSim sim(dir, dir.file("unit.prof"));
     auto r = run_velmor_in(dir, {"-r", "-w", "-f", "out.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "velmor: possible memory leak while reading waypoints\a\n");
+    EXPECT_EQ(r.err, "velmor: possible memory leak while reading waypoints\n");
     std::string out = dir.read("out.txt");
     EXPECT_NE(out.find(";no routes\n"), std::string::npos) << out;
     EXPECT_NE(out.find(";number of waypoints:   2\n"), std::string::npos) << out;
@@ -189,7 +195,7 @@ TEST(Transfer, UploadOfMoreThan32767RecordsIsRefused) {
     dir.write("in.txt", file);
     auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: too many waypoints\a\nvelmor: too many tracks/trackpoints\a\n");
+    EXPECT_EQ(r.err, "velmor: too many waypoints\nvelmor: too many tracks/trackpoints\n");
     EXPECT_EQ(transfers_of_record(sim.received()), "");
 }
 
@@ -224,7 +230,7 @@ struct UploadCase {
     const char* golden;  // what the receiver got; nullptr: nothing
 };
 
-const char empty_route[] = "velmor: empty route (ignored)\a\n";
+const char empty_route[] = "velmor: empty route (ignored)\n";
 
 const UploadCase upload_cases[] = {
     // The filters pick the first record of the name (ignoring case) or number.
@@ -235,14 +241,14 @@ const UploadCase upload_cases[] = {
     {"TrackByName", "transfer_d106.prof", "transfer_d106.txt", {"-T", "back home"}, 0, empty_route,
      "transfer_up_back_home.rec"},
     {"NoSuchWaypoint", "transfer_d108.prof", "transfer_d108_waypoints.txt", {"-WNONE"}, 0,
-     "velmor: no such waypoint: NONE\a\n", nullptr},
+     "velmor: no such waypoint: NONE\n", nullptr},
     {"NoSuchRoute", "transfer_d106.prof", "transfer_d106.txt", {"-R5"}, 0,
-     "velmor: empty route (ignored)\a\nvelmor: no such route\a\n", nullptr},
+     "velmor: empty route (ignored)\nvelmor: no such route\n", nullptr},
     {"NoSuchTrack", "transfer_d106.prof", "transfer_d106.txt", {"-TNONE"}, 0,
-     "velmor: empty route (ignored)\a\nvelmor: no such track\a\n", nullptr},
+     "velmor: empty route (ignored)\nvelmor: no such track\n", nullptr},
     // Selected kinds the file lacks are named; nothing goes out for them.
     {"KindsTheFileLacks", "transfer_d108.prof", "transfer_d108_waypoints.txt", {"-r", "-t"}, 0,
-     "no routes in file\nno trackpoints in file\n", nullptr},
+     "velmor: no routes in file\nvelmor: no trackpoints in file\n", nullptr},
     // A D303 track whose first point starts no segment: two pause points in
     // front of the third point only, and a count that says so.
     {"PausePointsCounted", "transfer_d103.prof", "transfer_d103.txt", {"-t"}, 0, "", "transfer_up_d303_segments.rec"},
@@ -252,7 +258,7 @@ const UploadCase upload_cases[] = {
     // ...and of a file with tracks the waypoints and routes, then it says
     // what did not go in, and the run fails.
     {"NoTrackProtocol", "transfer_no_tracks.prof", "transfer_d108.txt", {}, 255,
-     "velmor: receiver cannot take tracks: 1 track not uploaded\a\n", "transfer_up_no_track_protocol.rec"},
+     "velmor: receiver cannot take tracks: 1 track not uploaded\n", "transfer_up_no_track_protocol.rec"},
 };
 
 void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.name; }
@@ -297,17 +303,17 @@ struct ProtocolCase {
 
 const ProtocolCase protocol_cases[] = {
     {"NoWaypointProtocol", "A201 D202 D108 D210 A301 D310 D301", "transfer_d108_waypoints.txt", 255,
-     "velmor: receiver cannot take waypoints: 2 waypoints not uploaded\a\n"},
+     "velmor: receiver cannot take waypoints: 2 waypoints not uploaded\n"},
     {"UnknownWaypointType", "A100 D120 A201 D202 D108 D210", "transfer_d108_waypoints.txt", 255,
-     "velmor: invalid data type for A100 protocol\a\nvelmor: Fatal error\nvelmor: unknown record type for A100\a\n"},
+     "velmor: invalid data type for A100 protocol\nvelmor: Fatal error\nvelmor: unknown record type for A100\n"},
     {"UnknownRouteHeader", "A100 D108 A200 D203 D108", "transfer_d108.txt", 255,
-     "velmor: invalid header type for A200 protocol\a\nvelmor: Fatal error\nvelmor: invalid D2XX route header type\a\n"},
+     "velmor: invalid header type for A200 protocol\nvelmor: Fatal error\nvelmor: invalid D2XX route header type\n"},
     {"UnknownRouteLink", "A100 D108 A201 D202 D108 D211", "transfer_d108.txt", 255,
-     "velmor: Fatal error\nvelmor: invalid D2XX route link type\a\n"},
+     "velmor: Fatal error\nvelmor: invalid D2XX route link type\n"},
     {"UnknownTrackHeader", "A100 D108 A201 D202 D108 D210 A301 D313 D301", "transfer_d108.txt", 255,
-     "velmor: Fatal error\nvelmor: invalid D3XX track header type\a\n"},
+     "velmor: Fatal error\nvelmor: invalid D3XX track header type\n"},
     {"UnknownTrackPoint", "A100 D108 A201 D202 D108 D210 A301 D310 D305", "transfer_d108.txt", 255,
-     "velmor: Fatal error\nvelmor: unknown record type for A30X\a\n"},
+     "velmor: Fatal error\nvelmor: unknown record type for A30X\n"},
 };
 
 void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }

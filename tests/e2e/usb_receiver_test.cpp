@@ -161,20 +161,20 @@ TEST(UsbReceiver, FailuresLeaveTheOutputFileUntouched) {
         std::string port;
         std::string message;
     } cases[] = {
-        {"no Garmin unit", {"--units", "0", "--other"}, "usb:", "velmor: no Garmin USB receiver found\a\n"},
+        {"no Garmin unit", {"--units", "0", "--other"}, "usb:", "velmor: no Garmin USB receiver found\n"},
         {"unit number beyond those connected",
          {"--units", "2"},
          "usb:3",
-         "velmor: no Garmin USB receiver found at usb:3 (2 connected)\a\n"},
-        {"unplugged mid-transfer", {"--unplug-after", "6"}, "usb:", "velmor: receiver disconnected\a\n"},
+         "velmor: no Garmin USB receiver found at usb:3 (2 connected)\n"},
+        {"unplugged mid-transfer", {"--unplug-after", "6"}, "usb:", "velmor: receiver disconnected\n"},
         {"silent unit",
          {"--silent"},
          "usb:",
-         "velmor: no answer from the Garmin USB receiver (usb:): is it switched on?\a\n"},
+         "velmor: no answer from the Garmin USB receiver (usb:): is it switched on?\n"},
         {"unit stalled mid-transfer (after 7 s)",
          {"--stall-after", "6"},
          "usb:",
-         "velmor: no answer from the Garmin USB receiver (usb:) for 7 s\a\n"},
+         "velmor: no answer from the Garmin USB receiver (usb:) for 7 s\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +222,7 @@ TEST(UsbReceiver, KernelDriverDetachedWithAWarningUnlessQuiet) {
         EXPECT_EQ(
             r.err,
             quiet ? ""
-                  : "velmor: WARNING: a kernel driver held the Garmin USB receiver (usb:); detached for this run\a\n");
+                  : "velmor: WARNING: a kernel driver held the Garmin USB receiver (usb:); detached for this run\n");
     }
 }
 

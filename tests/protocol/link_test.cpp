@@ -90,7 +90,7 @@ TEST_F(LinkTest, EleventhBadFrameEndsTheInput) {
     Bytes naks;
     for (int i = 0; i < 10; ++i) naks = concat({naks, nak(51)});
     EXPECT_EQ(line.host_sent(), naks);
-    EXPECT_EQ(err.text(), "velmor: Too many serial communication errors. Check cable, connections, drivers etc.\a\n");
+    EXPECT_EQ(err.text(), "velmor: Too many serial communication errors. Check cable, connections, drivers etc.\n");
 }
 
 // Silence from a line nobody ever answered on is for the caller to explain;
@@ -103,7 +103,7 @@ TEST_F(LinkTest, NoResponseIsToldOnceAfterTheReceiverAnswered) {
     link.send_command(VM_CMND_TRANSFER_WPT);
     EXPECT_EQ(link.read_packet(p), 0);
     EXPECT_EQ(link.read_packet(p), 0);
-    EXPECT_EQ(err.text(), "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n");
+    EXPECT_EQ(err.text(), "velmor: No response from serial line. Check cable, connections, drivers etc.\n");
 }
 
 TEST_F(LinkTest, TransferCompleteWithoutATransferCommandIsInvalid) {
@@ -113,7 +113,7 @@ TEST_F(LinkTest, TransferCompleteWithoutATransferCommandIsInvalid) {
         line.device_sends(frame(12, data));
         Packet p;
         EXPECT_THROW(link.read_packet(p), core::FatalExit) << data.size();
-        EXPECT_EQ(e.text(), "velmor: Fatal error\nvelmor: invalid command in XFER_CMPLT record\a\n");
+        EXPECT_EQ(e.text(), "velmor: Fatal error\nvelmor: invalid command in XFER_CMPLT record\n");
         usleep(300000);  // the next one is no resend of this one
     }
     line.device_sends(frame(12, {4, 0}));
@@ -135,14 +135,14 @@ TEST_F(LinkTest, FiveRejectionsEndTheRun) {
     Bytes cmd = command(4), five;
     for (int i = 0; i < 5; ++i) five = concat({five, cmd});
     EXPECT_EQ(line.host_sent(), five);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: record not acknowledged\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: record not acknowledged\n");
 }
 
 TEST_F(LinkTest, AcknowledgementForAnotherPacketUsesAWait) {
     line.device_sends(concat({ack_frame(99), ack_frame(10)}));
     link.send_command(VM_CMND_TRANSFER_TIME);
     EXPECT_EQ(line.host_sent(), command(5));
-    EXPECT_EQ(err.text(), "velmor: ACK for wrong packet received\a\n");
+    EXPECT_EQ(err.text(), "velmor: ACK for wrong packet received\n");
 }
 
 // The receiver's ACK got lost: the packet goes again after each ACK wait,
@@ -151,7 +151,7 @@ TEST_F(LinkTest, UnacknowledgedPacketIsSentFourTimesThenTheRunEnds) {
     EXPECT_THROW(link.send_command(VM_CMND_TRANSFER_TIME), core::FatalExit);
     Bytes cmd = command(5);
     EXPECT_EQ(line.host_sent(), concat({cmd, cmd, cmd, cmd}));
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: no acknowledgement from the receiver\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: no acknowledgement from the receiver\n");
 }
 
 TEST_F(LinkTest, ResendAfterALostAcknowledgementIsAcknowledged) {
@@ -193,10 +193,14 @@ TEST_F(LinkTest, ReceiverResendIsReadOnceButEqualPacketsInARowAreNot) {
 }
 
 TEST_F(LinkTest, PowerOffIsNotAcknowledgedAndNothingIsRead) {
-    auto t0 = Clock::now();
+    // A packet already waiting stays unread: reading it would acknowledge it.
+    Bytes waiting = frame(34, {7});
+    line.device_sends(waiting);
     download::switch_off(grammar);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(50));
     EXPECT_EQ(line.host_sent(), command(8));
+    Packet p;
+    EXPECT_EQ(link.read_packet(p), VM_PKTID_TRK_DATA);
+    EXPECT_EQ(line.host_sent(), ack_frame(34));
 }
 
 TEST_F(LinkTest, A011UnitIsNeverAskedForItsPosition) {
@@ -249,7 +253,7 @@ TEST_F(LinkTest, IdentificationWithoutArrayWaitsOneSecondAndFallsBack) {
     EXPECT_TRUE(id.identity.info.empty());
     EXPECT_EQ(caps.waypoint_type, 103);  // array 17
     EXPECT_EQ(caps.proximity_transfer, -1);
-    EXPECT_EQ(err.text(), "velmor: No response from serial line. Check cable, connections, drivers etc.\a\n");
+    EXPECT_EQ(err.text(), "velmor: No response from serial line. Check cable, connections, drivers etc.\n");
 }
 
 TEST_F(LinkTest, IdentificationOfASilentOrRefusedReceiver) {
@@ -260,7 +264,7 @@ TEST_F(LinkTest, IdentificationOfASilentOrRefusedReceiver) {
     EXPECT_EQ(line.host_sent(), concat({request, request, request, request}));
     line.device_sends(concat({ack_frame(254), frame(255, {1, 0, 2, 0})}));
     EXPECT_EQ(download::identify_receiver(grammar).status, Status::refused);
-    EXPECT_EQ(err.text(), "velmor: invalid ID record\a\n");
+    EXPECT_EQ(err.text(), "velmor: invalid ID record\n");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct Maps : ::testing::Test {
         Capture e;
         rep.set_stream(e.f);
         EXPECT_THROW(f(), core::FatalExit) << message;
-        EXPECT_EQ(e.text(), "velmor: Fatal error\nvelmor: " + message + "\a\n");
+        EXPECT_EQ(e.text(), "velmor: Fatal error\nvelmor: " + message + "\n");
         rep.set_stream(err.f);
     }
 };

@@ -83,7 +83,7 @@ TEST_F(Decoder, ProductDataWithInformationStrings) {
     ASSERT_EQ(decode_product_data(rep, product, q), 0);
     EXPECT_EQ(product.product_id, -1);
     EXPECT_EQ(product.info, (std::vector<std::string>{"Basemap", "Unlock"}));
-    EXPECT_EQ(err.text(), "velmor: invalid info strings in ID record\a\n");
+    EXPECT_EQ(err.text(), "velmor: invalid info strings in ID record\n");
 
     // A description alone keeps the earlier strings too.
     Bytes r = {0x01, 0x00, 0x02, 0x00, 'G', 'P', 'S', 0};
@@ -94,14 +94,14 @@ TEST_F(Decoder, ProductDataWithInformationStrings) {
 
 TEST_F(Decoder, ProductDataRefusedOrWithoutDescription) {
     EXPECT_EQ(decode_product_data(rep, product, Bytes{1, 0, 2, 0}), -1);
-    EXPECT_EQ(err.text(), "velmor: invalid ID record\a\n");
+    EXPECT_EQ(err.text(), "velmor: invalid ID record\n");
     product.info = {"old"};
     EXPECT_EQ(decode_product_data(rep, product, Bytes{7, 0, 0x2C, 0x01, 'a', 'b'}), 0);
     EXPECT_EQ(product.product_id, 7);
     EXPECT_EQ(product.software_version, 300);
     EXPECT_EQ(product.description, "");
     EXPECT_TRUE(product.info.empty());
-    EXPECT_EQ(err.text(), "velmor: invalid ID record\a\nvelmor: invalid cstring in frame\a\n");
+    EXPECT_EQ(err.text(), "velmor: invalid ID record\nvelmor: invalid cstring in frame\n");
 }
 
 TEST_F(Decoder, ArrayIntoTableWithLogLines) {
@@ -142,14 +142,14 @@ TEST_F(Decoder, DataTypesAndLimits) {
         {"A100 D105", 245, 0, 255, 255, ""},
         {"A100 D106", 242, 0, 255, 255, ""},
         {"A100 D155", 6, 40, 255, 255, ""},
-        {"A100 D999", 255, 255, 255, 255, "velmor: invalid data type for A100 protocol\a\n"},
+        {"A100 D999", 255, 255, 255, 255, "velmor: invalid data type for A100 protocol\n"},
         {"A200 D200 D100", 255, 255, 6, 0, ""},
         {"A201 D201 D109", 255, 255, 51, 20, ""},
         // D110 route waypoints are normal on modern units.
         {"A201 D202 D110 D210", 255, 255, 37, 255, ""},
         {"A201 D203 D999", 255, 255, 255, 255,
-         "velmor: invalid header type for A201 protocol\a\nvelmor: invalid data type for A201 protocol\a\n"},
-        {"A200 D300 D100", 255, 255, 6, 255, "velmor: invalid header type for A200 protocol\a\n"},
+         "velmor: invalid header type for A201 protocol\nvelmor: invalid data type for A201 protocol\n"},
+        {"A200 D300 D100", 255, 255, 6, 255, "velmor: invalid header type for A200 protocol\n"},
     };
     for (const auto& c : cases) {
         caps.reset();
@@ -189,8 +189,8 @@ TEST_F(Decoder, CourseTracksAndTypelessProtocols) {
     ASSERT_EQ(decode("D100 A902 D200 A906 D1000"), 0);
     EXPECT_EQ(caps.a902, 0);
     EXPECT_EQ(caps.lap_type, 1000);
-    EXPECT_EQ(err.text(), "velmor: unkown AXX protocol in data field decoder\a\n"
-                          "velmor: unkown AXX protocol in data field decoder\a\n");
+    EXPECT_EQ(err.text(), "velmor: unkown AXX protocol in data field decoder\n"
+                          "velmor: unkown AXX protocol in data field decoder\n");
 }
 
 TEST_F(Decoder, RefusedArrays) {
@@ -198,10 +198,10 @@ TEST_F(Decoder, RefusedArrays) {
         Bytes data;
         const char* warning;
     } cases[] = {
-        {{}, "velmor: invalid mode array\a\n"},
-        {{'A', 100, 0, 'D'}, "velmor: invalid mode array\a\n"},
-        {array("P000 L003"), "velmor: no such protocol LXX\a\n"},
-        {array("L001 A010 A123 A100 D108"), "velmor: no such protocol AXX\a\n"},
+        {{}, "velmor: invalid mode array\n"},
+        {{'A', 100, 0, 'D'}, "velmor: invalid mode array\n"},
+        {array("P000 L003"), "velmor: no such protocol LXX\n"},
+        {array("L001 A010 A123 A100 D108"), "velmor: no such protocol AXX\n"},
     };
     for (const auto& c : cases) {
         Capture e;
@@ -216,7 +216,7 @@ TEST_F(Decoder, RefusedArrays) {
 
 TEST_F(Decoder, DataTypeAfterCommandProtocolIsFatal) {
     EXPECT_THROW(decode("L001 A010 D100"), core::FatalExit);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: unkown AXX protocol in data field decoder\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: unkown AXX protocol in data field decoder\n");
 }
 
 TEST(Fallback, ArrayByProductAndVersion) {
@@ -249,12 +249,12 @@ TEST_F(Decoder, FallbackInstallsItsArray) {
 
 TEST_F(Decoder, FallbackFailures) {
     EXPECT_THROW(install_fallback(rep, log, caps, product), core::FatalExit);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: fallback protocol requires ID\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: fallback protocol requires ID\n");
     Capture e;
     rep.set_stream(e.f);
     product.product_id = 999;
     EXPECT_THROW(install_fallback(rep, log, caps, product), core::FatalExit);
-    EXPECT_EQ(e.text(), "999 velmor: Fatal error\nvelmor: unknown ID in protocol fallback\a\n");
+    EXPECT_EQ(e.text(), "velmor: Fatal error\nvelmor: 999 unknown ID in protocol fallback\n");
 }
 
 }  // namespace

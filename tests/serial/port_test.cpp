@@ -50,11 +50,11 @@ TEST(PortOpen, FailuresAreFatalWithTheirMessages) {
     dir.write("plain", "not a terminal");
     std::string plain = dir.file("plain");
     std::vector<std::pair<const char*, std::string>> cases = {
-        {nullptr, "velmor: Fatal error\nvelmor: no com port specified\a\n"},
-        {"com5", "velmor: Fatal error\nvelmor: no such com port\a\n"},
-        {"", "velmor: Fatal error\nvelmor: no such com port\a\n"},
-        {"/nonexistent/tty", "velmor: Fatal error\nvelmor: " + serial::open_failure("/nonexistent/tty", ENOENT) + "\a\n"},
-        {plain.c_str(), "velmor: Fatal error\nvelmor: cannot open " + plain + ": not a serial port\a\n"},
+        {nullptr, "velmor: Fatal error\nvelmor: no com port specified\n"},
+        {"com5", "velmor: Fatal error\nvelmor: no such com port\n"},
+        {"", "velmor: Fatal error\nvelmor: no such com port\n"},
+        {"/nonexistent/tty", "velmor: Fatal error\nvelmor: " + serial::open_failure("/nonexistent/tty", ENOENT) + "\n"},
+        {plain.c_str(), "velmor: Fatal error\nvelmor: cannot open " + plain + ": not a serial port\n"},
     };
     for (const auto& [name, want] : cases) {
         Capture err;
@@ -92,7 +92,7 @@ TEST(PortOpen, SecondOpenOfTheSameLineIsRefused) {
     serial::Port first(rep, log, line.path().c_str());
     EXPECT_THROW(serial::Port(rep, log, line.path().c_str()), core::FatalExit);
     EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot open " + line.path() +
-                              ": in use by another program; close it and try again\a\n");
+                              ": in use by another program; close it and try again\n");
 }
 
 TEST(PortOpen, RawNineSixHundredThenOriginalSettingsRestored) {
@@ -171,7 +171,7 @@ TEST_F(LoggedPort, BytesInOrderAndLogLines) {
 
 TEST_F(LoggedPort, ValueOutsideAByteIsLoggedWarnedAndNotSent) {
     EXPECT_EQ(port.putc(256), -1);
-    EXPECT_EQ(err.text(), "velmor: invalid output for com port\a\n");
+    EXPECT_EQ(err.text(), "velmor: invalid output for com port\n");
     EXPECT_TRUE(line.host_sent().empty());
     log.flush();
     EXPECT_EQ(dir.read("logfile.txt"), "-> 0x100\n");
@@ -217,7 +217,7 @@ TEST(PortRead, DeviceThatVanishesIsFatal) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_THROW(port.getc(), core::FatalExit);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: receiver disconnected\a\n");
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: receiver disconnected\n");
 }
 
 TEST(TransferLog, NothingIsCreatedWhenLoggingIsOff) {

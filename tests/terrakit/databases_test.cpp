@@ -68,7 +68,7 @@ TEST(EllCfg, AliasAndLastDefinitionWin) {
 TEST(EllCfg, InvalidParametersAreFatal) {
     Tk t;
     EXPECT_THROW(tk_parse_ell(t.ctx, "ELLIPSOID: X b: 0 f: 0.1", ELL_PATH), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: invalid ellipsoid parameters\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: invalid ellipsoid parameters\n");
 }
 
 // An ell.cfg for the datum tests.
@@ -118,7 +118,7 @@ TEST(Databases, UnusableEntriesEndTheRun) {
         } catch (const FatalError& e) {
             EXPECT_EQ(e.status, 255) << c.text;
         }
-        EXPECT_EQ(t.messages(), std::string("velmor: ") + c.message + " while processing " + db + ".cfg\a\n") << c.text;
+        EXPECT_EQ(t.messages(), std::string("velmor: ") + c.message + " while processing " + db + ".cfg\n") << c.text;
     }
 }
 
@@ -186,7 +186,7 @@ TEST(DatumCfg, InlineFigureAndAliases) {
     EXPECT_EQ(tk_find_datum(t.ctx, "Other")->b, static_cast<real>(6356752.314));
     // One level only: the target of an alias is not resolved again.
     EXPECT_THROW(tk_find_datum(t.ctx, "Chain"), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: datum <Other> not found in database\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: datum <Other> not found in database\n");
 }
 
 TEST(DatumCfg, ErrorsDuplicatesAndStrayCharacters) {
@@ -197,18 +197,18 @@ TEST(DatumCfg, ErrorsDuplicatesAndStrayCharacters) {
     } cases[] = {
         // The second keyword on a value line is shown and skipped; its number
         // becomes a second value.
-        {"DATUM: D ELLIPSOID: E\ndx: 1 dy: 2\n", "dy:velmor: parse error in line 2 while processing datum.cfg\a\n", 1},
+        {"DATUM: D ELLIPSOID: E\ndx: 1 dy: 2\n", "dy:velmor: parse error in line 2 while processing datum.cfg\n", 1},
         {"DATUM: A ELLIPSOID: E dx: 1\nDATUM: D ELLIPSOID: E\ndx: 1\n\ndx: 2\n",
-         "velmor: duplicate <dx> statement in line 5 while processing datum.cfg\a\n", 1},
+         "velmor: duplicate <dx> statement in line 5 while processing datum.cfg\n", 1},
         {"DATUM: D ELLIPSOID: E\ns: 1 ppm\ns: 2 ppm\n",
-         "velmor: duplicate <s> statement in line 3 while processing datum.cfg\a\n", 0},
+         "velmor: duplicate <s> statement in line 3 while processing datum.cfg\n", 0},
         // Zero is "unset": giving it again is no duplicate.
         {"DATUM: D ELLIPSOID: E\ndx: 0\ndx: 5\n", "", 1},
-        {"DATUM: D ELLIPSOID: E\n", "velmor: parse error in line 2 while processing datum.cfg\a\n", 0},
-        {"DATUM: D ELLIPSOID: E\nwx: 1\n", "velmor: parse error in line 3 while processing datum.cfg\a\n", 0},
+        {"DATUM: D ELLIPSOID: E\n", "velmor: parse error in line 2 while processing datum.cfg\n", 0},
+        {"DATUM: D ELLIPSOID: E\nwx: 1\n", "velmor: parse error in line 3 while processing datum.cfg\n", 0},
         // A digit in the initial condition ends the input.
         {"DATUM: D ELLIPSOID: E dx: 1\n7 DATUM: X\n", "", 1},
-        {"DATUM: D ELLIPSOID: E 7 dx: 1\n", "velmor: parse error in line 1 while processing datum.cfg\a\n", 0},
+        {"DATUM: D ELLIPSOID: E 7 dx: 1\n", "velmor: parse error in line 1 while processing datum.cfg\n", 0},
     };
     for (const Case& c : cases) {
         Tk t;
@@ -230,7 +230,7 @@ TEST(DatumCfg, UnknownEllipsoidEndsTheLoad) {
     Tk t;
     with_ellipsoid(t);
     EXPECT_THROW(tk_parse_datum(t.ctx, "DATUM: D ELLIPSOID: Nope\ndx: 1\n", DATUM_PATH), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: ellipsoid <Nope> not found in database\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: ellipsoid <Nope> not found in database\n");
 }
 
 TEST(GridCfg, SettingsWarningsAndTransforms) {
@@ -243,12 +243,12 @@ TEST(GridCfg, SettingsWarningsAndTransforms) {
                   "GRID: T NOZONES: L0: 1 deg\n",
                   GRID_PATH);
     EXPECT_EQ(t.messages(),
-              "velmor: duplicate KN definitions in grid (ignored)\a\n"
-              "velmor: duplicate CM definitions in zone (ignored)\a\n"
-              "velmor: duplicate definitions in 2D transform (ignored)\a\n"
-              "velmor: no CM defined for this grid type (ignored)\a\n"
-              "velmor: duplicate L0 definitions in zone (ignored)\a\n"
-              "velmor: no L0 defined for this grid type (ignored)\a\n");
+              "velmor: duplicate KN definitions in grid (ignored)\n"
+              "velmor: duplicate CM definitions in zone (ignored)\n"
+              "velmor: duplicate definitions in 2D transform (ignored)\n"
+              "velmor: no CM defined for this grid type (ignored)\n"
+              "velmor: duplicate L0 definitions in zone (ignored)\n"
+              "velmor: no L0 defined for this grid type (ignored)\n");
     const Grid* g = tk_find_grid(t.ctx, "G");
     EXPECT_EQ(g->KN, static_cast<real>(0.5));
     EXPECT_EQ(g->KE, static_cast<real>(0.25));
@@ -277,12 +277,12 @@ TEST(GridCfg, ParseErrors) {
         const char* message;
         int defined;
     } cases[] = {
-        {"GRID: G\nKN: 1\n", "velmor: parse error in line 3 while processing grid.cfg\a\n", 0},  // no zone
-        {"GRID: G ZONE: 1\nGRID: H ZONE: 1 KN: 2\n", "velmor: parse error in line 2 while processing grid.cfg\a\n",
+        {"GRID: G\nKN: 1\n", "velmor: parse error in line 3 while processing grid.cfg\n", 0},  // no zone
+        {"GRID: G ZONE: 1\nGRID: H ZONE: 1 KN: 2\n", "velmor: parse error in line 2 while processing grid.cfg\n",
          2},
-        {"GRID: G TYPE: TM ZONE: 1\n", "velmor: parse error in line 1 while processing grid.cfg\a\n", 0},
-        {"GRID: G ZONE: 1 CM: 3\n", "velmor: parse error in line 2 while processing grid.cfg\a\n", 0},
-        {"GRID: G ZONE: 1 T2D: [ ]\n", "velmor: parse error in line 1 while processing grid.cfg\a\n", 0},
+        {"GRID: G TYPE: TM ZONE: 1\n", "velmor: parse error in line 1 while processing grid.cfg\n", 0},
+        {"GRID: G ZONE: 1 CM: 3\n", "velmor: parse error in line 2 while processing grid.cfg\n", 0},
+        {"GRID: G ZONE: 1 T2D: [ ]\n", "velmor: parse error in line 1 while processing grid.cfg\n", 0},
         // A stray character in a transform is shown and skipped.
         {"GRID: G ZONE: 1 T2D: [ DN: 5 ; ]\n", ";", 1},
         {"GRID: G ZONE: 1\n# rest ignored", "", 1},
@@ -327,7 +327,7 @@ TEST_F(FileSearch, CurrentDirectoryThenPathThenDataDirs) {
     EXPECT_EQ(tk_find_file(t.ctx, "datum.cfg"), "datum.cfg");
     EXPECT_EQ(t.messages(), "");
     EXPECT_EQ(tk_find_file(t.ctx, "ell.cfg"), std::nullopt);
-    EXPECT_EQ(t.messages(), "velmor: file not found: ell.cfg \a\n");
+    EXPECT_EQ(t.messages(), "velmor: file not found: ell.cfg \n");
 }
 
 TEST_F(FileSearch, MissingAndUnreadableDatabasesEndTheRun) {
@@ -336,12 +336,12 @@ TEST_F(FileSearch, MissingAndUnreadableDatabasesEndTheRun) {
     setenv("PATH", "", 1);
     Tk t;
     EXPECT_THROW(tk_find_datum(t.ctx, "WGS84"), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: file not found: datum.cfg \a\n");
+    EXPECT_EQ(t.messages(), "velmor: file not found: datum.cfg \n");
 
     Tk u;
     u.ctx.grid_path = here.file("missing/grid.cfg");
     EXPECT_THROW(tk_find_grid(u.ctx, "UTM"), FatalError);
-    EXPECT_EQ(u.messages(), "velmor: fatal error\nvelmor: cannot open <" + here.file("missing/grid.cfg") + ">\a\n");
+    EXPECT_EQ(u.messages(), "velmor: fatal error\nvelmor: cannot open <" + here.file("missing/grid.cfg") + ">\n");
 }
 
 TEST(Databases, ShippedDatabasesLoadCleanly) {
@@ -372,7 +372,7 @@ TEST(Databases, UnknownNamesAreFatal) {
     Tk t;
     t.use_real_databases();
     EXPECT_THROW(tk_find_grid(t.ctx, "UTMX"), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: grid <UTMX> not found in database\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: grid <UTMX> not found in database\n");
 }
 
 TEST(Databases, FatalHandlerOfTheHost) {
@@ -385,6 +385,81 @@ TEST(Databases, FatalHandlerOfTheHost) {
     };
     EXPECT_THROW(tk_find_datum(t.ctx, "nope"), int);
     EXPECT_EQ(seen, 255);
+}
+
+TEST(Databases, NamesMatchIgnoringCaseAndKeepTheirOwnSpelling) {
+    Tk t;
+    tk_parse_ell(t.ctx, "ELLIPSOID: E a: 6378137 1/f: 298.257223563\n", ELL_PATH);
+    t.ctx.ell_path = ELL_PATH;
+    tk_parse_datum(t.ctx,
+                   "DATUM: Tokyo ELLIPSOID: E dx: 1 m\ndy: 2 m\ndz: 3 m\n"
+                   "DATUM: TOKYO ELLIPSOID: E dx: 7 m\ndy: 8 m\ndz: 9 m\n"
+                   "DATUM: OSGB36 ELLIPSOID: E dx: 4 m\ndy: 5 m\ndz: 6 m\n"
+                   "ALIAS: OSGB OSGB36\n",
+                   DATUM_PATH);
+    ASSERT_EQ(t.messages(), "");
+    struct Case {
+        const char* typed;
+        const char* own;  // empty: no match
+    } cases[] = {
+        {"Tokyo", "Tokyo"}, {"TOKYO", "TOKYO"},  // the exact spelling before any other
+        {"tokyo", "Tokyo"},                      // else the first definition in the file
+        {"osgb36", "OSGB36"}, {"Osgb", "OSGB"},  // aliases too
+        {"OSGB3", ""},        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tk_match_datum(t.ctx, c.typed).name, c.own) << c.typed;
+    // The lookups take the same names; the alias leads to its datum.
+    EXPECT_EQ(tk_find_datum(t.ctx, "tokyo")->dx, 1);
+    EXPECT_EQ(tk_find_datum(t.ctx, "osgb")->name, "OSGB36");
+    // The names in file order, aliases after them, each once.
+    std::vector<std::string> alias_of;
+    EXPECT_EQ(tk_datum_names(t.ctx, &alias_of), (std::vector<std::string>{"Tokyo", "TOKYO", "OSGB36", "OSGB"}));
+    EXPECT_EQ(alias_of, (std::vector<std::string>{"", "", "", "OSGB36"}));
+    // A slip offers the datum once, not its alias beside it.
+    EXPECT_EQ(tk_match_datum(t.ctx, "OSGB3").near, std::vector<std::string>{"OSGB36"});
+    EXPECT_EQ(t.messages(), "");
+}
+
+TEST(Databases, NearNamesAreFewAndClosestFirst) {
+    const std::vector<std::string> names = {"WGS84", "WGS72", "NAD83", "NAD27", "ED50",  "CH1903",
+                                            "DHDN",  "OSGB36", "Pulkovo1942", "ETRS89", "Ireland1965"};
+    struct Case {
+        const char* typed;
+        std::vector<std::string> near;
+    } cases[] = {
+        {"WGS48", {"WGS84"}},            // two letters swapped
+        {"wsg84", {"WGS84"}},            // in any case
+        {"NAD8", {"NAD83"}},             // a letter missing
+        {"ED5O", {"ED50"}},              // a letter for a digit
+        {"Pulkovo", {"Pulkovo1942"}},    // the start of a name
+        {"NZGD2000", {}},                // nothing like it
+        {"X", {}},
+        {"WGS", {"WGS84", "WGS72"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tk_near_names(names, c.typed), c.near) << c.typed;
+    // Never more than three.
+    EXPECT_EQ(tk_near_names({"AB1", "AB2", "AB3", "AB4"}, "AB").size(), 3u);
+}
+
+TEST(Grids, ZoneNamesMatchWithTheirBandInEitherCase) {
+    Tk t;
+    t.use_real_databases();
+    struct Case {
+        const char* grid;
+        const char* typed;
+        const char* own;
+    } cases[] = {
+        {"UTM", "32", "32"}, {"UTM", "32t", "32T"}, {"UTM", "32T", "32T"},
+        {"UTM", "32I", ""},  // I is no band letter
+        {"UTM", "61", ""},  {"GK", "3", "3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tk_match_zone(t.ctx, c.grid, c.typed).name, c.own) << c.typed;
+    std::vector<std::string> utm = tk_zone_names(t.ctx, "UTM");
+    ASSERT_EQ(utm.size(), 60u);
+    EXPECT_EQ(utm.front(), "1");
+    EXPECT_EQ(utm.back(), "60");
+    EXPECT_TRUE(tk_zone_names(t.ctx, "BNG").empty());
+    EXPECT_EQ(t.messages(), "");
 }
 
 }  // namespace

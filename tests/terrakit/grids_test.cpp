@@ -48,7 +48,7 @@ TEST(ZoneChoice, UpperBoundInclusiveAndLaterZonesWin) {
     EXPECT_EQ(t.zone_of("O", 10, 5), "wide");
     EXPECT_EQ(t.zone_of("N", 10, 45), "");
     EXPECT_THROW(t.zone_of("N", 10, -45), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: out of grid range\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: out of grid range\n");
 }
 
 // Where no two zones share a longitude the search starts at the zone found
@@ -190,7 +190,7 @@ TEST(Grid, TransformIsAnAffineCorrection) {
     EXPECT_NEAR(d(back.B), d(p.B), 1e-7);
     EXPECT_NEAR(d(back.L), d(p.L), 1e-9);
     EXPECT_THROW(tk_grid_to_lbh(t.ctx, &plain, &back, t.wgs, tk_find_grid(t.ctx, "X")), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: devide error in function matrix inversion\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: devide error in function matrix inversion\n");
     EXPECT_THROW(tk_t2d_apply(t.ctx, &plain, tk_find_grid(t.ctx, "T")->zones[0].T2D, &plain), FatalError);
 }
 
@@ -202,13 +202,13 @@ TEST(Grid, ZoneErrors) {
     Lbh p = lbh(10, 10), back;
     Neh n;
     EXPECT_THROW(tk_lbh_to_grid_zone(t.ctx, &p, &n, w, utm, "61"), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: no such zone <61>\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: no such zone <61>\n");
     Tk u;
     u.use_real_databases();
     n.zone = "99";
     EXPECT_THROW(tk_grid_to_lbh(u.ctx, &n, &back, tk_find_datum(u.ctx, "WGS84"), tk_find_grid(u.ctx, "UTM")),
                  FatalError);
-    EXPECT_EQ(u.messages(), "velmor: fatal error\nvelmor: invalid grid zone\a\n");
+    EXPECT_EQ(u.messages(), "velmor: fatal error\nvelmor: invalid grid zone\n");
 }
 
 TEST(Grid, NamedZoneOutsideItsWidth) {

@@ -247,8 +247,8 @@ TEST(InverseSearches, LatitudeLatticeEndsWhereTheSearchEnds) {
 // could ask for one) used to leave the TM search spinning on NaN; every
 // search ends with a message instead.
 TEST(InverseSearches, NonFiniteValuesEndTheSearchWithAnError) {
-    const std::string tm = "velmor: fatal error\nvelmor: no convergence in the latitude search of the TM inverse\a\n";
-    const std::string ch = "velmor: fatal error\nvelmor: no convergence in the latitude search of the CH inverse\a\n";
+    const std::string tm = "velmor: fatal error\nvelmor: no convergence in the latitude search of the TM inverse\n";
+    const std::string ch = "velmor: fatal error\nvelmor: no convergence in the latitude search of the CH inverse\n";
     for (bool stepwise : {false, true}) {
         Tk t;
         t.use_real_databases();
@@ -289,7 +289,7 @@ TEST(InverseSearches, NonFiniteValuesEndTheSearchWithAnError) {
         Lbh out;
         EXPECT_THROW(tk_xyz_to_lbh(t.ctx, &x, &out, tk_find_datum(t.ctx, "WGS84")), FatalError);
         EXPECT_EQ(t.messages(),
-                  "velmor: fatal error\nvelmor: cartesian to geodetic: coordinates out of range\a\n");
+                  "velmor: fatal error\nvelmor: cartesian to geodetic: coordinates out of range\n");
     }
 }
 

@@ -69,7 +69,7 @@ TEST(Variables, RequireMissingAndBadModeAreFatal) {
     for (const Case& c : cases) {
         Tk t;
         EXPECT_THROW(c.call(t.ctx), FatalError) << c.message;
-        EXPECT_EQ(t.messages(), std::string("velmor: fatal error\nvelmor: ") + c.message + "\a\n");
+        EXPECT_EQ(t.messages(), std::string("velmor: fatal error\nvelmor: ") + c.message + "\n");
     }
 }
 
@@ -81,7 +81,7 @@ TEST(Variables, DeletionRemovesTheVariableAndItsScalars) {
     EXPECT_EQ(t.ctx.vars.size(), 0u);
     EXPECT_EQ(tk_delete_var(t.ctx, TK_NEH, "P"), -1);
     EXPECT_EQ(tk_delete_var(t.ctx, 99, "P"), -1);
-    EXPECT_EQ(t.messages(), "velmor: P is not defined as NEH variable\a\nvelmor: no such type\a\n");
+    EXPECT_EQ(t.messages(), "velmor: P is not defined as NEH variable\nvelmor: no such type\n");
     // Anonymous names come back once their holders are gone.
     Lbh* a = tk_new_lbh(t.ctx, nullptr);
     tk_delete_var(t.ctx, TK_LBH, a->name);
@@ -108,14 +108,14 @@ TEST(NamedOperations, ConvertByVariableName) {
     tk_named_lbh_to_xyz(t.ctx, "P", "X", "WGS84");
     tk_named_xyz_to_wgs84(t.ctx, "X", "Y", "OSGB36");
     EXPECT_THROW(tk_named_xyz_from_wgs84(t.ctx, "Y", "Y", "OSGB36"), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: Y cannot be source AND target in this operation\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: Y cannot be source AND target in this operation\n");
 }
 
 TEST(NamedOperations, MissingSourceIsFatal) {
     Tk t;
     t.use_real_databases();
     EXPECT_THROW(tk_named_tm_forward(t.ctx, "nothing", "N", "WGS84"), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: nothing is not defined as LBH variable\a\n");
+    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: nothing is not defined as LBH variable\n");
 }
 
 }  // namespace

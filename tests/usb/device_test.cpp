@@ -140,7 +140,7 @@ TEST_F(UsbDevice, UnitsAreCountedInBusOrderAndOthersPassedOver) {
 TEST_F(UsbDevice, NoGarminUnit) {
     auto sim = start("etrex_legend.prof", {"--units", "0", "--other"});
     EXPECT_THROW(usb::Device(rep.rep, log, 1, "usb:"), core::FatalExit);
-    EXPECT_EQ(rep.text(), "velmor: Fatal error\nvelmor: no Garmin USB receiver found\a\n");
+    EXPECT_EQ(rep.text(), "velmor: Fatal error\nvelmor: no Garmin USB receiver found\n");
 }
 
 TEST_F(UsbDevice, UnitNumberZeroIsABadPortName) {

@@ -395,11 +395,14 @@ void Reader::leaf(El el, std::string_view value) {
     El parent = open_.back();
     core::Waypoint& p = point_ ? *point_ : pending_;
     switch (el) {
-    case El::ele: p.alt = number(value, "elevation"); break;
-    case El::time:
+    case El::ele: p.set_alt(number(value, "elevation")); break;
+    case El::time: {
         if (parent == El::gpx) break;  // the file's own time
-        if (!parse_time(value, p.time)) fail("time " + quoted(value) + " not understood");
+        std::int64_t t = 0;
+        if (!parse_time(value, t)) fail("time " + quoted(value) + " not understood");
+        p.set_time(t);
         break;
+    }
     case El::name:
         if (parent == El::rte || parent == El::trk) {
             std::string n = core::upper_case(latin1(value));
@@ -424,18 +427,18 @@ void Reader::leaf(El el, std::string_view value) {
         header_number_ = integer(value, parent == El::rte ? "route number" : "track number", 0, 0x7FFFFFFF);
         break;
     case El::proximity:
-        if (double v = number(value, "proximity"); v != 0) p.extra().proximity = v;
+        p.extra().proximity = number(value, "proximity");
         break;
     case El::temperature:
     case El::atemp:
     case El::wtemp:
         // The air temperature when a point has both.
-        if (double v = number(value, "temperature"); v != 0 && (el != El::wtemp || p.details().temperature == 0))
+        if (double v = number(value, "temperature"); el != El::wtemp || !p.details().temperature)
             p.extra().temperature = v;
         break;
     case El::depth:
     case El::tpx_depth:
-        if (double v = number(value, "depth"); v != 0) p.extra().depth = v;
+        p.extra().depth = number(value, "depth");
         break;
     case El::display_mode:
         if (int d = display_from_mode(trimmed(value)); d > 0) {
@@ -453,8 +456,8 @@ void Reader::leaf(El el, std::string_view value) {
     case El::state: p.extra().state = latin1(value); break;
     case El::country: p.extra().country = latin1(value); break;
     case El::display_color: route_->color = color_from_display_name(trimmed(value)); break;
-    case El::hr: p.heart_rate = static_cast<std::uint8_t>(integer(value, "heart rate", 0, 255)); break;
-    case El::cad: p.cadence = static_cast<std::uint8_t>(integer(value, "cadence", 0, 255)); break;
+    case El::hr: p.set_heart_rate(static_cast<std::uint16_t>(integer(value, "heart rate", 0, 65535))); break;
+    case El::cad: p.set_cadence(static_cast<std::uint16_t>(integer(value, "cadence", 0, 65535))); break;
     default: break;
     }
 }
@@ -618,9 +621,8 @@ int read_gpx(const ReadInput& in) {
             column = XML_GetCurrentColumnNumber(p) + 1;
         }
         if (in.rep.before_report) in.rep.before_report();
-        std::fprintf(in.rep.stream(), "%s: GPX error in line %lu column %lu: %s while processing GPX file %s\n",
-                     core::program_name, line, column, reason.c_str(), in.file_name.c_str());
-        std::fflush(in.rep.stream());
+        in.rep.write_line(core::format("GPX error in line %lu column %lu: %s while processing GPX file %s", line,
+                                       column, reason.c_str(), in.file_name.c_str()));
         return -1;
     }
     s.reader.finish();

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <optional>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "symbols/symbols.hpp"
 #include "formats/native/scanner.hpp"
@@ -52,6 +56,58 @@ double dms_value(const Dms& d, const Dms* m, const Dms* s) {
     return negative ? -r : r;
 }
 
+// A set of texts that live elsewhere (the store's names), open addressing
+// over their hashes: one probe of one flat table of 8-byte slots per
+// look-up, where a node-based set costs a cache miss per node and its
+// nodes soon outgrow the caches.
+class TextSet {
+public:
+    bool contains(std::string_view s) const {
+        const Slot* slot = find(s, hash(s));
+        return slot && slot->text != 0;
+    }
+    // `s` must stay valid as long as the set.
+    void insert(std::string_view s) {
+        std::uint64_t h = hash(s);
+        Slot* slot = find(s, h);
+        if (slot && slot->text != 0) return;
+        if ((texts_.size() + 1) * 2 > slots_.size()) {
+            grow();
+            slot = find(s, h);
+        }
+        texts_.push_back(s);
+        *slot = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(texts_.size())};
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;   // the high half of the text's hash
+        std::uint32_t text = 0;  // 1 + its index in texts_; 0: free
+    };
+    static std::uint64_t hash(std::string_view s) { return std::hash<std::string_view>()(s); }
+    std::size_t mask() const { return slots_.size() - 1; }
+    // The slot of `s`, or the free slot where it would go; null while empty.
+    Slot* find(std::string_view s, std::uint64_t h) const {
+        if (slots_.empty()) return nullptr;
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.text == 0 || (slot.tag == tag && texts_[slot.text - 1] == s)) return const_cast<Slot*>(&slot);
+        }
+    }
+    void grow() {
+        slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            std::uint64_t h = hash(texts_[i]);
+            std::size_t at = h & mask();
+            while (slots_[at].text != 0) at = (at + 1) & mask();
+            slots_[at] = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(i + 1)};
+        }
+    }
+    std::vector<Slot> slots_;  // a power of two long, at most half full
+    std::vector<std::string_view> texts_;
+};
+
 class Parser {
 public:
     explicit Parser(const ReadInput& in)
@@ -60,11 +116,8 @@ public:
         : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
 
     int run() {
-        // Records already in the store may share a name with the file's.
-        const bool fresh = store_.waypoint_records() == 0;
         int r = rfile();
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
-        store_.flags.names_unique = r == 0 && fresh;
         return r;
     }
 
@@ -168,12 +221,12 @@ private:
             if (!named && limits_.route_names_required) return error("route name(s) are required for this device");
             if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
             int abs_number = static_cast<int>(number < 0 ? -number : number);
-            if (core::find_route(store_.route_list, abs_number)) return error("duplicate route number");
+            if (!taken().route_numbers.insert(abs_number).second) return error("duplicate route number");
             if (named) {
                 to_upper(name.text);
                 cut(name.text, limits_.route_name);
             }
-            if (limits_.route_names_required && core::route_name_exists(store_.route_list, name.text))
+            if (limits_.route_names_required && !taken().route_names.insert(folded(name.text)).second)
                 return error("duplicate route name");
             core::Route* r = store_.new_route();
             r->number = abs_number;
@@ -224,9 +277,10 @@ private:
         } else {
             if (!named && limits_.track_names_required) return error("track name(s) are required for this device");
             // The name as written against the stored upper-case names.
-            if (named && core::track_name_exists(store_.track_list, name.text)) return error("duplicate track name");
+            if (named && taken().track_names.contains(name.text)) return error("duplicate track name");
             to_upper(name.text);
             cut(name.text, core::max_text);
+
             core::Track* t = store_.new_track();
             t->number = ++track_number_;
             t->name = name.text;
@@ -234,6 +288,7 @@ private:
             points.front()->new_segment = true;
             t->points = std::move(points);
             store_.track_list.push_back(t);
+            taken().track_names.insert(t->name.view());
         }
         advance();
         return 0;
@@ -286,15 +341,25 @@ private:
     struct Coords {
         bool grid = false;
         double a = 0, b = 0, c = 0;
+        bool has_c = true;  // the altitude, which "-" leaves out
     };
+
+    bool altitude(Coords& k) {
+        if (tok_ == T::E_NONE) {
+            k.has_c = false;
+            advance();
+            return true;
+        }
+        return number(k.c);
+    }
 
     int coords(Coords& k) {
         if (tok_ == T::E_DEG) {
-            if (!w_dms(k.a) || !w_dms(k.b) || !number(k.c) || !word(words_[0])) return error("parse error");
+            if (!w_dms(k.a) || !w_dms(k.b) || !altitude(k) || !word(words_[0])) return error("parse error");
             return 0;
         }
         k.grid = true;
-        if (!number(k.a) || !number(k.b) || !number(k.c) || !word(words_[0]) || !word(words_[1]))
+        if (!number(k.a) || !number(k.b) || !altitude(k) || !word(words_[0]) || !word(words_[1]))
             return error("parse error");
         return 0;
     }
@@ -303,7 +368,7 @@ private:
         if (!k.grid) {
             w.lat = k.a;
             w.lon = k.b;
-            w.alt = k.c;
+            if (k.has_c) w.set_alt(k.c);
             w.datum = name_of(words_[0], datum_cache_);
             w.datum_quoted = words_[0].quoted;
             w.coord_kind = core::COORD_LATLON;
@@ -313,7 +378,10 @@ private:
         core::GridFrame f;
         g.easting = k.a * 1000;  // the file holds kilometres
         g.northing = k.b * 1000;
-        g.alt = k.c;
+        if (k.has_c) {
+            g.alt = k.c;
+            w.set_alt(k.c);
+        }
         f.datum = name_of(words_[0], datum_cache_);
         f.datum_quoted = words_[0].quoted;
         f.grid = name_of(words_[1], grid_cache_);
@@ -500,7 +568,7 @@ private:
             word(words_[2]);
             zone = &words_[2];
         }
-        std::int64_t time = 0;
+        std::optional<std::int64_t> time;
         if (tok_ == T::E_TIME) {
             time = sc_.value().time;
             advance();
@@ -522,13 +590,39 @@ private:
         recognise();
         core::Waypoint* p = store_.new_waypoint();
         set_coords(*p, k, zone);
-        p->time = time;
+        if (time) p->set_time(*time);
         p->new_segment = first;
         out = p;
         advance();
         return 0;
     }
 
+    // The route numbers and names and the track names in the store, for the
+    // duplicate checks: looked up, not searched for, so that a file of many
+    // routes or tracks reads in linear time. Filled from the store on first
+    // use, which may hold records from before.
+    struct Taken {
+        std::unordered_set<int> route_numbers;
+        std::unordered_set<std::string> route_names;  // folded to upper case
+        TextSet track_names;
+    };
+    static std::string folded(std::string s) {
+        to_upper(s);
+        return s;
+    }
+    Taken& taken() {
+        if (!taken_) {
+            taken_.emplace();
+            for (const core::Route* r : store_.route_list) {
+                taken_->route_numbers.insert(r->number);
+                taken_->route_names.insert(folded(r->name.str()));
+            }
+            for (const core::Track* t : store_.track_list) taken_->track_names.insert(t->name.view());
+        }
+        return *taken_;
+    }
+
+    std::optional<Taken> taken_;
     const ReadInput& in_;
     core::Reporter& rep_;
     core::Store& store_;

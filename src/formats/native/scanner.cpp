@@ -208,6 +208,8 @@ Token Scanner::normal() {
         return take(Token::E_EA, 1);
     }
     if (is_digit(c) || ((c == '-' || c == '+') && is_digit(p[1]))) return number_or_time();
+    if (c == '-' && (p[1] == ' ' || p[1] == '\t' || p[1] == '\r' || p[1] == ';' || p[1] == '\n'))
+        return take(Token::E_NONE, 1);
     if (is(c, letter)) {
         const std::size_t n = word_length(p);
         const std::string_view w(p, n);

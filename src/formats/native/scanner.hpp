@@ -24,6 +24,7 @@ enum class Token {
     E_SEC,
     E_FLOAT,
     E_INT,
+    E_NONE,  // "-" alone: a number that is absent
     E_IDENT,
     E_IDENT_W,  // quoted string
     E_N,

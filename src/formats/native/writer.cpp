@@ -75,23 +75,23 @@ enum class EmptyAs { quotes, invalid };
 
 class Writer {
 public:
-    Writer(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
-           const core::NameLimits& limits, const WriteParams& p, core::OutputFile& out)
-        : rep_(rep), store_(store), style_(style), limits_(limits), p_(p), out_(out) {}
+    Writer(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& p,
+           core::OutputFile& out)
+        : rep_(rep), store_(store), sel_(sel), style_(p.style), limits_(p.limits), p_(p), out_(out) {}
 
     void run() {
-        by_record_ = store_.flags.names_unique;
-        if (by_record_) unmark();
+        std::size_t named = sel_.waypoint_list.size();
+        for (const core::Route* r : sel_.route_list) named += r->points.size();
+        written_.reserve(named);
         header();
         statistics();
-        if (selected(p_.sel_routes, store_.route_list.empty())) routes();
-        if (selected(p_.sel_waypoints, store_.waypoint_list.empty())) waypoints();
-        if (selected(p_.sel_tracks, store_.track_list.empty())) tracks();
+        if (sel_.routes) routes();
+        if (sel_.waypoints) waypoints();
+        if (sel_.tracks) tracks();
         flush();
     }
 
 private:
-    static bool selected(int sel, bool empty) { return sel == 1 || (sel == -1 && !empty); }
 
     void flush() {
         out_.write(buf_.view());
@@ -101,28 +101,9 @@ private:
         if (buf_.size() >= Buffer::flush_at) flush();
     }
 
-    // Flags of an earlier output of the same store are no longer true.
-    void unmark() {
-        for (const core::Route* r : store_.route_list)
-            for (core::Waypoint* w : r->points)
-                if (w) w->written = false;
-        for (core::Waypoint* w : store_.waypoint_list)
-            if (w) w->written = false;
-        for (const core::Track* t : store_.track_list)
-            for (core::Waypoint* w : t->points)
-                if (w) w->written = false;
-    }
-
-    // True the first time a point of this name comes: a record's own flag
-    // tells when no other record has its name, else the names written so
-    // far do (a receiver's route points repeat its waypoints as records of
-    // their own).
-    bool first_of_its_name(core::Waypoint& w) {
-        if (!by_record_) return written_.add(&w);
-        if (w.written) return false;
-        w.written = true;
-        return true;
-    }
+    // True the first time a point of this name comes (a receiver's route
+    // points repeat its waypoints as records of their own).
+    bool first_of_its_name(const core::Waypoint& w) { return written_.add(&w); }
 
     void header() {
         if (p_.from_device) {
@@ -133,7 +114,7 @@ private:
             buf_ += "\n;\n;\n";
         } else {
             buf_ += core::format(";%s converted data\n;", core::program_name);
-            buf_ += header_time(p_.now ? *p_.now : static_cast<std::int64_t>(std::time(nullptr)));
+            buf_ += header_time(p_.run_time());
             buf_ += ";\n;\n;\n";
         }
     }
@@ -167,9 +148,7 @@ private:
             buf_ += ";no routes\n";
             return;
         }
-        bool found = false;
-        for (const core::Route* r : store_.route_list) {
-            if (p_.route_number != -1 && r->number != p_.route_number) continue;
+        for (const core::Route* r : sel_.route_list) {
             buf_ += core::format("\nBEGIN ROUTE %02d", r->number);
             if (!r->name.empty() || limits_.route_names_required) {
                 buf_ += ' ';
@@ -178,10 +157,7 @@ private:
             buf_ += '\n';
             point_block(r->points, true);
             buf_ += "END ROUTE\n\n";
-            found = true;
-            if (p_.route_number != -1) break;
         }
-        if (p_.route_number != -1 && !found) rep_.report(false, core::MSG_TEXT, "no such route");
     }
 
     void waypoints() {
@@ -189,19 +165,7 @@ private:
             buf_ += ";no waypoints\n";
             return;
         }
-        if (!p_.waypoint_name) {
-            point_block(store_.waypoint_list, false);
-            return;
-        }
-        buf_ += '\n';
-        for (core::Waypoint* w : store_.waypoint_list) {
-            if (!w) linked_list_error();
-            if (core::equal_nocase(w->name.view(), *p_.waypoint_name)) {
-                point(*w, false);
-                break;
-            }
-        }
-        buf_ += '\n';
+        point_block(sel_.waypoint_list, false);
     }
 
     void tracks() {
@@ -209,9 +173,7 @@ private:
             buf_ += ";no tracks\n";
             return;
         }
-        bool found = false;
-        for (const core::Track* t : store_.track_list) {
-            if (p_.track_name && !core::equal_nocase(t->name.view(), *p_.track_name)) continue;
+        for (const core::Track* t : sel_.track_list) {
             buf_ += "\nBEGIN TRACK";
             if (!t->name.empty() || limits_.track_names_required) {
                 buf_ += ' ';
@@ -220,15 +182,13 @@ private:
             buf_ += '\n';
             point_block(t->points, false, true);
             buf_ += "END TRACK\n\n";
-            found = true;
-            if (p_.track_name) break;
         }
-        if (p_.track_name && !found) rep_.report(false, core::MSG_NO_TRACK, *p_.track_name);
     }
 
-    void point_block(const core::PointList& points, bool in_route, bool track = false) {
+    template <class Points>
+    void point_block(const Points& points, bool in_route, bool track = false) {
         buf_ += '\n';
-        for (core::Waypoint* w : points) {
+        for (const core::Waypoint* w : points) {
             if (!w) linked_list_error();
             point(*w, in_route, track);
         }
@@ -237,7 +197,7 @@ private:
 
     // A named point already written in this output appears in full once:
     // later route points refer to it by name, elsewhere it is left out.
-    void point(core::Waypoint& w, bool in_route, bool track = false) {
+    void point(const core::Waypoint& w, bool in_route, bool track = false) {
         if (!w.name.empty() && !first_of_its_name(w)) {
             if (in_route) {
                 text(w.name.view(), w.name_quoted, EmptyAs::invalid);  // not empty here
@@ -253,17 +213,20 @@ private:
     // empty quoted name: the line of a track point would not read back in
     // a waypoint or route section.
     void point_line(const core::Waypoint& w, bool track) {
-        if (p_.form == 1) {
+        if (p_.form == formats::CoordForm::latlon) {
             const bool dd = style_.dd_output == 1;
             coordinate(w.lat, false, dd);
             buf_ += ' ';
             coordinate(w.lon, true, dd);
             buf_ += ' ';
-            fixed(w.alt, 1);
+            if (w.has_alt)
+                fixed(w.alt, 1);
+            else
+                buf_ += '-';
             buf_ += ' ';
             text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
-        } else if (p_.form == 2) {
+        } else {
             const core::GridPosition& g = w.grid_position();
             const core::GridFrame& f = *g.frame;
             // Kilometres in long double, as they always were.
@@ -271,7 +234,10 @@ private:
             buf_ += ' ';
             kilometres(g.northing);
             buf_ += ' ';
-            fixed(g.alt, 0);
+            if (w.has_alt)
+                fixed(g.alt, 0);
+            else
+                buf_ += '-';
             buf_ += ' ';
             text(f.datum.view(), f.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
@@ -281,13 +247,15 @@ private:
                 text(f.zone.view(), f.zone_quoted, EmptyAs::invalid);
                 buf_ += ' ';
             }
-        } else {
-            rep_.fatal(core::MSG_TEXT, "invlaid waypoint mode in dump_wp");
         }
 
         if (track) {
             // A year the file cannot hold is an error, not another time.
-            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, "track point time beyond the years 0000 to 9999");
+            if (!w.has_time) {
+                buf_ += w.new_segment ? "[1];\n" : "[0];\n";
+                return;
+            }
+            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
@@ -434,21 +402,20 @@ private:
     }
 
     [[noreturn]] void linked_list_error() {
-        std::fputs("linked list error\n", rep_.stream());
-        std::fflush(rep_.stream());
+        rep_.write_line("linked list error");
         core::end_run(255);
     }
 
     core::Reporter& rep_;
-    core::Store& store_;
+    const core::Store& store_;
+    const Selection& sel_;
     const core::OutputStyle& style_;
     const core::NameLimits& limits_;
-    const WriteParams& p_;
+    const WriteOptions& p_;
     core::OutputFile& out_;
     Buffer buf_;
     std::string scratch_;
-    bool by_record_ = false;  // first_of_its_name by the records' flags
-    core::WaypointIndex written_;
+    core::ConstWaypointIndex written_;  // the named points written so far
     std::int64_t date_day_ = 0;  // the day of date_, when date_len_ is not 0
     char date_[16];              // "-yyyy/mm/dd"
     std::size_t date_len_ = 0;
@@ -483,7 +450,7 @@ bool append_point_time(std::string& out, std::int64_t t) {
     std::int64_t y;
     int m, d;
     core::civil_from_days(days, y, m, d);
-    if (y < 0 || y > 9999) return false;  // the reader takes four digits
+    if (!core::file_year(y)) return false;
     const int s = static_cast<int>(secs);
     char buf[19];
     char* p = put_2(buf, s / 3600);
@@ -502,12 +469,12 @@ bool append_point_time(std::string& out, std::int64_t t) {
     return true;
 }
 
-int write_native(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
-                 const core::NameLimits& limits, const WriteParams& params) {
-    auto out = core::open_output(rep, params.file, params.ask, true);
-    Writer(rep, store, style, limits, params, *out).run();
+WriteStatus write_native(core::Reporter& rep, const core::Store& store, const Selection& sel,
+                         const WriteOptions& options) {
+    auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask, true);
+    Writer(rep, store, sel, options, *out).run();
     out->commit();
-    return 0;
+    return WriteStatus::written;
 }
 
 }  // namespace formats::native

@@ -40,9 +40,9 @@ void append_date(std::string& out, std::int64_t units) {
     out.append(buf, write_date(buf, units));
 }
 
-std::int64_t date_to_time(core::LocalClock& clock, double days) {
+std::optional<std::int64_t> date_to_time(core::LocalClock& clock, double days) {
     // Beyond this no calendar of the C library reaches.
-    if (!(std::fabs(days) < 1e8)) return 0;
+    if (!(std::fabs(days) < 1e8) || days == 0) return std::nullopt;
     // Rounded to the second, as the writer's seven decimals come from whole
     // seconds.
     return clock.to_utc(std::llround((days - 25569) * 86400));

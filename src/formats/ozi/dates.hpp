@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/local_time.hpp"
@@ -22,7 +23,8 @@ char* write_date(char* p, std::int64_t units);
 void append_date(std::string& out, std::int64_t units);
 
 // Days since 1899-12-30 back to calendar time, the inverse of the writer's
-// dates (to the second); 0 for a day count no calendar reaches.
-std::int64_t date_to_time(core::LocalClock& clock, double days);
+// dates (to the second); none for a day count no calendar reaches, and for
+// day 0, which other programs write for a point without a date.
+std::optional<std::int64_t> date_to_time(core::LocalClock& clock, double days);
 
 }  // namespace formats::ozi

@@ -69,7 +69,14 @@ struct Field {
 };
 
 // Feet to metres; missing and -777 mean no altitude.
-double altitude(const Field& feet) { return feet.present && feet.d != no_altitude ? feet.d * metres_per_foot : 0; }
+void set_altitude(core::Waypoint& w, const Field& feet) {
+    if (feet.present && feet.d != no_altitude) w.set_alt(feet.d * metres_per_foot);
+}
+
+void set_date(core::LocalClock& clock, core::Waypoint& w, const Field& days) {
+    if (!days.present) return;
+    if (std::optional<std::int64_t> t = date_to_time(clock, days.d)) w.set_time(*t);
+}
 
 // The fields after the longitude of a waypoint line.
 constexpr Kind wp_optional[20] = {
@@ -255,7 +262,7 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
     w->lon = p.lon;
     w->datum = datum_;
     w->coord_kind = core::COORD_LATLON;
-    w->time = opt[date].present ? date_to_time(clock_, opt[date].d) : 0;
+    set_date(clock_, *w, opt[date]);
     int code = 70;  // OziExplorer's plain dot
     if (opt[symbol].present) {
         code = opt[symbol].i;
@@ -295,7 +302,8 @@ void Parser::waypoint_file() {
         } else {
             core::Waypoint* w = define(number, name, quoted, p, opt, WP_DATE, WP_SYMBOL, WP_DESCRIPTION, WP_DISPLAY,
                                        limits_.waypoint_comment);
-            w->alt = altitude(opt[WP_ALTITUDE]);
+            set_altitude(*w, opt[WP_ALTITUDE]);
+            // A proximity of 0 is the format's "off".
             if (opt[WP_PROXIMITY].present && opt[WP_PROXIMITY].d != 0) w->extra().proximity = opt[WP_PROXIMITY].d;
             in_.store.waypoint_list.push_back(w);
         }
@@ -461,10 +469,10 @@ void Parser::trackpoint_file() {
             core::Waypoint* p = in_.store.new_waypoint();
             p->lat = lat;
             p->lon = lon;
-            p->alt = altitude(f[TP_ALTITUDE]);
+            set_altitude(*p, f[TP_ALTITUDE]);
             p->datum = datum_;
             p->coord_kind = core::COORD_LATLON;
-            p->time = f[TP_DATE].present ? date_to_time(clock_, f[TP_DATE].d) : 0;
+            set_date(clock_, *p, f[TP_DATE]);
             p->new_segment = f[TP_SEGMENT].present && f[TP_SEGMENT].i != 0;
             track->points.push_back(p);
         }

@@ -14,10 +14,6 @@ namespace formats::wpplus {
 
 namespace {
 
-constexpr std::size_t name_length = 6;
-constexpr std::size_t comment_length = 20;
-constexpr std::size_t route_name_length = 20;
-
 struct SyntaxError {
     std::string message;
     int line;
@@ -300,7 +296,6 @@ void Reader::set_position(core::Waypoint& w) {
         core::GridFrame f;
         g.northing = p_.first;
         g.easting = p_.second;
-        g.alt = 0;
         f.datum = datum_;
         f.datum_quoted = false;
         f.grid = intern(last_grid_, p_.grid_name);
@@ -330,7 +325,6 @@ void Reader::set_position(core::Waypoint& w) {
     } else {
         w.lat = p_.first;
         w.lon = p_.second;
-        w.alt = 0;
         w.datum = datum_;
         w.datum_quoted = false;
         w.coord_kind = core::COORD_LATLON;
@@ -342,8 +336,9 @@ void Reader::set_position(core::Waypoint& w) {
         for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
         return v;
     };
-    w.time = clock_.to_utc(core::civil_seconds(num(p_.date, 6, 4), num(p_.date, 0, 2), num(p_.date, 3, 2),
-                                               num(p_.time, 0, 2), num(p_.time, 3, 2), num(p_.time, 6, 2)));
+    if (p_.date == "00/00/0000") return;  // the writer's "no time"
+    w.set_time(clock_.to_utc(core::civil_seconds(num(p_.date, 6, 4), num(p_.date, 0, 2), num(p_.date, 3, 2),
+                                                 num(p_.time, 0, 2), num(p_.time, 3, 2), num(p_.time, 6, 2))));
 }
 
 }  // namespace

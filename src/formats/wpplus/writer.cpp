@@ -9,6 +9,7 @@
 #include "core/local_time.hpp"
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
+#include "formats/wpplus/reader.hpp"
 
 namespace formats::wpplus {
 
@@ -61,12 +62,6 @@ void append_int(std::string& out, long v, int width) {
     out.append(p, r.ptr);
 }
 
-// The lengths the reader keeps of a waypoint name, a comment and a route
-// name.
-constexpr std::size_t name_length = 6;
-constexpr std::size_t comment_length = 20;
-constexpr std::size_t route_name_length = 20;
-
 // A text as the reader will take it back, so that the file reads back to
 // what was written: cut to its length, a comma, line end or NUL (which would
 // end the field or the line) as a space, blanks around it dropped (the
@@ -94,7 +89,14 @@ void append_name(std::string& out, std::string_view name) {
 double clamp(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
 // ",MM/DD/YYYY,hh:mm:ss" in local time; a time of 0 is the local epoch.
-void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string& out, std::int64_t t) {
+void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string& out, const core::Waypoint& w) {
+    // The fields are required; day 0 of month 0, which no calendar has,
+    // says that the point has no time.
+    if (!w.has_time) {
+        out += ",00/00/0000,00:00:00";
+        return;
+    }
+    const std::int64_t t = w.time;
     // Beyond these no zone's wall clock shows a year of four digits, and
     // within them the C library's calendar gives every offset.
     constexpr std::int64_t first = -62167219200 - 86400, last = 253402300800 + 86400;
@@ -103,7 +105,7 @@ void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string&
     if (t > first && t < last) c = core::civil_time(clock.to_local(t));
     // A year the reader cannot take back (it reads four digits) is an error,
     // not another time.
-    if (c.year < 0 || c.year > 9999) rep.fatal(core::MSG_TEXT, "time beyond the years 0000 to 9999");
+    if (!core::file_year(c.year)) rep.fatal(core::MSG_TEXT, core::year_range_message);
     out += ',';
     append_int(out, c.month, 2);
     out += '/';
@@ -119,9 +121,9 @@ void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string&
 }
 
 // The coordinate part of a line, from the coordinate type on.
-void append_position(LineWriter& lw, const core::Waypoint& w, int form, bool named) {
+void append_position(LineWriter& lw, const core::Waypoint& w, CoordForm form, bool named) {
     std::string& out = lw.buf();
-    if (form == form_utm) {
+    if (form == CoordForm::grid) {
         out += "UTM,";
         if (named) {
             append_name(out, w.name.view());
@@ -143,7 +145,7 @@ void append_position(LineWriter& lw, const core::Waypoint& w, int form, bool nam
         out += ',';
         core::put_fixed(out, clamp(w.lon, 180), 7, 5);
     }
-    append_date_time(lw.rep(), lw.clock, out, w.time);
+    append_date_time(lw.rep(), lw.clock, out, w);
 }
 
 // A name as the reader keys its records: as written, ignoring case.
@@ -158,7 +160,7 @@ std::string name_key(std::string_view name) {
 // "WP" and "RP" lines. A point of a name written before is written with the
 // values of that first one, which is what the reader makes of it; a
 // waypoint of a name already listed is left out, as the reader would.
-void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, int form) {
+void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, CoordForm form) {
     const core::Waypoint* first = &w;
     std::string key = name_key(w.name.view());
     if (!key.empty()) {
@@ -174,15 +176,15 @@ void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, i
     lw.end_line();
 }
 
-void write_track_point(LineWriter& lw, const core::Waypoint& w, int form) {
+void write_track_point(LineWriter& lw, const core::Waypoint& w, CoordForm form, bool new_segment) {
     std::string& out = lw.buf();
     out += "TP,";
     append_position(lw, w, form, false);
-    out += w.new_segment ? ",1" : ",0";
+    out += new_segment ? ",1" : ",0";
     lw.end_line();
 }
 
-void write_route(LineWriter& lw, const core::Route& r, int form) {
+void write_route(LineWriter& lw, const core::Route& r, CoordForm form) {
     std::string& out = lw.buf();
     out += "RN,";
     core::put_int(out, static_cast<unsigned>(r.number));  // "%u"
@@ -192,69 +194,32 @@ void write_route(LineWriter& lw, const core::Route& r, int form) {
     for (const core::Waypoint* w : r.points) write_point(lw, "RP", *w, form);
 }
 
-void write_track(LineWriter& lw, core::Track& t, int form) {
-    if (!t.points.empty()) t.points.front()->new_segment = true;
-    for (const core::Waypoint* w : t.points) write_track_point(lw, *w, form);
+// The first point of a track starts a segment, whatever its flag says.
+void write_track(LineWriter& lw, const core::Track& t, CoordForm form) {
+    bool first = true;
+    for (const core::Waypoint* w : t.points) {
+        write_track_point(lw, *w, form, first || w->new_segment);
+        first = false;
+    }
 }
 
 }  // namespace
 
-void write_wpplus(core::Reporter& rep, core::Store& store, const WriteRequest& req) {
+WriteStatus write_wpplus(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
     // An existing file is replaced only when the user says so; otherwise,
     // and when the file cannot be created, the data goes to standard output.
-    auto out = core::open_output(rep, req.file.value_or(std::string()), req.ask);
+    auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask);
     core::OutputFile& file = *out;
     {
         LineWriter lw(file.stream(), rep);
         lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
         lw.end_line();
-
-        if (req.routes) {
-            if (req.route_number != -1) {
-                if (core::Route* r = core::find_route(store.route_list, req.route_number))
-                    write_route(lw, *r, req.form);
-                else
-                    rep.report(false, core::MSG_TEXT, "no such route");
-            } else {
-                for (const core::Route* r : store.route_list) write_route(lw, *r, req.form);
-            }
-        }
-
-        if (req.waypoints) {
-            if (req.waypoint_name) {
-                const core::Waypoint* found = nullptr;
-                for (const core::Waypoint* w : store.waypoint_list)
-                    if (core::equal_nocase(w->name.view(), *req.waypoint_name)) {
-                        found = w;
-                        break;
-                    }
-                if (found)
-                    write_point(lw, "WP", *found, req.form);
-                else
-                    rep.report(false, core::MSG_NO_WAYPOINT, *req.waypoint_name);
-            } else {
-                for (const core::Waypoint* w : store.waypoint_list) write_point(lw, "WP", *w, req.form);
-            }
-        }
-
-        if (req.tracks) {
-            if (req.track_name) {
-                core::Track* found = nullptr;
-                for (core::Track* t : store.track_list)
-                    if (core::equal_nocase(t->name.view(), *req.track_name)) {
-                        found = t;
-                        break;
-                    }
-                if (found)
-                    write_track(lw, *found, req.form);
-                else
-                    rep.report(false, core::MSG_NO_TRACK, *req.track_name);
-            } else {
-                for (core::Track* t : store.track_list) write_track(lw, *t, req.form);
-            }
-        }
+        for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);
+        for (const core::Waypoint* w : sel.waypoint_list) write_point(lw, "WP", *w, options.form);
+        for (const core::Track* t : sel.track_list) write_track(lw, *t, options.form);
     }
     file.commit();
+    return WriteStatus::written;
 }
 
 }  // namespace formats::wpplus

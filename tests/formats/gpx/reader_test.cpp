@@ -30,8 +30,8 @@ TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
         Set set;
         Same same;
     } fields[] = {
-        {"elevation", [](core::Waypoint& w) { w.alt = -12.25; }, [](const core::Waypoint& w) { return w.alt == -12.25; }},
-        {"time", [](core::Waypoint& w) { w.time = -86399; }, [](const core::Waypoint& w) { return w.time == -86399; }},
+        {"elevation", [](core::Waypoint& w) { w.set_alt(-12.25); }, [](const core::Waypoint& w) { return w.alt == -12.25; }},
+        {"time", [](core::Waypoint& w) { w.set_time(-86399); }, [](const core::Waypoint& w) { return w.time == -86399; }},
         {"comment", [](core::Waypoint& w) { w.comment = "A <B> & \xC4"; },
          [](const core::Waypoint& w) { return w.comment == "A <B> & \xC4"; }},
         // Blanks are part of a text, at its ends too.
@@ -82,8 +82,8 @@ TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
     for (int i = 0; i < 3; ++i) trk->points.push_back(testsupport::latlon_waypoint(s, "", 1, i));
     trk->points[0]->new_segment = true;
     trk->points[2]->new_segment = true;
-    trk->points[1]->heart_rate = 181;
-    trk->points[1]->cadence = 254;
+    trk->points[1]->set_heart_rate(181);
+    trk->points[1]->set_cadence(254);
     trk->points[1]->extra().temperature = 30.5;
     trk->points[1]->extra().depth = 3;
     s.track_list = {trk};
@@ -239,8 +239,8 @@ TEST(GpxReader, MalformedFilesAreRefusedWithTheirPlace) {
         {head + "<wpt lat=\"1\" lon=\"180.5\"/></gpx>", "line 2 column 1: longitude \"180.5\" beyond 180 degrees"},
         {head + "<wpt lat=\"1\" lon=\"1\"><ele>high</ele></wpt></gpx>", "line 2 column 31: elevation \"high\" is not a number"},
         {head + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><extensions><gpxtpx:TrackPointExtension "
-                "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\"><gpxtpx:hr>300</gpxtpx:hr>",
-         "line 2 column 162: heart rate \"300\" is not a number from 0 to 255"},
+                "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\"><gpxtpx:hr>65536</gpxtpx:hr>",
+         "line 2 column 164: heart rate \"65536\" is not a number from 0 to 65535"},
         {head + "<rte><number>-1</number></rte></gpx>", "line 2 column 16: route number \"-1\" is not a number from 0 to 2147483647"},
         {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><gpx/>", "line 1 column 31: unknown encoding"},
         {"", "line 1 column 1: no element found"},
@@ -343,11 +343,11 @@ TEST(GpxReader, RoutePointsNamesAndTexts) {
                           "<rte><name>empty</name></rte>"));
     ASSERT_EQ(r.result, 0) << r.err;
     EXPECT_EQ(r.err,
-              "velmor: duplicate waypoint (ignored)\a\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
-              "velmor: empty route (ignored)\a\n"
-              "velmor: WARNING: characters beyond ISO-8859-1 replaced by '?' in GPX file test.gpx\a\n");
+              "velmor: duplicate waypoint (ignored)\n"
+              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
+              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
+              "velmor: empty route (ignored)\n"
+              "velmor: WARNING: characters beyond ISO-8859-1 replaced by '?' in GPX file test.gpx\n");
     ASSERT_EQ(r.store.waypoint_list.size(), 2u);
     core::Waypoint* start = r.store.waypoint_list[0];
     EXPECT_EQ(r.store.waypoint_list[1], start);

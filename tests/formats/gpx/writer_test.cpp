@@ -26,8 +26,8 @@ struct FullStore {
     FullStore() {
         home = testsupport::latlon_waypoint(store, "HOME", 47.5, 8.25);
         home->comment = "Caf\xE9 <&> \"quoted\"";
-        home->alt = 412.5;
-        home->time = 1700000000;
+        home->set_alt(412.5);
+        home->set_time(1700000000);
         home->symbol = 10;  // residence
         home->display = 3;
         core::WaypointExtra& x = home->extra();
@@ -57,11 +57,11 @@ struct FullStore {
         for (int i = 0; i < 4; ++i) {
             core::Waypoint* p = testsupport::latlon_waypoint(store, "", 46.5 + i * 0.001, 7.25);
             p->new_segment = i == 0 || i == 2;
-            p->time = i == 1 ? 0 : 1764489600 + i * 60;
-            p->alt = i * 10;
+            if (i != 1) p->set_time(1764489600 + i * 60);
+            if (i != 2) p->set_alt(i * 10);
             if (i == 3) {
-                p->heart_rate = 140;
-                p->cadence = 90;
+                p->set_heart_rate(140);
+                p->set_cadence(90);
                 p->extra().temperature = 21.5;
                 p->extra().depth = 2;
             }
@@ -73,7 +73,7 @@ struct FullStore {
 
 TEST(GpxWriter, EveryFieldGoesWhereTheSchemaWantsIt) {
     FullStore f;
-    formats::gpx::WriteRequest req;
+    gpxtest::WriteRequest req;
     req.time = 1766413805;
     std::string text = write_text(f.store, req);
     const char* fragments[] = {
@@ -97,7 +97,8 @@ TEST(GpxWriter, EveryFieldGoesWhereTheSchemaWantsIt) {
         "</gpxx:RouteExtension></extensions>\n<rtept lat=\"47.500000000\" lon=\"8.250000000\"><ele>412.5</ele>",
         "<trk><name>RIDE</name><number>0</number><extensions><gpxx:TrackExtension>"
         "<gpxx:DisplayColor>Transparent</gpxx:DisplayColor></gpxx:TrackExtension></extensions>\n<trkseg>\n"
-        "<trkpt lat=\"46.500000000\" lon=\"7.250000000\"><time>2025-11-30T08:00:00Z</time></trkpt>\n"
+        // An elevation of 0 is a value, written as any other.
+        "<trkpt lat=\"46.500000000\" lon=\"7.250000000\"><ele>0</ele><time>2025-11-30T08:00:00Z</time></trkpt>\n"
         "<trkpt lat=\"46.501000000\" lon=\"7.250000000\"><ele>10</ele></trkpt>\n</trkseg>\n<trkseg>\n",
         "<trkpt lat=\"46.503000000\" lon=\"7.250000000\"><ele>30</ele><time>2025-11-30T08:03:00Z</time>"
         "<extensions><gpxtpx:TrackPointExtension><gpxtpx:atemp>21.5</gpxtpx:atemp><gpxtpx:depth>2</gpxtpx:depth>"
@@ -111,19 +112,27 @@ TEST(GpxWriter, EveryFieldGoesWhereTheSchemaWantsIt) {
 TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
     struct Case {
         const char* what;
-        int waypoints, routes, tracks;
+        bool waypoints, routes, tracks;
     } cases[] = {
         {"all", 1, 1, 1}, {"waypoints", 1, 0, 0}, {"routes", 0, 1, 0}, {"tracks", 0, 0, 1}, {"nothing", 0, 0, 0},
     };
     for (const Case& c : cases) {
         FullStore f;
-        formats::gpx::WriteRequest req;
-        req.time = c.waypoints ? 1766413805 : 0;
-        req.waypoints = c.waypoints;
-        req.routes = c.routes;
-        req.tracks = c.tracks;
+        formats::Selection sel;
+        sel.waypoints = c.waypoints;
+        sel.routes = c.routes;
+        sel.tracks = c.tracks;
+        if (c.waypoints) sel.waypoint_list.assign(f.store.waypoint_list.begin(), f.store.waypoint_list.end());
+        if (c.routes) sel.route_list.assign(f.store.route_list.begin(), f.store.route_list.end());
+        if (c.tracks) sel.track_list.assign(f.store.track_list.begin(), f.store.track_list.end());
+        formats::WriteOptions o;
+        testsupport::TempDir dir;
+        o.file = dir.file("out.gpx");
+        o.now = c.waypoints ? 1766413805 : 0;
+        testsupport::CapturedReporter rep;
         SCOPED_TRACE(c.what);
-        EXPECT_SCHEMA_VALID(write_text(f.store, req));
+        ASSERT_EQ(formats::gpx::write_gpx(rep.rep, f.store, sel, o), formats::WriteStatus::written);
+        EXPECT_SCHEMA_VALID(dir.read("out.gpx"));
     }
 
     // Values at the edges of the schema's types: the poles, the date line
@@ -147,13 +156,55 @@ TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
         core::Track* t = s.new_track();
         t->color = colour;
         t->points = {testsupport::latlon_waypoint(s, "", 1, 1)};
-        t->points[0]->cadence = 255;  // the receiver's "no cadence"
+        t->points[0]->set_cadence(254);  // the extension's largest
         s.track_list.push_back(t);
     }
     std::string text = write_text(s);
     EXPECT_NE(text.find("lon=\"-180.000000000\""), std::string::npos) << text;
     EXPECT_NE(text.find("<cmt>tab\tbell? cr&#13; \xC3\xBF</cmt>"), std::string::npos) << text;
-    EXPECT_EQ(text.find("<gpxtpx:cad>"), std::string::npos);
+    EXPECT_NE(text.find("<gpxtpx:cad>254</gpxtpx:cad>"), std::string::npos);
+    EXPECT_SCHEMA_VALID(text);
+}
+
+// Zero is a value and absent is none; what the track point extension
+// cannot hold is left out with one warning for the file.
+TEST(GpxWriter, ZerosAreWrittenAndValuesBeyondTheExtensionAreCountedOnce) {
+    core::Store s;
+    core::Track* t = s.new_track();
+    auto point = [&](auto set) {
+        core::Waypoint* p = testsupport::latlon_waypoint(s, "", 1, 1);
+        set(*p);
+        t->points.push_back(p);
+    };
+    point([](core::Waypoint& p) {
+        p.set_alt(0);
+        p.set_time(0);
+        p.set_heart_rate(0);  // below the extension's range
+        p.set_cadence(0);
+        p.extra().temperature = 0;
+        p.extra().depth = 0;
+    });
+    point([](core::Waypoint&) {});
+    point([](core::Waypoint& p) {
+        p.set_heart_rate(300);
+        p.set_cadence(255);
+    });
+    s.track_list.push_back(t);
+    testsupport::TempDir dir;
+    gpxtest::WriteRequest req;
+    req.file = dir.file("out.gpx");
+    testsupport::CapturedReporter rep;
+    gpxtest::write(rep.rep, s, req);
+    EXPECT_EQ(rep.text(),
+              "velmor: WARNING: 3 heart rates or cadences beyond what the GPX track point extension holds left out\n");
+    std::string text = dir.read("out.gpx");
+    EXPECT_NE(text.find("<trkpt lat=\"1.000000000\" lon=\"1.000000000\"><ele>0</ele><time>1970-01-01T00:00:00Z</time>"
+                        "<extensions><gpxtpx:TrackPointExtension><gpxtpx:atemp>0</gpxtpx:atemp><gpxtpx:depth>0</gpxtpx:depth>"
+                        "<gpxtpx:cad>0</gpxtpx:cad></gpxtpx:TrackPointExtension></extensions></trkpt>\n"
+                        "<trkpt lat=\"1.000000000\" lon=\"1.000000000\"></trkpt>\n"
+                        "<trkpt lat=\"1.000000000\" lon=\"1.000000000\"></trkpt>\n"),
+              std::string::npos)
+        << text;
     EXPECT_SCHEMA_VALID(text);
 }
 
@@ -208,11 +259,11 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     FullStore f;
     testsupport::TempDir dir;
     dir.write("out.gpx", "keep me");
-    formats::gpx::WriteRequest req;
+    gpxtest::WriteRequest req;
     req.file = dir.file("out");
-    req.waypoint_name = "bare";  // names compare ignoring case
-    req.route_number = 99;
-    req.track_name = "RIDE";
+    req.select.waypoint_name = "bare";  // names compare ignoring case
+    req.select.route_number = 99;
+    req.select.track_name = "RIDE";
     std::string asked;
     req.ask = [&asked](std::string_view q) {
         asked = q;
@@ -221,20 +272,19 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     testsupport::CapturedReporter rep;
     // Declined: the file stays, the data goes to standard output.
     testsupport::StdoutCapture out;
-    formats::gpx::write_gpx(rep.rep, f.store, req);
+    gpxtest::write(rep.rep, f.store, req);
     std::string text = out.text();
     EXPECT_EQ(asked, "<" + dir.file("out.gpx") + "> exists, overwrite? ");
     EXPECT_EQ(dir.read("out.gpx"), "keep me");
-    EXPECT_EQ(rep.text(), "velmor: no such route\a\n");
+    EXPECT_EQ(rep.text(), "velmor: no such route\n");
     EXPECT_NE(text.find("<name>BARE</name>"), std::string::npos) << text;
     EXPECT_EQ(text.find("<name>HOME</name>"), std::string::npos) << text;
     EXPECT_EQ(text.find("<rte>"), std::string::npos) << text;
     EXPECT_NE(text.find("<trk><name>RIDE</name>"), std::string::npos) << text;
 
     req.ask = [](std::string_view) { return 1; };
-    req.waypoint_name.reset();
-    req.route_number = -1;
-    formats::gpx::write_gpx(rep.rep, f.store, req);
+    req.select = {};
+    gpxtest::write(rep.rep, f.store, req);
     EXPECT_NE(dir.read("out.gpx").find("<rte>"), std::string::npos);
 }
 
@@ -251,11 +301,11 @@ TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
         const char* result;  // a fragment of the file, or the message that ends the run
         bool written;
     } cases[] = {
-        {"first second", [](core::Waypoint& w) { w.time = -62135596800; }, "<time>0001-01-01T00:00:00Z</time>", true},
-        {"last second", [](core::Waypoint& w) { w.time = 253402300799; }, "<time>9999-12-31T23:59:59Z</time>", true},
-        {"before the year 1", [](core::Waypoint& w) { w.time = -62135596801; }, "time beyond the years 0001 to 9999", false},
-        {"the year 10000", [](core::Waypoint& w) { w.time = 253402300800; }, "time beyond the years 0001 to 9999", false},
-        {"the earliest time", [](core::Waypoint& w) { w.time = -9223372036854775807 - 1; },
+        {"first second", [](core::Waypoint& w) { w.set_time(-62135596800); }, "<time>0001-01-01T00:00:00Z</time>", true},
+        {"last second", [](core::Waypoint& w) { w.set_time(253402300799); }, "<time>9999-12-31T23:59:59Z</time>", true},
+        {"before the year 1", [](core::Waypoint& w) { w.set_time(-62135596801); }, "time beyond the years 0001 to 9999", false},
+        {"the year 10000", [](core::Waypoint& w) { w.set_time(253402300800); }, "time beyond the years 0001 to 9999", false},
+        {"the earliest time", [](core::Waypoint& w) { w.set_time(-9223372036854775807 - 1); },
          "time beyond the years 0001 to 9999", false},
         {"a pole", [](core::Waypoint& w) { w.lat = -90; }, "lat=\"-90.000000000\"", true},
         {"beyond the north pole", [](core::Waypoint& w) { w.lat = 90.5; }, "latitude 90.5 beyond 90 degrees", false},
@@ -279,14 +329,14 @@ TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
             testsupport::TempDir dir;
             dir.write("out.gpx", "keep me");
             for (bool to_file : {true, false}) {
-                formats::gpx::WriteRequest req;
+                gpxtest::WriteRequest req;
                 if (to_file) req.file = dir.file("out.gpx");
                 req.ask = [](std::string_view) { return 1; };
                 testsupport::CapturedReporter rep;
                 testsupport::StdoutCapture out;
-                EXPECT_THROW(formats::gpx::write_gpx(rep.rep, f.store, req), core::FatalExit);
+                EXPECT_THROW(gpxtest::write(rep.rep, f.store, req), core::FatalExit);
                 EXPECT_EQ(out.text(), "");
-                EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\a\n");
+                EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\n");
             }
             EXPECT_EQ(dir.read("out.gpx"), "keep me");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

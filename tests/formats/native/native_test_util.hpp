@@ -10,7 +10,7 @@ namespace nativetest {
 inline core::Waypoint* latlon_point(core::Store& s, const char* name, double lat, double lon, double alt = 0) {
     core::Waypoint* w = testsupport::latlon_waypoint(s, name, lat, lon);
     w->name_quoted = core::needs_quoting(name) && *name;
-    w->alt = alt;
+    w->set_alt(alt);
     return w;
 }
 

@@ -97,7 +97,8 @@ TEST(NativeScanner, MarksAndWhatIsNoNumber) {
         {"1.5e-", {T::E_FLOAT, T::E_IDENT}, 1.5, false},
         {"5.", {T::E_INT, T::E_ERR}, 5, false},
         {".5", {T::E_ERR, T::E_INT}, 0, false},
-        {"- 5", {T::E_ERR, T::E_INT}, 0, false},
+        {"- 5", {T::E_NONE, T::E_INT}, 0, false},  // "-" alone: no altitude
+        {"-x", {T::E_ERR, T::E_IDENT}, 0, false},
         {"12:30", {T::E_INT, T::E_ERR, T::E_INT}, 12, false},
         {"12:30:00-2024/07/1", {T::E_INT, T::E_ERR}, 12, false},
     };

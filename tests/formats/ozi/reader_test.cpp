@@ -32,8 +32,8 @@ TEST(OziReader, OziExplorerWaypointFile) {
     ReadResult r;
     read_text(r, fixture("oziexplorer.wpt"), "oziexplorer.wpt");
     ASSERT_EQ(r.result, 0) << r.err;
-    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
-                     "velmor: WARNING: illegal character in name -> replaced by '-'\a\n");
+    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\n"
+                     "velmor: WARNING: illegal character in name -> replaced by '-'\n");
     EXPECT_EQ(r.store.flags.format_seen, core::Format::ozi);
     EXPECT_TRUE(r.store.flags.symbols_seen);
     EXPECT_TRUE(r.store.flags.display_seen);
@@ -49,15 +49,15 @@ TEST(OziReader, OziExplorerWaypointFile) {
         const char* comment;
         bool comment_quoted;
         int display;
-        double proximity;
-        double alt;
+        std::optional<double> proximity;  // 0 in the file: off
+        std::optional<double> alt;        // -777 in the file: none
     };
     const Expect expect[] = {
         {1, "ZURICH-HB", true, 47.378177, 8.540192, local(1000209704, true), symbols::symbol_from_ozi(18),
-         "MAIN STATION, PLATFORM 3", true, 2, 0, 1339 * ft},
+         "MAIN STATION, PLATFORM 3", true, 2, {}, 1339 * ft},
         {2, "007", true, 46.94809, 7.44744, local(1000274400, true), symbols::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
-         50, 0},
-        {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, 0, 164 * ft},
+         50, {}},
+        {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, {}, 164 * ft},
         {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200, false), symbols::symbol_from_ozi(8), "1", true, 2, 120,
          10804 * ft},
     };
@@ -76,7 +76,8 @@ TEST(OziReader, OziExplorerWaypointFile) {
         EXPECT_EQ(w.comment_quoted, e.comment_quoted);
         EXPECT_EQ(w.display, e.display);
         EXPECT_EQ(w.details().proximity, e.proximity);
-        EXPECT_DOUBLE_EQ(w.alt, e.alt);
+        ASSERT_EQ(w.has_alt, e.alt.has_value());
+        if (e.alt) EXPECT_DOUBLE_EQ(w.alt, *e.alt);
         EXPECT_EQ(w.datum, "WGS84");
         EXPECT_EQ(w.coord_kind, core::COORD_LATLON);
     }
@@ -109,7 +110,7 @@ TEST(OziReader, OziExplorerRouteFile) {
     ReadResult r;
     read_text(r, fixture("oziexplorer.rte"));
     ASSERT_EQ(r.result, 0) << r.err;
-    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\a\n");
+    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\n");
     EXPECT_TRUE(r.store.waypoint_list.empty());
     ASSERT_EQ(r.store.route_list.size(), 2u);
     const core::Route& r1 = *r.store.route_list[0];
@@ -208,7 +209,7 @@ TEST(OziReader, WaypointLines) {
          [](const core::Store& s) { EXPECT_EQ(s.waypoint_list[0]->name, "7"); }},
         {"latitude without decimals", h + "1,AB,45,2.5\r\n", parse_error(5)},
         {"0xD1 in the name", h + "1,A\xD1" "B,1.5,2.5\r\n",
-         "velmor: WARNING: illegal character in name -> replaced by '-'\a\n",
+         "velmor: WARNING: illegal character in name -> replaced by '-'\n",
          [](const core::Store& s) {
              EXPECT_EQ(s.waypoint_list[0]->name, "A-B");
              EXPECT_TRUE(s.waypoint_list[0]->name_quoted);
@@ -238,14 +239,14 @@ TEST(OziReader, WaypointLines) {
              EXPECT_TRUE(s.flags.display_seen);
              EXPECT_FALSE(s.flags.symbols_seen);
          }},
-        {"duplicate name", h + "1,AB,1.5,2.5\n2,ab,3.5,4.5\n", "velmor: duplicate waypoint (ignored)\a\n",
+        {"duplicate name", h + "1,AB,1.5,2.5\n2,ab,3.5,4.5\n", "velmor: duplicate waypoint (ignored)\n",
          [](const core::Store& s) {
              ASSERT_EQ(s.waypoint_list.size(), 2u);
              EXPECT_EQ(s.waypoint_list[0], s.waypoint_list[1]);
              EXPECT_EQ(s.waypoint_list[1]->lat, 1.5);
          }},
         {"lower-case letters of names and comments", h + "1,Ab\xE4,1.5,2.5,,,,,,,x\xE4y\n",
-         "velmor: WARNING: illegal character in name -> replaced by '-'\a\n",
+         "velmor: WARNING: illegal character in name -> replaced by '-'\n",
          [](const core::Store& s) {
              EXPECT_EQ(s.waypoint_list[0]->name, "AB-");
              EXPECT_EQ(s.waypoint_list[0]->comment, "X\xE4Y");
@@ -278,7 +279,7 @@ TEST(OziReader, NamesAreCutToTheReceiverLimit) {
     r.limits.waypoint_comment = 3;
     read_text(r, wpt_header + "1,ABCDEFGH,1.5,2.5,,,,,,,COMMENT\n2,ABCDEFXX,1.5,2.5\n");
     ASSERT_EQ(r.result, 0);
-    EXPECT_EQ(r.err, "velmor: name too long\a\nvelmor: name too long\a\nvelmor: duplicate waypoint (ignored)\a\n");
+    EXPECT_EQ(r.err, "velmor: name too long\nvelmor: name too long\nvelmor: duplicate waypoint (ignored)\n");
     EXPECT_EQ(r.store.waypoint_list[0]->name, "ABCDEF");
     EXPECT_EQ(r.store.waypoint_list[0]->comment, "COM");
 }
@@ -293,7 +294,7 @@ TEST(OziReader, RouteLines) {
          "velmor: route points in route with different number in line 7 while processing OziExplorer file in.txt\n"},
         {"duplicate route number", h + "R,1,X1\n" + w1 + "R,1,X2\n" + w1,
          "velmor: duplicate route number in line 7 while processing OziExplorer file in.txt\n"},
-        {"empty route", h + "R,1,X1\nR,2,X2\nW,2,1,1,AB,1.5,2.5\n", "velmor: empty route (ignored)\a\n",
+        {"empty route", h + "R,1,X1\nR,2,X2\nW,2,1,1,AB,1.5,2.5\n", "velmor: empty route (ignored)\n",
          [](const core::Store& s) {
              ASSERT_EQ(s.route_list.size(), 1u);
              EXPECT_EQ(s.route_list[0]->number, 2);
@@ -358,7 +359,7 @@ TEST(OziReader, TrackLines) {
         {"numeric track name", h + "0,2,255,12,0,0,2,0\n1\n" + point, parse_error(5)},
         {"duplicate track name", h + head + point + head + point,
          "velmor: duplicate track name in line 8 while processing OziExplorer file in.txt\n"},
-        {"empty track", h + head + "0,2,0,OTHER,0,0,2,0\n0\n" + point, "velmor: empty track (ignored)\a\n",
+        {"empty track", h + head + "0,2,0,OTHER,0,0,2,0\n0\n" + point, "velmor: empty track (ignored)\n",
          [](const core::Store& s) {
              ASSERT_EQ(s.track_list.size(), 1u);
              EXPECT_EQ(s.track_list[0]->number, 1);
@@ -369,7 +370,7 @@ TEST(OziReader, TrackLines) {
         {"eight fields", h + head + "1.5,2.5,0,100,,,,\n", parse_error(7)},
         {"point count missing", h + "0,2,255,TRACK,0,0,2,0\n", parse_error(6)},
         {"latitude without decimals starts a header", h + head + "1,2.5,0,100,,,\n",
-         "velmor: empty track (ignored)\a\n" + parse_error(7)},
+         "velmor: empty track (ignored)\n" + parse_error(7)},
     });
 }
 

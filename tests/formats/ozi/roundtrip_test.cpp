@@ -8,6 +8,7 @@
 #include "formats/ozi/writer.hpp"
 #include "ozi_test_support.hpp"
 #include "process.hpp"
+#include "selection.hpp"
 
 namespace {
 
@@ -15,9 +16,9 @@ using ozitest::ReadResult;
 
 void write_store(core::Store& store, const std::string& base) {
     core::Reporter rep(stderr);
-    formats::ozi::WriteRequest req;
-    req.file = base;
-    formats::ozi::write_ozi(rep, store, core::Config{}, req);
+    formats::WriteOptions o;
+    o.file = base;
+    formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi), o);
 }
 
 void read_file(ReadResult& r, const std::string& path) {
@@ -35,16 +36,16 @@ TEST(OziRoundTrip, StoreToFilesAndBack) {
     };
     core::Waypoint* a = waypoint("Alpha", 47.123456, 8.654321);
     a->comment = "first, with comma";
-    a->time = 1593561600 + 37;  // summer: standard time differs from local time in Zurich
+    a->set_time(1593561600 + 37);  // summer: standard time differs from local time in Zurich
     a->symbol = 0;              // anchor
     a->display = 1;
-    a->alt = 100;
+    a->set_alt(100);
     a->extra().proximity = 250;
     core::Waypoint* b = waypoint("B", -33.5, -70.25);
-    b->time = 946728000;
+    b->set_time(946728000);
     b->symbol = 8197;  // golf
     b->display = 3;
-    b->alt = -12.5;
+    b->set_alt(-12.5);
     core::Waypoint* c = waypoint("123", 0.000001, -0.000001);
     c->comment = "x";
     core::Route* r1 = store.new_route();
@@ -65,8 +66,8 @@ TEST(OziRoundTrip, StoreToFilesAndBack) {
             core::Waypoint* p = store.new_waypoint();
             p->lat = 46 + i * 0.001234567;
             p->lon = 7 - i * 0.007654321;
-            p->alt = 400 + i * 3.33;
-            p->time = i == 3 ? 0 : 1593561600 + n * 86400 * 180 + i * 17;
+            p->set_alt(400 + i * 3.33);
+            if (i != 3) p->set_time(1593561600 + n * 86400 * 180 + i * 17);
             p->new_segment = i == 0 || i == 2;
             t->points.push_back(p);
         }
@@ -165,7 +166,7 @@ TEST(OziRoundTrip, DatesAreExactToTheSecond) {
     for (std::int64_t s = 1616893200 - 7200; s < 1616893200 + 7200; s += 599) times.push_back(s);
     for (std::int64_t s : times) {
         core::Waypoint* p = store.new_waypoint();
-        p->time = s;
+        p->set_time(s);
         t->points.push_back(p);
     }
     testsupport::TempDir dir;
@@ -183,12 +184,12 @@ TEST(OziRoundTrip, AltitudesThatWouldReadAsNoneStayAltitudes) {
     constexpr double ft = 0.304800609601;
     core::Store store;
     core::Waypoint* w = testsupport::latlon_waypoint(store, "LOW", 31.5, 35.5);
-    w->alt = -777.4 * ft;
+    w->set_alt(-777.4 * ft);
     store.waypoint_list.push_back(w);
     core::Track* t = store.new_track();
     for (double feet : {-777.0, -776.96, -777.04}) {
         core::Waypoint* p = store.new_waypoint();
-        p->alt = feet * ft;
+        p->set_alt(feet * ft);
         t->points.push_back(p);
     }
     store.track_list.push_back(t);

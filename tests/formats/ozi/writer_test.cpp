@@ -8,10 +8,27 @@
 
 #include "ozi_test_support.hpp"
 #include "process.hpp"
+#include "selection.hpp"
 
 namespace {
 
-using formats::ozi::WriteRequest;
+// A run's part in a write: the file, the origin, the overwrite answer, and
+// the selection of the command line.
+struct WriteRequest {
+    std::optional<std::string> file;
+    bool from_device = false;
+    core::AskFn ask;
+    core::Options select;  // -w -r -t -W -R -T
+};
+
+formats::WriteOptions options_of(const WriteRequest& req, const core::Config& cfg) {
+    formats::WriteOptions o;
+    o.file = req.file;
+    o.from_device = req.from_device;
+    o.ask = req.ask;
+    o.config = cfg;
+    return o;
+}
 
 // 2000-01-01 12:00:00 UTC
 constexpr std::int64_t noon_2000 = 946728000;
@@ -33,7 +50,9 @@ void write(Written& w, core::Store& store, WriteRequest req, const core::Config&
     testsupport::Capture err;
     core::Reporter rep(err.f);
     testsupport::StdoutCapture out;
-    formats::ozi::write_ozi(rep, store, cfg, req);
+    EXPECT_EQ(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi, req.select),
+                                      options_of(req, cfg)),
+              formats::WriteStatus::written);
     w.out = out.text();
     w.err = err.text();
 }
@@ -57,20 +76,20 @@ TEST(OziWriter, WaypointLines) {
         {"plain, comma in the comment, feet, proximity",
          [](core::Waypoint& w) {
              w.comment = "main, station";
-             w.alt = 100;
+             w.set_alt(100);
              w.extra().proximity = 12.9;
          },
          false,
          "1,ALPHA,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,main\xD1 station, 0, 0,   12,"
          "    328, 6, 0,17,0,10.0,2,,,\n"},
-        {"receiver data: no proximity",
+        {"receiver data: no proximity; no altitude is -777",
          [](core::Waypoint& w) { w.extra().proximity = 12.9; },
          true,
-         "1,ALPHA,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,, 0, 0,    0,      0, 6, 0,17,"
+         "1,ALPHA,  47.376886,   8.541694,             , 70, 1, 4,         0,     65535,, 0, 0,    0,   -777, 6, 0,17,"
          "0,10.0,2,,,\n"},
         {"date, symbol without code, display symbol only, clamped position",
          [](core::Waypoint& w) {
-             w.time = noon_2000;
+             w.set_time(noon_2000);
              w.symbol = 16385;  // int: no OziExplorer code of its own
              w.display = 1;
              w.lat = 91;
@@ -78,13 +97,13 @@ TEST(OziWriter, WaypointLines) {
              w.name = "A,B";
          },
          false,
-         "1,A\xD1" "B,  90.000000,-180.000000," + noon + ", 174, 1, 4,         0,     65535,, 0, 1,    0,      0, 6, 0,17,"
+         "1,A\xD1" "B,  90.000000,-180.000000," + noon + ", 174, 1, 4,         0,     65535,, 0, 1,    0,   -777, 6, 0,17,"
          "0,10.0,2,,,\n"},
         {"unknown symbol, display with comment, below sea level",
          [](core::Waypoint& w) {
              w.symbol = 9000;
              w.display = 3;
-             w.alt = -10;
+             w.set_alt(-10);
              w.ozi_number = 42;
          },
          false,
@@ -122,7 +141,7 @@ TEST(OziWriter, ConfiguredLayoutValues) {
     req.file = out.dir.file("x");
     write(out, store, req, cfg);
     EXPECT_EQ(line_of(out.file("x.wpt"), 5),
-              "1,ALPHA,   1.500000,   2.500000,             , 70, 1, 4,       255,  16777215,, 0, 0,    0,      0, 72,"
+              "1,ALPHA,   1.500000,   2.500000,             , 70, 1, 4,       255,  16777215,, 0, 0,    0,   -777, 72,"
               " 0,51,0,10.0,2,,,\n");
 }
 
@@ -206,8 +225,8 @@ TEST(OziWriter, TrackFiles) {
         core::Waypoint* p = store.new_waypoint();
         p->lat = lat;
         p->lon = lon;
-        p->alt = alt;
-        p->time = time;
+        p->set_alt(alt);
+        if (time != 0) p->set_time(time);  // 0: a point without time
         p->new_segment = seg;
         t->points.push_back(p);
     };
@@ -281,7 +300,7 @@ TEST(OziWriter, OneTrackAndTrackFilter) {
         Written out;
         WriteRequest req;
         req.file = out.dir.file("trip");
-        req.track_name = "second";
+        req.select.track_name = "second";
         write(out, store, req);
         EXPECT_EQ(out.file("trip02.plt").substr(0, 40), "OziExplorer Track Point File Version 2.1");
         EXPECT_NE(access(out.dir.file("trip01.plt").c_str(), F_OK), 0);
@@ -311,15 +330,14 @@ TEST(OziWriter, FiltersThatFindNothingWarn) {
     Written out;
     WriteRequest req;
     req.file = out.dir.file("x");
-    req.waypoint_name = "NONE";
-    req.route_number = 5;
-    req.track_name = "NONE";
-    req.waypoints = req.routes = req.tracks = 1;
+    req.select.waypoint_name = "NONE";
+    req.select.route_number = 5;
+    req.select.track_name = "NONE";
     write(out, store, req);
     EXPECT_EQ(out.err,
-              "velmor: no such route\a\n"
-              "velmor: no such waypoint: NONE\a\n"
-              "velmor: no such track: NONE\a\n");
+              "velmor: no such route\n"
+              "velmor: no such waypoint: NONE\n"
+              "velmor: no such track: NONE\n");
     EXPECT_EQ(out.file("x.wpt"), "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n");
     EXPECT_EQ(out.file("x.rte"), "OziExplorer Route File Version 1.0\nWGS 84\nReserved 1\nReserved 2\n");
     EXPECT_NE(access(out.dir.file("x.plt").c_str(), F_OK), 0);
@@ -328,9 +346,9 @@ TEST(OziWriter, FiltersThatFindNothingWarn) {
     // that waypoint.
     Written hit;
     req.file = hit.dir.file("x");
-    req.route_number = 4;
-    req.waypoint_name = "alpha";
-    req.tracks = 0;
+    req.select = {};
+    req.select.route_number = 4;
+    req.select.waypoint_name = "alpha";
     write(hit, store, req);
     EXPECT_EQ(hit.err, "");
     EXPECT_EQ(line_of(hit.file("x.rte"), 5), "R,  4,                ,ALPHA - ALPHA,128\n");
@@ -349,11 +367,11 @@ TEST(OziWriter, WithoutFileEverythingGoesToStandardOutput) {
     // Waypoints, routes, tracks: each file whole, with its own header.
     EXPECT_EQ(out.out,
               "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n"
-              "1,ALPHA,   1.000000,   2.000000,             , 70, 1, 4,         0,     65535,, 0, 0,    0,      0, 6,"
+              "1,ALPHA,   1.000000,   2.000000,             , 70, 1, 4,         0,     65535,, 0, 0,    0,   -777, 6,"
               " 0,17,0,10.0,2,,,\n"
               "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
               "0,2,0, ,0,0,0,0\n1\n"
-              "   0.000000,   0.000000,0,    0.0,             ,,\n");
+              "   0.000000,   0.000000,0, -777.0,             ,,\n");
 }
 
 // Big enough that the files are written in several pieces: on standard
@@ -409,21 +427,20 @@ TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
         EXPECT_EQ(asked, std::vector<std::string>{"<" + out.dir.file("x.wpt") + "> exists, overwrite? "});
         EXPECT_EQ(out.file("x.wpt"), "old\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
-        store.waypoint_list[0]->ozi_written = false;
+        // A second output of the same store writes every waypoint again.
         req.ask = [](std::string_view) { return 1; };
         write(out, store, req);
         EXPECT_EQ(out.file("x.wpt").substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
+        EXPECT_EQ(line_of(out.file("x.wpt"), 5).substr(0, 8), "1,ALPHA,");
         EXPECT_EQ(out.out, "");
-        store.waypoint_list[0]->ozi_written = false;
     }
     {
         Written out;
         WriteRequest req;
         req.file = out.dir.file("missing/x");
         write(out, store, req);
-        EXPECT_EQ(out.err, "velmor: cannot open " + out.dir.file("missing/x.wpt") + "\a\n");
+        EXPECT_EQ(out.err, "velmor: cannot open " + out.dir.file("missing/x.wpt") + "\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
-        store.waypoint_list[0]->ozi_written = false;
     }
 }
 
@@ -437,8 +454,10 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     WriteRequest req;
     req.file = dir.file("x");
     req.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::ozi::write_ozi(rep, store, core::Config{}, req), core::FatalExit);
-    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\a\n");
+    EXPECT_THROW(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi),
+                                         options_of(req, core::Config{})),
+                 core::FatalExit);
+    EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");
 }
 
 // Whole feet and metres beyond an int would be read back as other values:
@@ -448,7 +467,7 @@ TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
         core::Store store;
         core::Waypoint* w = add_waypoint(store, "HIGH", 1, 2);
         if (which == 0)
-            w->alt = 1e12;
+            w->set_alt(1e12);
         else
             w->extra().proximity = 3e9;
         Written out;

@@ -15,9 +15,9 @@ constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
 
 // Upper-case names of at most six characters and comments, track times in
 // both seasons: what survives a trip through the native format unchanged
-// (its waypoints have no time, which WP+ writes as the local epoch).
+// (its waypoints have no time, which WP+ writes as day 0 of month 0).
 std::string sample() {
-    std::string epoch = testsupport::in_zurich() ? "01/01/1970,01:00:00" : "01/01/1970,00:00:00";
+    std::string epoch = "00/00/0000,00:00:00";
     return "DATUM,WGS84,WGS84,0,0,0,0,0\n"
            "RN,3,ALONG THE LAKE\n"
            "RP,D,START , 47.36667, 8.55000," + epoch + ",BOAT PIER\n"
@@ -56,7 +56,7 @@ TEST_F(WpplusCli, ThroughTheNativeFormatAndBack) {
     // With a selection, only that kind.
     r = run_velmor({"-c", "in.wpp", "-y", "-W", "hut"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind(std::string(header) + "WP,D,HUT   ,-33.85000, 151.21000,01/01/1970,", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind(std::string(header) + "WP,D,HUT   ,-33.85000, 151.21000,00/00/0000,", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("\n", r.out.find("HUT")), r.out.size() - 1);
 }
 
@@ -81,7 +81,7 @@ TEST_F(WpplusCli, WgsAndUtmOnly) {
     auto plain = run_velmor({"-c", "in.wpp", "-y"}, opts);
     auto r = run_velmor({"-c", "in.wpp", "-y", "-d", "ED50"}, opts);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "WP+ format currently supports WGS84 datum only\n\n");
+    EXPECT_EQ(r.err, "velmor: WP+ format currently supports WGS84 datum only\n");
     EXPECT_EQ(r.out, plain.out);
 }
 
@@ -92,7 +92,7 @@ TEST_F(WpplusCli, UtmZonesKeepTheirHemisphere) {
     // Any grid but UTM is refused, and the datum is WGS 84 anyway.
     auto r = run_velmor({"-c", "ll.wpp", "-y", "-d", "ED50", "-g", "BNG", "-f", "utm.wpp"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "WP+ format currently supports WGS84 datum only\n\nWP+ format supports UTM grid only\n\n");
+    EXPECT_EQ(r.err, "velmor: WP+ format currently supports WGS84 datum only\nvelmor: WP+ format supports UTM grid only\n");
     std::string utm = dir.read("utm.wpp");
     EXPECT_NE(utm.find("\nWP,UTM,HUT   ,56H, 6253034.321, 334397.087,07/04/2022,23:59:59,SOUTH\n"), std::string::npos)
         << utm;
@@ -131,8 +131,9 @@ TEST_F(WpplusCli, OziExplorerToWpplus) {
     auto r = run_velmor({"-c", "in.wpt", "-y", "-w"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind(header, 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("\nWP,D,ZURICH, 47.37818, 8.54019,01/01/1970,"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\nWP,D,SYDNEY,-33.85678, 151.21530,01/01/1970,"), std::string::npos) << r.out;
+    // Waypoints without a date: the fields say none, not 1970.
+    EXPECT_NE(r.out.find("\nWP,D,ZURICH, 47.37818, 8.54019,00/00/0000,00:00:00,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nWP,D,SYDNEY,-33.85678, 151.21530,00/00/0000,00:00:00,"), std::string::npos) << r.out;
 
     r = run_velmor({"-c", "in.wpt", "-y", "-w", "-g", "UTM"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -159,18 +160,18 @@ TEST_F(WpplusCli, ErrorsEndTheRun) {
     dir.write("bad.wpp", std::string(sample()) + "WP,D,X,1,1,01/01/2000,00:00:00,\nTP,D,oops\n");
     auto r = run_velmor({"-c", "bad.wpp", "-y", "-f", "out.wpp"}, opts);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: parse error in line 11 while processing WP+ file bad.wpp\a\n");
+    EXPECT_EQ(r.err, "velmor: parse error in line 11 while processing WP+ file bad.wpp\n");
     EXPECT_EQ(r.out, "");
 
     dir.write("zone.wpp", "WP,UTM,P,T32,1,2,01/01/2000,00:00:00,\n");
     r = run_velmor({"-c", "zone.wpp", "-y"}, opts);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: invalid UTM grid zone\a\n");
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: invalid UTM grid zone\n");
 
     dir.write("other.csv", "name,lat,lon\nA,1,2\n");
     r = run_velmor({"-c", "other.csv", "-y"}, opts);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot identify data file format\a\n");
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot identify data file format\n");
 }
 
 TEST_F(WpplusCli, OverwriteQuestion) {
@@ -182,7 +183,7 @@ TEST_F(WpplusCli, OverwriteQuestion) {
     auto r = run_velmor({"-c", "in.wpp", "-y", "-f", "out.wpp"}, opts);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read("out.wpp"), "precious\n");
-    EXPECT_EQ(r.tty_output, "<out.wpp> exists, overwrite?  (Y/N)\r\n");
+    EXPECT_EQ(r.tty_output, "velmor: <out.wpp> exists, overwrite?  (Y/N)\r\n");
     EXPECT_EQ(r.out, sample());
 
     opts.tty_input = "xy";

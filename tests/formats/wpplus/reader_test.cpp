@@ -15,7 +15,7 @@ using namespace std::string_literals;
 using wpptest::read_text;
 
 constexpr const char* header = "DATUM,WGS84,WGS84,0,0,0,0,0\n";
-constexpr const char* error_tail = " while processing WP+ file test.wpp\a\n";
+constexpr const char* error_tail = " while processing WP+ file test.wpp\n";
 
 std::string error_line(const char* what, int line) {
     return std::string("velmor: ") + what + " in line " + std::to_string(line) + error_tail;
@@ -162,7 +162,7 @@ TEST(WpplusReader, DatumLines) {
         {"Datum \t,Other,x,-0.0,0,0e5,0,0\n", "WGS84", 0, ""},
         {"DATUM,Ours,Ours,251,0.14192702,-87,-98,-121\n", "_temporary_", 1, ""},
         {"DATUM,A,B,0,0,0,0,0\nDATUM,C,D,1,2,3,4,5\n", "WGS84", 0,
-         "velmor: duplicate datum in WP+ file (ignored)\a\n"},
+         "velmor: duplicate datum in WP+ file (ignored)\n"},
     };
     for (const Case& c : cases) {
         core::Store s;
@@ -232,7 +232,7 @@ TEST(WpplusReader, UnusableDatumLinesEndTheRun) {
         EXPECT_EQ(s.flags.format_seen, core::Format::wpplus) << c.line;
         EXPECT_TRUE(s.waypoint_list.empty()) << c.line;
         EXPECT_EQ(cap.text(),
-                  std::string("velmor: invalid datum: ") + c.message + " in line 1 while processing WP+ file test.wpp\a\n");
+                  std::string("velmor: invalid datum: ") + c.message + " in line 1 while processing WP+ file test.wpp\n");
         EXPECT_EQ(geo.temporary, nullptr) << c.line;
     }
 }
@@ -278,10 +278,10 @@ TEST(WpplusReader, NamesRoutesAndSharedRecords) {
                          "WP,D,LONGNA,5,5,01/01/2000,00:00:00,\n");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_EQ(res.err,
-              "velmor: name too long\a\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\a\n"
+              "velmor: name too long\n"
+              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
               "\n"  // the line end inside the route header
-              "velmor: duplicate waypoint (ignored)\a\n");
+              "velmor: duplicate waypoint (ignored)\n");
     ASSERT_EQ(s.waypoint_list.size(), 3u);
     const core::Waypoint* longna = s.waypoint_list[0];
     EXPECT_EQ(longna->name, "LONGNA");
