@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -15,8 +16,10 @@
 #include "download/transfers.hpp"
 #include "present/coord_text.hpp"
 #include "protocol/link.hpp"
+#include "protocol/packet_ids.hpp"
 #include "serial/port.hpp"
 #include "serial/serial_link.hpp"
+#include "serial/speed_switch.hpp"
 #include "upload/fit.hpp"
 #include "upload/upload.hpp"
 #include "usb/usb_link.hpp"
@@ -174,14 +177,66 @@ public:
         return *serial_link_;
     }
     // Bytes per second for the progress line's time left: the serial line
-    // is what limits a transfer, USB is not (0: no estimate).
-    std::int64_t rate() const { return usb_link_ ? 0 : core::line_bytes_per_second; }
+    // (ten bits a byte) is what limits a transfer, USB is not (0: no
+    // estimate).
+    std::int64_t rate() const { return usb_link_ ? 0 : port_->rate() / 10; }
+
+    serial::Port* port() { return port_ ? &*port_ : nullptr; }
+    serial::SerialLink* serial_link() { return serial_link_ ? &*serial_link_ : nullptr; }
 
 private:
     std::optional<serial::Port> port_;
     std::optional<serial::SerialLink> serial_link_;
     std::optional<usb::Device> usb_;
     std::optional<usb::UsbLink> usb_link_;
+};
+
+// The serial line at the speed of --speed for the transfers, and back at
+// 9600 baud when the run ends, however it ends: after the transfers, on a
+// fatal error or a signal (then by the unwinding that restores the line).
+class LineSpeed {
+public:
+    LineSpeed(Run& r, Transport& t) : rep_(r.reporter), port_(t.port()), link_(t.serial_link()) {
+        if (!port_) return;
+        ids_.command_packet =
+            static_cast<std::uint8_t>(protocol::pktid_to_device(rep_, r.caps, protocol::VM_PKTID_COMMAND_DATA));
+        ids_.abort_command =
+            static_cast<std::uint16_t>(protocol::cmnd_to_device(rep_, r.caps, protocol::VM_CMND_ABORT_TRANSFER));
+    }
+    ~LineSpeed() {
+        if (!port_ || lowered_ || port_->rate() == serial::base_rate) return;
+        // The run is ending (a fatal error, a signal): a few seconds at
+        // most, and a line that fails now can only be given up.
+        port_->begin_closing(serial::Clock::now() + std::chrono::seconds(6));
+        try {
+            lower();
+        } catch (const serial::LineLost&) {
+        }
+    }
+    LineSpeed(const LineSpeed&) = delete;
+    LineSpeed& operator=(const LineSpeed&) = delete;
+
+    void raise(int wanted) {
+        if (port_ && wanted != serial::base_rate) serial::raise_line_speed(*link_, *port_, rep_, wanted, ids_);
+    }
+    // Between these a transfer runs, which must be aborted before the
+    // line can change back.
+    void transfer_begins() { in_transfer_ = true; }
+    void transfer_ends() { in_transfer_ = false; }
+    void lower() {
+        if (!port_) return;
+        serial::lower_line_speed(*link_, *port_, rep_, ids_, in_transfer_);
+        in_transfer_ = false;
+        lowered_ = true;  // once, however it went
+    }
+
+private:
+    core::Reporter& rep_;
+    serial::Port* port_;
+    serial::SerialLink* link_;
+    serial::SwitchIds ids_;
+    bool in_transfer_ = false;
+    bool lowered_ = false;
 };
 
 }  // namespace
@@ -211,12 +266,19 @@ int receiver_mode(Run& r) {
     show_time(device_time);
     std::fflush(stdout);
 
+    // Only a transfer is long enough to gain from a faster line.
+    LineSpeed speed(r, transport);
+    bool transfer = r.options.upload || r.options.selection();
+    if (transfer) speed.raise(r.config.speed);
+    speed.transfer_begins();
     if (r.options.upload)
         upload_file(r, link, transport.rate());
-    else if (r.options.selection())
+    else if (transfer)
         download_file(r, grammar, device_time, transport.rate());
     else
         show_current_position(r, grammar);
+    speed.transfer_ends();
+    speed.lower();
 
     if (r.options.power_down) {
         int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");

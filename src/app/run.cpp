@@ -24,6 +24,7 @@ void apply_options(Run& r) {
     if (o.marks_symbols) r.style.dms_marks.set_symbols();
     if (o.marks_text) r.style.dms_marks.set_text();
     if (o.port) r.config.port = *o.port;
+    if (o.speed) r.config.speed = *o.speed;
 }
 
 // A found file as an absolute path with links resolved, so that the user
@@ -87,6 +88,7 @@ int run(Run& r, int argc, char** argv) {
         break;
     }
     if (r.options.list) return list_names(r);
+    const bool datum_typed = r.options.datum.has_value();
     if (core::reconcile_options(r.options, r.config, r.style.dd_output, r.reporter) ==
         core::OptionsResult::missing_upload_file) {
         r.reporter.write_line(core::usage_hint);
@@ -101,7 +103,7 @@ int run(Run& r, int argc, char** argv) {
             return 255;
         }
     }
-    if (!r.options.upload) match_output_names(r);
+    if (!r.options.upload) match_output_names(r, datum_typed);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.

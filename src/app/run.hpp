@@ -44,8 +44,10 @@ InstallLayout install_layout();
 void init_geodesy(Run& r, const std::string& data_dir);
 
 // -d, -g and -z matched to the databases' own names (ignoring case); an
-// unknown name ends the run with the names that were probably meant.
-void match_output_names(Run& r);
+// unknown name ends the run with the names that were probably meant. A grid
+// defined on a datum of its own brings it unless -d was typed
+// (`datum_typed`): the configured default datum gives way to it.
+void match_output_names(Run& r, bool datum_typed);
 
 // --list: the names of datums, grids, zones, symbols or formats on standard
 // output; returns the exit status.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/options.hpp"
 #include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
@@ -96,6 +97,7 @@ enum Token {
     OZI_TLW,
     FORCE,
     NONE,
+    AUTO,
     EVEN,
     ODD,
     NUMBER,
@@ -114,6 +116,7 @@ constexpr Keyword keywords[] = {
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
     {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
+    {"auto", AUTO},
 };
 
 // The configuration scanner over the whole file text.
@@ -183,7 +186,7 @@ Token ConfigScanner::next() {
 
 // The given flags of the keywords that are checked for duplicates.
 struct GivenFlags {
-    bool port = false, datum = false, grid = false, zone = false, cpp = false;
+    bool port = false, speed = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
     bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false;
 };
@@ -273,7 +276,20 @@ void ConfigParser::cfg_file() {
             given_.port = true;
             break;
         }
-        case SPEED:
+        case SPEED: {
+            Token v = value(NUMBER, AUTO);
+            int n = scan_.number();
+            expect(ASSIGN_END);
+            if (!first_time(given_.speed, "<speed>")) break;
+            std::optional<int> rate = v == AUTO ? std::optional<int>(speed_auto) : parse_speed(std::to_string(n));
+            if (!rate) {
+                warn("invalid value of %s command in %s (ignored)\n", "<speed>");
+                break;
+            }
+            cfg_.speed = *rate;
+            given_.speed = true;
+            break;
+        }
         case STOPBITS:
         case DATABITS:
             value(NUMBER);

@@ -26,9 +26,10 @@ constexpr char key_filter = 6;  // a track tool: kept by name, in order
 constexpr char key_routes_too = 7;
 constexpr char key_list = 8;
 constexpr char key_verbose = 9;
-constexpr char key_live = 10;
-constexpr char key_port_out = 11;
-constexpr char key_live_interval = 12;
+constexpr char key_speed = 10;
+constexpr char key_live = 11;
+constexpr char key_port_out = 12;
+constexpr char key_live_interval = 13;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -142,6 +143,7 @@ constexpr Rule rules[] = {
     {'u', given<'u'>, "multiple -u in commandline (ignored)\n", refuse},
     {'u', given<'c'>, "-u used with -c in commandline (ignored)\n", refuse},
     {key_port, given<key_port>, "multiple --port in commandline (take last)\n", keep},
+    {key_speed, given<key_speed>, "multiple --speed in commandline (take last)\n", keep},
 };
 
 // What an option does when no rule refuses it.
@@ -178,6 +180,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_list: o.list = arg; break;
     case key_verbose: o.verbose = true; break;
     case key_routes_too: o.routes_too = true; break;
+    case key_speed: o.speed = parse_speed(arg); break;
     case key_live: o.live = arg ? arg : "nmea"; break;
     case key_port_out: o.port_out = arg ? arg : ""; break;
     case key_live_interval: o.live_interval = arg; break;
@@ -224,6 +227,7 @@ constexpr LongOption long_options[] = {
     {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
+    {"speed", key_speed, true},
     {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
     {"port-out", key_port_out, false, true},
 };
@@ -259,6 +263,13 @@ std::size_t find_option(char c) {
 }
 
 }  // namespace
+
+std::optional<int> parse_speed(std::string_view text) {
+    if (text == "auto") return speed_auto;
+    for (int r : line_rates)
+        if (text == std::to_string(r)) return r;
+    return std::nullopt;
+}
 
 std::optional<int> parse_route_number(std::string_view text) {
     std::size_t i = 0;
@@ -311,6 +322,11 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
                 ++index;
                 if (l->key == key_help) return OptionsResult::full_help;
                 if (l->key == key_version) return OptionsResult::version;
+                if (l->key == key_speed && !parse_speed(arg)) {
+                    rep.write_line(std::string("invalid --speed '") + arg +
+                                   "' (9600, 19200, 38400, 57600, 115200 or auto)");
+                    return OptionsResult::usage_error;
+                }
                 if (l->key == key_filter) {
                     opt.filters.push_back({std::string(l->name), arg ? arg : ""});
                     continue;
@@ -489,6 +505,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "      --speed=RATE   switch a serial receiver to RATE baud for the transfers:\n"
+        "                     9600 (the default), 19200, 38400, 57600, 115200, or\n"
+        "                     auto for the fastest of 115200, 57600, 38400 it takes\n"
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"

@@ -32,9 +32,17 @@ struct OutputStyle {
     std::FILE* stream() const { return out ? out : stdout; }
 };
 
+// The serial line rates velmor can switch a receiver to (baud); every
+// receiver starts at the first.
+inline constexpr int line_rates[] = {9600, 19200, 38400, 57600, 115200};
+// The line rate of --speed and "speed:": one of line_rates, or this for the
+// fastest that works.
+inline constexpr int speed_auto = 0;
+
 // Values of velmor.cfg; the defaults apply without a file.
 struct Config {
     std::string port = "com1";
+    int speed = 9600;                  // speed: (speed_auto: auto)
     std::optional<std::string> datum;  // DDATUM
     std::optional<std::string> grid;   // DGRID
     std::optional<std::string> zone;   // DZONE
@@ -81,6 +89,7 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::optional<int> speed;           // --speed: in place of the configured speed
     std::optional<std::string> live;    // --live[=FORMAT]: "nmea" when no format is given
     std::optional<std::string> port_out;       // --port-out[=PATH]: "" without a link
     std::optional<std::string> live_interval;  // --live-interval=SECONDS, as typed

@@ -25,7 +25,24 @@ int ms_left(Clock::time_point deadline) {
     return static_cast<int>(left / 1000 + 1);
 }
 
+speed_t speed_of(int baud) {
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
 }  // namespace
+
+int nearest_standard_rate(long baud) {
+    for (int r : standard_rates)
+        if (baud >= r - r / 20 && baud <= r + r / 20) return r;
+    return 0;
+}
 
 std::optional<std::string> device_path(std::string_view name) {
     if (name.find('/') != std::string_view::npos) return std::string(name);
@@ -101,7 +118,47 @@ void Port::open_failed(int err) {
 
 void Port::disconnected() {
     gone_ = true;
+    if (closing_) throw LineLost{};
     rep_.fatal(core::MSG_TEXT, "receiver disconnected");
+}
+
+void Port::send_failed(int step) {
+    if (closing_) throw LineLost{};
+    rep_.fatal(core::MSG_TEXT, core::format("send error (%d)", step));
+}
+
+void Port::begin_closing(Clock::time_point deadline) {
+    closing_ = true;
+    closing_deadline_ = deadline;
+}
+
+bool Port::set_rate(int baud) {
+    speed_t s = speed_of(baud);
+    termios t;
+    if (s == B0 || ::tcgetattr(fd_, &t) != 0) return false;
+    drain();
+    if (::cfsetispeed(&t, s) != 0 || ::cfsetospeed(&t, s) != 0 || ::tcsetattr(fd_, TCSADRAIN, &t) != 0) return false;
+    rate_ = baud;
+    discard_input();
+    return true;
+}
+
+void Port::drain() {
+    // Not tcdrain(): it has no time-out, and a line that never takes the
+    // bytes would hang the run.
+    auto deadline = Clock::now() + std::chrono::seconds(1);
+    int pending = 0;
+    while (::ioctl(fd_, TIOCOUTQ, &pending) == 0 && pending > 0 && Clock::now() < deadline) ::usleep(200);
+}
+
+void Port::pause(int ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline) wait(0, deadline);
+}
+
+void Port::discard_input() {
+    ::tcflush(fd_, TCIFLUSH);
+    head_ = tail_ = 0;
 }
 
 Port::~Port() {
@@ -119,10 +176,12 @@ Port::~Port() {
 }
 
 bool Port::wait(short events, Clock::time_point deadline) {
+    if (closing_ && closing_deadline_ < deadline) deadline = closing_deadline_;
     for (;;) {
         int left = ms_left(deadline);
         if (left < 0) return false;
-        pollfd p[2] = {{fd_, events, 0}, {rep_.interrupt_fd(), POLLIN, 0}};
+        // While closing, the signal that ends the run has been seen already.
+        pollfd p[2] = {{fd_, events, 0}, {closing_ ? -1 : rep_.interrupt_fd(), POLLIN, 0}};
         int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
         if (n < 0) {
             if (errno == EINTR) continue;

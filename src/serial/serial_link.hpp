@@ -50,6 +50,20 @@ public:
     bool lost() const override { return port_.gone(); }
     const char* name() const override { return port_.name().c_str(); }
 
+    // The exchanges of a line-speed switch (serial/speed_switch.hpp), where
+    // the two ends may be at different rates for a while: nothing in them
+    // is fatal.
+    //
+    // Sends the packet until it is acknowledged, again after `resend_ms`
+    // of silence or at once on a NAK; false when `deadline` came first. A
+    // broken frame gets no NAK: it is more likely bytes at the other rate.
+    bool send_before(std::uint8_t id, std::span<const std::uint8_t> data, Clock::time_point deadline,
+                     int resend_ms);
+    // Waits for a packet with ID `id` and acknowledges it; a packet with
+    // another ID is acknowledged and dropped, a broken one refused. False
+    // when none came before `deadline`.
+    bool await_packet(std::uint8_t id, device::Packet& out, Clock::time_point deadline);
+
     // For tests of the waits: milliseconds instead of the defaults.
     void set_ack_timeout_ms(int ms) { ack_timeout_ms_ = ms; }
     int comm_errors() const { return comm_errors_; }

@@ -83,6 +83,34 @@ TEST(Receiver, PositionInOtherDatumsAndGrids) {
     }
     auto utm = run_velmor_in(dir, {"-g", "UTM"});
     EXPECT_NE(utm.out.find("\nE:       32T    +443.5"), std::string::npos) << utm.out;
+
+    // A national grid brings its datum to the position and to a download.
+    auto swiss = run_velmor_in(dir, {"-g", "lv03"});
+    EXPECT_EQ(swiss.status, 0) << swiss.err;
+    EXPECT_EQ(swiss.out.substr(head.size(), 34), "Current Position (CH1903) in LV03:") << swiss.out;
+    EXPECT_EQ(swiss.err, "velmor: LV03 coordinates are defined on CH1903: using CH1903 (-d chooses another datum)\n");
+}
+
+TEST(Receiver, DownloadOntoANationalGridUsesItsDatum) {
+    TempDir dir;
+    // One D108 waypoint, HOME at 47 30 N 8 15 E.
+    dir.write("unit.prof",
+              "link L001\n"
+              "on product_request\n"
+              "  product 999 100 \"Velmor test unit D108\"\n"
+              "  protocols P000 L001 A010 A100 D108 A600 D600 A700 D700\n"
+              "on command 5\n"
+              "  time 2026-12-22 14:30:05\n"
+              "on command 7\n"
+              "  packet 27 0100\n"
+              "  packet 35 000900600a00ffffffffffffffffffffffff000000000000801cc721c0dddd050000ce4351590469000000002020"
+              "2020484f4d4500535441525420504f494e540000000000\n"
+              "  packet 12 0700\n");
+    RxSim sim(dir, dir.file("unit.prof"));
+    auto r = run_velmor_in(dir, {"-w", "-g", "LV03", "-i"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" CH1903 LV03 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" WGS84 "), std::string::npos) << r.out;
 }
 
 TEST(Receiver, L002UnitShowsNoPosition) {

@@ -242,3 +242,22 @@ TEST(TransferLog, TextGivesUpAfterAFailedCreation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rate a unit answers is matched to the standard rate within 5% of it;
+// an answer between two rates matches none.
+TEST(LineRate, NearestStandardRate) {
+    const struct {
+        long answer;
+        int rate;
+    } cases[] = {
+        {115200, 115200}, {109440, 115200}, {109439, 0},     {120960, 115200}, {120961, 0},
+        {112551, 115200}, {57600, 57600},   {54720, 57600},  {38000, 38400},   {19968, 19200},
+        {9600, 9600},     {9120, 9600},     {9119, 0},       {14400, 0},       {0, 0},
+        {-9600, 0},       {4800, 0},        {230400, 0},     {4294967295L, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(serial::nearest_standard_rate(c.answer), c.rate) << c.answer;
+}
+
+}  // namespace
