@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -237,13 +238,23 @@ private:
 
 }  // namespace
 
-void live_mode(Run& r, device::PacketLink& line) {
+void live_mode(Run& r, device::PacketLink& line, const download::RolloverSetting& rollover,
+               std::optional<std::int64_t> clock_shift) {
     Format format = format_of(r.reporter, *r.options.live);
     interval_of(r.reporter, r.options.live_interval);
     // Before any output exists: a unit without the stream leaves no file.
     live::require_live(r.reporter, r.caps);
     Outputs outputs(r, format, line.name());
-    live::stream_fixes(line, r.caps, r.reporter, outputs);
+    live::TimeShift shift{clock_shift, [&](std::int64_t unit_time) {
+        std::int64_t s = download::rollover_shift(rollover, unit_time, static_cast<std::int64_t>(std::time(nullptr)));
+        if (s != 0 && rollover.automatic)
+            r.reporter.report(false, core::MSG_TEXT,
+                              core::format("receiver dates %lld weeks behind (GPS week-number rollover): they are "
+                                           "corrected by as much (--rollover=off keeps them)",
+                                           static_cast<long long>(s / download::week_seconds)));
+        return s;
+    }};
+    live::stream_fixes(line, r.caps, r.reporter, outputs, shift);
 }
 
 }  // namespace app

@@ -25,6 +25,7 @@ void apply_options(Run& r) {
     if (o.marks_text) r.style.dms_marks.set_text();
     if (o.port) r.config.port = *o.port;
     if (o.speed) r.config.speed = *o.speed;
+    if (o.rollover) r.config.rollover = *o.rollover;
 }
 
 // A found file as an absolute path with links resolved, so that the user

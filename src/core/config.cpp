@@ -96,6 +96,7 @@ enum Token {
     OZI_FCL,
     OZI_TLW,
     FORCE,
+    ROLLOVER,
     NONE,
     AUTO,
     EVEN,
@@ -116,7 +117,7 @@ constexpr Keyword keywords[] = {
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
     {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
-    {"auto", AUTO},
+    {"auto", AUTO},          {"rollover:", ROLLOVER},
 };
 
 // The configuration scanner over the whole file text.
@@ -188,7 +189,7 @@ Token ConfigScanner::next() {
 struct GivenFlags {
     bool port = false, speed = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
-    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false;
+    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, rollover = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -326,6 +327,18 @@ void ConfigParser::cfg_file() {
             }
             cfg_.force = n == 1;
             given_.force = true;
+            break;
+        }
+        case ROLLOVER: {
+            // A number of weeks, auto, or "off" ("auto" quoted too); checked
+            // where it is used.
+            Token v = scan_.next();
+            if (v != NUMBER && v != D_ID && v != AUTO) error();
+            std::string text = v == NUMBER ? std::to_string(scan_.number()) : v == AUTO ? "auto" : scan_.text();
+            expect(ASSIGN_END);
+            if (!first_time(given_.rollover, "<rollover>")) break;
+            cfg_.rollover = text;
+            given_.rollover = true;
             break;
         }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;

@@ -27,9 +27,10 @@ constexpr char key_routes_too = 7;
 constexpr char key_list = 8;
 constexpr char key_verbose = 9;
 constexpr char key_speed = 10;
-constexpr char key_live = 11;
-constexpr char key_port_out = 12;
-constexpr char key_live_interval = 13;
+constexpr char key_rollover = 11;
+constexpr char key_live = 12;
+constexpr char key_port_out = 13;
+constexpr char key_live_interval = 14;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -181,6 +182,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_verbose: o.verbose = true; break;
     case key_routes_too: o.routes_too = true; break;
     case key_speed: o.speed = parse_speed(arg); break;
+    case key_rollover: o.rollover = arg; break;
     case key_live: o.live = arg ? arg : "nmea"; break;
     case key_port_out: o.port_out = arg ? arg : ""; break;
     case key_live_interval: o.live_interval = arg; break;
@@ -228,6 +230,7 @@ constexpr LongOption long_options[] = {
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
     {"speed", key_speed, true},
+    {"rollover", key_rollover, true},
     {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
     {"port-out", key_port_out, false, true},
 };
@@ -508,6 +511,10 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --speed=RATE   switch a serial receiver to RATE baud for the transfers:\n"
         "                     9600 (the default), 19200, 38400, 57600, 115200, or\n"
         "                     auto for the fastest of 115200, 57600, 38400 it takes\n"
+        "      --rollover=auto|off|WEEKS\n"
+        "                     times of a unit with the GPS week-number rollover:\n"
+        "                     corrected by its clock (auto), kept (off), or moved\n"
+        "                     on by WEEKS weeks\n"
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"

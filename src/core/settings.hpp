@@ -50,6 +50,7 @@ struct Config {
     bool text_marks = false;           // deg_min_sec
     bool dec_deg = false;              // dec_deg
     bool force = false;                // force: 1; existing output files are replaced unasked
+    std::string rollover = "auto";     // rollover: auto, off or weeks
     int ozi_ssz = 17;
     int ozi_fsz = 6;
     int ozi_bcl = 65535;
@@ -95,6 +96,7 @@ struct Options {
     std::optional<std::string> live_interval;  // --live-interval=SECONDS, as typed
     std::vector<FilterStep> filters;    // the track tools, in command-line order
     bool routes_too = false;            // --routes-too: --simplify thins routes too
+    std::optional<std::string> rollover;  // --rollover: in place of the configured one
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;

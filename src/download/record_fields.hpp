@@ -28,6 +28,7 @@ struct DecodeContext {
     DownloadCounters& counters;
     core::NamePool& names;  // of the store the records go into
     core::Name wgs84 = names.intern("WGS84");
+    std::int64_t time_shift = 0;  // added to every time read (week-number rollover)
 };
 
 // Encoder state of the whole run: never reset.
@@ -38,6 +39,7 @@ struct UploadCounters {
 struct EncodeContext {
     core::Reporter& rep;
     UploadCounters& counters;
+    std::int64_t time_shift = 0;  // taken from every time sent (week-number rollover)
 };
 
 // Garmin times count seconds from 1989-12-31 00:00:00 UTC.
@@ -57,8 +59,8 @@ inline void decode_time(std::int64_t wire, core::Waypoint& w) {
 }
 
 // Writes the record's time (absent: sent as `none`) as an unsigned 32-bit field.
-inline void encode_time(core::Reporter& rep, const core::Waypoint& w, std::int64_t none, std::uint8_t* p) {
-    write_u32(rep, w.has_time ? w.time - garmin_epoch : none, p);
+inline void encode_time(EncodeContext& c, const core::Waypoint& w, std::int64_t none, std::uint8_t* p) {
+    write_u32(c.rep, w.has_time ? w.time - c.time_shift - garmin_epoch : none, p);
 }
 
 // 2^31 semicircles are 180 degrees.
@@ -115,5 +117,10 @@ std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offs
 
 // Every point made from receiver data is WGS 84 latitude/longitude.
 void set_receiver_coords(DecodeContext& ctx, core::Waypoint& wp);
+
+// A time read from a unit that dates it 1024 weeks early, put right.
+inline void shift_time(const DecodeContext& ctx, core::Waypoint& wp) {
+    if (wp.has_time) wp.time += ctx.time_shift;
+}
 
 }  // namespace download

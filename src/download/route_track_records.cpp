@@ -179,7 +179,7 @@ VM_R point_buffer(EncodeContext& c, const Waypoint& pt, int length) {
     std::uint8_t* p = b.bytes();
     write_s32(c.rep, degrees_to_semicircles(pt.lat, 90, PositionRule::fine), p);
     write_s32(c.rep, degrees_to_semicircles(pt.lon, 180, PositionRule::fine), p + 4);
-    encode_time(c.rep, pt, wire_no_time, p + 8);
+    encode_time(c, pt, wire_no_time, p + 8);
     return b;
 }
 
@@ -294,6 +294,7 @@ std::optional<core::Waypoint> decode_track_point(const TrackPointCodec& codec, D
     std::optional<core::Waypoint> pt(std::in_place);
     if (!codec.decode_fields(ctx, data, *pt)) return std::nullopt;
     set_receiver_coords(ctx, *pt);
+    shift_time(ctx, *pt);
     return pt;
 }
 

@@ -95,7 +95,7 @@ void head_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
     put_fixed_text(wp.name, p, 6);
     put_lat(c, wp.lat, PR::coarse, p + 6);
     put_lon(c, wp.lon, PR::coarse, p + 10);
-    encode_time(c.rep, wp, 0, p + 14);
+    encode_time(c, wp, 0, p + 14);
     put_fixed_text(wp.comment, p + 18, 40);
 }
 
@@ -343,7 +343,7 @@ VM_R d110_out(EncodeContext& c, const Waypoint& wp) {
     mid_out(c, wp, p);
     std::memset(p + 48, 0xFF, 4);  // ETE unknown
     write_float(no_value, p + 52);
-    encode_time(c.rep, wp, wire_no_time, p + 56);
+    encode_time(c, wp, wire_no_time, p + 56);
     write_u16(c.rep, wp.details().category & 0xFFFF, p + 60);
     return r;
 }
@@ -472,6 +472,7 @@ core::Waypoint decode_waypoint(const WaypointCodec& codec, DecodeContext& ctx, B
     // D105 and D106 carry no comment: their empty comment is quoted too.
     wp.comment_quoted = core::needs_quoting(wp.comment);
     set_receiver_coords(ctx, wp);
+    shift_time(ctx, wp);
     return wp;
 }
 

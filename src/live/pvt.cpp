@@ -4,8 +4,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "protocol/gps_time.hpp"
-
 namespace live {
 
 namespace {
@@ -35,7 +33,9 @@ std::optional<double> finite(double v) {
     return v;
 }
 
-// The dates a receiver can mean: from its epoch to the end of 2199.
+// 1989-12-31 00:00:00 UTC, day 0 of Garmin's dates, and the end of 2199:
+// the dates a receiver can mean.
+constexpr std::int64_t garmin_epoch_unix = 631065600;
 constexpr std::int64_t latest_unix = 7258118400;
 
 }  // namespace
@@ -86,7 +86,16 @@ std::optional<SatelliteView> decode_satellites(std::span<const std::uint8_t> d) 
     return v;
 }
 
-Fix fix_of(const Pvt& p, std::int64_t now_unix) {
+std::optional<std::int64_t> pvt_time_ms(const Pvt& p) {
+    // A week runs 604800 s; a leap second may stretch it by one.
+    if (!std::isfinite(p.tow) || p.tow < 0 || p.tow >= 604801) return std::nullopt;
+    double whole = std::floor(p.tow);
+    std::int64_t t = garmin_epoch_unix + std::int64_t{p.wn_days} * 86400 + static_cast<std::int64_t>(whole) - p.leap_scnds;
+    if (t < garmin_epoch_unix || t >= latest_unix) return std::nullopt;
+    return t * 1000 + static_cast<std::int64_t>(std::llround((p.tow - whole) * 1000));
+}
+
+Fix fix_of(const Pvt& p, std::int64_t shift_s) {
     Fix f;
     switch (p.fix) {
     case 2: f.mode = FixMode::two_d; break;
@@ -102,15 +111,9 @@ Fix fix_of(const Pvt& p, std::int64_t now_unix) {
     default: f.mode = FixMode::none; break;  // 0 failed integrity check, 1 no fix
     }
 
-    // UTC = epoch + days + time of week - leap seconds. A week runs 604800 s;
-    // a leap second may stretch it by one.
-    if (std::isfinite(p.tow) && p.tow >= 0 && p.tow < 604801) {
-        double whole = std::floor(p.tow);
-        std::int64_t t = protocol::garmin_epoch_unix + std::int64_t{p.wn_days} * 86400 +
-                         static_cast<std::int64_t>(whole) - p.leap_scnds;
-        t = protocol::correct_week_rollover(t, now_unix);
-        if (t >= protocol::garmin_epoch_unix && t < latest_unix)
-            f.time_ms = t * 1000 + static_cast<std::int64_t>(std::llround((p.tow - whole) * 1000));
+    if (auto t = pvt_time_ms(p)) {
+        std::int64_t moved = *t + shift_s * 1000;
+        if (moved >= garmin_epoch_unix * 1000 && moved < latest_unix * 1000) f.time_ms = moved;
     }
 
     constexpr double deg = 180.0 / std::numbers::pi;

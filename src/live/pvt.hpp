@@ -74,8 +74,14 @@ struct Fix {
     bool has_fix() const { return mode != FixMode::none && lat && lon; }
 };
 
-// The fix of a record. `now_unix` is the computer's clock, against which a
-// date one GPS week-number rollover too early is moved forward.
-Fix fix_of(const Pvt& p, std::int64_t now_unix);
+// The record's date as the unit gives it, UTC milliseconds since 1970:
+// 1989-12-31 + days + time of week - leap seconds; nothing for a time of
+// week that is no number or beyond a week, or a date before 1990 or after
+// 2199.
+std::optional<std::int64_t> pvt_time_ms(const Pvt& p);
+
+// The fix of a record whose date is moved by `shift_s` seconds (the
+// week-number rollover of a unit that counts weeks in ten bits).
+Fix fix_of(const Pvt& p, std::int64_t shift_s);
 
 }  // namespace live

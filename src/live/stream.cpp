@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <ctime>
 
 #include "protocol/packet_ids.hpp"
 
@@ -19,7 +18,7 @@ std::array<std::uint8_t, 2> command_data(int device_command) {
 enum class Ended { signal, output };
 
 Ended read_records(device::PacketLink& line, std::uint16_t pvt_id, core::Reporter& rep, FixSink& sink,
-                   const StreamTiming& t) {
+                   TimeShift& shift, const StreamTiming& t) {
     const auto silence = std::chrono::milliseconds(t.silence_ms);
     auto last_fix = Clock::now();
     bool silence_told = false, short_told = false;
@@ -37,7 +36,11 @@ Ended read_records(device::PacketLink& line, std::uint16_t pvt_id, core::Reporte
         if (got == device::Received::packet && id == pvt_id) {
             if (auto pvt = decode_pvt(packet.bytes())) {
                 bool fresh = sats && now - sats_at < silence;
-                sink.fix(fix_of(*pvt, static_cast<std::int64_t>(std::time(nullptr))), fresh ? &*sats : nullptr);
+                if (!shift.known) {
+                    auto unit_time = pvt_time_ms(*pvt);
+                    if (unit_time) shift.known = shift.decide ? shift.decide(*unit_time / 1000) : 0;
+                }
+                sink.fix(fix_of(*pvt, shift.known.value_or(0)), fresh ? &*sats : nullptr);
                 last_fix = now;
                 silence_told = false;
                 if (sink.failed_output()) return Ended::output;
@@ -73,7 +76,7 @@ void require_live(core::Reporter& rep, const protocol::Capabilities& caps) {
 }
 
 void stream_fixes(device::PacketLink& line, const protocol::Capabilities& caps, core::Reporter& rep, FixSink& sink,
-                  const StreamTiming& t) {
+                  TimeShift shift, const StreamTiming& t) {
     require_live(rep, caps);
     const auto command_id =
         static_cast<std::uint16_t>(protocol::pktid_to_device(rep, caps, protocol::VM_PKTID_COMMAND_DATA));
@@ -100,7 +103,7 @@ void stream_fixes(device::PacketLink& line, const protocol::Capabilities& caps, 
     };
     Ended ended;
     try {
-        ended = read_records(line, pvt_id, rep, sink, t);
+        ended = read_records(line, pvt_id, rep, sink, shift, t);
     } catch (const core::FatalExit&) {
         // The output holds every fix up to the error.
         stop_stream();

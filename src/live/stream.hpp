@@ -9,6 +9,8 @@
 // silence, and the stream goes on when it comes back.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,12 +46,20 @@ struct StreamTiming {
     int stop_ms = 1000;  // for the stop command's acknowledgement
 };
 
+// The seconds added to the unit's dates (the week-number rollover): known
+// from the unit's clock, or decided from the date of its first record by
+// `decide` (a unit without a clock; none: no shift).
+struct TimeShift {
+    std::optional<std::int64_t> known;
+    std::function<std::int64_t(std::int64_t unit_time)> decide;
+};
+
 // Fatal "receiver cannot send live positions" unless the receiver has A800
 // (over the link and command protocols that carry it).
 void require_live(core::Reporter& rep, const protocol::Capabilities& caps);
 
 // Streams into `sink` until the run is stopped, and ends the run.
 [[noreturn]] void stream_fixes(device::PacketLink& line, const protocol::Capabilities& caps, core::Reporter& rep,
-                               FixSink& sink, const StreamTiming& timing = {});
+                               FixSink& sink, TimeShift shift = {}, const StreamTiming& timing = {});
 
 }  // namespace live

@@ -131,7 +131,10 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
         case Step::none:
             // Before the receiver ever answered, silence is the caller's to
             // explain (no receiver at all); afterwards it is told once.
-            if (answered_ && !no_response_told_ && !quiet_silence_) {
+            // A short wait is a question that silence answers (is there a
+            // protocol array after the product data?): nothing to tell; nor
+            // is a wait whose silence its caller counts (the live stream).
+            if (answered_ && !no_response_told_ && !short_wait_ && !quiet_silence_) {
                 no_response_told_ = true;
                 rep_.report(false, core::MSG_TEXT,
                             "No response from serial line. Check cable, connections, drivers etc.");
@@ -184,6 +187,7 @@ void SerialLink::set_receive_wait_ms(int ms) {
 }
 
 void SerialLink::set_short_wait(bool short_wait) {
+    short_wait_ = short_wait;
     if (short_wait)
         port_.set_short_timeout();
     else

@@ -99,6 +99,7 @@ private:
     Clock::time_point last_ack_{};
     bool answered_ = false;       // the receiver has acknowledged something
     bool no_response_told_ = false;
+    bool short_wait_ = false;     // set_short_wait(true) in force
     bool quiet_silence_ = false;  // set_receive_wait_ms: silence is not told
 };
 

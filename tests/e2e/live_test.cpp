@@ -107,15 +107,19 @@ TEST(LiveUsb, NmeaOfAPathIsTheSerialOne) {
     expect_golden("live_path.nmea", dir.read("out.nmea"));
 }
 
-// An old unit's dates, a grid for the JSON output: the times are today's,
-// the grid coordinates come after gpsd's fields.
+// A sensor without a clock whose dates are 1024 weeks early, a grid for the
+// JSON output: the times are corrected from the first record's date, said
+// once, and the grid coordinates come after gpsd's fields.
 TEST(LiveSerial, JsonOfAPathWithGridAndRolloverDates) {
     TempDir dir;
     auto args = path_args(dir, false, "--vanish-after");
     args.push_back("--pvt-rollover");
-    RxSim sim(dir, "etrex_legend.prof", args);
+    RxSim sim(dir, "gps18x_pvt.prof", args);
     auto r = testsupport::run_velmor_in(dir, {"--live=json", "-g", "UTM", "-f", "out.json"});
     EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(count_of(r.err, "receiver dates 1024 weeks behind"), 1) << r.err;
+    // The clock is not asked for: the sensor has none.
+    EXPECT_EQ(sim.received().find("\n10 0500\n"), std::string::npos);
     std::string out = dir.read("out.json");
     std::size_t lines = 0;
     for (std::size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1, ++lines) {

@@ -31,7 +31,14 @@ int count_eofs(const std::string& log) {
     return n;
 }
 
-const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\n";
+// A unit without a protocol array is no line fault: velmor says what it
+// assumed for it, from the product table.
+const std::string gps12_assumed =
+    "velmor: no protocol array from product 77, software 3.55: assumed L001 A010 A100 D103 A200 D201 D103 A300 D300 "
+    "A500 D501 A600 D600 A700 D700 (product table)\n";
+const std::string gps150_assumed =
+    "velmor: no protocol array from product 20, software 2.10: assumed L002 A011 A100 D150 A200 D201 D150 A400 D450 "
+    "A500 D550 A600 D600 A700 D700 (product table)\n";
 
 TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     TempDir dir;
@@ -42,7 +49,7 @@ TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     EXPECT_GE(took, std::chrono::seconds(1));
     EXPECT_EQ(count_eofs(dir.read("logfile.txt")), 1) << "one time-out, for the protocol array";
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, no_response);
+    EXPECT_EQ(r.err, gps12_assumed);
     EXPECT_EQ(r.out,
               "Device ID:     GPS 12XL Software Version 3.55\n"
               "Device Time:   09:15:30-2001/07/04\n\n"
@@ -122,7 +129,7 @@ TEST(Receiver, L002UnitShowsNoPosition) {
               "Device ID:     GPS 150 Software Version 2.10\n"
               "Device Time:   00:00:00-2026/01/01\n\n"
               "Current Position: not available\n");
-    EXPECT_EQ(r.err, no_response);
+    EXPECT_EQ(r.err, gps150_assumed);
     // Time is A011 command 20 in an L002 command packet (11).
     EXPECT_NE(sim.received().find("11 1400\n"), std::string::npos);
 }

@@ -1,5 +1,5 @@
-// The live records: D800 and satellite packets decoded into fixes, the
-// rollover correction, and the fixes as NMEA sentences, gpsd JSON and a GPX
+// The live records: D800 and satellite packets decoded into fixes, and the
+// fixes as NMEA sentences, gpsd JSON and a GPX
 // track, each read back by a reader of its own.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,6 @@
 #include "live/pvt.hpp"
 #include "nmea_reader.hpp"
 #include "process.hpp"
-#include "protocol/gps_time.hpp"
 
 namespace {
 
@@ -27,7 +26,7 @@ constexpr double rad = std::numbers::pi / 180;
 constexpr std::int64_t t0 = 1797949805;
 constexpr std::uint32_t t0_days = 13503;
 constexpr double t0_tow = 225023;
-constexpr std::int64_t clock_2027 = 1799000000;
+constexpr std::int64_t rollover = std::int64_t{1024} * 7 * 86400;
 
 // A D800 record, laid out byte by byte as Garmin documents it.
 struct D800 {
@@ -64,41 +63,26 @@ struct D800 {
     }
 };
 
-live::Fix fix_from(const D800& d, std::int64_t now = clock_2027) {
+live::Fix fix_from(const D800& d, std::int64_t shift = 0) {
     auto pvt = live::decode_pvt(d.bytes());
     EXPECT_TRUE(pvt);
-    return pvt ? live::fix_of(*pvt, now) : live::Fix{};
+    return pvt ? live::fix_of(*pvt, shift) : live::Fix{};
 }
 
 TEST(LivePvt, TimeIsEpochPlusDaysPlusTimeOfWeekLessLeapSeconds) {
     D800 d;
     d.tow = t0_tow + 0.25;
     EXPECT_EQ(fix_from(d).time_ms, t0 * 1000 + 250);
-    // A unit that predates a rollover dates the present 1024 weeks early;
-    // a computer clock near the receiver's date leaves it alone.
+    // The rollover shift moves the unit's date.
     d.days -= 1024 * 7;
-    EXPECT_EQ(fix_from(d).time_ms, t0 * 1000 + 250);
-    EXPECT_EQ(fix_from(d, 1200000000).time_ms, (t0 - protocol::rollover_seconds) * 1000 + 250);
+    EXPECT_EQ(fix_from(d).time_ms, (t0 - rollover) * 1000 + 250);
+    EXPECT_EQ(fix_from(d, rollover).time_ms, t0 * 1000 + 250);
     // A time of week beyond a week, or no number, is no time.
     for (double tow : {604801.0, -1.0, nan}) {
         d.tow = tow;
         EXPECT_FALSE(fix_from(d).time_ms) << tow;
+        EXPECT_FALSE(live::pvt_time_ms(*live::decode_pvt(d.bytes()))) << tow;
     }
-}
-
-TEST(LivePvt, RolloverCorrection) {
-    const std::int64_t week = 7 * 86400;
-    struct {
-        std::int64_t t, now, expected;
-    } cases[] = {
-        {t0, t0, t0},
-        {t0 - protocol::rollover_seconds, t0, t0},
-        {t0 - 2 * protocol::rollover_seconds, t0, t0},
-        {t0 - 1000 * week, t0, t0 - 1000 * week},          // not more than 1000 weeks: kept
-        {t0 - 1001 * week, t0, t0 - 1001 * week + protocol::rollover_seconds},
-        {t0 + 5 * week, t0, t0 + 5 * week},                // the computer's clock may be late
-    };
-    for (const auto& c : cases) EXPECT_EQ(protocol::correct_week_rollover(c.t, c.now), c.expected) << c.t;
 }
 
 TEST(LivePvt, FixTypesHeightsAndVelocity) {
