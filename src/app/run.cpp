@@ -98,7 +98,9 @@ int run(Run& r, int argc, char** argv) {
     apply_options(r);
     {
         core::LocalClock clock;
-        if (auto error = filters::make_plan(r.options, clock, r.filters)) {
+        std::optional<std::string> error = filters::make_plan(r.options, clock, r.filters);
+        if (!error) error = check_filters(r.filters);
+        if (error) {
             r.reporter.write_line(*error);
             r.reporter.write_line(core::usage_hint);
             return 255;

@@ -1,6 +1,7 @@
 // The state of one run, owned by main and handed to each job.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/messages.hpp"
@@ -55,6 +56,9 @@ int list_names(Run& r);
 // The track tools of the plan, in order, on the store as read. Positions
 // are made WGS 84 latitude/longitude first when a tool measures them.
 void apply_filters(Run& r);
+// The usage error of a step that the command line alone cannot judge (a
+// --fit unit velmor does not know).
+std::optional<std::string> check_filters(const filters::Plan& plan);
 
 // With --summary or --plot and no -f the reports are the output: nothing
 // else is written to standard output.

@@ -48,7 +48,7 @@ public:
     void set_receive_wait_ms(int ms) override;
     bool send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) override;
     bool lost() const override { return port_.gone(); }
-    const char* name() const override { return port_.name().c_str(); }
+    const char* name() const override { return port_.label().c_str(); }
 
     // The exchanges of a line-speed switch (serial/speed_switch.hpp), where
     // the two ends may be at different rates for a while: nothing in them

@@ -3,9 +3,12 @@
 // the fault paths of the line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -193,6 +196,55 @@ TEST(ReceiverMessages, PortThatCannotBeOpenedSaysWhy) {
         EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + c.port + ": " + c.reason + "\n");
     }
     close(holder);
+}
+
+// Permission denied, for real: velmor as an unprivileged user (nobody,
+// without supplementary groups) against a terminal device owned by root.
+// The advice names a group only where the group may use the device.
+TEST(ReceiverMessages, PermissionDeniedSaysWhoMayUseThePort) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the device to another owner and to drop to nobody";
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run velmor as nobody";
+    const std::vector<std::string> as_nobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    RunOptions o;
+    o.cwd = "/";  // nobody may enter no test directory
+    o.env["HOME"] = "/nonexistent";
+    o.env["PATH"] = "/usr/bin:/bin";
+    auto as = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = as_nobody;
+        argv.push_back(testsupport::velmor_binary());
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testsupport::run_process("/usr/bin/setpriv", argv, o);
+    };
+    if (as({"--version"}).status != 0) GTEST_SKIP() << "nobody cannot run this build's velmor (its directory is closed)";
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string device = ptsname(master);
+    const group* dialout = getgrnam("dialout");
+    struct Case {
+        gid_t group;
+        mode_t mode;
+        std::string reason;
+    } cases[] = {
+        {0, 0600,
+         "permission denied (owner root, group root, mode 0600); only root may use it; a udev rule that gives the "
+         "device to a group you are in (GROUP=\"dialout\", MODE=\"0660\") or the administrator can let you in"},
+        {dialout ? dialout->gr_gid : 0, 0660,
+         "permission denied (owner root, group dialout, mode 0660); add your user to the dialout group (sudo "
+         "usermod -aG dialout $USER), then log in again"},
+    };
+    for (const Case& c : cases) {
+        if (c.mode == 0660 && !dialout) continue;  // no such group here: nothing to advise
+        ASSERT_EQ(chown(device.c_str(), 0, c.group), 0);
+        ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+        auto r = as({"--port", device});
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + device + ": " + c.reason + "\n");
+    }
+    close(master);
 }
 
 TEST(ReceiverFaults, BadChecksumIsRejectedAtOnceAndTheResendArrives) {
