@@ -26,6 +26,9 @@ public:
     device::Received receive(std::uint16_t& id, device::Packet& packet) override;
     void set_short_wait(bool short_wait) override { wait_ms_ = short_wait ? short_wait_ms : receive_wait_ms; }
     const char* name() const override { return dev_.port_name().c_str(); }
+    // A full-speed unit's bulk endpoint moves far more; a slow unit never
+    // less than one 64-byte packet every millisecond frame.
+    long bytes_per_second() const override { return 64 * 1000; }
 
 private:
     Device& dev_;
