@@ -110,10 +110,14 @@ public:
     void set_rx_timeout_ms(int ms) { rx_timeout_ms_ = ms; }
     int rx_timeout_ms() const { return rx_timeout_ms_; }
 
+    // True once the device went away ("receiver disconnected").
+    bool gone() const { return gone_; }
     // The line's rate in baud; set_rate() changes it (a rate of
     // standard_rates only) after the bytes already written have left, and
     // drops whatever was received at the old rate.
     int rate() const { return rate_; }
+    // Bytes taken from the line since it was opened.
+    std::uint64_t bytes_read() const { return bytes_read_; }
     bool set_rate(int baud);
     // Waits (at most a second) until the bytes written have left the port.
     void drain();
@@ -154,8 +158,10 @@ private:
     int fd_ = -1;
     termios saved_{};
     bool restore_ = false;
+    bool gone_ = false;
     int rx_timeout_ms_ = rx_timeout_normal * 1000;
     int rate_ = base_rate;
+    std::uint64_t bytes_read_ = 0;
     bool closing_ = false;
     Clock::time_point closing_deadline_{};
     // Bytes read from the device but not yet taken: one read() brings a
