@@ -1,5 +1,6 @@
 #include "core/config.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "core/options.hpp"
+#include "core/regular_file.hpp"
 #include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
@@ -15,11 +17,14 @@ namespace core {
 
 namespace {
 
+// True when something of the name is there to be read. A FIFO or device
+// counts, so that it is refused at once by load_config: reading it could
+// wait for ever (anyone may drop a FIFO called velmor.cfg in a shared
+// folder), and passing it over would hide the mistake.
 bool opens(const std::string& candidate) {
-    std::FILE* f = std::fopen(candidate.c_str(), "rbe");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    Opened o = open_regular(candidate, O_RDONLY);
+    if (o) ::close(o.fd);
+    return o || o.special;
 }
 
 }  // namespace
@@ -408,8 +413,13 @@ int read_config(Reporter& rep, std::FILE* in, const std::string& file_name, Conf
 std::optional<std::string> load_config(Reporter& rep, Config& cfg, const std::string& system_file) {
     std::optional<std::string> name = find_config(system_file);
     if (!name) return std::nullopt;
-    std::unique_ptr<std::FILE, CloseFile> f(std::fopen(name->c_str(), "re"));
-    if (!f) rep.fatal(MSG_OPEN, *name);
+    // Checked again: the file found may have been replaced since.
+    Opened o = open_regular(*name, O_RDONLY);
+    std::unique_ptr<std::FILE, CloseFile> f(o ? ::fdopen(o.fd, "r") : nullptr);
+    if (!f) {
+        if (o) ::close(o.fd);
+        rep.fatal(MSG_OPEN, *name + ": " + open_failure_text(o));
+    }
     read_config(rep, f.get(), *name, cfg);
     drop_untrusted_cpp(rep, fileno(f.get()), *name, cfg);
     return name;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/messages.hpp"
@@ -86,10 +87,10 @@ inline std::int64_t degrees_to_semicircles(double deg, double limit, PositionRul
     return s == 0x80000000LL ? -0x80000000LL : s;
 }
 
-// Altitude and depth: no value gives none, others whole metres toward zero.
+// Altitude and depth: no value gives none, others the float as sent.
 inline std::optional<double> decode_metres(double raw) {
     if (raw == no_value) return std::nullopt;
-    return std::trunc(raw);
+    return raw;
 }
 // Temperature and distance: no value gives none, others unchanged.
 inline std::optional<double> decode_measure(double raw) {
@@ -114,6 +115,15 @@ void put_fixed_text(std::string_view text, std::uint8_t* p, std::size_t width);
 // unterminated string is empty. `offset` moves past the string (to the end
 // of the data when it was unterminated).
 std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
+
+// One code point from UTF-8 at `i`, which moves past it. A byte that does
+// not start a well-formed sequence is taken as the ISO 8859-1 character of
+// that value, so that Latin-1 text from an old file still goes out right.
+char32_t next_code_point(std::string_view s, std::size_t& i);
+// A store text as the receiver's ISO 8859-1 bytes, at most `max` of them;
+// a character beyond U+00FF (which the upload's fitting has replaced
+// before) goes out as '?'.
+std::string device_text(std::string_view text, std::size_t max = 255);
 
 // Every point made from receiver data is WGS 84 latitude/longitude.
 void set_receiver_coords(DecodeContext& ctx, core::Waypoint& wp);

@@ -7,42 +7,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "download/record_fields.hpp"
 #include "symbols/symbols.hpp"
 
 namespace upload {
 
+using download::next_code_point;
+
 namespace {
 
 // ---- characters ----------------------------------------------------------
-
-// One code point from UTF-8 at `i`, which moves past it. A byte that does
-// not start a well-formed sequence is taken as the ISO 8859-1 character of
-// that value, so that Latin-1 text from an old file still fits.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n <= 1 || i + n > s.size()) {
-        ++i;
-        return c;
-    }
-    char32_t cp = c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return c;
-        }
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    // Overlong forms and surrogates are no characters either.
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return c;
-    }
-    i += n;
-    return cp;
-}
 
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
