@@ -172,7 +172,7 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
     args.push_back(as_argument(name));
     args.push_back(as_argument(out.path()));
     if (out.empty() || !run_command(rep, std::move(args))) {
-        rep.report(false, MSG_TEXT, "error running CPP, resume with original file");
+        rep.note(MSG_TEXT, "error running CPP, resume with original file");
         return TempFile();
     }
     return out;

@@ -121,7 +121,7 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
         else if (upload::upload_tracks(link, ctx, s.track_list, o.track_name, progress) < 0)
             ++refused;
     }
-    for (const std::string& text : left_out) r.reporter.report(false, core::MSG_TEXT, text);
+    for (const std::string& text : left_out) r.reporter.note(core::MSG_TEXT, text);
     if (refused > 0 || !left_out.empty()) r.reporter.failed = true;
 }
 
@@ -219,7 +219,7 @@ int receiver_mode(Run& r) {
         int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
         if (answer == 1) download::switch_off(grammar);
         if (answer == core::answer_no_terminal)
-            r.reporter.report(false, core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
+            r.reporter.note(core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return 0;
 }

@@ -25,12 +25,11 @@ struct FatalExit {
 // Ends the run with exit status 255 through FatalExit.
 [[noreturn]] void end_run(int status = 255);
 
+// The fixed forms of the messages: the text of a message is put into the
+// form of its code.
 enum MessageCode {
     MSG_TEXT = 0,
-    MSG_INIT = 1,
     MSG_MEMORY = 2,
-    MSG_SEND_COMMAND = 3,
-    MSG_SWITCH = 5,
     MSG_OPEN = 7,
     MSG_READ = 8,
     MSG_WRITE = 9,
@@ -38,7 +37,6 @@ enum MessageCode {
     MSG_NO_TRACK = 11,
     MSG_SERIAL_PARSE = 12,
     MSG_SYMBOL = 13,
-    MSG_SPAWN = 14,
     MSG_WARNING = 100,
 };
 
@@ -48,8 +46,8 @@ public:
     explicit Reporter(std::FILE* err = stderr) : err_(err) {}
 
     bool quiet = false;  // -i: warnings (MSG_WARNING) are dropped
-    // Set by an error that lets the run go on but makes its exit status 255
-    // (a refused upload, an output file that could not be written).
+    // Set by every error: the run may go on, but its exit status is 255 (a
+    // refused upload, an output file that could not be written).
     bool failed = false;
     // Runs before a report is written: a display that holds the line (the
     // transfer progress) clears it, so the report starts a line of its own.
@@ -78,10 +76,15 @@ public:
     // bell; blank lines are dropped.
     void write_text(std::string_view text);
 
-    // Returns only when the report is not fatal (or is a warning).
-    void report(bool fatal, int code, std::string_view text);
+    // The three kinds of message. An error says the job failed ("Fatal
+    // error" and the message) and marks the run failed; the caller returns
+    // its failure. A warning is dropped with -i. A note tells the user
+    // something the job did not do and is never dropped.
+    void error(int code, std::string_view text);
+    void warning(std::string_view text);
+    void note(int code, std::string_view text);
+    // An error that ends the run at once.
     [[noreturn]] void fatal(int code, std::string_view text);
-    void warning(std::string_view text) { report(false, MSG_WARNING, text); }
 
     // "velmor: <error> in line <n> " followed by the reader's tail, which is
     // a printf format with one %s for the file name. Then the run ends.
@@ -98,10 +101,6 @@ private:
 
     std::FILE* err_;
 };
-
-// The reporter of the code table: writes the prefixed line, drops warnings
-// when quiet, and ends the run after a fatal report.
-void report_error(Reporter& rep, bool fatal, int code, std::string_view text);
 
 // Tails of the parser error line.
 inline constexpr const char* tail_config = "while processing %s\a\n";

@@ -216,7 +216,7 @@ private:
 
         route_open_ = false;
         if (points.empty()) {
-            rep_.report(false, core::MSG_TEXT, "empty route (ignored)");
+            rep_.note(core::MSG_TEXT, "empty route (ignored)");
         } else {
             if (!named && limits_.route_names_required) return error("route name(s) are required for this device");
             if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
@@ -273,7 +273,7 @@ private:
         if (tok_ != T::E_EC) return error("parse error");
 
         if (points.empty()) {
-            rep_.report(false, core::MSG_TEXT, "empty track (ignored)");
+            rep_.note(core::MSG_TEXT, "empty track (ignored)");
         } else {
             if (!named && limits_.track_names_required) return error("track name(s) are required for this device");
             // The name as written against the stored upper-case names.
@@ -468,7 +468,7 @@ private:
         int name_limit = route_open_ ? limits_.route_waypoint_name : limits_.waypoint_name;
         std::size_t before = name->text.size();
         cut(name->text, name_limit);
-        if (name->text.size() < before) rep_.report(false, core::MSG_TEXT, "name too long");
+        if (name->text.size() < before) rep_.note(core::MSG_TEXT, "name too long");
         const std::string_view clean = cleaned(name->text);
         auto make = [&] {
             core::Waypoint* w = store_.new_waypoint();
@@ -485,7 +485,7 @@ private:
         // Points without a name ("") are each a record of their own.
         bool added = true;
         core::Waypoint* w = clean.empty() ? make() : index_.find_or_add(clean, make, added);
-        if (!added) rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+        if (!added) rep_.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
         out = w;
         advance();
         return 0;
@@ -511,12 +511,12 @@ private:
             if (n >= 0 && n <= 65535) {
                 symbol = static_cast<int>(n);
             } else {
-                rep_.report(false, core::MSG_SYMBOL, std::to_string(n));
+                rep_.note(core::MSG_SYMBOL, std::to_string(n));
             }
         } else if (is_id(tok_)) {
             symbol = symbol_number(sc_.value().text);
             if (symbol < 0) {
-                rep_.report(false, core::MSG_SYMBOL, sc_.value().text);
+                rep_.note(core::MSG_SYMBOL, sc_.value().text);
                 symbol = 18;
             }
         } else {

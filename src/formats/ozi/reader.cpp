@@ -231,7 +231,7 @@ std::string Parser::name_for_store(std::string_view raw, int device_limit, bool&
     std::string name = core::upper_case(v.text);
     std::size_t max = limit(device_limit);
     if (name.size() > max) {
-        in_.rep.report(false, core::MSG_TEXT, "name too long");
+        in_.rep.note(core::MSG_TEXT, "name too long");
         name.resize(max);
     }
     return core::clean_name(in_.rep, name);
@@ -297,7 +297,7 @@ void Parser::waypoint_file() {
         bool quoted = false;
         std::string name = name_for_store(p.name, limits_.waypoint_name, quoted);
         if (core::Waypoint* earlier = definitions_.find(name)) {
-            in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+            in_.rep.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
             in_.store.waypoint_list.push_back(earlier);
         } else {
             core::Waypoint* w = define(number, name, quoted, p, opt, WP_DATE, WP_SYMBOL, WP_DESCRIPTION, WP_DISPLAY,
@@ -375,7 +375,7 @@ void Parser::route_file() {
             advance();
         }
         if (route->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty route (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty route (ignored)");
             continue;
         }
         route_definitions_.push_back(route);
@@ -477,7 +477,7 @@ void Parser::trackpoint_file() {
             track->points.push_back(p);
         }
         if (track->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty track (ignored)");
             continue;
         }
         track->points.front()->new_segment = true;

@@ -137,7 +137,7 @@ void Reader::datum_line() {
     check(WP_END);
     recognise();
     if (datum_seen_) {
-        in_.rep.report(false, core::MSG_TEXT, "duplicate datum in WP+ file (ignored)");
+        in_.rep.note(core::MSG_TEXT, "duplicate datum in WP+ file (ignored)");
     } else {
         datum_seen_ = true;
         if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0) {
@@ -266,12 +266,12 @@ core::Waypoint* Reader::define_point() {
     recognise();
     std::string_view name = p_.name;
     if (name.size() > name_length) {
-        in_.rep.report(false, core::MSG_TEXT, "name too long");
+        in_.rep.note(core::MSG_TEXT, "name too long");
         name = name.substr(0, name_length);
     }
     std::string clean = core::clean_name(in_.rep, name);
     if (core::Waypoint* w = defined_.find(clean)) {
-        if (!route_open_ && listed_.count(w)) in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+        if (!route_open_ && listed_.count(w)) in_.rep.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
         return w;
     }
     core::Waypoint* w = in_.store.new_waypoint();
