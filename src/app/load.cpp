@@ -135,7 +135,19 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A file its reader recognised and cannot read ends the run.
+[[noreturn]] void malformed(Reporter& rep, const FileFormat& f, const formats::ParseError& e, const std::string& file) {
+    report_malformed(rep, f, e, file);
+    end_run(255);
+}
+
 }  // namespace
+
+void report_malformed(Reporter& rep, const FileFormat& f, const formats::ParseError& e, std::string_view file) {
+    if (rep.before_report) rep.before_report();
+    rep.write_line(parse_error_message(f, e, file), f.bell_on_parse_error);
+    rep.failed = true;
+}
 
 TempFile& TempFile::operator=(TempFile&& o) noexcept {
     if (this != &o) {
@@ -178,7 +190,7 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
     return out;
 }
 
-int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
+core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy) {
     check_readable(rep, name);
     // A format recognised by its content is so before any preprocessor: an
@@ -188,8 +200,9 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rbe"));
         if (!in || !f.looks_like(in.get())) continue;
         std::rewind(in.get());
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
-        end_run(255);
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy});
+        if (r.ok()) return f.id;
+        malformed(rep, f, r.error, name);
     }
     TempFile temp = preprocess(rep, cpp, name);
     const std::string& path = temp.empty() ? name : temp.path();
@@ -197,8 +210,9 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
         if (f.recognition != Recognition::by_reading) continue;
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
         if (!in) rep.fatal(MSG_OPEN, path);
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy}) == 0) return 0;
-        if (store.flags.format_seen == f.id) end_run(255);
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy});
+        if (r.ok()) return f.id;
+        if (r.status == formats::ReadResult::Status::malformed) malformed(rep, f, r.error, path);
         in.reset();
         store.clear();
     }

@@ -128,18 +128,14 @@ void Reporter::fatal(int code, std::string_view text) {
     end_run(255);
 }
 
-void Reporter::parser_error_line(std::string_view error, int line, const char* tail_format,
-                                 std::string_view file) {
+void Reporter::parser_error(std::string_view error, int line, const char* tail_format, std::string_view file) {
     // Escaped first: a line end or bell in a file name is no line of its own.
     std::string shown = numtext::printable(error);
     std::string text = format("%.*s in line %d ", static_cast<int>(shown.size()), shown.data(), line);
     std::string name = numtext::printable(file);
     text += format(tail_format, name.c_str());
     write_text(text);
-}
-
-void Reporter::parser_error(std::string_view error, int line, const char* tail_format, std::string_view file) {
-    parser_error_line(error, line, tail_format, file);
+    failed = true;
     end_run(255);
 }
 

@@ -1,5 +1,4 @@
-// Diagnostics: the one reporter, the fatal end of a run, and the parser
-// error line the file readers share.
+// Diagnostics: the one reporter and the fatal end of a run.
 #pragma once
 
 #include <cstdio>
@@ -86,15 +85,10 @@ public:
     // An error that ends the run at once.
     [[noreturn]] void fatal(int code, std::string_view text);
 
-    // "velmor: <error> in line <n> " followed by the reader's tail, which is
-    // a printf format with one %s for the file name. Then the run ends.
+    // "velmor: <error> in line <n> " followed by the tail, a printf format
+    // with one %s for the file name. Then the run ends.
     [[noreturn]] void parser_error(std::string_view error, int line, const char* tail_format,
                                    std::string_view file);
-
-    // Writes the parser error line without ending the run (for readers that
-    // must release resources first and then call end_run).
-    void parser_error_line(std::string_view error, int line, const char* tail_format,
-                           std::string_view file);
 
 private:
     [[noreturn]] void end_by_signal() const;
@@ -102,11 +96,8 @@ private:
     std::FILE* err_;
 };
 
-// Tails of the parser error line.
+// The tail of the configuration's parse error line.
 inline constexpr const char* tail_config = "while processing %s\a\n";
-inline constexpr const char* tail_native = "while processing VELMOR file %s\n";
-inline constexpr const char* tail_ozi = "while processing OziExplorer file %s\n";
-inline constexpr const char* tail_wpplus = "while processing WP+ file %s\a\n";
 
 // printf into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -77,8 +77,9 @@ TEST(Messages, CleanNameWarnsPerReplacement) {
 TEST(Messages, ParserErrorLine) {
     Capture cap;
     core::Reporter rep(cap.f);
-    EXPECT_THROW(rep.parser_error("parse error", 12, core::tail_native, "in.txt"), core::FatalExit);
-    EXPECT_EQ(cap.text(), "velmor: parse error in line 12 while processing VELMOR file in.txt\n");
+    EXPECT_THROW(rep.parser_error("parse error", 12, core::tail_config, "velmor.cfg"), core::FatalExit);
+    EXPECT_EQ(cap.text(), "velmor: parse error in line 12 while processing velmor.cfg\n");
+    EXPECT_TRUE(rep.failed);
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ TEST(Messages, ControlCharactersInTextAreEscaped) {
     Capture cap;
     core::Reporter rep(cap.f);
     rep.note(core::MSG_NO_WAYPOINT, "A\x1b[2J\tZ\x7f\xc3\xa9");
-    EXPECT_THROW(rep.parser_error("parse error", 3, core::tail_ozi, "in\n\x07.plt"), core::FatalExit);
+    EXPECT_THROW(rep.parser_error("parse error", 3, core::tail_config, "in\n\x07.cfg"), core::FatalExit);
     EXPECT_EQ(cap.text(), "velmor: no such waypoint: A\\x1b[2J\\x09Z\\x7f\xc3\xa9\n"
-                          "velmor: parse error in line 3 while processing OziExplorer file in\\x0a\\x07.plt\n");
+                          "velmor: parse error in line 3 while processing in\\x0a\\x07.cfg\n");
 }

@@ -115,15 +115,17 @@ public:
         // data that may be on standard output.
         : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
 
-    int run() {
+    ReadResult run() {
         int r = rfile();
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
-        return r;
+        if (r == 0) return ReadResult::read_whole();
+        if (!recognised_) return ReadResult::not_mine();
+        return ReadResult{ReadResult::Status::malformed, error_};
     }
 
 private:
-    bool recognised() const { return store_.flags.format_seen == core::Format::native; }
-    void recognise() { store_.flags.format_seen = core::Format::native; }
+    bool recognised() const { return recognised_; }
+    void recognise() { recognised_ = true; }
 
     void advance() { tok_ = sc_.next(); }
 
@@ -132,7 +134,7 @@ private:
     int error(const char* text) {
         // The input ended early because it could not be read: say so instead.
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
-        if (recognised()) rep_.parser_error_line(text, sc_.line_number(), core::tail_native, in_.file_name);
+        if (recognised() && error_.reason.empty()) error_ = {sc_.line_number(), 0, text};
         return -1;
     }
 
@@ -636,10 +638,12 @@ private:
     std::string symbol_key_;
     std::unordered_map<std::string, int> symbol_cache_;
     core::WaypointIndex index_;
+    bool recognised_ = false;  // a route or track start or a whole waypoint line was read
+    ParseError error_;         // the first, once recognised
 };
 
 }  // namespace
 
-int read_native(const ReadInput& in) { return Parser(in).run(); }
+ReadResult read_native(const ReadInput& in) { return Parser(in).run(); }
 
 }  // namespace formats::native
