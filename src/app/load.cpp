@@ -58,7 +58,7 @@ int forward_output(Reporter& rep, int fd) {
     char buf[4096];
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
-        std::fwrite(buf, 1, static_cast<std::size_t>(n), rep.stream());
+        rep.echo(std::string_view(buf, static_cast<std::size_t>(n)));
         return 1;
     }
     return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;

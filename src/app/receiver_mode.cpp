@@ -56,7 +56,7 @@ void show_current_position(Run& r, download::PacketGrammar& grammar) {
 struct ShownProgress {
     core::Reporter& rep;
     core::Progress progress;
-    ShownProgress(core::Reporter& r, std::int64_t rate) : rep(r), progress(r.stream()) {
+    ShownProgress(core::Reporter& r, std::int64_t rate) : rep(r), progress(r.terminal()) {
         progress.set_rate(rate);
         rep.before_report = [this] { progress.finish(); };
     }

@@ -69,6 +69,13 @@ void Reporter::write_line(std::string_view text, bool bell) {
     std::fflush(err_);
 }
 
+std::FILE* Reporter::terminal() const { return isatty(fileno(err_)) == 1 ? err_ : nullptr; }
+
+void Reporter::echo(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), err_);
+    std::fflush(err_);
+}
+
 void Reporter::write_text(std::string_view text) {
     while (!text.empty()) {
         std::size_t end = text.find('\n');

@@ -63,7 +63,9 @@ public:
         if (interrupts && interrupts->caught() != 0) end_by_signal();
     }
 
-    std::FILE* stream() const { return err_; }
+    // The message stream when it is a terminal, for a display that redraws
+    // its line there (the transfer progress); else null.
+    std::FILE* terminal() const;
     void set_stream(std::FILE* err) { err_ = err; }
 
     // The one way a line reaches the message stream: "velmor: ", the text,
@@ -74,6 +76,8 @@ public:
     // by write_line, a bell character in it taken as the request for the
     // bell; blank lines are dropped.
     void write_text(std::string_view text);
+    // Bytes as they stand: what another program wrote, a reader's echo.
+    void echo(std::string_view bytes);
 
     // The three kinds of message. An error says the job failed ("Fatal
     // error" and the message) and marks the run failed; the caller returns

@@ -113,7 +113,7 @@ public:
     explicit Parser(const ReadInput& in)
         // Line ends inside brackets are echoed with the messages, not into
         // data that may be on standard output.
-        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
+        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep) {}
 
     ReadResult run() {
         int r = rfile();

@@ -189,7 +189,7 @@ TEST(WpplusReader, DatumLineDefinesTheTemporaryDatum) {
     terrakit::Context geo;
     geo.data_dirs = {testsupport::source_dir() + "/data"};
     testsupport::CapturedReporter cap;
-    geo.err = cap.rep.stream();
+    geo.err = cap.cap.f;
     core::Store s;
     std::string text = "DATUM,Ours,Ours,251,0.14192702,-87,-98,-121\nWP,D,P,1,2,01/01/2000,00:00:00,\n";
     testsupport::FilePtr in = testsupport::text_input(text);
@@ -222,7 +222,7 @@ TEST(WpplusReader, UnusableDatumLinesEndTheRun) {
         terrakit::Context geo;
         geo.data_dirs = {testsupport::source_dir() + "/data"};
         testsupport::CapturedReporter cap;
-        geo.err = cap.rep.stream();
+        geo.err = cap.cap.f;
         core::Store s;
         std::string text = std::string(c.line) + "\nWP,UTM,32T,P,5000000,500000,01/01/2000,00:00:00,\n";
         testsupport::FilePtr in = testsupport::text_input(text);
