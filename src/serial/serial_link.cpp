@@ -121,7 +121,9 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
         case Step::none:
             // Before the receiver ever answered, silence is the caller's to
             // explain (no receiver at all); afterwards it is told once.
-            if (answered_ && !no_response_told_) {
+            // A short wait is a question that silence answers (is there a
+            // protocol array after the product data?): nothing to tell.
+            if (answered_ && !no_response_told_ && !short_wait_) {
                 no_response_told_ = true;
                 rep_.note(core::MSG_TEXT,
                             "No response from serial line. Check cable, connections, drivers etc.");
@@ -131,7 +133,45 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
     }
 }
 
+bool SerialLink::send_before(std::uint8_t id, std::span<const std::uint8_t> data, Clock::time_point deadline,
+                             int resend_ms) {
+    while (Clock::now() < deadline) {
+        send_frame(port_, id, data);
+        auto resend_at = std::min(deadline, Clock::now() + std::chrono::milliseconds(resend_ms));
+        for (;;) {
+            reader_.read(frame_, resend_at);
+            if (frame_.status == FrameStatus::none) break;
+            if (frame_.status == FrameStatus::broken) continue;
+            if (frame_.id == NAK_ID) break;
+            if (frame_.id == ACK_ID) {
+                if (frame_.packet.length > 0 && frame_.packet.data[0] == id) return true;
+                continue;
+            }
+            acknowledge(frame_.id);
+        }
+    }
+    return false;
+}
+
+bool SerialLink::await_packet(std::uint8_t id, device::Packet& out, Clock::time_point deadline) {
+    for (;;) {
+        reader_.read(frame_, deadline);
+        if (frame_.status == FrameStatus::none) return false;
+        if (frame_.status == FrameStatus::broken) {
+            if (!frame_.cut_by_start) reject(frame_.id);
+            continue;
+        }
+        if (frame_.id == ACK_ID || frame_.id == NAK_ID) continue;
+        acknowledge(frame_.id);
+        if (frame_.id == id) {
+            out = frame_.packet;
+            return true;
+        }
+    }
+}
+
 void SerialLink::set_short_wait(bool short_wait) {
+    short_wait_ = short_wait;
     if (short_wait)
         port_.set_short_timeout();
     else

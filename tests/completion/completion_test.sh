@@ -38,8 +38,11 @@ check() {
 check --q "--quiet"
 check --p "--plot= --port="
 check --po "--port="
-check --s "--shift= --simplify= --split= --summary"
-check --ro "--routes-too"
+check --s "--shift= --simplify= --speed= --split= --summary"
+check --ro "--rollover= --routes-too"
+check --spe "--speed="
+check --speed = 1 "115200 19200"
+check --speed = a "auto"
 check --w "--wpplus"
 check -d Test "Testalias Testdatum"
 check -D "" "Other Testalias Testdatum"
@@ -55,6 +58,7 @@ check -w -ftr "-ftrack.plt -ftrip.txt"
 check -c o "other"
 check --port = com "com1 com2 com3 com4"
 check --port = u "usb:"
+check --list = z "zones"
 check -W "" ""
 check -w no-option ""
 
@@ -62,7 +66,7 @@ check -w no-option ""
 offered=$(COMP_WORDS=("$velmor" -); COMP_CWORD=1; _velmor; printf '%s\n' "${COMPREPLY[@]}")
 for option in -w -W -r -R -t -T -f -c -u -p -P -d -g -z -n -m -s -x -e -o -y -i -l -h \
   --help --version --port= --gpx --ozi --wpplus --quiet --log --force --no-clobber \
-  --merge --between= --near= --routes-too; do
+  --merge --between= --near= --routes-too --list= --verbose --speed= --rollover=; do
   grep -qxF -- "$option" <<<"$offered" || { echo "FAIL: $option is not offered" >&2; status=1; }
 done
 exit $status

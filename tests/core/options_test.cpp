@@ -45,6 +45,7 @@ std::string describe(const core::Options& o) {
     flag(o.gpx, "e");
     flag(o.no_warnings, "i");
     flag(o.log, "l");
+    if (o.speed) s += std::string(s.empty() ? "" : " ") + "speed=" + std::to_string(*o.speed);
     text(o.port, "port");
     return s;
 }
@@ -277,6 +278,11 @@ TEST(Options, LongOptionForms) {
         // Options end at the first word that is not one, and after "--".
         {{"-w", "file", "--ozi"}, "", "w"},
         {{"-w", "--", "--ozi"}, "", "w"},
+        // --speed: a standard rate from 9600 to 115200, or auto (0).
+        {{"--speed=115200"}, "", "speed=115200"},
+        {{"--speed", "9600", "-t"}, "", "t speed=9600"},
+        {{"--spe=auto"}, "", "speed=0"},
+        {{"--speed=19200", "--speed=57600"}, "multiple --speed in commandline (take last)\n", "speed=57600"},
     };
     for (const auto& c : cases) check(c, parse(c.args));
 
@@ -297,6 +303,13 @@ TEST(Options, LongOptionForms) {
         {{"-w", "--port"}, "velmor: option '--port' requires an argument\n"},
         {{"--help=all"}, "velmor: option '--help' doesn't allow an argument\n"},
         {{"-w--ozi"}, "velmor: illegal option -- -\n"},
+        // Between the standard rates, beyond them, in other spellings.
+        {{"--speed=4800"}, "velmor: invalid --speed '4800' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed=230400"}, "velmor: invalid --speed '230400' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed=38000"}, "velmor: invalid --speed '38000' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed=09600"}, "velmor: invalid --speed '09600' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed=AUTO"}, "velmor: invalid --speed 'AUTO' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed="}, "velmor: invalid --speed '' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
     };
     for (const auto& e : errors) {
         Parsed p = parse(e.args);
@@ -320,7 +333,7 @@ TEST(Options, FullHelpNamesEveryOption) {
         EXPECT_TRUE(describes(c)) << c;
     }
     for (char c : {'P', 'R', 'W', 'T'}) EXPECT_TRUE(describes(c)) << c;
-    for (const char* name : {"--help", "--version", "--port=DEVICE", "--gpx", "--ozi", "--wpplus", "--quiet", "--log"})
+    for (const char* name : {"--help", "--version", "--port=DEVICE", "--gpx", "--ozi", "--wpplus", "--quiet", "--log", "--speed=RATE"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
     for (const char* place : {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor",
                               "PATH", "$VELMOR_DATA", "Exit status"})
