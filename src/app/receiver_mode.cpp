@@ -6,6 +6,7 @@
 #include "app/convert_store.hpp"
 #include "app/run.hpp"
 #include "app/write_output.hpp"
+#include "app/live_mode.hpp"
 #include "app/load.hpp"
 #include "core/progress.hpp"
 #include "core/prompt.hpp"
@@ -279,9 +280,14 @@ int receiver_mode(Run& r) {
         r.reporter.write_line("cannot identify GPS");
         return 255;
     }
-    show_identity(id.identity);
-    std::int64_t device_time = download::read_receiver_time(grammar);
+    if (!r.options.live) show_identity(id.identity);
+    // A sensor without a clock protocol (the GPS 18x) is not asked: its
+    // live records carry the date.
+    std::int64_t device_time =
+        r.options.live && r.caps.date_time < 0 ? -1 : download::read_receiver_time(grammar);
     std::int64_t shift = time_shift(r, *rollover, device_time);
+    // The stream is the output: no identity lines before it.
+    if (r.options.live) live_mode(r, line, *rollover, device_time >= 0 ? std::optional(shift) : std::nullopt);
     if (device_time >= 0) device_time += shift;
     show_time(device_time);
     std::fflush(stdout);

@@ -110,7 +110,7 @@ void write_message(Reporter& rep, int code, std::string_view text) {
 
 }  // namespace
 
-int Reporter::interrupt_fd() const { return interrupts ? interrupts->fd() : -1; }
+int Reporter::interrupt_fd() const { return interrupts && on_signal != OnSignal::hold ? interrupts->fd() : -1; }
 
 void Reporter::end_by_signal() const {
     int sig = interrupts->caught();

@@ -28,6 +28,9 @@ constexpr char key_list = 8;
 constexpr char key_verbose = 9;
 constexpr char key_speed = 10;
 constexpr char key_rollover = 11;
+constexpr char key_live = 12;
+constexpr char key_port_out = 13;
+constexpr char key_live_interval = 14;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -180,6 +183,9 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_routes_too: o.routes_too = true; break;
     case key_speed: o.speed = parse_speed(arg); break;
     case key_rollover: o.rollover = arg; break;
+    case key_live: o.live = arg ? arg : "nmea"; break;
+    case key_port_out: o.port_out = arg ? arg : ""; break;
+    case key_live_interval: o.live_interval = arg; break;
     }
 }
 
@@ -211,6 +217,7 @@ struct LongOption {
     std::string_view name;
     char key;
     bool argument;
+    bool optional_argument = false;  // only as --name=value
 };
 
 constexpr LongOption long_options[] = {
@@ -225,33 +232,32 @@ constexpr LongOption long_options[] = {
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
     {"speed", key_speed, true},
     {"rollover", key_rollover, true},
+    {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
+    {"port-out", key_port_out, false, true},
 };
 
-// No name is the start of another, so that a whole name is never taken for
-// an abbreviation of a longer one.
-constexpr bool names_share_no_prefix() {
-    for (const LongOption& a : long_options)
-        for (const LongOption& b : long_options)
-            if (&a != &b && b.name.substr(0, a.name.size()) == a.name) return false;
-    return true;
-}
-static_assert(names_share_no_prefix());
-
 // The long option that `name` is or abbreviates; the message and null when
-// there is none, or more than one.
+// there is none, or more than one. A name that starts the others it shares
+// an abbreviation with is the one meant: --po is --port, not --port-out, and
+// a whole name is never taken for an abbreviation of a longer one.
 const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
-    const LongOption* found = nullptr;
-    if (!name.empty())
-        for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) {
-                if (found) {
-                    rep.write_line(std::string("option '") + word + "' is ambiguous");
-                    return nullptr;
-                }
-                found = &l;
-            }
-    if (!found) rep.write_line(std::string("unrecognized option '") + word + "'");
-    return found;
+    auto starts = [](std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; };
+    const LongOption* shortest = nullptr;
+    for (const LongOption& l : long_options) {
+        if (name.empty() || !starts(l.name, name)) continue;
+        if (l.name == name) return &l;
+        if (!shortest || l.name.size() < shortest->name.size()) shortest = &l;
+    }
+    if (!shortest) {
+        rep.write_line(std::string("unrecognized option '") + word + "'");
+        return nullptr;
+    }
+    for (const LongOption& l : long_options)
+        if (starts(l.name, name) && !starts(l.name, shortest->name)) {
+            rep.write_line(std::string("option '") + word + "' is ambiguous");
+            return nullptr;
+        }
+    return shortest;
 }
 
 // Position of `c` in the option string, or npos. ':' is never an option.
@@ -311,6 +317,8 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
                         rep.write_line("option '--" + std::string(l->name) + "' requires an argument");
                         return OptionsResult::usage_error;
                     }
+                } else if (equals != std::string_view::npos && l->optional_argument) {
+                    arg = word + 2 + equals + 1;
                 } else if (equals != std::string_view::npos) {
                     rep.write_line("option '--" + std::string(l->name) + "' doesn't allow an argument");
                     return OptionsResult::usage_error;
@@ -511,6 +519,12 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"
+        "\n"
+        "Live position (until stopped; Ctrl-C ends it):\n"
+        "      --live[=FORMAT]  stream the receiver's fixes to -f or standard output\n"
+        "                     as nmea (the default), json (gpsd's TPV) or gpx\n"
+        "      --live-interval=SECONDS  how often the gpx file is rewritten (10)\n"
+        "      --port-out[=PATH]  also NMEA on a new pseudo-terminal, PATH a link to it\n"
         "\n"
         "Output:\n"
         "  -d NAME            datum\n"

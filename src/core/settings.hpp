@@ -91,6 +91,9 @@ struct Options {
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
     std::optional<int> speed;           // --speed: in place of the configured speed
+    std::optional<std::string> live;    // --live[=FORMAT]: "nmea" when no format is given
+    std::optional<std::string> port_out;       // --port-out[=PATH]: "" without a link
+    std::optional<std::string> live_interval;  // --live-interval=SECONDS, as typed
     std::vector<FilterStep> filters;    // the track tools, in command-line order
     bool routes_too = false;            // --routes-too: --simplify thins routes too
     std::optional<std::string> rollover;  // --rollover: in place of the configured one

@@ -179,6 +179,7 @@ void Port::open_failed(int err) {
 }
 
 void Port::disconnected() {
+    gone_ = true;
     if (closing_) throw LineLost{};
     rep_.fatal(core::MSG_TEXT, "receiver disconnected");
 }
@@ -241,15 +242,23 @@ bool Port::wait(short events, Clock::time_point deadline) {
     for (;;) {
         int left = ms_left(deadline);
         if (left < 0) return false;
-        // While closing, the signal that ends the run has been seen already.
-        pollfd p[2] = {{fd_, events, 0}, {closing_ ? -1 : rep_.interrupt_fd(), POLLIN, 0}};
+        // While closing, the signal that ends the run has been seen already;
+        // a loop that finishes its work first sees it between reads, so a
+        // write (a frame, an ACK) is not cut off.
+        bool writing = (events & POLLOUT) != 0 && rep_.on_signal != core::Reporter::OnSignal::end_run;
+        pollfd p[2] = {{fd_, events, 0}, {closing_ || writing ? -1 : rep_.interrupt_fd(), POLLIN, 0}};
         int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             disconnected();
         }
         if (n == 0) continue;  // the deadline decides, on the next turn
-        if (p[1].fd >= 0 && p[1].revents != 0) rep_.check_interrupt();
+        if (p[1].fd >= 0 && p[1].revents != 0) {
+            // Ends the run, or, for a loop that finishes its work first,
+            // ends this wait as if it had passed.
+            rep_.check_interrupt();
+            return false;
+        }
         // A hang-up with bytes still waiting lets them be read first.
         if (p[0].revents & events) return true;
         if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) disconnected();

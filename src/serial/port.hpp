@@ -110,6 +110,8 @@ public:
     void set_rx_timeout_ms(int ms) { rx_timeout_ms_ = ms; }
     int rx_timeout_ms() const { return rx_timeout_ms_; }
 
+    // True once the device went away ("receiver disconnected").
+    bool gone() const { return gone_; }
     // The line's rate in baud; set_rate() changes it (a rate of
     // standard_rates only) after the bytes already written have left, and
     // drops whatever was received at the old rate.
@@ -154,6 +156,7 @@ private:
     int fd_ = -1;
     termios saved_{};
     bool restore_ = false;
+    bool gone_ = false;
     int rx_timeout_ms_ = rx_timeout_normal * 1000;
     int rate_ = base_rate;
     bool closing_ = false;

@@ -65,10 +65,19 @@ SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acke
 }
 
 bool SerialLink::send(std::uint16_t id, std::span<const std::uint8_t> data) {
+    return send_until(id, data, Clock::time_point::max());
+}
+
+bool SerialLink::send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) {
+    return send_until(id, data, Clock::now() + std::chrono::milliseconds(ms));
+}
+
+bool SerialLink::send_until(std::uint16_t id, std::span<const std::uint8_t> data, Clock::time_point limit) {
     auto dev = static_cast<std::uint8_t>(id);
     send_frame(port_, dev, data);
     int silences = 0, naks = 0, waits = 0;
-    auto deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+    auto ack_wait = [&] { return std::min(limit, Clock::now() + std::chrono::milliseconds(ack_timeout_ms_)); };
+    auto deadline = ack_wait();
     for (;;) {
         std::uint8_t acked = 0;
         switch (step(deadline, acked)) {
@@ -82,17 +91,18 @@ bool SerialLink::send(std::uint16_t id, std::span<const std::uint8_t> data) {
             continue;
         case Step::nak:
             if (++naks > nak_resends) rep_.fatal(core::MSG_TEXT, "record not acknowledged");
+            if (Clock::now() >= limit) return false;
             send_frame(port_, dev, data);
-            deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+            deadline = ack_wait();
             continue;
         case Step::packet:
             // The receiver answers, so it has our packet: its ACK was lost.
             answered_ = true;
             return true;
         case Step::none:
-            if (++silences > silence_resends) return false;
+            if (++silences > silence_resends || Clock::now() >= limit) return false;
             send_frame(port_, dev, data);
-            deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+            deadline = ack_wait();
             continue;
         case Step::failed: return false;
         }
@@ -122,8 +132,9 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
             // Before the receiver ever answered, silence is the caller's to
             // explain (no receiver at all); afterwards it is told once.
             // A short wait is a question that silence answers (is there a
-            // protocol array after the product data?): nothing to tell.
-            if (answered_ && !no_response_told_ && !short_wait_) {
+            // protocol array after the product data?): nothing to tell; nor
+            // is a wait whose silence its caller counts (the live stream).
+            if (answered_ && !no_response_told_ && !short_wait_ && !quiet_silence_) {
                 no_response_told_ = true;
                 rep_.note(core::MSG_TEXT,
                             "No response from serial line. Check cable, connections, drivers etc.");
@@ -168,6 +179,11 @@ bool SerialLink::await_packet(std::uint8_t id, device::Packet& out, Clock::time_
             return true;
         }
     }
+}
+
+void SerialLink::set_receive_wait_ms(int ms) {
+    port_.set_rx_timeout_ms(ms);
+    quiet_silence_ = true;
 }
 
 void SerialLink::set_short_wait(bool short_wait) {

@@ -45,6 +45,9 @@ public:
     void send_unconfirmed(std::uint16_t id, std::span<const std::uint8_t> data) override;
     device::Received receive(std::uint16_t& id, device::Packet& packet) override;
     void set_short_wait(bool short_wait) override;
+    void set_receive_wait_ms(int ms) override;
+    bool send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) override;
+    bool lost() const override { return port_.gone(); }
     const char* name() const override { return port_.label().c_str(); }
 
     // The exchanges of a line-speed switch (serial/speed_switch.hpp), where
@@ -67,6 +70,8 @@ public:
 
 private:
     enum class Step { packet, ack, nak, none, failed };
+    // send() with every wait ending by `limit`.
+    bool send_until(std::uint16_t id, std::span<const std::uint8_t> data, Clock::time_point limit);
     // Reads one frame before `deadline` and deals with it: a broken frame
     // is rejected, a data packet acknowledged and kept (a resend only
     // acknowledged). `packet` and `ack` tell the caller what came.
@@ -95,6 +100,7 @@ private:
     bool answered_ = false;       // the receiver has acknowledged something
     bool no_response_told_ = false;
     bool short_wait_ = false;     // set_short_wait(true) in force
+    bool quiet_silence_ = false;  // set_receive_wait_ms: silence is not told
 };
 
 }  // namespace serial

@@ -54,7 +54,9 @@ Device::Handle::~Handle() {
 
 void Device::fail(int error, const char* what) {
     switch (error) {
-    case LIBUSB_ERROR_NO_DEVICE: rep_.fatal(core::MSG_TEXT, "receiver disconnected");
+    case LIBUSB_ERROR_NO_DEVICE:
+        lost_ = true;
+        rep_.fatal(core::MSG_TEXT, "receiver disconnected");
     case LIBUSB_ERROR_ACCESS: rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
     case LIBUSB_ERROR_BUSY:
         rep_.fatal(core::MSG_TEXT,
@@ -265,6 +267,10 @@ Device::Step Device::transfer_in(bool bulk, int timeout_ms) {
     unsigned timeout = static_cast<unsigned>(std::clamp(timeout_ms, 1, signal_slice_ms));
     int r = libusb_interrupt_transfer(handle_.p, ep_interrupt_in_, transfer_buf_.data(), size, &n, timeout);
     if (r == LIBUSB_ERROR_TIMEOUT && n == 0) return Step::timeout;
+    // A signal can cut the wait short (the reap interrupted, the transfer
+    // cancelled): that is no fault of the unit, and the caller looks at the
+    // signal next.
+    if (n == 0 && (r == LIBUSB_ERROR_IO || r == LIBUSB_ERROR_INTERRUPTED) && rep_.interrupted()) return Step::timeout;
     if (r != 0 && r != LIBUSB_ERROR_TIMEOUT) fail(r, "reading");
     if (n == 0) return Step::zero_length;
     if (log_.enabled())

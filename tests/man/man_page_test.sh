@@ -16,7 +16,7 @@ status=0
 # "  -w ", "  -o, --ozi", "      --port=DEVICE": the options at the start of
 # the lines of --help.
 for option in $("$velmor" --help | grep -oE '^ +(-[A-Za-z]|--[a-z][a-z-]*)(, --[a-z][a-z-]*)?' | tr -d ' ,' | sed 's/--/ --/g'); do
-  grep -qE -- "(^|[ ,])$option( |,|=|$)" <<<"$text" || { echo "FAIL: the man page lacks $option" >&2; status=1; }
+  grep -qE -- "(^|[ ,])$option( |,|=|\[|$)" <<<"$text" || { echo "FAIL: the man page lacks $option" >&2; status=1; }
 done
 # Every format of the program's format table (as --version lists it) has its
 # entry under FORMATS, with its output option.

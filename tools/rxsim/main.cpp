@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "command_line.hpp"
 #include "device_model.hpp"
 #include "profile.hpp"
+#include "pvt_stream.hpp"
 
 namespace {
 
@@ -80,6 +82,7 @@ struct Options {
     long stop_after = -1;
     long vanish_after = -1;
     long ack_wait_ms = 2000;
+    rxsim::PvtSettings pvt;
     bool baud_switch = false;
     long baud_answer_permille = 0;
     long baud_fail_above = 0;  // 0: every rate works
@@ -107,10 +110,13 @@ bool parse_list(const char* s, std::set<long>& out) {
 
 class Simulator {
 public:
-    Simulator(const rxsim::Profile& p, const Options& o, int master) : p_(p), o_(o), fd_(master), model_(p, o.keep) {
+    Simulator(const rxsim::Profile& p, const Options& o, int master)
+        : p_(p), o_(o), fd_(master), model_(p, o.keep), pvt_(o.pvt) {
         if (!o_.record.empty()) record_ = std::fopen(o_.record.c_str(), "w");
     }
 
+    // The live stream's path; false with the reason.
+    bool load_pvt(std::string& error) { return pvt_.load(error); }
     void run();
 
 private:
@@ -123,6 +129,7 @@ private:
     void on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void parse_input();
     void reset_session();
+    void send_pvt_if_due();
 
     // The line's rate (see "line rate" below).
     long byte_ns() const { return 10'000'000'000L / rate_; }
@@ -152,6 +159,7 @@ private:
     std::vector<std::uint8_t> last_data_;
     bool session_ = false;
     rxsim::DeviceModel model_;
+    rxsim::PvtStream pvt_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point sent_at_{};  // last byte of the last packet written
     Clock::time_point reply_at_{};  // first bytes from the host after it
@@ -342,6 +350,9 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
     const rxsim::Script* script = model_.answer(id, data);
     if (model_.last_command() >= 0)
         log("command %d%s", model_.last_command(), script ? "" : " (no answer scripted)");
+    // A010's start and stop of the live stream.
+    if (model_.last_command() == 49) pvt_.start(Clock::now());
+    if (model_.last_command() == 50) pvt_.stop();
     if (!script) return;
     queue_.assign(script->begin(), script->end());
     tries_ = 0;
@@ -521,6 +532,16 @@ void Simulator::reset_session() {
     received_ = 0;
     dropped_last_ = false;
     session_ = false;
+    pvt_.stop();
+}
+
+// The next record of the live stream once it is due and the line is free.
+void Simulator::send_pvt_if_due() {
+    if (!pvt_.active() || awaiting_ack_ || !queue_.empty() || Clock::now() < pvt_.next_due()) return;
+    rxsim::Script packets = pvt_.next_packets();
+    queue_.assign(packets.begin(), packets.end());
+    tries_ = 0;
+    transmit();
 }
 
 void Simulator::run() {
@@ -530,6 +551,9 @@ void Simulator::run() {
         if (awaiting_ack_) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ack_deadline_ - Clock::now()).count();
             timeout = left < 0 ? 0 : static_cast<int>(left) + 1;
+        } else if (pvt_.active()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pvt_.next_due() - Clock::now()).count();
+            timeout = left < 0 ? 0 : std::min(timeout, static_cast<int>(left) + 1);
         }
         pollfd pfd{fd_, POLLIN, 0};
         int r = ::poll(&pfd, 1, rate_timeout(timeout));
@@ -567,6 +591,7 @@ void Simulator::run() {
             }
             continue;
         }
+        send_pvt_if_due();
         if (awaiting_ack_ && Clock::now() >= ack_deadline_) {
             if ((p_.resend_on_timeout || o_.lose_ack.count(transmissions_)) && tries_ < 3) {
                 log("no ACK from host, resending");
@@ -609,8 +634,10 @@ int main(int argc, char** argv) {
         else if (a == "--baud-switch") o.baud_switch = true;
         else if (a == "--baud-answer") o.baud_answer_permille = std::strtol(value(), nullptr, 10);
         else if (a == "--baud-fail-above") o.baud_fail_above = std::strtol(value(), nullptr, 10);
-        else if (a == "-h" || a == "--help") {
+        else if (rxsim::pvt_option(a, value, o.pvt, ok)) {
+        } else if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);
+            std::fputs(rxsim::pvt_usage, stdout);
             return 0;
         } else if (!a.empty() && a[0] != '-' && o.profile.empty()) o.profile = a;
         else ok = false;
@@ -649,6 +676,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     Simulator sim(profile, o, master);
+    if (!sim.load_pvt(error)) {
+        std::fprintf(stderr, "rxsim: %s\n", error.c_str());
+        return 2;
+    }
     sim.run();
     return 0;
 }
