@@ -29,8 +29,8 @@ void fill_log(core::Store& s, core::Track& t, std::size_t n, std::uint32_t seed,
         core::Waypoint* w = s.new_waypoint();
         w->lat = lat + noise(rng);
         w->lon = lon + noise(rng);
-        w->alt = alt;
-        w->time = t0 + static_cast<std::int64_t>(i) * step;
+        w->set_alt(alt);
+        w->set_time(t0 + static_cast<std::int64_t>(i) * step);
         w->new_segment = i == 0;
         t.points.push_back(w);
         heading += turn(rng);

@@ -289,6 +289,7 @@ int Port::read_byte(Clock::time_point deadline) {
         }
     }
     int c = buf_[head_++];
+    ++bytes_read_;
     log_.received(c);
     return c;
 }

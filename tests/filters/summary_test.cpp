@@ -44,6 +44,13 @@ TEST(Summary, FiguresOfATrack) {
     EXPECT_FALSE(g.has_elevation);
     EXPECT_FALSE(g.max_speed);
     EXPECT_EQ(list_figures({}, true).points, 0u);
+
+    // A point at sea level is the lowest, not a point without elevation.
+    core::Track* sea = add_track(s, "SEA", {{0, 0, 0, 5}, {0, 0.001, 0, 0}});
+    sea->points[1]->set_alt(0);
+    ListFigures z = list_figures(sea->points, true);
+    EXPECT_EQ(z.lowest, 0);
+    EXPECT_EQ(z.descent, 5);
 }
 
 TEST(Summary, BoundingBoxAcrossTheDateLine) {
