@@ -146,7 +146,7 @@ void apply_step(const Step& s, const Plan& plan, core::Store& store, core::Repor
     case Step::shift: {
         ShiftResult r = shift_times(store, s.seconds);
         if (r.out_of_range) {
-            rep.report(false, core::MSG_TEXT,
+            rep.note(core::MSG_TEXT,
                        core::format("%s: %s would leave the range of times; nothing shifted", name,
                                     plural(r.out_of_range, "time", "times").c_str()));
             rep.failed = true;

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 
