@@ -88,7 +88,7 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
     bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
-    upload::fit_to_device(r.caps, r.store);
+    upload::fit_to_device(r.reporter, r.caps, r.store);
     ShownProgress shown(r.reporter, rate);
     core::Progress* progress = &shown.progress;
     download::UploadCounters counters;

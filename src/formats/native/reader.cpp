@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/charset.hpp"
 #include "symbols/symbols.hpp"
 #include "formats/native/scanner.hpp"
 
@@ -33,11 +34,6 @@ void to_upper(std::string& s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
-void cut(std::string& s, int limit) {
-    std::size_t n = limit < 0 ? core::max_text : std::min<std::size_t>(static_cast<std::size_t>(limit), core::max_text);
-    if (s.size() > n) s.resize(n);
-}
-
 // Degrees with optional minutes and seconds; "-0" degrees keep the sign.
 double dms_value(const Dms& d, const Dms* m, const Dms* s) {
     if (!m && !s) return d.minus_zero ? 0 : d.value;
@@ -58,14 +54,19 @@ public:
     explicit Parser(const ReadInput& in)
         // Line ends inside brackets are echoed with the messages, not into
         // data that may be on standard output.
-        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
+        : in_(in),
+          rep_(in.rep),
+          store_(in.store),
+          limits_(in.limits),
+          charset_(in.charset ? *in.charset : latin1_),
+          sc_(in.in, in.rep.stream()) {}
 
     int run() {
-        // Records already in the store may share a name with the file's.
-        const bool fresh = store_.waypoint_records() == 0;
         int r = rfile();
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
-        store_.flags.names_unique = r == 0 && fresh;
+        if (r == 0 && undecodable_ > 0)
+            rep_.warning(std::to_string(undecodable_) + " bytes that are no " + charset_.name() +
+                         " characters replaced in " + in_.file_name);
         return r;
     }
 
@@ -170,15 +171,11 @@ private:
             if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
             int abs_number = static_cast<int>(number < 0 ? -number : number);
             if (core::find_route(store_.route_list, abs_number)) return error("duplicate route number");
-            if (named) {
-                to_upper(name.text);
-                cut(name.text, limits_.route_name);
-            }
             if (limits_.route_names_required && core::route_name_exists(store_.route_list, name.text))
                 return error("duplicate route name");
             core::Route* r = store_.new_route();
             r->number = abs_number;
-            r->name = name.text;
+            r->name = store_.text(decoded(name.text));
             r->name_quoted = named ? name.quoted : true;
             r->points = std::move(points);
             store_.route_list.push_back(r);
@@ -224,13 +221,9 @@ private:
             rep_.report(false, core::MSG_TEXT, "empty track (ignored)");
         } else {
             if (!named && limits_.track_names_required) return error("track name(s) are required for this device");
-            // The name as written against the stored upper-case names.
-            if (named && core::track_name_exists(store_.track_list, name.text)) return error("duplicate track name");
-            to_upper(name.text);
-            cut(name.text, core::max_text);
             core::Track* t = store_.new_track();
             t->number = ++track_number_;
-            t->name = name.text;
+            t->name = store_.text(decoded(name.text));
             t->name_quoted = named ? name.quoted : true;
             points.front()->new_segment = true;
             t->points = std::move(points);
@@ -350,7 +343,6 @@ private:
         bool set = false;
     };
     core::Name name_of(Word& w, NameCache& c) {
-        cut(w.text, core::max_text);
         if (!c.set || c.text != w.text) {
             c.text = w.text;
             c.name = store_.names.intern(w.text);
@@ -369,17 +361,10 @@ private:
             advance();
             if (tok_ != T::E_EC) return error("parse error");
             if (!recognised()) return -1;
-            to_upper(words_[0].text);
-            std::string name(cleaned(words_[0].text));
+            // The first record defined under the name, ignoring case: the
+            // writer refers by name only to that one.
+            const std::string& name = decoded(words_[0].text);
             out = index_.find(name);
-            // Its definition may have been cut to the receiver's name length,
-            // inside a route or outside one.
-            for (int limit : {limits_.route_waypoint_name, limits_.waypoint_name}) {
-                if (out) break;
-                std::string shorter = name;  // cleaning keeps the length
-                cut(shorter, limit);
-                if (shorter.size() < name.size()) out = index_.find(shorter);
-            }
             if (!out) rep_.fatal(core::MSG_NO_WAYPOINT, name);
             advance();
             return 0;
@@ -409,43 +394,27 @@ private:
         if (tok_ != T::E_EC) return error("parse error");
 
         recognise();
-        to_upper(name->text);
-        to_upper(comment->text);
-        int name_limit = route_open_ ? limits_.route_waypoint_name : limits_.waypoint_name;
-        std::size_t before = name->text.size();
-        cut(name->text, name_limit);
-        if (name->text.size() < before) rep_.report(false, core::MSG_TEXT, "name too long");
-        const std::string_view clean = cleaned(name->text);
-        auto make = [&] {
-            core::Waypoint* w = store_.new_waypoint();
-            set_coords(*w, k, zone);
-            w->name = store_.text(clean);
-            w->name_quoted = name->quoted;
-            cut(comment->text, route_open_ ? limits_.route_waypoint_comment : limits_.waypoint_comment);
-            w->comment = store_.text(comment->text);
-            w->comment_quoted = comment->quoted;
-            w->symbol = symbol;
-            w->display = static_cast<std::uint8_t>(display);
-            return w;
-        };
-        // Points without a name ("") are each a record of their own.
-        bool added = true;
-        core::Waypoint* w = clean.empty() ? make() : index_.find_or_add(clean, make, added);
-        if (!added) rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+        // Every full line is a record of its own: a name is a label, not
+        // a key. The first of a name is the one a reference line means.
+        core::Waypoint* w = store_.new_waypoint();
+        set_coords(*w, k, zone);
+        w->name = store_.text(decoded(name->text));
+        w->name_quoted = name->quoted;
+        w->comment = store_.text(decoded(comment->text));
+        w->comment_quoted = comment->quoted;
+        w->symbol = symbol;
+        w->display = static_cast<std::uint8_t>(display);
+        if (!w->name.empty()) index_.add(w);
         out = w;
         advance();
         return 0;
     }
 
-    // `name` as core::clean_name makes it, in place: one of letters, digits
-    // and "-" only, as the writer writes names, stays as it is.
-    std::string_view cleaned(std::string& name) {
-        for (char c : name)
-            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
-                name = core::clean_name(rep_, name);
-                break;
-            }
-        return name;
+    // A text of the file in the store's UTF-8.
+    const std::string& decoded(std::string_view bytes) {
+        decoded_.clear();
+        undecodable_ += charset_.decode(bytes, decoded_);
+        return decoded_;
     }
 
     // symbol_and_mode: E_EA symbol mode E_EZ / empty
@@ -547,6 +516,8 @@ private:
     core::Reporter& rep_;
     core::Store& store_;
     const core::NameLimits& limits_;
+    const core::Charset latin1_ = core::Charset::latin1();
+    const core::Charset& charset_;
     Scanner sc_;
     T tok_ = T::E_EOF;
     bool route_open_ = false;
@@ -556,6 +527,8 @@ private:
     std::string symbol_key_;
     std::unordered_map<std::string, int> symbol_cache_;
     core::WaypointIndex index_;
+    std::string decoded_;
+    std::size_t undecodable_ = 0;
 };
 
 }  // namespace

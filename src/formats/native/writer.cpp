@@ -77,17 +77,28 @@ class Writer {
 public:
     Writer(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
            const core::NameLimits& limits, const WriteParams& p, core::OutputFile& out)
-        : rep_(rep), store_(store), style_(style), limits_(limits), p_(p), out_(out) {}
+        : rep_(rep),
+          store_(store),
+          style_(style),
+          limits_(limits),
+          p_(p),
+          out_(out),
+          charset_(p.charset ? *p.charset : latin1_),
+          marks_(style.dms_marks) {
+        // The degree sign of code page 437 is no degree sign in UTF-8.
+        if (charset_.is_utf8() && marks_.deg == "\xF8") marks_.deg = "\xC2\xB0";
+    }
 
     void run() {
-        by_record_ = store_.flags.names_unique;
-        if (by_record_) unmark();
         header();
         statistics();
         if (selected(p_.sel_routes, store_.route_list.empty())) routes();
         if (selected(p_.sel_waypoints, store_.waypoint_list.empty())) waypoints();
         if (selected(p_.sel_tracks, store_.track_list.empty())) tracks();
         flush();
+        if (changed_ > 0)
+            rep_.warning(std::to_string(changed_) + " characters that " + charset_.name() +
+                         " or the file cannot hold transliterated or replaced");
     }
 
 private:
@@ -99,29 +110,6 @@ private:
     }
     void maybe_flush() {
         if (buf_.size() >= Buffer::flush_at) flush();
-    }
-
-    // Flags of an earlier output of the same store are no longer true.
-    void unmark() {
-        for (const core::Route* r : store_.route_list)
-            for (core::Waypoint* w : r->points)
-                if (w) w->written = false;
-        for (core::Waypoint* w : store_.waypoint_list)
-            if (w) w->written = false;
-        for (const core::Track* t : store_.track_list)
-            for (core::Waypoint* w : t->points)
-                if (w) w->written = false;
-    }
-
-    // True the first time a point of this name comes: a record's own flag
-    // tells when no other record has its name, else the names written so
-    // far do (a receiver's route points repeat its waypoints as records of
-    // their own).
-    bool first_of_its_name(core::Waypoint& w) {
-        if (!by_record_) return written_.add(&w);
-        if (w.written) return false;
-        w.written = true;
-        return true;
     }
 
     void header() {
@@ -235,15 +223,21 @@ private:
         buf_ += '\n';
     }
 
-    // A named point already written in this output appears in full once:
-    // later route points refer to it by name, elsewhere it is left out.
+    // A record already written in full is referred to by its name, in a
+    // route and in the waypoint section alike, when the reader will take
+    // the name for it: it is the first record written under that name
+    // (ignoring case). Every other point gets a full line, so that records
+    // of one name stay records of their own.
     void point(core::Waypoint& w, bool in_route, bool track = false) {
-        if (!w.name.empty() && !first_of_its_name(w)) {
-            if (in_route) {
+        (void)in_route;
+        if (!w.name.empty()) {
+            bool added = false;
+            const core::Waypoint* first = written_.find_or_add(w.name.view(), [&w] { return &w; }, added);
+            if (!added && first == &w) {
                 text(w.name.view(), w.name_quoted, EmptyAs::invalid);  // not empty here
                 buf_ += ";\n";
+                return;
             }
-            return;
         }
         point_line(w, track);
         maybe_flush();
@@ -302,11 +296,12 @@ private:
             return;
         }
         // The name right-aligned in six columns, quotes included.
-        const std::string_view name = w.name.view();
+        std::string_view name = w.name.view();
         if (name.empty()) {
             buf_ += "    ";
             text(name, w.name_quoted, EmptyAs::quotes);
         } else {
+            name = in_charset(name);
             const bool bare = !w.name_quoted && reads_back_bare(name);
             const std::size_t n = name.size() + (bare ? 0 : 2);
             if (n < 6) buf_ += std::string_view("      ", 6 - n);
@@ -339,12 +334,12 @@ private:
         char* p = buf_.room(present::put_room);
         if (dd) {
             buf_.commit(present::put_fixed(p, v, is_longitude ? 11 : 10, 6));
-            buf_ += style_.dms_marks.deg;
-        } else if (char* end = present::put_dms(p, style_.dms_marks, v, is_longitude)) {
+            buf_ += marks_.deg;
+        } else if (char* end = present::put_dms(p, marks_, v, is_longitude)) {
             buf_.commit(end);
         } else {
             scratch_.clear();
-            present::append_dms(scratch_, style_.dms_marks, v, is_longitude);
+            present::append_dms(scratch_, marks_, v, is_longitude);
             buf_ += scratch_;
         }
     }
@@ -409,8 +404,10 @@ private:
         }
     }
 
-    // The quoting rule shared by every text field.
-    void text(std::string_view s, bool quoted, EmptyAs empty_as) {
+    // The quoting rule shared by every text field, after the text is in the
+    // file's character set.
+    void text(std::string_view utf8, bool quoted, EmptyAs empty_as) {
+        const std::string_view s = in_charset(utf8);
         if (s.empty()) {
             if (!quoted)
                 rep_.warning(empty_as == EmptyAs::quotes ? "missing wrap for emty comment"
@@ -425,12 +422,34 @@ private:
         }
     }
 
-    // A quote or a line end would end the string early: the nearest
-    // characters a quoted string can hold stand in for them.
+    // A text of the store in the file's character set, valid until the
+    // next call.
+    std::string_view in_charset(std::string_view utf8) {
+        if (ascii(utf8)) return utf8;
+        encoded_.clear();
+        changed_ += charset_.encode(utf8, encoded_);
+        return encoded_;
+    }
+
+    static bool ascii(std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+
+    // A quote is doubled; a line end or NUL, which no line of the file can
+    // hold, becomes a space and is counted.
     void quoted_text(std::string_view s) {
-        char* p = buf_.room(s.size() + 2);
+        char* p = buf_.room(2 * s.size() + 2);
         *p++ = '"';
-        for (char c : s) *p++ = c == '"' ? '\'' : c == '\r' || c == '\n' ? ' ' : c;
+        for (char c : s) {
+            if (c == '"') *p++ = '"';
+            if (c == '\r' || c == '\n' || c == '\0') {
+                ++changed_;
+                c = ' ';
+            }
+            *p++ = c;
+        }
         *p++ = '"';
         buf_.commit(p);
     }
@@ -454,10 +473,14 @@ private:
     const core::NameLimits& limits_;
     const WriteParams& p_;
     core::OutputFile& out_;
+    const core::Charset latin1_ = core::Charset::latin1();
+    const core::Charset& charset_;
+    core::DmsMarks marks_;
     Buffer buf_;
     std::string scratch_;
-    bool by_record_ = false;  // first_of_its_name by the records' flags
-    core::WaypointIndex written_;
+    std::string encoded_;
+    std::size_t changed_ = 0;  // characters transliterated or replaced
+    core::WaypointIndex written_;  // the first record written under each name
     std::int64_t date_day_ = 0;  // the day of date_, when date_len_ is not 0
     char date_[16];              // "-yyyy/mm/dd"
     std::size_t date_len_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/output_file.hpp"
 #include "core/settings.hpp"
@@ -36,13 +37,15 @@ struct WriteParams {
 
     int form = 1;  // 1 latitude/longitude, 2 grid
 
+    // The file's character set; none: ISO-8859-1.
+    const core::Charset* charset = nullptr;
+
     // The overwrite question for an existing file; none: the terminal's.
     core::AskFn ask;
 };
 
 // Writes the store; returns 0. Fatal ends (output not creatable, write
 // errors, a broken store, a bad form) leave an existing file untouched.
-// Sets the records' `written` flags.
 int write_native(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
                  const core::NameLimits& limits, const WriteParams& params);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/output_file.hpp"
 #include "core/settings.hpp"
@@ -25,6 +26,7 @@ struct WriteRequest {
     std::optional<std::string> waypoint_name;  // only the first of that name
     std::optional<std::string> track_name;     // only the first of that name
     bool from_device = false;                  // receiver data: proximity written as 0
+    const core::Charset* charset = nullptr;    // of the files; none: ISO-8859-1
     // The overwrite question; the terminal's Y/N prompt unless a test
     // answers it.
     core::AskFn ask;
@@ -35,9 +37,8 @@ struct WriteRequest {
 int write_ozi(core::Reporter& rep, core::Store& store, const core::Config& config, const WriteRequest& request);
 
 // Name of an output file with extension `ext` (".wpt", ".rte", ".plt")
-// from the base name, with `number` (0..99) for one track of several;
-// -1 for none. No name (standard output) without a base name or for
-// numbers of 100 and more.
+// from the base name, with `number` (two digits at least) for one track of
+// several; -1 for none. No name (standard output) without a base name.
 std::optional<std::string> output_name(const std::optional<std::string>& base, std::string_view ext,
                                        int number = -1);
 

@@ -14,9 +14,6 @@ namespace formats::wpplus {
 
 namespace {
 
-constexpr std::size_t name_length = 6;
-constexpr std::size_t comment_length = 20;
-constexpr std::size_t route_name_length = 20;
 
 struct SyntaxError {
     std::string message;
@@ -82,6 +79,8 @@ private:
     void route();
     void point_data(bool named);
     core::Waypoint* define_point();
+    // A text of the file in the store's UTF-8.
+    const std::string& decoded(std::string_view bytes);
     void set_position(core::Waypoint& w);
     core::Name intern(core::Name& last, std::string_view text);
     void recognise() { in_.store.flags.format_seen = core::Format::wpplus; }
@@ -100,9 +99,11 @@ private:
     bool datum_seen_ = false;
     bool route_open_ = false;
     core::Track* track_ = nullptr;
-    core::WaypointIndex defined_;                  // every named point of the file
-    std::unordered_set<const core::Waypoint*> listed_;  // those in waypoint_list
     std::unordered_set<int> route_numbers_;
+    const core::Charset latin1_ = core::Charset::latin1();
+    const core::Charset& charset_ = in_.charset ? *in_.charset : latin1_;
+    std::string decoded_;
+    std::size_t undecodable_ = 0;
 };
 
 int Reader::run() {
@@ -127,6 +128,9 @@ int Reader::run() {
         if (recognised()) in_.rep.parser_error_line(e.message, e.line, core::tail_wpplus, in_.file_name);
         return -1;
     }
+    if (undecodable_ > 0)
+        in_.rep.warning(std::to_string(undecodable_) + " bytes that are no " + charset_.name() +
+                        " characters replaced in " + in_.file_name);
     return 0;
 }
 
@@ -161,8 +165,7 @@ void Reader::waypoint() {
     shift(WP_WP);
     shift(WP_TZ);
     point_data(true);
-    core::Waypoint* w = define_point();
-    if (listed_.insert(w).second) in_.store.waypoint_list.push_back(w);
+    in_.store.waypoint_list.push_back(define_point());
     advance();
 }
 
@@ -207,7 +210,7 @@ void Reader::route() {
     recognise();
     core::Route* r = in_.store.new_route();
     r->number = static_cast<int>(number);
-    r->name = cut(name, route_name_length);
+    r->name = in_.store.text(decoded(name));
     r->name_quoted = quoted;
     advance();
 
@@ -264,28 +267,24 @@ void Reader::point_data(bool named) {
     check(WP_END);
 }
 
-// The record for a WP or RP line: the one already defined under its name,
-// or a new one.
+// The record for a WP or RP line, one of its own: a name is a label, and
+// names the six characters of the field make equal are still other
+// records.
 core::Waypoint* Reader::define_point() {
     recognise();
-    std::string_view name = p_.name;
-    if (name.size() > name_length) {
-        in_.rep.report(false, core::MSG_TEXT, "name too long");
-        name = name.substr(0, name_length);
-    }
-    std::string clean = core::clean_name(in_.rep, name);
-    if (core::Waypoint* w = defined_.find(clean)) {
-        if (!route_open_ && listed_.count(w)) in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
-        return w;
-    }
     core::Waypoint* w = in_.store.new_waypoint();
-    w->name = in_.store.text(clean);
+    w->name = in_.store.text(decoded(p_.name));
     w->name_quoted = p_.name_quoted;
-    w->comment = in_.store.text(cut(p_.comment, comment_length));
+    w->comment = in_.store.text(decoded(p_.comment));
     w->comment_quoted = p_.comment_quoted;
     set_position(*w);
-    defined_.add(w);
     return w;
+}
+
+const std::string& Reader::decoded(std::string_view bytes) {
+    decoded_.clear();
+    undecodable_ += charset_.decode(bytes, decoded_);
+    return decoded_;
 }
 
 core::Name Reader::intern(core::Name& last, std::string_view text) {

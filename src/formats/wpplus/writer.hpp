@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/messages.hpp"
+#include "core/charset.hpp"
 #include "core/output_file.hpp"
 #include "core/store.hpp"
 
@@ -24,6 +25,7 @@ struct WriteRequest {
     std::optional<std::string> waypoint_name;
     std::optional<std::string> track_name;
     int form = form_latlon;
+    const core::Charset* charset = nullptr;  // of the file; none: ISO-8859-1
 
     // The overwrite question for an existing file; none: the terminal's.
     core::AskFn ask;

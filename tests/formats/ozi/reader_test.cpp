@@ -77,7 +77,9 @@ TEST(OziReader, OziExplorerWaypointFile) {
         EXPECT_EQ(w.display, e.display);
         EXPECT_EQ(w.details().proximity, e.proximity);
         ASSERT_EQ(w.has_alt, e.alt.has_value());
-        if (e.alt) EXPECT_DOUBLE_EQ(w.alt, *e.alt);
+        if (e.alt) {
+            EXPECT_DOUBLE_EQ(w.alt, *e.alt);
+        }
         EXPECT_EQ(w.datum, "WGS84");
         EXPECT_EQ(w.coord_kind, core::COORD_LATLON);
     }
