@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/store.hpp"
+#include "formats/writer.hpp"
 
 namespace bench {
 
@@ -88,6 +89,19 @@ inline std::unique_ptr<core::Store> waypoint_store(long count, const char* comme
         store->waypoint_list.push_back(w);
     }
     return store;
+}
+
+// Every record of the store, as a run without a selection gives the
+// writers.
+inline formats::Selection everything(const core::Store& s) {
+    formats::Selection sel;
+    sel.waypoints = !s.waypoint_list.empty();
+    sel.routes = !s.route_list.empty();
+    sel.tracks = !s.track_list.empty();
+    sel.waypoint_list.assign(s.waypoint_list.begin(), s.waypoint_list.end());
+    sel.route_list.assign(s.route_list.begin(), s.route_list.end());
+    sel.track_list.assign(s.track_list.begin(), s.track_list.end());
+    return sel;
 }
 
 }  // namespace bench

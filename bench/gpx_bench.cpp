@@ -40,11 +40,11 @@ std::unique_ptr<core::Store> waypoint_store(long count) {
 
 void write(const core::Store& store, const std::string& path) {
     core::Reporter rep(stderr);
-    formats::gpx::WriteRequest req;
-    req.file = path;
-    req.time = 1700000000;
-    req.ask = [](std::string_view) { return 1; };
-    formats::gpx::write_gpx(rep, store, req);
+    formats::WriteOptions o;
+    o.file = path;
+    o.now = 1700000000;
+    o.ask = [](std::string_view) { return 1; };
+    formats::gpx::write_gpx(rep, store, bench::everything(store), o);
 }
 
 bool read(core::Store& store, const std::string& path) {

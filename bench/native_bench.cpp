@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/messages.hpp"
+#include "bench_support.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
 #include "formats/native/reader.hpp"
@@ -217,6 +218,44 @@ void BM_Read(benchmark::State& state) {
 }
 BENCHMARK(BM_Read)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Many short routes or tracks: the reader's checks for a repeated number or
+// name must not look through every record read before. us_per_record
+// should stay flat from 10^5 to 4*10^5.
+void BM_ReadMany(benchmark::State& state, bool routes) {
+    const long n = state.range(0);
+    char tmpl[] = "/tmp/velmor-bench-XXXXXX";
+    std::filesystem::path dir = mkdtemp(tmpl);
+    std::string in = (dir / "many.txt").string();
+    std::FILE* out = std::fopen(in.c_str(), "w");
+    std::fputs(";velmor converted data\n;Sun Jul 14 18:00:00 2024\n;\n;\n;\n\n", out);
+    for (long i = 0; i < n; ++i) {
+        if (routes)
+            std::fprintf(out, "BEGIN ROUTE %ld R%ld\n46deg 7deg 0 WGS84 P%ld C;\nEND ROUTE\n", i + 1, i, i);
+        else
+            std::fprintf(out, "BEGIN TRACK T%ld\n46deg 7deg 0 WGS84 [1];\nEND TRACK\n", i);
+    }
+    std::fclose(out);
+    core::Reporter rep;
+    core::NameLimits limits;
+    for (auto _ : state) {
+        core::Store store;
+        std::FILE* f = std::fopen(in.c_str(), "r");
+        int r = formats::native::read_native(formats::ReadInput{rep, store, limits, f, in});
+        std::fclose(f);
+        if (r != 0) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(store.track_list.size());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    state.counters["us_per_record"] =
+        benchmark::Counter(static_cast<double>(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
+                                                               benchmark::Counter::kInvert);
+}
+void BM_ReadManyRoutes(benchmark::State& state) { BM_ReadMany(state, true); }
+void BM_ReadManyTracks(benchmark::State& state) { BM_ReadMany(state, false); }
+BENCHMARK(BM_ReadManyRoutes)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadManyTracks)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Write(benchmark::State& state) {
     Sample s(state.range(0), true);
     core::Reporter rep;
@@ -226,11 +265,10 @@ void BM_Write(benchmark::State& state) {
     formats::native::read_native(formats::ReadInput{rep, store, limits, f, s.in});
     std::fclose(f);
     store.flags.write_symbols = store.flags.write_display = true;
-    core::OutputStyle style;
-    formats::native::WriteParams p;
+    formats::WriteOptions p;
     p.file = s.out;
     p.ask = [](std::string_view) { return 1; };
-    for (auto _ : state) formats::native::write_native(rep, store, style, limits, p);
+    for (auto _ : state) formats::native::write_native(rep, store, bench::everything(store), p);
     state.SetItemsProcessed(state.iterations() * 2 * s.n);
 }
 BENCHMARK(BM_Write)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -23,10 +23,10 @@ std::unique_ptr<core::Store> waypoint_store(long count) {
 
 void write(core::Store& store, const std::string& base) {
     core::Reporter rep(stderr);
-    formats::ozi::WriteRequest req;
-    req.file = base;
-    req.ask = [](std::string_view) { return 1; };
-    formats::ozi::write_ozi(rep, store, core::Config{}, req);
+    formats::WriteOptions o;
+    o.file = base;
+    o.ask = [](std::string_view) { return 1; };
+    formats::ozi::write_ozi(rep, store, bench::everything(store), o);
 }
 
 std::size_t read(const std::string& path) {
@@ -57,9 +57,6 @@ void BM_WriteWpt(benchmark::State& state) {
     auto store = waypoint_store(state.range(0));
     std::string base = bench::scratch_dir() + "/waypoints";
     for (auto _ : state) {
-        state.PauseTiming();
-        for (core::Waypoint* w : store->waypoint_list) w->ozi_written = false;
-        state.ResumeTiming();
         write(*store, base);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
 #include "formats/native/reader.hpp"
@@ -126,17 +127,15 @@ int waypoints(const char* self, const std::string& kind, long count) {
         core::Reporter rep(stderr);
         auto yes = [](std::string_view) { return 1; };
         if (kind == "native") {
-            core::OutputStyle style;
-            core::NameLimits limits;
-            formats::native::WriteParams p;
+            formats::WriteOptions p;
             p.file = path;
             p.ask = yes;
-            formats::native::write_native(rep, store, style, limits, p);
+            formats::native::write_native(rep, store, bench::everything(store), p);
         } else {
-            formats::ozi::WriteRequest req;
-            req.file = (dir / "waypoints").string();
-            req.ask = yes;
-            formats::ozi::write_ozi(rep, store, core::Config{}, req);
+            formats::WriteOptions p;
+            p.file = (dir / "waypoints").string();
+            p.ask = yes;
+            formats::ozi::write_ozi(rep, store, bench::everything(store), p);
         }
         std::fflush(nullptr);
         _exit(0);

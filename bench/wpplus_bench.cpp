@@ -48,11 +48,13 @@ std::string temp_path() {
 
 void write_file(core::Store& s, const std::string& path) {
     core::Reporter rep;
-    formats::wpplus::WriteRequest req;
-    req.file = path;
-    req.tracks = 1;
-    req.ask = [](std::string_view) { return 1; };
-    formats::wpplus::write_wpplus(rep, s, req);
+    formats::WriteOptions o;
+    o.file = path;
+    o.ask = [](std::string_view) { return 1; };
+    formats::Selection sel;
+    sel.tracks = true;
+    sel.track_list.assign(s.track_list.begin(), s.track_list.end());
+    formats::wpplus::write_wpplus(rep, s, sel, o);
 }
 
 int read_file(core::Store& s, const std::string& path) {

@@ -1,34 +1,14 @@
-# bash completion for velmor: the options that velmor --help lists, datum,
-# grid and zone names from the databases the program would read, files, and
-# ports (serial devices and usb:).
+# bash completion for velmor: the options that velmor --help lists, the
+# datum, grid and zone names that velmor --list gives, files, and ports
+# (serial devices and usb:).
 
-# The path of the database $2 (datum.cfg, grid.cfg) that the program $1
-# would read, as its --version tells.
-_velmor_database() {
-    local line
-    while IFS= read -r line; do
-        case $line in
-        "databases: "*) printf '%s\n' "${line#databases: }/$2"; return ;;
-        "  $2: "*) printf '%s\n' "${line#  "$2": }"; return ;;
-        esac
-    done < <("$1" --version 2>/dev/null)
-}
-
-# The names defined by the keyword $2 (DATUM, GRID) in the database $1, with
-# its aliases; names in quotes (with spaces) are left out.
-_velmor_names() {
-    awk -v key="$2:" '($1 == key || $1 == "ALIAS:") && $2 !~ /^"/ { print $2 }' "$1" 2>/dev/null
-}
-
-# The zones of the grid $2 (or of the grid it is an alias of) in the
-# database $1.
-_velmor_zones() {
-    awk -v want="$2" '
-        $1 == "ALIAS:" && $2 == want { target = $3 }
-        $1 == "GRID:" { grid = $2 }
-        $1 == "ZONE:" { zones[grid] = zones[grid] " " $2 }
-        END { n = split(zones[want != "" && !(want in zones) ? target : want], z, " "); for (i = 1; i <= n; i++) print z[i] }
-    ' "$1" 2>/dev/null
+# The names the program $1 lists with --list=$2 (datums, grids, zones;
+# further arguments go with it), as it would read them; names with spaces
+# are left out.
+_velmor_list() {
+    local program=$1 what=$2
+    shift 2
+    "$program" --list="$what" "$@" 2>/dev/null | grep -v ' '
 }
 
 _velmor() {
@@ -53,15 +33,13 @@ _velmor() {
         cur=${cur:2}
     fi
 
-    local grid="" db words
+    local grid="" words
     case $prev in
     -d | -D)
-        db=$(_velmor_database "$program" datum.cfg)
-        words=$(_velmor_names "$db" DATUM)
+        words=$(_velmor_list "$program" datums)
         ;;
     -g | -G)
-        db=$(_velmor_database "$program" grid.cfg)
-        words=$(_velmor_names "$db" GRID)
+        words=$(_velmor_list "$program" grids)
         ;;
     -z | -Z)
         # The zones of the grid named before, if any.
@@ -72,8 +50,7 @@ _velmor() {
             esac
         done
         [[ -n $grid ]] || return 0
-        db=$(_velmor_database "$program" grid.cfg)
-        words=$(_velmor_zones "$db" "$grid")
+        words=$(_velmor_list "$program" zones -g "$grid")
         ;;
     -f | -F | -c | -C)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -85,19 +62,22 @@ _velmor() {
             compgen -G "$p"
         done)"
         ;;
+    --list)
+        words="datums grids zones symbols formats"
+        ;;
     -W | -R | -T)
         return 0  # names and numbers of the receiver or the file
         ;;
     *)
         [[ $cur == -* ]] || return 0
         # The options as the program's --help lists them.
-        words=$("$program" --help 2>/dev/null | grep -oE '^ +(-[A-Za-z]|--[a-z]+=?)(, --[a-z]+)?' | tr -d ' ,' | sed 's/--/ --/g')
+        words=$("$program" --help 2>/dev/null | grep -oE '^ +(-[A-Za-z]|--[a-z][a-z-]*=?)(, --[a-z][a-z-]*)?' | tr -d ' ,' | sed 's/--/ --/g')
         ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
     [[ -n $attached ]] && COMPREPLY=("${COMPREPLY[@]/#/$attached}")
-    # No space after "--port=": the device comes next.
-    [[ ${COMPREPLY[*]} == "--port=" ]] && compopt -o nospace 2>/dev/null || :
+    # No space after "--port=" and the like: the value comes next.
+    [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null || :
     return 0
 }
 complete -F _velmor velmor

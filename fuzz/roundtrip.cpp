@@ -207,22 +207,32 @@ std::vector<std::string> existing(const std::vector<std::string>& names) {
     return out;
 }
 
-std::vector<std::string> write_native(core::Store& s, const std::string& base, int form) {
-    formats::native::WriteParams p;
-    p.file = base + ".txt";
-    p.now = 0;
-    p.form = form;
-    core::OutputStyle style;
-    core::NameLimits limits;
-    formats::native::write_native(quiet_reporter(), s, style, limits, p);
-    return existing({p.file});
+// Every record of the store, every section wanted.
+formats::Selection everything(const core::Store& s) {
+    formats::Selection sel;
+    sel.waypoints = sel.routes = sel.tracks = true;
+    sel.waypoint_list.assign(s.waypoint_list.begin(), s.waypoint_list.end());
+    sel.route_list.assign(s.route_list.begin(), s.route_list.end());
+    sel.track_list.assign(s.track_list.begin(), s.track_list.end());
+    return sel;
+}
+
+formats::WriteOptions options(std::string file, formats::CoordForm form = formats::CoordForm::latlon) {
+    formats::WriteOptions o;
+    o.file = std::move(file);
+    o.now = 0;
+    o.form = form;
+    o.ask = [](std::string_view) { return 1; };
+    return o;
+}
+
+std::vector<std::string> write_native(core::Store& s, const std::string& base, formats::CoordForm form) {
+    formats::native::write_native(quiet_reporter(), s, everything(s), options(base + ".txt", form));
+    return existing({base + ".txt"});
 }
 
 std::vector<std::string> write_ozi(core::Store& s, const std::string& base) {
-    formats::ozi::WriteRequest q;
-    q.file = base;
-    q.ask = [](std::string_view) { return 1; };
-    formats::ozi::write_ozi(quiet_reporter(), s, core::Config{}, q);
+    formats::ozi::write_ozi(quiet_reporter(), s, everything(s), options(base));
     std::vector<std::string> names = {base + ".wpt", base + ".rte"};
     if (s.track_list.size() == 1) names.push_back(base + ".plt");
     for (std::size_t i = 0; s.track_list.size() > 1 && i < s.track_list.size(); ++i) {
@@ -233,22 +243,14 @@ std::vector<std::string> write_ozi(core::Store& s, const std::string& base) {
     return existing(names);
 }
 
-std::vector<std::string> write_wpplus(core::Store& s, const std::string& base, int form) {
-    formats::wpplus::WriteRequest q;
-    q.file = base + ".wpp";
-    q.waypoints = q.routes = q.tracks = 1;
-    q.form = form;
-    q.ask = [](std::string_view) { return 1; };
-    formats::wpplus::write_wpplus(quiet_reporter(), s, q);
-    return existing({*q.file});
+std::vector<std::string> write_wpplus(core::Store& s, const std::string& base, formats::CoordForm form) {
+    formats::wpplus::write_wpplus(quiet_reporter(), s, everything(s), options(base + ".wpp", form));
+    return existing({base + ".wpp"});
 }
 
 std::vector<std::string> write_gpx(core::Store& s, const std::string& base) {
-    formats::gpx::WriteRequest q;
-    q.file = base + ".gpx";
-    q.ask = [](std::string_view) { return 1; };
-    formats::gpx::write_gpx(quiet_reporter(), s, q);
-    return existing({*q.file});
+    formats::gpx::write_gpx(quiet_reporter(), s, everything(s), options(base + ".gpx"));
+    return existing({base + ".gpx"});
 }
 
 const std::vector<Writer>& writers() {
@@ -256,17 +258,17 @@ const std::vector<Writer>& writers() {
         // Seconds of arc with two decimals, but from 59.95 on carried into
         // the minute: 0.05" at most. Times of track points alone.
         {"native", {0.0500001 / 3600, 0.051, -1, true, true, false}, false, false, true,
-         [](core::Store& s, const std::string& b) { return write_native(s, b, 1); }},
+         [](core::Store& s, const std::string& b) { return write_native(s, b, formats::CoordForm::latlon); }},
         {"native grid", {-1, -1, 0.51, true, true, false}, true, false, true,
-         [](core::Store& s, const std::string& b) { return write_native(s, b, 2); }},
+         [](core::Store& s, const std::string& b) { return write_native(s, b, formats::CoordForm::grid); }},
         // Waypoint altitudes in whole feet, truncated; the route file has
         // none.
         {"OziExplorer", {1e-6, 0.3049, -1, true, false}, false, false, true,
          [](core::Store& s, const std::string& b) { return write_ozi(s, b); }},
         {"WP+", {5.1e-6, -1, -1, true}, false, true, false,
-         [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::wpplus::form_latlon); }},
+         [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::CoordForm::latlon); }},
         {"WP+ UTM", {-1, -1, 0.0006, true}, true, true, false,
-         [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::wpplus::form_utm); }},
+         [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::CoordForm::grid); }},
         // Nine decimals, the last one moved by one where that keeps the
         // receiver's semicircle; altitudes exact.
         {"GPX", {1.5e-9, 0, -1, true}, false, false, true,

@@ -12,6 +12,7 @@ packages=(
   libxml2-utils                  # xmllint: GPX output against its schemas
   tzdata locales                 # time zone and locale tests
   groff-base man-db              # the man page check
+  librsvg2-bin libpng-dev        # the track plot rendered and its pixels read
 )
 missing=()
 for p in "${packages[@]}"; do

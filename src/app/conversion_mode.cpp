@@ -8,10 +8,9 @@ namespace app {
 int conversion_mode(Run& r) {
     const core::Options& o = r.options;
     core::StoreFlags& flags = r.store.flags;
-    Selection sel;
     if (o.selection()) {
-        sel = {o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
         load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy);
+        apply_filters(r);
         convert_store(r, o.waypoints, o.routes, o.tracks);
     } else {
         // Without a selection the file is copied as it stands: everything it
@@ -20,14 +19,18 @@ int conversion_mode(Run& r) {
         flags.write_display = true;
         flags.write_symbols = true;
         load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy);
+        // What the tools change is said even where a copy is quiet.
+        r.reporter.quiet = o.no_warnings;
+        apply_filters(r);
+        r.reporter.quiet = true;
         if (!flags.display_seen) {
             flags.write_display = false;
             if (!flags.symbols_seen) flags.write_symbols = false;
         }
         convert_store(r, true, true, true);
-        sel = {-1, -1, -1};
     }
-    return write_output(r, sel, Origin{});
+    if (reports_only(r)) return 0;
+    return write_output(r, Origin{});
 }
 
 }  // namespace app

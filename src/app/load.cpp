@@ -15,36 +15,20 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/gpx/reader.hpp"
-#include "formats/native/reader.hpp"
-#include "formats/ozi/reader.hpp"
+#include "app/file_formats.hpp"
 #include "formats/reader.hpp"
-#include "formats/wpplus/reader.hpp"
 
 extern char** environ;
 
 namespace app {
 
 using core::end_run;
-using core::Format;
 using core::MSG_OPEN;
 using core::MSG_TEXT;
 using core::Reporter;
 using core::Store;
 
 namespace {
-
-struct Reader {
-    Format format;
-    int (*read)(const formats::ReadInput& in);
-};
-
-// The order in which an input file is offered to the readers.
-const Reader readers[] = {
-    {Format::native, formats::native::read_native},
-    {Format::ozi, formats::ozi::read_ozi},
-    {Format::wpplus, formats::wpplus::read_wpplus},
-};
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -197,21 +181,24 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy) {
     check_readable(rep, name);
-    // GPX is recognised by its content, before any preprocessor: an XML
-    // file is no input for one.
-    if (std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rbe"));
-        in && formats::gpx::looks_like_gpx(in.get())) {
+    // A format recognised by its content is so before any preprocessor: an
+    // XML file is no input for one.
+    for (const FileFormat& f : file_formats()) {
+        if (f.recognition != Recognition::by_content) continue;
+        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rbe"));
+        if (!in || !f.looks_like(in.get())) continue;
         std::rewind(in.get());
-        if (formats::gpx::read_gpx(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
+        if (f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
         end_run(255);
     }
     TempFile temp = preprocess(rep, cpp, name);
     const std::string& path = temp.empty() ? name : temp.path();
-    for (const Reader& reader : readers) {
+    for (const FileFormat& f : file_formats()) {
+        if (f.recognition != Recognition::by_reading) continue;
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
         if (!in) rep.fatal(MSG_OPEN, path);
-        if (reader.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy}) == 0) return 0;
-        if (store.flags.format_seen == reader.format) end_run(255);
+        if (f.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy}) == 0) return 0;
+        if (store.flags.format_seen == f.id) end_run(255);
         in.reset();
         store.clear();
     }

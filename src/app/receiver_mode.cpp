@@ -16,6 +16,7 @@
 #include "protocol/link.hpp"
 #include "serial/port.hpp"
 #include "serial/serial_link.hpp"
+#include "upload/fit.hpp"
 #include "upload/upload.hpp"
 #include "usb/usb_link.hpp"
 
@@ -83,12 +84,13 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
     lacks(o.waypoints, s.waypoint_list.empty(), "no waypoints in file");
     lacks(o.routes, s.route_list.empty(), "no routes in file");
     lacks(o.tracks, s.track_list.empty(), "no trackpoints in file");
+    apply_filters(r);
 
     // The receiver takes WGS 84 latitude/longitude only.
     bool wpts = all || o.waypoints, routes = all || o.routes, tracks = all || o.tracks;
     convert_store(r, wpts, routes, tracks, "WGS84", std::nullopt, std::nullopt);
 
-    upload::fit_to_device(r.reporter, r.caps, r.store);
+    upload::fit_to_device(r.reporter, r.caps, r.product.product_id, r.store);
     ShownProgress shown(r.reporter, rate);
     core::Progress* progress = &shown.progress;
     download::UploadCounters counters;
@@ -141,16 +143,16 @@ void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device
         r.store.waypoint_list = download::download_waypoints(grammar, actions, state);
     if (o.tracks && offered(download::has_track_transfer(r.caps), "track"))
         r.store.track_list = download::download_tracks(grammar, actions, state);
+    apply_filters(r);
     // Records arrive as WGS 84 latitude/longitude, which is what a file
     // without datum or grid wants.
     if (o.grid || o.datum.value_or("WGS84") != "WGS84") convert_store(r, o.waypoints, o.routes, o.tracks);
 
-    Selection sel{o.waypoints ? 1 : 0, o.routes ? 1 : 0, o.tracks ? 1 : 0};
     Origin origin;
     origin.from_device = true;
     origin.device_info = r.product.description;
     origin.device_time = device_time;
-    write_output(r, sel, origin);
+    if (!reports_only(r) && write_output(r, origin) != 0) r.reporter.failed = true;
 }
 
 // The transport the configured port names: a Garmin USB receiver for

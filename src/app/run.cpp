@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/file_formats.hpp"
 #include "core/config.hpp"
 #include "core/options.hpp"
 
@@ -56,6 +57,7 @@ void write_version(Run& r, const std::optional<std::string>& config_file) {
     }
     if (one_dir) std::fprintf(out, "databases: %s\n", dir->c_str());
     else std::fprintf(out, "databases:\n%s", lines.c_str());
+    std::fputs(format_lines().c_str(), out);
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ int run(Run& r, int argc, char** argv) {
         core::write_usage(stdout);
         return 0;
     case core::OptionsResult::full_help:
-        core::write_help(stdout, {core::user_config_file(), layout.system_config, layout.data_dir});
+        core::write_help(stdout, {core::user_config_file(), layout.system_config, layout.data_dir, output_option_help()});
         return 0;
     case core::OptionsResult::version:
         write_version(r, config_file);
@@ -84,12 +86,22 @@ int run(Run& r, int argc, char** argv) {
     default:
         break;
     }
+    if (r.options.list) return list_names(r);
     if (core::reconcile_options(r.options, r.config, r.style.dd_output, r.reporter) ==
         core::OptionsResult::missing_upload_file) {
         r.reporter.write_line(core::usage_hint);
         return 255;
     }
     apply_options(r);
+    {
+        core::LocalClock clock;
+        if (auto error = filters::make_plan(r.options, clock, r.filters)) {
+            r.reporter.write_line(*error);
+            r.reporter.write_line(core::usage_hint);
+            return 255;
+        }
+    }
+    if (!r.options.upload) match_output_names(r);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.

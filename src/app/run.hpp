@@ -6,6 +6,7 @@
 #include "core/messages.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
+#include "filters/pipeline.hpp"
 #include "protocol/capabilities.hpp"
 #include "terrakit/context.hpp"
 
@@ -20,6 +21,7 @@ struct Run {
     protocol::Capabilities caps;
     protocol::ProductData product;
     terrakit::Context geodesy;  // the geodesy library's databases and variables
+    filters::Plan filters;      // the track tools of the command line
 };
 
 // Entry point after main has set up the process: reads the configuration,
@@ -40,6 +42,21 @@ InstallLayout install_layout();
 // convergence limits, and where the databases are: $VELMOR_DATA, then
 // `data_dir`.
 void init_geodesy(Run& r, const std::string& data_dir);
+
+// -d, -g and -z matched to the databases' own names (ignoring case); an
+// unknown name ends the run with the names that were probably meant.
+void match_output_names(Run& r);
+
+// --list: the names of datums, grids, zones, symbols or formats on standard
+// output; returns the exit status.
+int list_names(Run& r);
+// The track tools of the plan, in order, on the store as read. Positions
+// are made WGS 84 latitude/longitude first when a tool measures them.
+void apply_filters(Run& r);
+
+// With --summary or --plot and no -f the reports are the output: nothing
+// else is written to standard output.
+inline bool reports_only(const Run& r) { return r.filters.reports && !r.options.file; }
 
 // The two jobs, called with reconciled options.
 int conversion_mode(Run& r);

@@ -1,5 +1,5 @@
-// The writer of a run: WP+ with -y, GPX with -e, OziExplorer with -o, else
-// native.
+// The output of a run: the selection of the store, written in the format
+// the options choose.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,6 @@
 
 namespace app {
 
-// Which sections to write: 1 write, -1 only when the store list is not
-// empty, 0 not.
-struct Selection {
-    int waypoints = 0;
-    int routes = 0;
-    int tracks = 0;
-};
-
 // Where the data came from, for the native header.
 struct Origin {
     bool from_device = false;
@@ -24,8 +16,9 @@ struct Origin {
     std::int64_t device_time = -1;  // receiver clock, seconds since 1970 UTC
 };
 
-// Writes the store to the -f file (standard output without one) with the
-// filters and the output form of the options. Returns 0.
-int write_output(Run& r, const Selection& sel, const Origin& origin);
+// Writes the selected records to the -f file (standard output without
+// one) in the output form of the options. Returns 0, or 255 when the
+// writer failed (it said why).
+int write_output(Run& r, const Origin& origin);
 
 }  // namespace app

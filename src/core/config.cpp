@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
 namespace core {
@@ -93,6 +94,7 @@ enum Token {
     OZI_BCL,
     OZI_FCL,
     OZI_TLW,
+    FORCE,
     NONE,
     EVEN,
     ODD,
@@ -111,7 +113,7 @@ constexpr Keyword keywords[] = {
     {"parity:", PARITYM},    {"datum:", DDATUM},      {"grid:", DGRID},        {"zone:", DZONE},
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
-    {"none", NONE},          {"even", EVEN},          {"odd", ODD},
+    {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
 };
 
 // The configuration scanner over the whole file text.
@@ -150,12 +152,14 @@ Token ConfigScanner::next() {
             pos_ = eol == std::string_view::npos ? text_.size() : eol;
             return ASSIGN_END;
         }
-        if (c >= '0' && c <= '9') {
+        auto digit = [this](std::size_t at) { return at < text_.size() && text_[at] >= '0' && text_[at] <= '9'; };
+        if (digit(pos_) || (c == '-' && digit(pos_ + 1))) {
             std::size_t start = pos_;
-            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-            // Saturated; the clamps bring it into range.
+            if (c == '-') ++pos_;
+            while (digit(pos_)) ++pos_;
+            // Saturated either way; the clamps bring it into range.
             if (numtext::read_integer(text_.substr(start, pos_ - start), number_) != numtext::Status::ok)
-                number_ = INT_MAX;
+                number_ = c == '-' ? INT_MIN : INT_MAX;
             return NUMBER;
         }
         if (c == '"') {
@@ -181,7 +185,7 @@ Token ConfigScanner::next() {
 struct GivenFlags {
     bool port = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
-    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false;
+    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -209,7 +213,7 @@ private:
         return t;
     }
     void warn(const char* fmt, const char* keyword) {
-        rep_.write_text(format(fmt, keyword, file_.c_str()));
+        rep_.write_text(format(fmt, keyword, numtext::printable(file_).c_str()));
     }
     // False (after the warning) when the keyword was given before.
     bool first_time(bool given, const char* keyword) {
@@ -293,6 +297,19 @@ void ConfigParser::cfg_file() {
             if (!first_time(given_.cpp, "<cpp>")) break;
             cfg_.cpp = split_command(v);
             given_.cpp = true;
+            break;
+        }
+        case FORCE: {
+            value(NUMBER);
+            int n = scan_.number();
+            expect(ASSIGN_END);
+            if (!first_time(given_.force, "<force>")) break;
+            if (n > 1) {
+                warn("invalid value of %s command in %s (ignored)\n", "<force>");
+                break;
+            }
+            cfg_.force = n == 1;
+            given_.force = true;
             break;
         }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;

@@ -18,6 +18,13 @@ std::int64_t civil_seconds(std::int64_t year, int month, int day, int hour, int 
 // civil_seconds counts them.
 void civil_from_days(std::int64_t days, std::int64_t& year, int& month, int& day);
 
+// The years a time in every file velmor writes can have: four digits, and
+// no year 0, which xsd:dateTime lacks. A writer refuses any other with
+// year_range_message rather than write another time.
+inline constexpr std::int64_t first_file_year = 1, last_file_year = 9999;
+inline constexpr const char* year_range_message = "time beyond the years 0001 to 9999";
+inline bool file_year(std::int64_t year) { return year >= first_file_year && year <= last_file_year; }
+
 // A count of seconds as civil_seconds counts them, broken down.
 struct CivilTime {
     std::int64_t year = 1970;

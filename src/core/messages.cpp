@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <vector>
 
+#include "numtext/printable.hpp"
+
 namespace core {
 
 void end_run(int status) { throw FatalExit{status}; }
@@ -62,7 +64,9 @@ bool code_line(bool fatal, int code, CodeLine& line) {
 void Reporter::write_line(std::string_view text, bool bell) {
     std::string line(program_name);
     line += ": ";
-    line += text;
+    // Names from files and receivers are in messages: a control character
+    // written raw would act on the terminal.
+    line += numtext::printable(text);
     if (bell && isatty(fileno(err_)) == 1) line += '\a';
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), err_);
@@ -119,8 +123,10 @@ void Reporter::fatal(int code, std::string_view text) {
 
 void Reporter::parser_error_line(std::string_view error, int line, const char* tail_format,
                                  std::string_view file) {
-    std::string text = format("%.*s in line %d ", static_cast<int>(error.size()), error.data(), line);
-    std::string name(file);
+    // Escaped first: a line end or bell in a file name is no line of its own.
+    std::string shown = numtext::printable(error);
+    std::string text = format("%.*s in line %d ", static_cast<int>(shown.size()), shown.data(), line);
+    std::string name = numtext::printable(file);
     text += format(tail_format, name.c_str());
     write_text(text);
 }

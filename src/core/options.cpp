@@ -20,6 +20,12 @@ namespace {
 constexpr char key_port = 1;
 constexpr char key_help = 2;
 constexpr char key_version = 3;
+constexpr char key_force = 4;
+constexpr char key_no_clobber = 5;
+constexpr char key_filter = 6;  // a track tool: kept by name, in order
+constexpr char key_routes_too = 7;
+constexpr char key_list = 8;
+constexpr char key_verbose = 9;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -154,7 +160,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
         o.power_down = true;
         if (typed == 'P') o.power_down_now = true;
         break;
-    case 'R': o.route_number = parse_route_number(arg); break;
+    case 'R': o.route_number = parse_route_number(arg).value_or(-1); break;
     case 'r': o.routes = true; break;
     case 'W': o.waypoint_name = arg; break;
     case 'w': o.waypoints = true; break;
@@ -164,6 +170,11 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_force: o.force = true; break;  // the last of the two counts
+    case key_no_clobber: o.force = false; break;
+    case key_list: o.list = arg; break;
+    case key_verbose: o.verbose = true; break;
+    case key_routes_too: o.routes_too = true; break;
     }
 }
 
@@ -200,11 +211,16 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
-    {"quiet", 'i', false},     {"log", 'l', false},
+    {"quiet", 'i', false},     {"log", 'l', false},             {"force", key_force, false},
+    {"no-clobber", key_no_clobber, false},
+    {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
+    {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
+    {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
+    {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
 };
 
-// No name is the start of another, so that any abbreviation names one
-// option and none is ambiguous.
+// No name is the start of another, so that a whole name is never taken for
+// an abbreviation of a longer one.
 constexpr bool names_share_no_prefix() {
     for (const LongOption& a : long_options)
         for (const LongOption& b : long_options)
@@ -214,13 +230,20 @@ constexpr bool names_share_no_prefix() {
 static_assert(names_share_no_prefix());
 
 // The long option that `name` is or abbreviates; the message and null when
-// there is none.
+// there is none, or more than one.
 const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
+    const LongOption* found = nullptr;
     if (!name.empty())
         for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) return &l;
-    rep.write_line(std::string("unrecognized option '") + word + "'");
-    return nullptr;
+            if (l.name.substr(0, name.size()) == name) {
+                if (found) {
+                    rep.write_line(std::string("option '") + word + "' is ambiguous");
+                    return nullptr;
+                }
+                found = &l;
+            }
+    if (!found) rep.write_line(std::string("unrecognized option '") + word + "'");
+    return found;
 }
 
 // Position of `c` in the option string, or npos. ':' is never an option.
@@ -231,7 +254,7 @@ std::size_t find_option(char c) {
 
 }  // namespace
 
-int parse_route_number(std::string_view text) {
+std::optional<int> parse_route_number(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     std::size_t start = i;
@@ -239,7 +262,7 @@ int parse_route_number(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::size_t digits = i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == digits) return 0;
+    if (i == digits || i != text.size()) return std::nullopt;
     // The digits as far as they go, saturated at the ends of an int.
     int v = 0;
     if (numtext::read_integer(text.substr(start, i - start), v) == numtext::Status::overflow)
@@ -280,6 +303,10 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
                 ++index;
                 if (l->key == key_help) return OptionsResult::full_help;
                 if (l->key == key_version) return OptionsResult::version;
+                if (l->key == key_filter) {
+                    opt.filters.push_back({std::string(l->name), arg ? arg : ""});
+                    continue;
+                }
                 take(state, l->key, arg, rep);
                 continue;
             }
@@ -309,6 +336,11 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
             pos = 0;
         }
         if (canonical(letter) == 'h') return OptionsResult::help;
+        // A route number that is no number would silently select route 0.
+        if (letter == 'R' && !parse_route_number(arg)) {
+            rep.write_line(std::string("-R needs a route number, not '") + arg + "'");
+            return OptionsResult::usage_error;
+        }
         take(state, letter, arg, rep);
     }
     return OptionsResult::proceed;
@@ -449,6 +481,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "      --force        replace an existing output file without asking\n"
+        "      --no-clobber   never replace one: stop with exit status 255\n"
+        "                     (without either, velmor asks on the terminal)\n"
         "\n"
         "Output:\n"
         "  -d NAME            datum\n"
@@ -457,16 +492,35 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -n                 latitude/longitude as degrees, minutes, seconds\n"
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
-        "  -x                 DMS marks as text (deg, min, sec)\n"
-        "  -e, --gpx          a GPX file\n"
-        "  -o, --ozi          OziExplorer files\n"
-        "  -y, --wpplus       a WP+ file\n"
+        "  -x                 DMS marks as text (deg, min, sec)\n",
+        f);
+    std::fputs(places.output_options.c_str(), f);
+    std::fputs(
+        "\n"
+        "Track and route tools, applied in the order given, between reading and\n"
+        "writing:\n"
+        "      --simplify=N|D thin tracks to at most N points, or while no removed\n"
+        "                     point lies farther than D (5m, 0.1km) from the line\n"
+        "      --routes-too   --simplify thins routes as well\n"
+        "      --merge        all tracks into one, in time order, repeats dropped\n"
+        "      --split=GAP    cut tracks where the time (10min) or distance (2km)\n"
+        "                     between points exceeds GAP, or at local midnight (day)\n"
+        "      --shift=DUR    add DUR (+1h, -30s, +1024w) to every time\n"
+        "      --between=START,END  keep track points and timed waypoints in the\n"
+        "                     range (ISO 8601 dates or times; either may be empty)\n"
+        "      --dedupe       drop waypoints that repeat an earlier one exactly\n"
+        "      --near=D       drop waypoints within D of one kept before\n"
+        "      --summary      figures per track, route and waypoint set\n"
+        "      --plot=FILE    an SVG map and elevation profiles\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"
         "  -h                 the short usage text\n"
         "      --help         this help\n"
         "      --version      the versions and the files in use\n"
+        "      --list=WHAT    the names velmor knows, one a line: datums, grids,\n"
+        "                     zones (of the -g grid), symbols or formats\n"
+        "      --verbose      with --list: where each name comes from\n"
         "\n"
         "Every letter except r R w W t T p P may also be given as its capital letter.\n"
         "Letters may share one dash (-wrt); an argument may be attached (-fout.txt).\n"

@@ -45,20 +45,22 @@ void write_usage(std::FILE* f);
 // messages only).
 inline constexpr const char* usage_hint = "try 'velmor -h' for the usage, 'velmor --help' for every option";
 
-// Where the configuration file and the databases are looked for, as the
-// full help lists them.
+// Where the configuration file and the databases are looked for, and the
+// output formats, as the full help lists them.
 struct SearchPlaces {
     std::string user_config;    // the user's velmor.cfg; empty without HOME
     std::string system_config;  // the install prefix's velmor.cfg
     std::string data_dir;       // the installed databases
+    std::string output_options;  // the lines of the output format options
 };
 
 // The full help of --help: every option, the files searched, the exit
 // statuses.
 void write_help(std::FILE* f, const SearchPlaces& places);
 
-// A decimal integer the way -R reads it: optional sign, digits, the rest
-// ignored; no digits give 0. Out-of-range values saturate.
-int parse_route_number(std::string_view text);
+// The route number of -R: leading blanks, an optional sign and digits, and
+// nothing after them; nullopt for any other text. Out-of-range values
+// saturate.
+std::optional<int> parse_route_number(std::string_view text);
 
 }  // namespace core

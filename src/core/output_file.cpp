@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/prompt.hpp"
 
 namespace core {
 
-OutputFile::OutputFile(Reporter& rep, const std::string& path, bool fatal_open) : rep_(rep), path_(path) {
+OutputFile::OutputFile(Reporter& rep, const std::string& path, bool fatal_open, AskFn ask)
+    : rep_(rep), path_(path), ask_(std::move(ask)) {
     if (!path_.empty() && !open_target()) {
         rep_.report(fatal_open, MSG_OPEN, path_);
         rep_.failed = true;  // the data still goes out, but not where asked
@@ -49,7 +52,50 @@ void sync_directory_of(const std::string& path) {
     close(fd);
 }
 
+// The temporary file beside `target`: its name plus ".velmor-XXXXXX", the
+// name cut where that would pass the directory's limit on names, so that
+// any target name that fits has one.
+std::string temp_pattern(const std::string& target) {
+    static constexpr std::string_view suffix = ".velmor-XXXXXX";
+    std::size_t slash = target.rfind('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::string dir = base == 0 ? "." : base == 1 ? "/" : target.substr(0, base - 1);
+    long name_max = pathconf(dir.c_str(), _PC_NAME_MAX);
+    std::size_t limit = name_max > 0 ? static_cast<std::size_t>(name_max) : 255;
+    std::string name = target.substr(base);
+    if (name.size() + suffix.size() > limit) name.resize(limit > suffix.size() ? limit - suffix.size() : 0);
+    return target.substr(0, base) + name + std::string(suffix);
+}
+
+// rename() that never replaces: renameat2 where the file system has it,
+// else a hard link and the removal of the old name, else a plain rename
+// on the file systems that have neither. 0, or an errno
+// (EEXIST when `to` is there).
+int rename_no_replace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    // No hard links either (FAT): the plain rename is all there is.
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
+
+bool OutputFile::place_new() {
+    int err = rename_no_replace(temp_, target_);
+    if (err == 0) return true;
+    if (err != EEXIST) return false;
+    std::string question = "<" + path_ + "> appeared while writing, overwrite? ";
+    if ((ask_ ? ask_(question) : ask_yes_no(rep_, question)) == 1) return std::rename(temp_.c_str(), target_.c_str()) == 0;
+    unlink(temp_.c_str());
+    rep_.fatal(MSG_TEXT, path_ + " appeared while writing");
+}
 
 bool OutputFile::open_target() {
     target_ = link_target(path_);
@@ -61,7 +107,8 @@ bool OutputFile::open_target() {
         f_ = std::fopen(target_.c_str(), "we");
         return f_ != nullptr;
     }
-    temp_ = target_ + ".velmor-XXXXXX";
+    target_new_ = !exists;
+    temp_ = temp_pattern(target_);
     int fd = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd < 0) {
         temp_.clear();
@@ -134,7 +181,7 @@ void OutputFile::commit() {
     rep_.check_interrupt();
     committed_ = true;
     if (!bad && !temp_.empty()) {
-        bad = std::rename(temp_.c_str(), target_.c_str()) != 0;
+        bad = target_new_ ? !place_new() : std::rename(temp_.c_str(), target_.c_str()) != 0;
         if (!bad) sync_directory_of(target_);
     }
     if (bad) {
@@ -145,10 +192,14 @@ void OutputFile::commit() {
 
 std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, const AskFn& ask, bool fatal_new) {
     struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0) return std::make_unique<OutputFile>(rep, path, fatal_new);
+    if (path.empty() || stat(path.c_str(), &st) != 0) return std::make_unique<OutputFile>(rep, path, fatal_new, ask);
     std::string question = "<" + path + "> exists, overwrite? ";
     int answer = ask ? ask(question) : ask_yes_no(rep, question);
     if (answer == 1) return std::make_unique<OutputFile>(rep, path, false);
+    if (answer == answer_never) {
+        rep.report(false, MSG_TEXT, path + " exists");
+        end_run(255);
+    }
     if (answer == answer_no_terminal) {
         rep.report(false, MSG_TEXT, path + " exists, not overwritten (no terminal to ask)");
         rep.failed = true;

@@ -10,6 +10,7 @@ namespace core {
 // Answers of ask_yes_no besides 1 (yes) and 0 (no).
 inline constexpr int answer_none = -1;         // 100 keys that were neither
 inline constexpr int answer_no_terminal = -2;  // no terminal to ask on
+inline constexpr int answer_never = -3;        // never replace (--no-clobber): not asked
 
 // Discards pending keys, prints "velmor: ", `question` and " (Y/N)" on the controlling
 // terminal ("(Y/N)" alone for an empty question; never on standard output,

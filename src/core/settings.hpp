@@ -41,11 +41,18 @@ struct Config {
     std::vector<std::string> cpp;      // USE_CPP command words; empty: none
     bool text_marks = false;           // deg_min_sec
     bool dec_deg = false;              // dec_deg
+    bool force = false;                // force: 1; existing output files are replaced unasked
     int ozi_ssz = 17;
     int ozi_fsz = 6;
     int ozi_bcl = 65535;
     int ozi_fcl = 0;
     int ozi_tlw = 2;
+};
+
+// One track tool of the command line, as typed: "simplify" and "500".
+struct FilterStep {
+    std::string option;
+    std::string value;
 };
 
 // The command line after parsing and reconciliation.
@@ -74,10 +81,15 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::vector<FilterStep> filters;    // the track tools, in command-line order
+    bool routes_too = false;            // --routes-too: --simplify thins routes too
+    // --force (true) or --no-clobber (false), the last given; unset: as
+    // configured.
+    std::optional<bool> force;
+    std::optional<std::string> list;    // --list: what to list instead of a job
+    bool verbose = false;               // --verbose
 
     bool selection() const { return waypoints || routes || tracks; }
-    // Output form handed to the writers: 2 grid coordinates, 1 lat/lon.
-    int output_form() const { return grid ? 2 : 1; }
 };
 
 }  // namespace core

@@ -6,15 +6,9 @@
 
 namespace core {
 
-// A record made after the native reader filled the store may repeat a name
-// (the reader sets the flag again when it ends).
-Waypoint* Store::new_waypoint() {
-    flags.names_unique = false;
-    return &waypoints_.add();
-}
+Waypoint* Store::new_waypoint() { return &waypoints_.add(); }
 
 Waypoint* Store::new_waypoint(const Waypoint& copy_of) {
-    flags.names_unique = false;
     Waypoint& w = waypoints_.add();
     // Side records taken first are filled in place by the copy.
     if (copy_of.side_.present()) w.side_.make(sides_);
@@ -27,7 +21,6 @@ Waypoint* Store::new_waypoint(const Waypoint& copy_of) {
 Route* Store::new_route() { return &headers_.emplace_back(); }
 
 void Store::clear() {
-    flags.names_unique = false;
     route_list.clear();
     waypoint_list.clear();
     track_list.clear();
@@ -108,7 +101,8 @@ std::string upper_case(std::string_view text) {
     return out;
 }
 
-std::uint32_t WaypointIndex::tag_of(std::string_view s) noexcept {
+template <class W>
+std::uint32_t BasicWaypointIndex<W>::tag_of(std::string_view s) noexcept {
     // FNV-1a over the upper-case bytes.
     std::uint64_t h = 14695981039346656037ull;
     for (char c : s) {
@@ -120,11 +114,13 @@ std::uint32_t WaypointIndex::tag_of(std::string_view s) noexcept {
 }
 
 // From the tag alone, so that growing needs neither the names nor the hashes.
-std::size_t WaypointIndex::home(std::uint32_t tag) const {
+template <class W>
+std::size_t BasicWaypointIndex<W>::home(std::uint32_t tag) const {
     return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ull) >> 17) & (slots_.size() - 1);
 }
 
-std::size_t WaypointIndex::slot_of(std::string_view name, std::uint32_t tag) const {
+template <class W>
+std::size_t BasicWaypointIndex<W>::slot_of(std::string_view name, std::uint32_t tag) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = home(tag);; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
@@ -132,7 +128,8 @@ std::size_t WaypointIndex::slot_of(std::string_view name, std::uint32_t tag) con
     }
 }
 
-void WaypointIndex::grow() {
+template <class W>
+void BasicWaypointIndex<W>::grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
     const std::size_t mask = slots_.size() - 1;
@@ -145,16 +142,30 @@ void WaypointIndex::grow() {
     }
 }
 
-bool WaypointIndex::add(Waypoint* wp) {
+template <class W>
+void BasicWaypointIndex<W>::reserve(std::size_t n) {
+    if (!entries_.empty() || n * 4 <= slots_.size() * 3) return;
+    std::size_t size = 64;
+    while (size * 3 < n * 4) size *= 2;
+    slots_.assign(size, Slot{});
+    entries_.reserve(n);
+}
+
+template <class W>
+bool BasicWaypointIndex<W>::add(W* wp) {
     bool added = false;
     find_or_add(wp->name.view(), [wp] { return wp; }, added);
     return added;
 }
 
-Waypoint* WaypointIndex::find(std::string_view name) const {
+template <class W>
+W* BasicWaypointIndex<W>::find(std::string_view name) const {
     if (slots_.empty()) return nullptr;
     const Slot& s = slots_[slot_of(name, tag_of(name))];
     return s.entry ? entries_[s.entry - 1] : nullptr;
 }
+
+template class BasicWaypointIndex<Waypoint>;
+template class BasicWaypointIndex<const Waypoint>;
 
 }  // namespace core

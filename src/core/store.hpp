@@ -202,8 +202,6 @@ struct Waypoint {
     bool has_cadence : 1 = false;
     bool sensor : 1 = false;       // track points
     bool new_segment : 1 = false;  // track points: begins a segment
-    bool ozi_written : 1 = false;
-    bool written : 1 = false;      // native writer: the line is in the current output
     bool name_quoted : 1 = false;
     bool comment_quoted : 1 = false;
     bool datum_quoted : 1 = false;
@@ -272,9 +270,6 @@ struct StoreFlags {
     bool symbols_seen = false;
     bool display_seen = false;
     Format format_seen = Format::none;
-    // No two named records share a name, ignoring case: the native reader
-    // keeps one record per name. Receivers and other files can repeat one.
-    bool names_unique = false;
 };
 
 struct KeptRecords;
@@ -356,25 +351,27 @@ std::string upper_case(std::string_view text);
 
 // Case-insensitive index of waypoint names for the readers' duplicate and
 // reference checks, so that loading stays linear in the number of records.
-// The first record entered under a name is the one found.
-class WaypointIndex {
+// The first record entered under a name is the one found. W is Waypoint for
+// readers, const Waypoint for writers that only look.
+template <class W>
+class BasicWaypointIndex {
 public:
     // The record's name is the key: it must not change while indexed.
     // Keeps an existing entry of the same name; true when `wp` was added.
-    bool add(Waypoint* wp);
-    Waypoint* find(std::string_view name) const;
+    bool add(W* wp);
+    W* find(std::string_view name) const;
     // The record entered under `name`; when there is none, the record that
     // `make()` returns, entered under its name, which must be `name` up to
     // case; `added` tells which. One lookup for readers that keep the first
     // of several records of a name.
     template <class Make>
-    Waypoint* find_or_add(std::string_view name, Make&& make, bool& added) {
+    W* find_or_add(std::string_view name, Make&& make, bool& added) {
         if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
         const std::uint32_t tag = tag_of(name);
         const std::size_t i = slot_of(name, tag);
         added = slots_[i].entry == 0;
         if (!added) return entries_[slots_[i].entry - 1];
-        Waypoint* wp = make();
+        W* wp = make();
         entries_.push_back(wp);
         slots_[i] = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
         return wp;
@@ -384,6 +381,8 @@ public:
         slots_.clear();
         entries_.clear();
     }
+    // Room for `n` names without growing on the way.
+    void reserve(std::size_t n);
 
 private:
     // Open addressing over compact slots: 32 bits of the name's hash, which
@@ -400,7 +399,10 @@ private:
     std::size_t slot_of(std::string_view name, std::uint32_t tag) const;  // match or empty
     void grow();
     std::vector<Slot> slots_;  // size a power of two
-    std::vector<Waypoint*> entries_;
+    std::vector<W*> entries_;
 };
+
+using WaypointIndex = BasicWaypointIndex<Waypoint>;
+using ConstWaypointIndex = BasicWaypointIndex<const Waypoint>;
 
 }  // namespace core

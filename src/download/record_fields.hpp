@@ -117,11 +117,6 @@ void put_fixed_text(std::string_view text, std::uint8_t* p, std::size_t width);
 // of the data when it was unterminated).
 std::string next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
 
-// Cuts a text to `max` characters in place.
-inline void cut_text(core::Text& text, std::size_t max) {
-    if (text.size() > max) text = text.view().substr(0, max);
-}
-
 // Every point made from receiver data is WGS 84 latitude/longitude.
 void set_receiver_coords(DecodeContext& ctx, core::Waypoint& wp);
 

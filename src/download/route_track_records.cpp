@@ -92,9 +92,9 @@ const HeaderCodec route_header_codecs[] = {
 };
 
 const HeaderCodec track_header_codecs[] = {
-    {310, 3, 53, d310_in, d310_out, track_name_length},
+    {310, 3, 53, d310_in, d310_out},
     {311, 2, 2, d311_in, d311_out},
-    {312, 3, 53, d312_in, d312_out, track_name_length},
+    {312, 3, 53, d312_in, d312_out},
 };
 
 // ---- track points ------------------------------------------------------------
@@ -272,10 +272,6 @@ core::Route decode_header(const HeaderCodec& codec, DecodeContext& ctx, Bytes da
     codec.decode_fields(ctx, data, r);
     r.name_quoted = core::needs_quoting(r.name);
     return r;
-}
-
-void fit_header(const HeaderCodec& codec, core::Route& header) {
-    if (codec.name_length != 0) cut_text(header.name, codec.name_length);
 }
 
 VM_R encode_header(const HeaderCodec& codec, EncodeContext& ctx, const core::Route& header) {

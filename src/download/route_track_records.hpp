@@ -24,7 +24,6 @@ struct HeaderCodec {
     std::size_t max_length;
     void (*decode_fields)(DecodeContext&, Bytes, core::Route&);
     VM_R (*encode)(EncodeContext&, const core::Route&);
-    std::size_t name_length = 0;  // longest name of D310/D312; 0: no cut in the store
 };
 
 const HeaderCodec* find_route_header_codec(int type);  // D200, D201, D202
@@ -33,10 +32,6 @@ const HeaderCodec* find_track_header_codec(int type);  // D310, D311, D312
 // D202 numbers its routes with DownloadCounters::route, D310 and D312 their
 // tracks with DownloadCounters::track.
 core::Route decode_header(const HeaderCodec& codec, DecodeContext& ctx, Bytes data);
-
-// Cuts a track name that D310 and D312 cannot carry in `header` itself, so
-// that the store holds the name the receiver gets.
-void fit_header(const HeaderCodec& codec, core::Route& header);
 
 // D202 sends an unnamed route as ROUTE%03d, numbered by
 // UploadCounters::unnamed_routes; D310 and D312 send at most 50 characters

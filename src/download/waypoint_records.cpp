@@ -440,12 +440,12 @@ const WaypointCodec waypoint_codecs[] = {
     {104, 65, true, true, d104_in, d104_out},
     // 10 fixed bytes and the identifier's terminator: an unnamed D105 is 11
     // bytes, and our own encoder sends exactly that.
-    {105, 11, true, false, d105_in, d105_out, d105_name_length},
-    {106, 26, true, false, d106_in, d106_out, d106_name_length},
+    {105, 11, true, false, d105_in, d105_out},
+    {106, 26, true, false, d106_in, d106_out},
     {107, 65, true, true, d107_in, d107_out},
-    {108, 54, true, true, d108_in, d108_out, string_text_length, string_text_length},
-    {109, 58, true, true, d109_in, d109_out, string_text_length, string_text_length},
-    {110, 68, true, true, d110_in, d110_out, string_text_length, string_text_length},
+    {108, 54, true, true, d108_in, d108_out},
+    {109, 58, true, true, d109_in, d109_out},
+    {110, 68, true, true, d110_in, d110_out},
     {150, 115, false, false, d150_in, d150_out},
     {151, 124, false, false, d151_in, d151_out},
     {152, 124, false, false, d151_in, d152_out},
@@ -473,11 +473,6 @@ core::Waypoint decode_waypoint(const WaypointCodec& codec, DecodeContext& ctx, B
     wp.comment_quoted = core::needs_quoting(wp.comment);
     set_receiver_coords(ctx, wp);
     return wp;
-}
-
-void fit_waypoint(const WaypointCodec& codec, core::Waypoint& wp) {
-    if (codec.name_length != 0) cut_text(wp.name, codec.name_length);
-    if (codec.comment_length != 0) cut_text(wp.comment, codec.comment_length);
 }
 
 VM_R encode_waypoint(const WaypointCodec& codec, EncodeContext& ctx, const core::Waypoint& wp) {

@@ -23,10 +23,6 @@ struct WaypointCodec {
     // Field functions; called through decode_waypoint/encode_waypoint only.
     void (*decode_fields)(DecodeContext&, Bytes, core::Waypoint&);
     VM_R (*encode)(EncodeContext&, const core::Waypoint&);
-    // Longest name and comment of a type whose texts are strings; 0 for a
-    // fixed field or none, where the store keeps the whole text.
-    std::size_t name_length = 0;
-    std::size_t comment_length = 0;
 };
 
 // The row of D<type>, or nullptr for a type without one.
@@ -36,12 +32,9 @@ const WaypointCodec* find_waypoint_codec(int type);
 // than the type's minimum ends the run with "invalid D<type> record".
 core::Waypoint decode_waypoint(const WaypointCodec& codec, DecodeContext& ctx, Bytes data);
 
-// Cuts a name and comment that D105, D106 and D108-D110 cannot carry in
-// `wp` itself, so that the store holds the text the receiver gets.
-void fit_waypoint(const WaypointCodec& codec, core::Waypoint& wp);
-
 // Builds the record of a waypoint. Texts beyond what the type carries are
-// cut in the record only: fit_waypoint before keeps the store in step.
+// cut in the record only, so that it stays within a packet; the upload's
+// fitting step (upload/fit.hpp) has made the store's texts fit before.
 VM_R encode_waypoint(const WaypointCodec& codec, EncodeContext& ctx, const core::Waypoint& wp);
 
 }  // namespace download

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "numtext/printable.hpp"
+
 namespace terrakit {
 
 namespace {
@@ -51,7 +53,9 @@ void tk_write_line(Context& ctx, std::string_view text, bool bell) {
     }
     // The bell is for a person at a terminal, never for a pipe or a log.
     bool ring = bell && isatty(fileno(ctx.err)) == 1;
-    std::fprintf(ctx.err, "%s: %.*s%s\n", ctx.progname.c_str(), static_cast<int>(text.size()), text.data(),
+    // A database line's own bytes (a name) may be in the text.
+    std::string shown = numtext::printable(text);
+    std::fprintf(ctx.err, "%s: %.*s%s\n", ctx.progname.c_str(), static_cast<int>(shown.size()), shown.data(),
                  ring ? "\a" : "");
     std::fflush(ctx.err);
 }
@@ -80,6 +84,8 @@ void tk_fatal(Context& ctx, int code, std::string_view arg) {
     tk_error(ctx, true, code, arg);
     tk_end(ctx, 255);
 }
+
+void tk_show_stray(Context& ctx, char c) { std::fputs(numtext::printable(std::string_view(&c, 1)).c_str(), ctx.err); }
 
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell) {
     std::string text(msg);

@@ -189,6 +189,11 @@ void tk_error(Context& ctx, bool fatal, int code, std::string_view arg);
 
 // Grammar line of the database parsers: "<prog>: <msg> in line <n> while
 // processing <path>" with or without the bell.
+// A stray database character, shown on the message stream as the scanner
+// skips it; a control character is escaped ("\x1b") so that it cannot act
+// on the terminal.
+void tk_show_stray(Context& ctx, char c);
+
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell = true);
 
 // A database entry whose values the conversions cannot use: the grammar

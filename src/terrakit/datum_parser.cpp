@@ -132,7 +132,7 @@ struct DatumScanner {
             // A stray character inside a value: shown and skipped. It goes to
             // the message stream so that it can never mix with data written
             // to standard output.
-            std::fputc(c, ctx.err);
+            tk_show_stray(ctx, c);
             ++p;
             return STRAY;
         }

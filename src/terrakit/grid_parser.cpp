@@ -125,7 +125,7 @@ struct GridScanner {
 
     // A character that is shown and skipped goes to the message stream, so
     // that it can never mix with data written to standard output.
-    void stray() { std::fputc(s[p++], ctx.err); }
+    void stray() { tk_show_stray(ctx, s[p++]); }
 
     Token next() {
         for (;;) {

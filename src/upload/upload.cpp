@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "core/charset.hpp"
 #include "download/route_track_records.hpp"
 #include "download/transfers.hpp"
 #include "download/waypoint_records.hpp"
@@ -58,51 +57,6 @@ struct Sender {
 };
 
 }  // namespace
-
-namespace {
-
-// Receivers take ISO-8859-1 texts: the store's UTF-8 is encoded, what the
-// set lacks transliterated or replaced. Returns how many characters were.
-std::size_t to_receiver_charset(core::Text& text) {
-    bool ascii = true;
-    for (char c : text.view()) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return 0;
-    std::string out;
-    std::size_t changed = core::Charset::latin1().encode(text.view(), out);
-    text = out;
-    return changed;
-}
-
-std::size_t waypoint_to_receiver_charset(core::Waypoint& wp) {
-    std::size_t n = to_receiver_charset(wp.name) + to_receiver_charset(wp.comment);
-    if (wp.has_extra()) {
-        core::WaypointExtra& x = wp.extra();
-        for (core::Text* t : {&x.link_ident, &x.country, &x.city, &x.address, &x.cross_road, &x.state, &x.facility})
-            n += to_receiver_charset(*t);
-    }
-    return n;
-}
-
-}  // namespace
-
-void fit_to_device(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store) {
-    std::size_t changed = 0;
-    for (core::Waypoint* wp : store.waypoint_list) changed += waypoint_to_receiver_charset(*wp);
-    for (core::Route* r : store.route_list) {
-        changed += to_receiver_charset(r->name);
-        for (core::Waypoint* wp : r->points) changed += waypoint_to_receiver_charset(*wp);
-    }
-    for (core::Track* t : store.track_list) changed += to_receiver_charset(t->name);
-    if (changed > 0)
-        rep.warning(std::to_string(changed) + " characters the receiver's ISO-8859-1 cannot hold transliterated or replaced");
-    if (const download::WaypointCodec* c = download::transfer_waypoint_codec(caps.waypoint_type))
-        for (core::Waypoint* wp : store.waypoint_list) download::fit_waypoint(*c, *wp);
-    if (const download::WaypointCodec* c = download::transfer_waypoint_codec(caps.route_waypoint_type))
-        for (core::Route* r : store.route_list)
-            for (core::Waypoint* wp : r->points) download::fit_waypoint(*c, *wp);
-    if (const download::HeaderCodec* c = download::find_track_header_codec(caps.track_header_type))
-        for (core::Track* t : store.track_list) download::fit_header(*c, *t);
-}
 
 bool takes_waypoints(const protocol::Capabilities& caps) { return caps.waypoint_transfer >= 0; }
 bool takes_routes(const protocol::Capabilities& caps) { return caps.route_transfer >= 0; }

@@ -15,12 +15,6 @@
 
 namespace upload {
 
-// Cuts in the store what the receiver's record types cannot carry (names
-// and comments sent as strings, track names), so that what the run holds
-// afterwards is what went in. Called once before the uploads; the
-// encoders themselves leave the records alone.
-void fit_to_device(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store);
-
 // Whether the receiver announced a protocol that takes records of the kind
 // (A302 units send tracks but take none).
 bool takes_waypoints(const protocol::Capabilities& caps);

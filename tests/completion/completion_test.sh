@@ -36,7 +36,10 @@ check() {
 }
 
 check --q "--quiet"
-check --p "--port="
+check --p "--plot= --port="
+check --po "--port="
+check --s "--shift= --simplify= --split= --summary"
+check --ro "--routes-too"
 check --w "--wpplus"
 check -d Test "Testalias Testdatum"
 check -D "" "Other Testalias Testdatum"
@@ -52,13 +55,15 @@ check -w -ftr "-ftrack.plt -ftrip.txt"
 check -c o "other"
 check --port = com "com1 com2 com3 com4"
 check --port = u "usb:"
+check --list = z "zones"
 check -W "" ""
 check -w no-option ""
 
 # Every option that --help lists is offered after a dash.
 offered=$(COMP_WORDS=("$velmor" -); COMP_CWORD=1; _velmor; printf '%s\n' "${COMPREPLY[@]}")
 for option in -w -W -r -R -t -T -f -c -u -p -P -d -g -z -n -m -s -x -e -o -y -i -l -h \
-  --help --version --port= --gpx --ozi --wpplus --quiet --log; do
+  --help --version --port= --gpx --ozi --wpplus --quiet --log --force --no-clobber \
+  --merge --between= --near= --routes-too --list= --verbose; do
   grep -qxF -- "$option" <<<"$offered" || { echo "FAIL: $option is not offered" >&2; status=1; }
 done
 exit $status

@@ -87,6 +87,10 @@ TEST(Config, Statements) {
         {"ozi_ssz: 3;\nozi_fsz: 99;\nozi_bcl: 16777216;\nozi_fcl: 0;\nozi_tlw: 0;", "port=com1 ozi=10,72,16777215,0,1", ""},
         {"ozi_ssz: 99;\nozi_fsz: 5;\nozi_bcl: 0;\nozi_fcl: 99999999999;\nozi_tlw: 100;", "port=com1 ozi=51,5,0,16777215,99",
          ""},
+        // Negative values clamp like the others, however long.
+        {"ozi_ssz: -99999999999999999999;\nozi_fsz: -3;\nozi_bcl: -1;\nozi_tlw: -0;", "port=com1 ozi=10,5,0,0,1", ""},
+        {"port: -1;", "port=com1 ozi=17,6,65535,0,2",
+         "velmor: invalid value of <port> command in /etc/velmor.cfg (ignored)\n"},
         {"ozi_ssz: 20;\nozi_fsz: 8;\nozi_bcl: 255;\nozi_fcl: 16777215;\nozi_tlw: 5;", "port=com1 ozi=20,8,255,16777215,5", ""},
         {"ozi_ssz: 20;\nozi_ssz: 30;", "port=com1 ozi=20,6,65535,0,2",
          "velmor: duplicate <ozi_ssz> command in /etc/velmor.cfg (ignored)\n"},
@@ -132,6 +136,7 @@ TEST(Config, ParseErrorsNameTheLine) {
         {"zone:;", 1},
         {"deg_min_sec 1;", 1},
         {"12;", 1},
+        {"ozi_ssz: - 5;", 1},
         {"none;", 1},
         {"datum: \"a\nb\nc\"\nport;", 2},        // line ends in quotes are not counted
         {"datum: \"never closed;\nport: 1;\n", 1},

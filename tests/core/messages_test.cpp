@@ -71,3 +71,14 @@ TEST(Messages, ParserErrorLine) {
 }
 
 }  // namespace
+
+// Names from files and receivers reach messages: their control characters
+// are shown, never sent to the terminal; UTF-8 stays.
+TEST(Messages, ControlCharactersInTextAreEscaped) {
+    Capture cap;
+    core::Reporter rep(cap.f);
+    rep.report(false, core::MSG_NO_WAYPOINT, "A\x1b[2J\tZ\x7f\xc3\xa9");
+    EXPECT_THROW(rep.parser_error("parse error", 3, core::tail_ozi, "in\n\x07.plt"), core::FatalExit);
+    EXPECT_EQ(cap.text(), "velmor: no such waypoint: A\\x1b[2J\\x09Z\\x7f\xc3\xa9\n"
+                          "velmor: parse error in line 3 while processing OziExplorer file in\\x0a\\x07.plt\n");
+}

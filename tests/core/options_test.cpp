@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_formats.hpp"
 #include "capture.hpp"
 #include "usage_text.hpp"
 
@@ -121,12 +122,13 @@ TEST(Options, ArgumentsAttachedSeparateAndGrouped) {
     for (const auto& c : cases) check(c, parse(c.args));
 }
 
-TEST(Options, RouteNumberIsReadLikeAtoi) {
+TEST(Options, RouteNumberIsANumberOrNothing) {
     struct {
         const char* text;
-        int value;
-    } cases[] = {{"12", 12}, {"+7", 7}, {"-1", -1}, {"-0", 0}, {"5abc", 5}, {"abc", 0}, {"", 0},
-                 {" 42", 42}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+        std::optional<int> value;
+    } cases[] = {{"12", 12}, {"+7", 7}, {"-1", -1}, {"-0", 0}, {" 42", 42}, {"99999999999", 2147483647},
+                 {"-99999999999", -2147483647 - 1}, {"5abc", std::nullopt}, {"abc", std::nullopt},
+                 {"", std::nullopt}, {"-", std::nullopt}, {"4 ", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(core::parse_route_number(c.text), c.value) << c.text;
 }
 
@@ -224,6 +226,8 @@ TEST(Options, HelpAndGetoptErrors) {
         {{"-f"}, "velmor: option requires an argument -- f\n"},
         {{"-w", "-Z"}, "velmor: option requires an argument -- Z\n"},
         {{"-tR"}, "velmor: option requires an argument -- R\n"},
+        {{"-R", "abc"}, "velmor: -R needs a route number, not 'abc'\n"},
+        {{"-r", "-R2x"}, "velmor: -R needs a route number, not '2x'\n"},
     };
     for (const auto& e : errors) {
         Parsed p = parse(e.args);
@@ -303,7 +307,8 @@ TEST(Options, LongOptionForms) {
 
 TEST(Options, FullHelpNamesEveryOption) {
     Capture cap;
-    core::write_help(cap.f, {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor"});
+    core::write_help(cap.f, {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor",
+                             app::output_option_help()});
     std::string help = cap.text();
     // An option line starts "  -x " or "  -x, --long".
     auto describes = [&help](char letter) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/prompt.hpp"
 #include "fixtures.hpp"
 
 namespace {
@@ -63,6 +66,60 @@ TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
         EXPECT_EQ(out.stream(), stdout);
     }
     EXPECT_EQ(err.text(), "velmor: cannot open /nonexistent-dir/out.txt\n");
+}
+
+// Two runs writing the same new name: the one that finishes second asks,
+// and without a yes leaves the first one's file as it is.
+TEST(OutputFile, NewNameThatAppearedMeanwhileIsNotReplaced) {
+    struct Case {
+        int answer;
+        const char* kept;
+        const char* err;
+    } cases[] = {
+        {0, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\n"},
+        {core::answer_no_terminal, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\n"},
+        {1, "second\n", ""},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        testsupport::CapturedReporter err;
+        std::string asked;
+        std::string path = dir.file("out.txt");
+        {
+            auto second = core::open_output(err.rep, path, [&](std::string_view q) {
+                asked = q;
+                return c.answer;
+            });
+            second->write("second\n");
+            dir.write("out.txt", "first\n");  // the other run commits first
+            if (c.answer == 1)
+                second->commit();
+            else
+                EXPECT_THROW(second->commit(), core::FatalExit) << c.answer;
+        }
+        EXPECT_EQ(asked, "<" + path + "> appeared while writing, overwrite? ");
+        EXPECT_EQ(dir.read("out.txt"), c.kept) << c.answer;
+        std::string text = err.text();
+        if (*c.err) EXPECT_NE(text.find("out.txt appeared while writing\n"), std::string::npos) << text;
+        else EXPECT_EQ(text, "");
+        // No temporary file is left behind either way.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.answer;
+    }
+}
+
+// The temporary name beside the target is longer than the target's; for
+// a name at the file system's limit it is cut, not refused.
+TEST(OutputFile, LongestNameHasATemporaryName) {
+    testsupport::TempDir dir;
+    core::Reporter rep(stderr);
+    for (std::size_t length : {241, 242, 255}) {
+        std::string path = dir.file(std::string(length - 4, 'n') + ".txt");
+        core::OutputFile out(rep, path);
+        ASSERT_FALSE(out.is_stdout()) << length;
+        out.write("data\n");
+        out.commit();
+        EXPECT_EQ(dir.read(path.substr(path.rfind('/') + 1)), "data\n") << length;
+    }
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ core::Waypoint* filled(core::Store& s) {
     w->wpt_class = 5;
     w->set_heart_rate(150);
     w->set_cadence(90);
-    w->sensor = w->new_segment = w->ozi_written = true;
+    w->sensor = w->new_segment = true;
     w->name_quoted = w->comment_quoted = w->datum_quoted = true;
     core::GridPosition& g = s.make_grid_position(*w);
     g.easting = 600000.125;
@@ -205,7 +205,6 @@ void expect_same(const core::Waypoint& a, const core::Waypoint& b) {
     EXPECT_EQ(a.cadence, b.cadence);
     EXPECT_EQ(a.sensor, b.sensor);
     EXPECT_EQ(a.new_segment, b.new_segment);
-    EXPECT_EQ(a.ozi_written, b.ozi_written);
     EXPECT_EQ(a.name_quoted, b.name_quoted);
     EXPECT_EQ(a.comment_quoted, b.comment_quoted);
     EXPECT_EQ(a.datum_quoted, b.datum_quoted);

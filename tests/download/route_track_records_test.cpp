@@ -168,10 +168,6 @@ TEST(TrackHeader, Encode) {
     t.name = name60;
     EXPECT_EQ(dump(encode_track(h, 310, t)), dump(packet({hex("01 0c"), cstr(name60.substr(0, 50))})));
     EXPECT_EQ(t.name.str(), name60);  // the encoder leaves the record alone
-    fit_header(*find_track_header_codec(310), t);
-    EXPECT_EQ(t.name.str(), name60.substr(0, 50));
-    fit_header(*find_track_header_codec(311), t);  // D311 carries no name
-    EXPECT_EQ(t.name.str(), name60.substr(0, 50));
     t.display = 0;
     t.color = 17;
     t.name = "T";

@@ -464,17 +464,14 @@ TEST(WaypointEncode, Times) {
     EXPECT_EQ(h.output(), "velmor: not an unsigned longword, set to zero\n");
 }
 
-// The encoder cuts in the packet only; fitting the record to the device
-// cuts the store's copy to the same text.
+// The encoder cuts in the packet only, so that the record stays within a
+// packet; the record keeps its text.
 TEST(WaypointEncode, D105AndD106CutLongNames) {
     Harness h;
     core::Waypoint wp = known_waypoint();
     wp.name = std::string(250, 'N');
     Packet p = encode(h, 105, wp);
     EXPECT_EQ(wp.name.size(), 250u);
-    fit_waypoint(*find_waypoint_codec(105), wp);
-    EXPECT_EQ(wp.name.size(), 244u);
-    EXPECT_EQ(dump(encode(h, 105, wp)), dump(p));
     ASSERT_EQ(p.size(), 255u);
     EXPECT_EQ(dump(Packet(p.begin(), p.begin() + 10)), dump(hex("80 b3 b0 21 00 f8 12 06 97 00")));
     EXPECT_EQ(p[253], 'N');
@@ -482,9 +479,7 @@ TEST(WaypointEncode, D105AndD106CutLongNames) {
 
     wp.name = std::string(240, 'M');
     p = encode(h, 106, wp);
-    fit_waypoint(*find_waypoint_codec(106), wp);
-    EXPECT_EQ(wp.name.size(), 229u);
-    EXPECT_EQ(dump(encode(h, 106, wp)), dump(p));
+    EXPECT_EQ(wp.name.size(), 240u);
     ASSERT_EQ(p.size(), 255u);
     EXPECT_EQ(dump(Packet(p.begin(), p.begin() + 24)),
               dump(packet({hex("00"), padded("", 13, '\0'), hex("80 b3 b0 21 00 f8 12 06 97 00")})));
@@ -534,10 +529,6 @@ TEST(WaypointEncode, NewLayoutsCutNameAndComment) {
         wp.comment = std::string(70, 'c');
         Packet p = encode(h, type, wp);
         EXPECT_EQ(wp.name.str(), name60) << type;
-        fit_waypoint(*find_waypoint_codec(type), wp);
-        EXPECT_EQ(wp.name.str(), name60.substr(0, 50)) << type;
-        EXPECT_EQ(wp.comment.str(), std::string(50, 'c')) << type;
-        EXPECT_EQ(dump(encode(h, type, wp)), dump(p)) << type;
         std::size_t head = type == 108 ? 48 : type == 109 ? 52 : 62;
         ASSERT_EQ(p.size(), head + 106) << type;
         EXPECT_EQ(std::string(p.begin() + head, p.begin() + head + 51), name60.substr(0, 50) + '\0');

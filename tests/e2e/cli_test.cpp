@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "process.hpp"
@@ -356,6 +359,134 @@ TEST_F(Cli, EveryMessageLineIsNamedAndRingsOnlyOnATerminal) {
         EXPECT_EQ(without_bell, piped.err) << label;
         bool error = piped.status != 0 && args[0] != "-q";
         EXPECT_EQ(shown.tty_output.find('\a') != std::string::npos, error) << label << ": " << shown.tty_output;
+    }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The names a shipped database defines and its aliases, read straight from
+// the file: "KEY: NAME" and "ALIAS: NAME TARGET" (a name may be quoted).
+struct DatabaseNames {
+    std::vector<std::string> defined;
+    std::set<std::string> aliases;
+};
+DatabaseNames names_in(const std::string& file, const std::string& key) {
+    DatabaseNames n;
+    std::regex defined("^" + key + ":[ \t]+(\\S+)"), alias("^ALIAS:[ \t]+(\"[^\"]*\"|\\S+)");
+    for (const std::string& line : lines_of(testsupport::read_file(file))) {
+        std::smatch m;
+        if (std::regex_search(line, m, defined)) n.defined.push_back(m[1]);
+        if (std::regex_search(line, m, alias)) {
+            std::string name = m[1];
+            if (name.front() == '"') name = name.substr(1, name.size() - 2);
+            n.aliases.insert(name);
+        }
+    }
+    return n;
+}
+
+TEST_F(Cli, ListsWhatTheDatabasesHold) {
+    const std::string data = testsupport::source_dir() + "/data/";
+    for (const auto& [what, file, key] : {std::tuple{"datums", "datum.cfg", "DATUM"}, {"grids", "grid.cfg", "GRID"}}) {
+        auto r = run_velmor({std::string("--list=") + what}, opts);
+        ASSERT_EQ(r.status, 0) << what << r.err;
+        EXPECT_EQ(r.err, "");
+        DatabaseNames expect = names_in(data + file, key);
+        std::vector<std::string> shown = lines_of(r.out);
+        ASSERT_EQ(shown.size(), expect.defined.size() + expect.aliases.size()) << r.out;
+        // The definitions in file order, then the aliases.
+        EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<long>(expect.defined.size())),
+                  expect.defined);
+        EXPECT_EQ(std::set<std::string>(shown.begin() + static_cast<long>(expect.defined.size()), shown.end()),
+                  expect.aliases);
+
+        // --verbose names the file each name came from.
+        auto v = run_velmor({std::string("--list=") + what, "--verbose"}, opts);
+        std::vector<std::string> detailed = lines_of(v.out);
+        ASSERT_EQ(detailed.size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            std::vector<std::string> fields;
+            std::stringstream line(detailed[i]);
+            for (std::string f; std::getline(line, f, '\t');) fields.push_back(f);
+            ASSERT_GE(fields.size(), 2u) << detailed[i];
+            EXPECT_EQ(fields[0], shown[i]);
+            EXPECT_TRUE(std::filesystem::equivalent(fields[1], data + file)) << detailed[i];
+            EXPECT_EQ(fields.size() == 3, i >= expect.defined.size()) << detailed[i];  // "alias of ..."
+        }
+    }
+
+    auto zones = run_velmor({"--list=zones", "-g", "utm"}, opts);
+    EXPECT_EQ(zones.status, 0) << zones.err;
+    std::vector<std::string> utm = lines_of(zones.out);
+    ASSERT_EQ(utm.size(), 60u);
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(utm[static_cast<std::size_t>(i)], std::to_string(i + 1));
+
+    auto formats = run_velmor({"--list=formats"}, opts);
+    EXPECT_EQ(formats.out, "native\nozi\nwpplus\ngpx\n");
+    auto symbols = run_velmor({"--list=symbols"}, opts);
+    std::vector<std::string> syms = lines_of(symbols.out);
+    EXPECT_EQ(syms.size(), 256u);
+    EXPECT_EQ(std::set<std::string>(syms.begin(), syms.end()).size(), syms.size());  // each once
+    EXPECT_NE(std::find(syms.begin(), syms.end(), "wpt_dot"), syms.end());
+
+    struct Refused {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--list=zones"}, "velmor: --list=zones lists the zones of a grid: give it with -g GRID\n"},
+        {{"--list=cities"}, "velmor: --list=cities: velmor lists datums, grids, zones, symbols or formats\n"},
+    };
+    for (const auto& c : refused) {
+        auto r = run_velmor(c.args, opts);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Cli, NamesMatchIgnoringCaseAndSlipsGetSuggestions) {
+    dir.write("in.txt", testsupport::read_file(testsupport::source_dir() + "/examples/zermatt.txt"));
+    // The same output whatever the case typed (the time line aside).
+    auto body = [](const std::string& out) { return out.substr(out.find('\n', out.find('\n') + 1)); };
+    const std::pair<std::vector<std::string>, std::vector<std::string>> same[] = {
+        {{"-d", "ch1903"}, {"-d", "CH1903"}},
+        {{"-d", "osgb"}, {"-d", "OSGB"}},  // an alias keeps its own spelling
+        {{"-g", "utm", "-z", "32t"}, {"-g", "UTM", "-z", "32T"}},
+        {{"-g", "swiss", "-d", "Ch1903"}, {"-g", "Swiss", "-d", "CH1903"}},
+    };
+    for (const auto& [typed, exact] : same) {
+        std::vector<std::string> a = {"-c", "in.txt", "-w"}, b = a;
+        a.insert(a.end(), typed.begin(), typed.end());
+        b.insert(b.end(), exact.begin(), exact.end());
+        auto ra = run_velmor(a, opts), rb = run_velmor(b, opts);
+        ASSERT_EQ(rb.status, 0) << rb.err;
+        EXPECT_EQ(ra.status, 0) << typed[1] << ": " << ra.err;
+        EXPECT_EQ(ra.err, rb.err);
+        EXPECT_EQ(body(ra.out), body(rb.out)) << typed[1];
+    }
+
+    struct Slip {
+        std::vector<std::string> args;
+        std::string message;  // after "velmor: unknown ", with FILE for the database's path
+    } slips[] = {
+        {{"-d", "osgb3"}, "datum osgb3 (in FILE/datum.cfg); did you mean OSGB36?"},
+        {{"-d", "NZGD2000"}, "datum NZGD2000 (in FILE/datum.cfg); velmor --list=datums shows them all"},
+        {{"-g", "UMT"}, "grid UMT (in FILE/grid.cfg); did you mean UTM?"},
+        {{"-g", "UTM", "-z", "61"}, "UTM zone 61 (in FILE/grid.cfg); did you mean 1, 6 or 11?"},
+    };
+    for (const auto& c : slips) {
+        std::vector<std::string> args = {"-c", "in.txt", "-w"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = run_velmor(args, opts);
+        EXPECT_EQ(r.status, 255) << c.message;
+        EXPECT_EQ(r.out, "");
+        std::string err = std::regex_replace(r.err, std::regex("\\(in [^()]*/(datum|grid)\\.cfg\\)"), "(in FILE/$1.cfg)");
+        EXPECT_EQ(err, "velmor: unknown " + c.message + "\n");
     }
 }
 

@@ -45,6 +45,19 @@ TEST_F(Convert, ExampleFileConvertsToItself) {
     EXPECT_EQ(without_time(r.out), without_time(testsupport::read_file(example)));
 }
 
+// "-f -" is standard output in every format, as for other tools: no file
+// called "-" (nor "-.wpt").
+TEST_F(Convert, DashAsOutputIsStandardOutput) {
+    dir.write("in.txt", "1deg 2deg 3 WGS84 A C;\n");
+    for (const char* format : {"-x", "-o", "-y", "-e"}) {
+        auto r = run_velmor({"-c", "in.txt", format, "-f", "-"}, opts);
+        EXPECT_EQ(r.status, 0) << format << r.err;
+        EXPECT_FALSE(r.out.empty()) << format;
+        for (const char* made : {"-", "-.wpt", "-.rte"})
+            EXPECT_FALSE(std::filesystem::exists(dir.file(made))) << format << " " << made;
+    }
+}
+
 TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
     dir.write("in.txt", "1deg 2deg 3 WGS84 \"A B\" C [house S];\nBEGIN ROUTE 1\nA-B;\nEND ROUTE\n");
     auto r = run_velmor({"-c", "in.txt", "-w", "-x"}, opts);
@@ -77,7 +90,7 @@ TEST_F(Convert, BadInputEndsTheRun) {
         {"track point time the native file cannot hold",
          "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n0,2,255,T,0,0,2,0\n1\n"
          "  46.5,   7.25,1,  100.0, 9000000.0, , \n",
-         "velmor: Fatal error\nvelmor: track point time beyond the years 0000 to 9999\n"},
+         "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\n"},
         // Once spun the grid conversion forever.
         {"WP+ datum of an unusable figure",
          "DATUM,X,X,0,335282,0,0,0\nWP,UTM,32T,A,5000000,500000,01/01/2000,00:00:00,\n",
@@ -173,6 +186,61 @@ TEST_F(Convert, NoTerminalToAskKeepsTheFile) {
         EXPECT_EQ(r.out.find("(Y/N)"), std::string::npos) << fmt;
         EXPECT_NE(r.out, "") << fmt;
     }
+}
+
+// A script's way: --force (or "force: 1;" in velmor.cfg) replaces the file
+// unasked, --no-clobber never does; the last of the two options counts.
+TEST_F(Convert, ForceAndNoClobberAnswerForTheUser) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* config;
+        bool replaced;
+    } cases[] = {
+        {{"--force"}, "", true},
+        {{}, "force: 1;\n", true},
+        {{"--no-clobber"}, "force: 1;\n", false},
+        {{"--no-clobber", "--force"}, "", true},
+        {{"--force", "--no-clobber"}, "", false},
+    };
+    for (const char* fmt : {"", "-o", "-y", "-e"}) {
+        std::string target = std::string(fmt) == "-o" ? "out.txt.wpt" : "out.txt";
+        for (const auto& c : cases) {
+            std::string label = std::string(fmt) + " " + (c.options.empty() ? c.config : c.options.back());
+            dir.write("velmor.cfg", c.config);
+            dir.write(target, "old\n");
+            // A second name of the old file: a replacement leaves it alone,
+            // a rewrite in place would not.
+            std::filesystem::remove(dir.file("old.link"));
+            std::filesystem::create_hard_link(dir.file(target), dir.file("old.link"));
+            std::vector<std::string> args = {"-c", example, "-f", "out.txt"};
+            if (*fmt) args.push_back(fmt);
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            RunOptions o = opts;
+            o.with_terminal = true;  // a question would show here
+            auto r = run_velmor(args, o);
+            EXPECT_EQ(r.tty_output, "") << label;
+            EXPECT_EQ(r.out, "") << label;
+            EXPECT_EQ(dir.read("old.link"), "old\n") << label;
+            if (c.replaced) {
+                EXPECT_EQ(r.status, 0) << label << r.err;
+                EXPECT_EQ(r.err, "") << label;
+                EXPECT_NE(dir.read(target), "old\n") << label;
+            } else {
+                EXPECT_EQ(r.status, 255) << label;
+                EXPECT_EQ(r.err, "velmor: " + target + " exists\n") << label;
+                EXPECT_EQ(dir.read(target), "old\n") << label;
+            }
+        }
+    }
+    // A new file is written whatever the choice.
+    auto r = run_velmor({"-c", example, "-f", "new.txt", "--no-clobber"}, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("new.txt").substr(0, 23), ";velmor converted data\n");
+
+    dir.write("velmor.cfg", "force: 2;\n");
+    r = run_velmor({"-c", example, "-f", "new.txt"}, opts);
+    EXPECT_EQ(r.err, "velmor: invalid value of <force> command in velmor.cfg (ignored)\n"
+                     "velmor: new.txt exists, not overwritten (no terminal to ask)\n");
 }
 
 TEST_F(Convert, WriteErrorIsFatal) {

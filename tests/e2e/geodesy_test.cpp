@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "process.hpp"
@@ -101,17 +102,19 @@ TEST_F(Geodesy, UnknownNamesAndRangesEndTheRunWithoutOutput) {
         std::vector<std::string> args;
         const char* err;
     } cases[] = {
-        {{"-d", "NOPE"}, "velmor: fatal error\nvelmor: datum <NOPE> not found in database\n"},
-        {{"-g", "UTMX"}, "velmor: fatal error\nvelmor: grid <UTMX> not found in database\n"},
+        {{"-d", "NOPE"}, "velmor: unknown datum NOPE (in DATA/datum.cfg); velmor --list=datums shows them all\n"},
+        {{"-g", "UTMX"}, "velmor: unknown grid UTMX (in DATA/grid.cfg); did you mean UTM?\n"},
         {{"-d", "OSGB36", "-g", "BNG"}, "velmor: fatal error\nvelmor: out of grid range\n"},
-        {{"-g", "UTM", "-z", "61"}, "velmor: fatal error\nvelmor: no such zone <61>\n"},
+        {{"-g", "UTM", "-z", "61"}, "velmor: unknown UTM zone 61 (in DATA/grid.cfg); did you mean 1, 6 or 11?\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"-c", "in.txt", "-w", "-f", "out.txt"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto r = run_velmor(args, opts);
         EXPECT_EQ(r.status, 255) << c.err;
-        EXPECT_EQ(r.err, c.err);
+        // The databases' directory as this run found it.
+        std::string err = std::regex_replace(r.err, std::regex("\\(in /[^()]*/(datum|grid)\\.cfg\\)"), "(in DATA/$1.cfg)");
+        EXPECT_EQ(err, c.err);
         EXPECT_FALSE(std::ifstream(dir.file("out.txt")).good()) << c.err;
     }
 }
@@ -124,7 +127,7 @@ TEST_F(Geodesy, DatabaseInTheWorkingDirectoryComesFirst) {
     EXPECT_NE(r.out.find(" WGS84 MINE  NORTH"), std::string::npos) << r.out;
     r = run_velmor({"-c", "in.txt", "-w", "-g", "UTM"}, opts);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: grid <UTM> not found in database\n");
+    EXPECT_EQ(r.err, "velmor: unknown grid UTM (in grid.cfg); velmor --list=grids shows them all\n");
 }
 
 // A stray character in a database value is shown on standard error, never
@@ -133,10 +136,11 @@ TEST_F(Geodesy, StrayDatabaseCharactersGoToStandardError) {
     dir.write("in.txt", "47deg 8.5deg 0.0 WGS84 NORTH \"ALPS\";\n");
     dir.write("datum.cfg",
               "DATUM: WGS84 ELLIPSOID: WGS84\ndx: 0 m\n"
-              "DATUM: MINE ELLIPSOID: WGS84\ndx: 5 m #\ndy: 1 m\n");
+              "DATUM: MINE ELLIPSOID: WGS84\ndx: 5 m #\x1b\ndy: 1 m\n");
     auto r = run_velmor({"-c", "in.txt", "-w", "-m", "-d", "MINE"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "#");
+    // A control character is shown escaped: raw, it would act on the terminal.
+    EXPECT_EQ(r.err, "#\\x1b");
     EXPECT_EQ(r.out.find('#'), std::string::npos);
     EXPECT_NE(r.out.find(" MINE  NORTH"), std::string::npos) << r.out;
 }

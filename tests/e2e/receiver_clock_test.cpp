@@ -3,7 +3,6 @@
 // run under UTC and Europe/Zurich).
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "receiver_sim.hpp"
 
@@ -13,14 +12,12 @@ using testsupport::legend_out;
 using testsupport::run_velmor_in;
 using testsupport::RxSim;
 using testsupport::TempDir;
-using Clock = std::chrono::steady_clock;
 
 TEST(Receiver, IdentityClockAndPosition) {
     TempDir dir;
     RxSim sim(dir, "etrex_legend.prof");
-    auto t0 = Clock::now();
-    auto r = run_velmor_in(dir, {});
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(900)) << "no time-out on the way";
+    auto r = run_velmor_in(dir, {"-l"});
+    EXPECT_EQ(dir.read("logfile.txt").find("<- EOF"), std::string::npos) << "no time-out on the way";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
     EXPECT_EQ(r.err, "");

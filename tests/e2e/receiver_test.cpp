@@ -24,6 +24,13 @@ using testsupport::TempDir;
 using testsupport::legend_out;
 using Clock = std::chrono::steady_clock;
 
+// The time-outs of a run: the transfer log notes each as "<- EOF".
+int count_eofs(const std::string& log) {
+    int n = 0;
+    for (std::size_t at = log.find("<- EOF"); at != std::string::npos; at = log.find("<- EOF", at + 1)) ++n;
+    return n;
+}
+
 const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\n";
 
 TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
@@ -33,7 +40,7 @@ TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     auto r = run_velmor_in(dir, {"-l", "-m"});
     auto took = Clock::now() - t0;
     EXPECT_GE(took, std::chrono::seconds(1));
-    EXPECT_LT(took, std::chrono::milliseconds(1900));
+    EXPECT_EQ(count_eofs(dir.read("logfile.txt")), 1) << "one time-out, for the protocol array";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, no_response);
     EXPECT_EQ(r.out,
@@ -156,9 +163,8 @@ TEST(ReceiverMessages, PortThatCannotBeOpenedSaysWhy) {
 TEST(ReceiverFaults, BadChecksumIsRejectedAtOnceAndTheResendArrives) {
     TempDir dir;
     RxSim sim(dir, "etrex_legend.prof", {"--corrupt", "1,4"});
-    auto t0 = Clock::now();
-    auto r = run_velmor_in(dir, {});
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(900));
+    auto r = run_velmor_in(dir, {"-l"});
+    EXPECT_EQ(dir.read("logfile.txt").find("<- EOF"), std::string::npos) << "no wait for a quiet line";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
     EXPECT_EQ(r.err, "");
@@ -171,9 +177,8 @@ TEST(ReceiverFaults, LostFramingIsRejectedAtOnce) {
     // wrong bytes are in, not after a quiet line.
     TempDir dir;
     RxSim sim(dir, "etrex_legend.prof", {"--garble", "1"});
-    auto t0 = Clock::now();
-    auto r = run_velmor_in(dir, {});
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(900));
+    auto r = run_velmor_in(dir, {"-l"});
+    EXPECT_EQ(dir.read("logfile.txt").find("<- EOF"), std::string::npos) << "no wait for a quiet line";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, legend_out);
     EXPECT_EQ(r.err, "");
@@ -215,7 +220,7 @@ TEST(ReceiverFaults, SilentReceiverCannotBeIdentifiedAndCostsNoCpu) {
     EXPECT_EQ(r.err, "velmor: no answer from " + sim.device() +
                          ": is the receiver on and set to the Garmin interface?\n");
     EXPECT_GE(took, std::chrono::seconds(4));
-    EXPECT_LT(took, std::chrono::milliseconds(4900));
+    EXPECT_EQ(count_eofs(dir.read("logfile.txt")), 4) << "four requests, each waited out once";
     auto us = [](const timeval& t) { return t.tv_sec * 1000000L + t.tv_usec; };
     long cpu = us(after.ru_utime) - us(before.ru_utime) + us(after.ru_stime) - us(before.ru_stime);
     std::printf("CPU time of a run through four 1 s waits: %ld us\n", cpu);

@@ -193,10 +193,14 @@ TEST_F(LinkTest, ReceiverResendIsReadOnceButEqualPacketsInARowAreNot) {
 }
 
 TEST_F(LinkTest, PowerOffIsNotAcknowledgedAndNothingIsRead) {
-    auto t0 = Clock::now();
+    // A packet already waiting stays unread: reading it would acknowledge it.
+    Bytes waiting = frame(34, {7});
+    line.device_sends(waiting);
     download::switch_off(grammar);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(50));
     EXPECT_EQ(line.host_sent(), command(8));
+    Packet p;
+    EXPECT_EQ(link.read_packet(p), VM_PKTID_TRK_DATA);
+    EXPECT_EQ(line.host_sent(), ack_frame(34));
 }
 
 TEST_F(LinkTest, A011UnitIsNeverAskedForItsPosition) {

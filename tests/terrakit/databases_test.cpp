@@ -387,4 +387,79 @@ TEST(Databases, FatalHandlerOfTheHost) {
     EXPECT_EQ(seen, 255);
 }
 
+TEST(Databases, NamesMatchIgnoringCaseAndKeepTheirOwnSpelling) {
+    Tk t;
+    tk_parse_ell(t.ctx, "ELLIPSOID: E a: 6378137 1/f: 298.257223563\n", ELL_PATH);
+    t.ctx.ell_path = ELL_PATH;
+    tk_parse_datum(t.ctx,
+                   "DATUM: Tokyo ELLIPSOID: E dx: 1 m\ndy: 2 m\ndz: 3 m\n"
+                   "DATUM: TOKYO ELLIPSOID: E dx: 7 m\ndy: 8 m\ndz: 9 m\n"
+                   "DATUM: OSGB36 ELLIPSOID: E dx: 4 m\ndy: 5 m\ndz: 6 m\n"
+                   "ALIAS: OSGB OSGB36\n",
+                   DATUM_PATH);
+    ASSERT_EQ(t.messages(), "");
+    struct Case {
+        const char* typed;
+        const char* own;  // empty: no match
+    } cases[] = {
+        {"Tokyo", "Tokyo"}, {"TOKYO", "TOKYO"},  // the exact spelling before any other
+        {"tokyo", "Tokyo"},                      // else the first definition in the file
+        {"osgb36", "OSGB36"}, {"Osgb", "OSGB"},  // aliases too
+        {"OSGB3", ""},        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tk_match_datum(t.ctx, c.typed).name, c.own) << c.typed;
+    // The lookups take the same names; the alias leads to its datum.
+    EXPECT_EQ(tk_find_datum(t.ctx, "tokyo")->dx, 1);
+    EXPECT_EQ(tk_find_datum(t.ctx, "osgb")->name, "OSGB36");
+    // The names in file order, aliases after them, each once.
+    std::vector<std::string> alias_of;
+    EXPECT_EQ(tk_datum_names(t.ctx, &alias_of), (std::vector<std::string>{"Tokyo", "TOKYO", "OSGB36", "OSGB"}));
+    EXPECT_EQ(alias_of, (std::vector<std::string>{"", "", "", "OSGB36"}));
+    // A slip offers the datum once, not its alias beside it.
+    EXPECT_EQ(tk_match_datum(t.ctx, "OSGB3").near, std::vector<std::string>{"OSGB36"});
+    EXPECT_EQ(t.messages(), "");
+}
+
+TEST(Databases, NearNamesAreFewAndClosestFirst) {
+    const std::vector<std::string> names = {"WGS84", "WGS72", "NAD83", "NAD27", "ED50",  "CH1903",
+                                            "DHDN",  "OSGB36", "Pulkovo1942", "ETRS89", "Ireland1965"};
+    struct Case {
+        const char* typed;
+        std::vector<std::string> near;
+    } cases[] = {
+        {"WGS48", {"WGS84"}},            // two letters swapped
+        {"wsg84", {"WGS84"}},            // in any case
+        {"NAD8", {"NAD83"}},             // a letter missing
+        {"ED5O", {"ED50"}},              // a letter for a digit
+        {"Pulkovo", {"Pulkovo1942"}},    // the start of a name
+        {"NZGD2000", {}},                // nothing like it
+        {"X", {}},
+        {"WGS", {"WGS84", "WGS72"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tk_near_names(names, c.typed), c.near) << c.typed;
+    // Never more than three.
+    EXPECT_EQ(tk_near_names({"AB1", "AB2", "AB3", "AB4"}, "AB").size(), 3u);
+}
+
+TEST(Grids, ZoneNamesMatchWithTheirBandInEitherCase) {
+    Tk t;
+    t.use_real_databases();
+    struct Case {
+        const char* grid;
+        const char* typed;
+        const char* own;
+    } cases[] = {
+        {"UTM", "32", "32"}, {"UTM", "32t", "32T"}, {"UTM", "32T", "32T"},
+        {"UTM", "32I", ""},  // I is no band letter
+        {"UTM", "61", ""},  {"GK", "3", "3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tk_match_zone(t.ctx, c.grid, c.typed).name, c.own) << c.typed;
+    std::vector<std::string> utm = tk_zone_names(t.ctx, "UTM");
+    ASSERT_EQ(utm.size(), 60u);
+    EXPECT_EQ(utm.front(), "1");
+    EXPECT_EQ(utm.back(), "60");
+    EXPECT_TRUE(tk_zone_names(t.ctx, "BNG").empty());
+    EXPECT_EQ(t.messages(), "");
+}
+
 }  // namespace

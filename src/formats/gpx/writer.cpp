@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/local_time.hpp"
 #include "core/output_file.hpp"
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/times.hpp"
@@ -15,8 +16,6 @@
 namespace formats::gpx {
 
 namespace {
-
-bool wanted(int selector, bool have) { return selector > 0 || (selector < 0 && have); }
 
 // The semicircles the receiver records get for `deg` (2^31 are 180
 // degrees, cut toward zero), without folding +180 onto -180, so that values
@@ -101,8 +100,8 @@ double schema_lon(double lon) {
 
 class Writer {
 public:
-    Writer(core::Reporter& rep, const core::Store& store, const WriteRequest& req)
-        : rep_(rep), store_(store), req_(req) {}
+    Writer(core::Reporter& rep, const Selection& sel, const WriteOptions& req)
+        : rep_(rep), sel_(sel), req_(req) {}
     void run();
 
 private:
@@ -129,8 +128,8 @@ private:
     void number(Numbering& numbers, int stored);
 
     core::Reporter& rep_;
-    const core::Store& store_;
-    const WriteRequest& req_;
+    const Selection& sel_;
+    const WriteOptions& req_;
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
     std::string extension_;  // one waypoint's extension, reused
@@ -161,8 +160,10 @@ void Writer::header(const Bounds& b) {
     out_ += "\" xmlns:gpxtpx=\"";
     out_ += ns_tpx2;
     out_ += "\">\n";
+    // The receiver's clock for a download, else the time of the run.
+    const std::int64_t t = req_.device_time > 0 ? req_.device_time : req_.run_time();
     std::string time;
-    bool have_time = req_.time != 0 && put_time(time, req_.time);
+    bool have_time = t != 0 && put_time(time, t);
     if (!have_time && b.empty()) return;
     out_ += "<metadata>";
     if (have_time) wrapped(out_, "time", [&] { out_ += time; });
@@ -318,46 +319,16 @@ void Writer::track(const core::Track& t) {
 }
 
 void Writer::run() {
-    bool want_waypoints = wanted(req_.waypoints, !store_.waypoint_list.empty());
-    bool want_routes = wanted(req_.routes, !store_.route_list.empty());
-    bool want_tracks = wanted(req_.tracks, !store_.track_list.empty());
-
-    // The filters pick their records first: the bounds in the header cover
-    // exactly what follows.
-    std::vector<const core::Waypoint*> waypoints;
-    std::vector<const core::Route*> routes;
-    std::vector<const core::Track*> tracks;
-    if (want_waypoints) {
-        for (const core::Waypoint* w : store_.waypoint_list) {
-            if (req_.waypoint_name && !core::equal_nocase(w->name.view(), *req_.waypoint_name)) continue;
-            waypoints.push_back(w);
-            if (req_.waypoint_name) break;
-        }
-        if (req_.waypoint_name && waypoints.empty()) rep_.report(false, core::MSG_NO_WAYPOINT, *req_.waypoint_name);
-    }
-    if (want_routes) {
-        for (const core::Route* r : store_.route_list) {
-            if (req_.route_number != -1 && r->number != req_.route_number) continue;
-            routes.push_back(r);
-            if (req_.route_number != -1) break;
-        }
-        if (req_.route_number != -1 && routes.empty()) rep_.report(false, core::MSG_TEXT, "no such route");
-    }
-    if (want_tracks) {
-        for (const core::Track* t : store_.track_list) {
-            if (req_.track_name && !core::equal_nocase(t->name.view(), *req_.track_name)) continue;
-            tracks.push_back(t);
-            if (req_.track_name) break;
-        }
-        if (req_.track_name && tracks.empty()) rep_.report(false, core::MSG_NO_TRACK, *req_.track_name);
-    }
+    const auto& waypoints = sel_.waypoint_list;
+    const auto& routes = sel_.route_list;
+    const auto& tracks = sel_.track_list;
     // Every point is checked before a byte is written: a position or time
     // GPX cannot hold ends the run instead of a point silently changed.
     Bounds b;
     auto add = [&](const core::Waypoint& w) {
         if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
         if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
-        if (w.has_time && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, "time beyond the years 0001 to 9999");
+        if (w.has_time && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
         b.add(w);
     };
     for (const core::Waypoint* w : waypoints) add(*w);
@@ -405,9 +376,9 @@ void put_coordinate(std::string& out, double deg, double limit) {
     put_scaled(out, k);
 }
 
-int write_gpx(core::Reporter& rep, const core::Store& store, const WriteRequest& request) {
-    Writer(rep, store, request).run();
-    return 0;
+WriteStatus write_gpx(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
+    Writer(rep, sel, options).run();
+    return WriteStatus::written;
 }
 
 }  // namespace formats::gpx

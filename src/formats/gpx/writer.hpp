@@ -3,34 +3,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/messages.hpp"
-#include "core/output_file.hpp"
-#include "core/store.hpp"
+#include "formats/writer.hpp"
 
 namespace formats::gpx {
 
-struct WriteRequest {
-    std::optional<std::string> file;  // none: standard output
-    // Positive: write that kind; negative: write it when the store has
-    // some; 0: do not.
-    int waypoints = -1;
-    int routes = -1;
-    int tracks = -1;
-    int route_number = -1;                     // -1: all routes
-    std::optional<std::string> waypoint_name;  // only the first of that name
-    std::optional<std::string> track_name;     // only the first of that name
-    std::int64_t time = 0;                     // metadata time; 0: none
-    // The overwrite question; the terminal's Y/N prompt unless a test
-    // answers it.
-    core::AskFn ask;
-};
-
-// Writes the selected kinds. Returns 0.
-int write_gpx(core::Reporter& rep, const core::Store& store, const WriteRequest& request);
+// Writes the selected records; the metadata time is the receiver's clock
+// for a download, else the time of the run (0: none).
+WriteStatus write_gpx(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options);
 
 // The file name for -f: ".gpx" added when the last path component has no
 // extension.

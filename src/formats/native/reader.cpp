@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <optional>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/charset.hpp"
 #include "symbols/symbols.hpp"
@@ -170,8 +173,8 @@ private:
             if (!named && limits_.route_names_required) return error("route name(s) are required for this device");
             if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
             int abs_number = static_cast<int>(number < 0 ? -number : number);
-            if (core::find_route(store_.route_list, abs_number)) return error("duplicate route number");
-            if (limits_.route_names_required && core::route_name_exists(store_.route_list, name.text))
+            if (!taken().route_numbers.insert(abs_number).second) return error("duplicate route number");
+            if (limits_.route_names_required && !taken().route_names.insert(folded(name.text)).second)
                 return error("duplicate route name");
             core::Route* r = store_.new_route();
             r->number = abs_number;
@@ -512,6 +515,30 @@ private:
         return 0;
     }
 
+    // The route numbers and names and the track names in the store, for the
+    // duplicate checks: looked up, not searched for, so that a file of many
+    // routes or tracks reads in linear time. Filled from the store on first
+    // use, which may hold records from before.
+    struct Taken {
+        std::unordered_set<int> route_numbers;
+        std::unordered_set<std::string> route_names;  // folded to upper case
+    };
+    static std::string folded(std::string s) {
+        to_upper(s);
+        return s;
+    }
+    Taken& taken() {
+        if (!taken_) {
+            taken_.emplace();
+            for (const core::Route* r : store_.route_list) {
+                taken_->route_numbers.insert(r->number);
+                taken_->route_names.insert(folded(r->name.str()));
+            }
+        }
+        return *taken_;
+    }
+
+    std::optional<Taken> taken_;
     const ReadInput& in_;
     core::Reporter& rep_;
     core::Store& store_;

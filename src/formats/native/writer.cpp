@@ -75,16 +75,17 @@ enum class EmptyAs { quotes, invalid };
 
 class Writer {
 public:
-    Writer(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
-           const core::NameLimits& limits, const WriteParams& p, core::OutputFile& out)
+    Writer(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& p,
+           core::OutputFile& out)
         : rep_(rep),
           store_(store),
-          style_(style),
-          limits_(limits),
+          sel_(sel),
+          style_(p.style),
+          limits_(p.limits),
           p_(p),
           out_(out),
           charset_(p.charset ? *p.charset : latin1_),
-          marks_(style.dms_marks) {
+          marks_(p.style.dms_marks) {
         // The degree sign of code page 437 is no degree sign in UTF-8.
         if (charset_.is_utf8() && marks_.deg == "\xF8") marks_.deg = "\xC2\xB0";
     }
@@ -92,9 +93,9 @@ public:
     void run() {
         header();
         statistics();
-        if (selected(p_.sel_routes, store_.route_list.empty())) routes();
-        if (selected(p_.sel_waypoints, store_.waypoint_list.empty())) waypoints();
-        if (selected(p_.sel_tracks, store_.track_list.empty())) tracks();
+        if (sel_.routes) routes();
+        if (sel_.waypoints) waypoints();
+        if (sel_.tracks) tracks();
         flush();
         if (changed_ > 0)
             rep_.warning(std::to_string(changed_) + " characters that " + charset_.name() +
@@ -102,8 +103,6 @@ public:
     }
 
 private:
-    static bool selected(int sel, bool empty) { return sel == 1 || (sel == -1 && !empty); }
-
     void flush() {
         out_.write(buf_.view());
         buf_.clear();
@@ -121,29 +120,30 @@ private:
             buf_ += "\n;\n;\n";
         } else {
             buf_ += core::format(";%s converted data\n;", core::program_name);
-            buf_ += header_time(p_.now ? *p_.now : static_cast<std::int64_t>(std::time(nullptr)));
+            buf_ += header_time(p_.run_time());
             buf_ += ";\n;\n;\n";
         }
     }
 
-    // Counts the whole store, whatever the filters write below.
+    // Counts what the sections below hold: every record of them has a line
+    // of its own there (a full line or a reference).
     void statistics() {
         bool any = false;
-        if (!store_.route_list.empty()) {
+        if (!sel_.route_list.empty()) {
             std::size_t points = 0;
-            for (const core::Route* r : store_.route_list) points += r->points.size();
-            buf_ += core::format(";number of routes:      %zu\n", store_.route_list.size());
+            for (const core::Route* r : sel_.route_list) points += r->points.size();
+            buf_ += core::format(";number of routes:      %zu\n", sel_.route_list.size());
             buf_ += core::format(";number of routeponts:  %zu\n", points);
             any = true;
         }
-        if (!store_.waypoint_list.empty()) {
-            buf_ += core::format(";number of waypoints:   %zu\n", store_.waypoint_list.size());
+        if (!sel_.waypoint_list.empty()) {
+            buf_ += core::format(";number of waypoints:   %zu\n", sel_.waypoint_list.size());
             any = true;
         }
-        if (!store_.track_list.empty()) {
+        if (!sel_.track_list.empty()) {
             std::size_t points = 0;
-            for (const core::Track* t : store_.track_list) points += t->points.size();
-            buf_ += core::format(";number of tracks:      %zu\n", store_.track_list.size());
+            for (const core::Track* t : sel_.track_list) points += t->points.size();
+            buf_ += core::format(";number of tracks:      %zu\n", sel_.track_list.size());
             buf_ += core::format(";number of trackpoints: %zu\n", points);
             any = true;
         }
@@ -155,21 +155,16 @@ private:
             buf_ += ";no routes\n";
             return;
         }
-        bool found = false;
-        for (const core::Route* r : store_.route_list) {
-            if (p_.route_number != -1 && r->number != p_.route_number) continue;
+        for (const core::Route* r : sel_.route_list) {
             buf_ += core::format("\nBEGIN ROUTE %02d", r->number);
             if (!r->name.empty() || limits_.route_names_required) {
                 buf_ += ' ';
                 text(r->name.view(), r->name_quoted, EmptyAs::quotes);
             }
             buf_ += '\n';
-            point_block(r->points, true);
+            point_block(r->points);
             buf_ += "END ROUTE\n\n";
-            found = true;
-            if (p_.route_number != -1) break;
         }
-        if (p_.route_number != -1 && !found) rep_.report(false, core::MSG_TEXT, "no such route");
     }
 
     void waypoints() {
@@ -177,19 +172,7 @@ private:
             buf_ += ";no waypoints\n";
             return;
         }
-        if (!p_.waypoint_name) {
-            point_block(store_.waypoint_list, false);
-            return;
-        }
-        buf_ += '\n';
-        for (core::Waypoint* w : store_.waypoint_list) {
-            if (!w) linked_list_error();
-            if (core::equal_nocase(w->name.view(), *p_.waypoint_name)) {
-                point(*w, false);
-                break;
-            }
-        }
-        buf_ += '\n';
+        point_block(sel_.waypoint_list);
     }
 
     void tracks() {
@@ -197,28 +180,24 @@ private:
             buf_ += ";no tracks\n";
             return;
         }
-        bool found = false;
-        for (const core::Track* t : store_.track_list) {
-            if (p_.track_name && !core::equal_nocase(t->name.view(), *p_.track_name)) continue;
+        for (const core::Track* t : sel_.track_list) {
             buf_ += "\nBEGIN TRACK";
             if (!t->name.empty() || limits_.track_names_required) {
                 buf_ += ' ';
                 text(t->name.view(), t->name_quoted, EmptyAs::quotes);
             }
             buf_ += '\n';
-            point_block(t->points, false, true);
+            point_block(t->points, true);
             buf_ += "END TRACK\n\n";
-            found = true;
-            if (p_.track_name) break;
         }
-        if (p_.track_name && !found) rep_.report(false, core::MSG_NO_TRACK, *p_.track_name);
     }
 
-    void point_block(const core::PointList& points, bool in_route, bool track = false) {
+    template <class Points>
+    void point_block(const Points& points, bool track = false) {
         buf_ += '\n';
-        for (core::Waypoint* w : points) {
+        for (const core::Waypoint* w : points) {
             if (!w) linked_list_error();
-            point(*w, in_route, track);
+            point(*w, track);
         }
         buf_ += '\n';
     }
@@ -228,8 +207,7 @@ private:
     // the name for it: it is the first record written under that name
     // (ignoring case). Every other point gets a full line, so that records
     // of one name stay records of their own.
-    void point(core::Waypoint& w, bool in_route, bool track = false) {
-        (void)in_route;
+    void point(const core::Waypoint& w, bool track = false) {
         if (!w.name.empty()) {
             bool added = false;
             const core::Waypoint* first = written_.find_or_add(w.name.view(), [&w] { return &w; }, added);
@@ -247,7 +225,7 @@ private:
     // empty quoted name: the line of a track point would not read back in
     // a waypoint or route section.
     void point_line(const core::Waypoint& w, bool track) {
-        if (p_.form == 1) {
+        if (p_.form == formats::CoordForm::latlon) {
             const bool dd = style_.dd_output == 1;
             coordinate(w.lat, false, dd);
             buf_ += ' ';
@@ -260,7 +238,7 @@ private:
             buf_ += ' ';
             text(w.datum.view(), w.datum_quoted, EmptyAs::invalid);
             buf_ += ' ';
-        } else if (p_.form == 2) {
+        } else {
             const core::GridPosition& g = w.grid_position();
             const core::GridFrame& f = *g.frame;
             // Kilometres in long double, as they always were.
@@ -281,8 +259,6 @@ private:
                 text(f.zone.view(), f.zone_quoted, EmptyAs::invalid);
                 buf_ += ' ';
             }
-        } else {
-            rep_.fatal(core::MSG_TEXT, "invlaid waypoint mode in dump_wp");
         }
 
         if (track) {
@@ -291,7 +267,7 @@ private:
                 buf_ += w.new_segment ? "[1];\n" : "[0];\n";
                 return;
             }
-            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, "track point time beyond the years 0000 to 9999");
+            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
@@ -468,10 +444,11 @@ private:
     }
 
     core::Reporter& rep_;
-    core::Store& store_;
+    const core::Store& store_;
+    const Selection& sel_;
     const core::OutputStyle& style_;
     const core::NameLimits& limits_;
-    const WriteParams& p_;
+    const WriteOptions& p_;
     core::OutputFile& out_;
     const core::Charset latin1_ = core::Charset::latin1();
     const core::Charset& charset_;
@@ -480,7 +457,7 @@ private:
     std::string scratch_;
     std::string encoded_;
     std::size_t changed_ = 0;  // characters transliterated or replaced
-    core::WaypointIndex written_;  // the first record written under each name
+    core::ConstWaypointIndex written_;  // the first record written under each name
     std::int64_t date_day_ = 0;  // the day of date_, when date_len_ is not 0
     char date_[16];              // "-yyyy/mm/dd"
     std::size_t date_len_ = 0;
@@ -515,7 +492,7 @@ bool append_point_time(std::string& out, std::int64_t t) {
     std::int64_t y;
     int m, d;
     core::civil_from_days(days, y, m, d);
-    if (y < 0 || y > 9999) return false;  // the reader takes four digits
+    if (!core::file_year(y)) return false;
     const int s = static_cast<int>(secs);
     char buf[19];
     char* p = put_2(buf, s / 3600);
@@ -534,12 +511,12 @@ bool append_point_time(std::string& out, std::int64_t t) {
     return true;
 }
 
-int write_native(core::Reporter& rep, core::Store& store, const core::OutputStyle& style,
-                 const core::NameLimits& limits, const WriteParams& params) {
-    auto out = core::open_output(rep, params.file, params.ask, true);
-    Writer(rep, store, style, limits, params, *out).run();
+WriteStatus write_native(core::Reporter& rep, const core::Store& store, const Selection& sel,
+                         const WriteOptions& options) {
+    auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask, true);
+    Writer(rep, store, sel, options, *out).run();
     out->commit();
-    return 0;
+    return WriteStatus::written;
 }
 
 }  // namespace formats::native

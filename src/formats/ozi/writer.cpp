@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
@@ -117,7 +118,6 @@ std::uint32_t header_colour(const core::Route& r) {
     return r.color != 0 ? symbols::color_value(r.color) : symbols::default_color_value(r.number);
 }
 
-bool wanted(int selector, bool have) { return selector > 0 || (selector < 0 && have); }
 
 char* write_two(char* p, int v) {
     *p++ = static_cast<char>('0' + v / 10 % 10);
@@ -224,8 +224,13 @@ void put_position(std::string& out, const core::Waypoint& w) {
 
 class Writer {
 public:
-    Writer(core::Reporter& rep, core::Store& store, const core::Config& config, const WriteRequest& request)
-        : rep_(rep), store_(store), cfg_(config), req_(request), enc_(request.charset ? *request.charset : latin1_) {}
+    Writer(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options)
+        : rep_(rep),
+          store_(store),
+          sel_(sel),
+          cfg_(options.config),
+          req_(options),
+          enc_(options.charset ? *options.charset : latin1_) {}
 
     void run();
 
@@ -234,24 +239,32 @@ private:
     void put_date(std::string& out, const core::Waypoint& w) const;
     void put_point(std::string& out, const core::Waypoint& w) const;
 
-    void number(core::Waypoint& w) {
-        if (w.ozi_number == -1) w.ozi_number = ++counter_;
+    // The number of a record in the waypoint file: the one it was read
+    // with, else the next free one; `fresh` the first time the record
+    // comes, when its waypoint line is still to be written.
+    struct Numbered {
+        int number;
+        bool fresh;
+    };
+    Numbered number(const core::Waypoint& w) {
+        auto [it, fresh] = numbers_.try_emplace(&w, w.ozi_number);
+        if (fresh && it->second == -1) it->second = ++counter_;
+        return {it->second, fresh};
     }
-    void waypoint(core::Waypoint& w);
+    void waypoint(const core::Waypoint& w, int number);
     void route(const core::Route& r);
     void track(const core::Track& t, int number);
-    bool routes();
-    bool waypoints();
-    bool tracks();
 
     core::Reporter& rep_;
-    core::Store& store_;
+    const core::Store& store_;
+    const Selection& sel_;
     const core::Config& cfg_;
-    const WriteRequest& req_;
+    const WriteOptions& req_;
     mutable core::LocalClock clock_;  // a cache of offsets
     const core::Charset latin1_ = core::Charset::latin1();
     mutable TextEncoder enc_;
     int counter_ = 0;     // ozi numbers handed out so far
+    std::unordered_map<const core::Waypoint*, int> numbers_;  // the records written, with their numbers
     Output wpt_;
     Output rte_;
 };
@@ -288,12 +301,9 @@ void Writer::put_point(std::string& out, const core::Waypoint& w) const {
 }
 
 // The waypoint rule: a number for every waypoint, one line per waypoint.
-void Writer::waypoint(core::Waypoint& w) {
-    number(w);
-    if (w.ozi_written) return;
-    w.ozi_written = true;
+void Writer::waypoint(const core::Waypoint& w, int number) {
     std::string& out = wpt_.text;
-    core::put_int(out, w.ozi_number);
+    core::put_int(out, number);
     out += ',';
     enc_.put(out, w.name.view());
     out += ',';
@@ -334,52 +344,22 @@ void Writer::route(const core::Route& r) {
     core::put_int(out, static_cast<std::int32_t>(header_colour(r)));
     out += '\n';
     int position = 0;
-    for (core::Waypoint* w : r.points) {
-        number(*w);
+    for (const core::Waypoint* w : r.points) {
+        const Numbered n = number(*w);
         out += "W,";
         core::put_int(out, r.number, 3, true);
         out += ',';
         core::put_int(out, ++position, 3, true);
         out += ',';
-        core::put_int(out, w->ozi_number, 3, true);
+        core::put_int(out, n.number, 3, true);
         out += ", ";
         put_padded(out, enc_.text(w->name.view()), 16);
         out += ',';
         put_point(out, *w);
         out += '\n';
         rte_.flush_if_full();
-        waypoint(*w);
+        if (n.fresh) waypoint(*w, n.number);
     }
-}
-
-bool Writer::routes() {
-    bool found = false;
-    for (const core::Route* r : store_.route_list) {
-        if (req_.route_number != -1 && r->number != req_.route_number) continue;
-        route(*r);
-        found = true;
-        if (req_.route_number != -1) break;
-    }
-    if (!found && req_.route_number != -1) {
-        rep_.report(false, core::MSG_TEXT, "no such route");
-        return false;
-    }
-    return true;
-}
-
-bool Writer::waypoints() {
-    if (!req_.waypoint_name) {
-        for (core::Waypoint* w : store_.waypoint_list) waypoint(*w);
-        return true;
-    }
-    for (core::Waypoint* w : store_.waypoint_list) {
-        if (core::equal_nocase(w->name.view(), *req_.waypoint_name)) {
-            waypoint(*w);
-            return true;
-        }
-    }
-    rep_.report(false, core::MSG_NO_WAYPOINT, *req_.waypoint_name);
-    return false;
 }
 
 void Writer::track(const core::Track& t, int number) {
@@ -430,43 +410,32 @@ void Writer::track(const core::Track& t, int number) {
     plt.close();
 }
 
-bool Writer::tracks() {
-    int count = static_cast<int>(store_.track_list.size());
-    for (const core::Track* t : store_.track_list) {
-        if (req_.track_name && !core::equal_nocase(t->name.view(), *req_.track_name)) continue;
-        track(*t, count > 1 ? t->number : -1);
-        if (req_.track_name) return true;
-    }
-    if (req_.track_name) {
-        rep_.report(false, core::MSG_NO_TRACK, *req_.track_name);
-        return false;
-    }
-    return true;
-}
-
 void Writer::run() {
-    bool want_routes = wanted(req_.routes, !store_.route_list.empty());
-    bool want_waypoints = wanted(req_.waypoints, !store_.waypoint_list.empty());
-    bool want_tracks = wanted(req_.tracks, !store_.track_list.empty());
-    if (want_waypoints || want_routes) {
+    if (sel_.waypoints || sel_.routes) {
         wpt_ = open(output_name(req_.file, ".wpt"));
         wpt_.hold = wpt_.file->is_stdout();
         put_header(wpt_.text, {"OziExplorer Waypoint File Version 1.1", "WGS 84", "Reserved 2", "garmin"});
     }
-    if (want_routes) {
+    if (sel_.routes) {
         rte_ = open(output_name(req_.file, ".rte"));
         rte_.hold = rte_.file->is_stdout();
         put_header(rte_.text, {"OziExplorer Route File Version 1.0", "WGS 84", "Reserved 1", "Reserved 2"});
-        routes();
+        for (const core::Route* r : sel_.route_list) route(*r);
     }
-    if (want_waypoints) waypoints();
+    if (sel_.waypoints)
+        for (const core::Waypoint* w : sel_.waypoint_list)
+            if (const Numbered n = number(*w); n.fresh) waypoint(*w, n.number);
     // Standard output carries the files one after the other, each whole:
     // waypoints, routes, tracks.
-    if (want_waypoints || want_routes) wpt_.close();
-    if (want_routes) rte_.close();
-    if (want_tracks) tracks();
+    if (sel_.waypoints || sel_.routes) wpt_.close();
+    if (sel_.routes) rte_.close();
+    // One track goes to the base name; of several, each has its number.
+    const bool numbered = store_.track_list.size() > 1;
+    if (sel_.tracks)
+        for (const core::Track* t : sel_.track_list) track(*t, numbered ? t->number : -1);
     if (enc_.changed() > 0)
-        rep_.warning(std::to_string(enc_.changed()) + " characters that " + (req_.charset ? req_.charset->name() : latin1_.name()) +
+        rep_.warning(std::to_string(enc_.changed()) + " characters that " +
+                     (req_.charset ? req_.charset->name() : latin1_.name()) +
                      " or the OziExplorer files cannot hold transliterated or replaced");
 }
 
@@ -495,9 +464,9 @@ std::optional<std::string> output_name(const std::optional<std::string>& base, s
     return b + suffix + std::string(ext);
 }
 
-int write_ozi(core::Reporter& rep, core::Store& store, const core::Config& config, const WriteRequest& request) {
-    Writer(rep, store, config, request).run();
-    return 0;
+WriteStatus write_ozi(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options) {
+    Writer(rep, store, sel, options).run();
+    return WriteStatus::written;
 }
 
 }  // namespace formats::ozi

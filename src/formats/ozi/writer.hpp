@@ -2,39 +2,18 @@
 // points also go to the .wpt), each track to a .plt file of its own.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/charset.hpp"
-#include "core/messages.hpp"
-#include "core/output_file.hpp"
-#include "core/settings.hpp"
-#include "core/store.hpp"
+#include "formats/writer.hpp"
 
 namespace formats::ozi {
 
-struct WriteRequest {
-    std::optional<std::string> file;  // base name; none: everything to standard output
-    // Positive: write that kind; negative: write it when the store has
-    // some; 0: do not.
-    int waypoints = -1;
-    int routes = -1;
-    int tracks = -1;
-    int route_number = -1;                     // -1: all routes
-    std::optional<std::string> waypoint_name;  // only the first of that name
-    std::optional<std::string> track_name;     // only the first of that name
-    bool from_device = false;                  // receiver data: proximity written as 0
-    const core::Charset* charset = nullptr;    // of the files; none: ISO-8859-1
-    // The overwrite question; the terminal's Y/N prompt unless a test
-    // answers it.
-    core::AskFn ask;
-};
-
-// Writes the selected kinds; sets ozi_number and ozi_written of the
-// waypoints it writes. Returns 0.
-int write_ozi(core::Reporter& rep, core::Store& store, const core::Config& config, const WriteRequest& request);
+// Writes the selected kinds. A waypoint keeps the number it was read with;
+// one without gets the next free one. A receiver's proximity is written as
+// 0 (from_device).
+WriteStatus write_ozi(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options);
 
 // Name of an output file with extension `ext` (".wpt", ".rte", ".plt")
 // from the base name, with `number` (two digits at least) for one track of

@@ -14,7 +14,6 @@ namespace formats::wpplus {
 
 namespace {
 
-
 struct SyntaxError {
     std::string message;
     int line;

@@ -3,12 +3,19 @@
 // run with the line number.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "formats/reader.hpp"
 
 namespace formats::wpplus {
+
+// The lengths the format keeps of a waypoint name, a comment and a route
+// name: the reader cuts to them, the writer writes no more.
+inline constexpr std::size_t name_length = 6;
+inline constexpr std::size_t comment_length = 20;
+inline constexpr std::size_t route_name_length = 20;
 
 // Defines the datum "_temporary_" of the geodesy library from the shifts of
 // a datum line: da, df (as the library wants it), dx, dy, dz. Returns why

@@ -7,6 +7,7 @@
 #include "core/local_time.hpp"
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
+#include "formats/wpplus/reader.hpp"
 
 namespace formats::wpplus {
 
@@ -133,7 +134,7 @@ void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string&
     if (t > first && t < last) c = core::civil_time(clock.to_local(t));
     // A year the reader cannot take back (it reads four digits) is an error,
     // not another time.
-    if (c.year < 0 || c.year > 9999) rep.fatal(core::MSG_TEXT, "time beyond the years 0000 to 9999");
+    if (!core::file_year(c.year)) rep.fatal(core::MSG_TEXT, core::year_range_message);
     out += ',';
     append_int(out, c.month, 2);
     out += '/';
@@ -149,9 +150,9 @@ void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string&
 }
 
 // The coordinate part of a line, from the coordinate type on.
-void append_position(LineWriter& lw, const core::Waypoint& w, int form, bool named) {
+void append_position(LineWriter& lw, const core::Waypoint& w, CoordForm form, bool named) {
     std::string& out = lw.buf();
-    if (form == form_utm) {
+    if (form == CoordForm::grid) {
         out += "UTM,";
         if (named) {
             append_name(lw, out, w.name.view());
@@ -179,7 +180,7 @@ void append_position(LineWriter& lw, const core::Waypoint& w, int form, bool nam
 // "WP" and "RP" lines: every point is a line of its own, whatever its
 // name; names that the cut to six characters makes equal still stand for
 // records of their own.
-void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, int form) {
+void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, CoordForm form) {
     std::string& out = lw.buf();
     out += keyword;
     out += ',';
@@ -189,15 +190,15 @@ void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, i
     lw.end_line();
 }
 
-void write_track_point(LineWriter& lw, const core::Waypoint& w, int form) {
+void write_track_point(LineWriter& lw, const core::Waypoint& w, CoordForm form, bool new_segment) {
     std::string& out = lw.buf();
     out += "TP,";
     append_position(lw, w, form, false);
-    out += w.new_segment ? ",1" : ",0";
+    out += new_segment ? ",1" : ",0";
     lw.end_line();
 }
 
-void write_route(LineWriter& lw, const core::Route& r, int form) {
+void write_route(LineWriter& lw, const core::Route& r, CoordForm form) {
     std::string& out = lw.buf();
     out += "RN,";
     core::put_int(out, static_cast<unsigned>(r.number));  // "%u"
@@ -207,68 +208,30 @@ void write_route(LineWriter& lw, const core::Route& r, int form) {
     for (const core::Waypoint* w : r.points) write_point(lw, "RP", *w, form);
 }
 
-void write_track(LineWriter& lw, core::Track& t, int form) {
-    if (!t.points.empty()) t.points.front()->new_segment = true;
-    for (const core::Waypoint* w : t.points) write_track_point(lw, *w, form);
+// The first point of a track starts a segment, whatever its flag says.
+void write_track(LineWriter& lw, const core::Track& t, CoordForm form) {
+    bool first = true;
+    for (const core::Waypoint* w : t.points) {
+        write_track_point(lw, *w, form, first || w->new_segment);
+        first = false;
+    }
 }
 
 }  // namespace
 
-void write_wpplus(core::Reporter& rep, core::Store& store, const WriteRequest& req) {
+WriteStatus write_wpplus(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
     // An existing file is replaced only when the user says so; otherwise,
     // and when the file cannot be created, the data goes to standard output.
-    auto out = core::open_output(rep, req.file.value_or(std::string()), req.ask);
+    auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask);
     core::OutputFile& file = *out;
     {
         const core::Charset latin1 = core::Charset::latin1();
-        LineWriter lw(file.stream(), rep, req.charset ? *req.charset : latin1);
+        LineWriter lw(file.stream(), rep, options.charset ? *options.charset : latin1);
         lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
         lw.end_line();
-
-        if (req.routes) {
-            if (req.route_number != -1) {
-                if (core::Route* r = core::find_route(store.route_list, req.route_number))
-                    write_route(lw, *r, req.form);
-                else
-                    rep.report(false, core::MSG_TEXT, "no such route");
-            } else {
-                for (const core::Route* r : store.route_list) write_route(lw, *r, req.form);
-            }
-        }
-
-        if (req.waypoints) {
-            if (req.waypoint_name) {
-                const core::Waypoint* found = nullptr;
-                for (const core::Waypoint* w : store.waypoint_list)
-                    if (core::equal_nocase(w->name.view(), *req.waypoint_name)) {
-                        found = w;
-                        break;
-                    }
-                if (found)
-                    write_point(lw, "WP", *found, req.form);
-                else
-                    rep.report(false, core::MSG_NO_WAYPOINT, *req.waypoint_name);
-            } else {
-                for (const core::Waypoint* w : store.waypoint_list) write_point(lw, "WP", *w, req.form);
-            }
-        }
-
-        if (req.tracks) {
-            if (req.track_name) {
-                core::Track* found = nullptr;
-                for (core::Track* t : store.track_list)
-                    if (core::equal_nocase(t->name.view(), *req.track_name)) {
-                        found = t;
-                        break;
-                    }
-                if (found)
-                    write_track(lw, *found, req.form);
-                else
-                    rep.report(false, core::MSG_NO_TRACK, *req.track_name);
-            } else {
-                for (core::Track* t : store.track_list) write_track(lw, *t, req.form);
-            }
-        }
+        for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);
+        for (const core::Waypoint* w : sel.waypoint_list) write_point(lw, "WP", *w, options.form);
+        for (const core::Track* t : sel.track_list) write_track(lw, *t, options.form);
         if (lw.changed > 0)
             rep.warning(std::to_string(lw.changed) + " characters that " + lw.charset.name() +
                         " or the WP+ file cannot hold transliterated or replaced");
@@ -277,6 +240,7 @@ void write_wpplus(core::Reporter& rep, core::Store& store, const WriteRequest& r
                         " names, comments or route names cut to the 6, 20 and 20 characters of the WP+ file");
     }
     file.commit();
+    return WriteStatus::written;
 }
 
 }  // namespace formats::wpplus

@@ -16,6 +16,7 @@
 #include "formats/gpx/writer.hpp"
 #include "core/limits.hpp"
 #include "data_files.hpp"
+#include "selection.hpp"
 
 namespace gpxtest {
 
@@ -35,12 +36,29 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     r.err = err.text();
 }
 
+// A run's part in a write: the file, the time of the run (0: none), the
+// overwrite answer, and the selection of the command line.
+struct WriteRequest {
+    std::optional<std::string> file;
+    std::int64_t time = 0;
+    core::AskFn ask;
+    core::Options select;  // -w -r -t -W -R -T
+};
+
+inline formats::WriteStatus write(core::Reporter& rep, const core::Store& store, const WriteRequest& req) {
+    formats::WriteOptions o;
+    o.file = req.file;
+    o.now = req.time;
+    o.ask = req.ask;
+    return formats::gpx::write_gpx(rep, store, testsupport::selection(rep, store, core::Format::gpx, req.select), o);
+}
+
 // The whole file the writer makes of `store`.
-inline std::string write_text(const core::Store& store, formats::gpx::WriteRequest req = {}) {
+inline std::string write_text(const core::Store& store, WriteRequest req = {}) {
     testsupport::TempDir dir;
     req.file = dir.file("out.gpx");
     testsupport::CapturedReporter rep;
-    formats::gpx::write_gpx(rep.rep, store, req);
+    EXPECT_EQ(write(rep.rep, store, req), formats::WriteStatus::written);
     EXPECT_EQ(rep.text(), "");
     return dir.read("out.gpx");
 }

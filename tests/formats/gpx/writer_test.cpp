@@ -73,7 +73,7 @@ struct FullStore {
 
 TEST(GpxWriter, EveryFieldGoesWhereTheSchemaWantsIt) {
     FullStore f;
-    formats::gpx::WriteRequest req;
+    gpxtest::WriteRequest req;
     req.time = 1766413805;
     std::string text = write_text(f.store, req);
     const char* fragments[] = {
@@ -112,19 +112,27 @@ TEST(GpxWriter, EveryFieldGoesWhereTheSchemaWantsIt) {
 TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
     struct Case {
         const char* what;
-        int waypoints, routes, tracks;
+        bool waypoints, routes, tracks;
     } cases[] = {
         {"all", 1, 1, 1}, {"waypoints", 1, 0, 0}, {"routes", 0, 1, 0}, {"tracks", 0, 0, 1}, {"nothing", 0, 0, 0},
     };
     for (const Case& c : cases) {
         FullStore f;
-        formats::gpx::WriteRequest req;
-        req.time = c.waypoints ? 1766413805 : 0;
-        req.waypoints = c.waypoints;
-        req.routes = c.routes;
-        req.tracks = c.tracks;
+        formats::Selection sel;
+        sel.waypoints = c.waypoints;
+        sel.routes = c.routes;
+        sel.tracks = c.tracks;
+        if (c.waypoints) sel.waypoint_list.assign(f.store.waypoint_list.begin(), f.store.waypoint_list.end());
+        if (c.routes) sel.route_list.assign(f.store.route_list.begin(), f.store.route_list.end());
+        if (c.tracks) sel.track_list.assign(f.store.track_list.begin(), f.store.track_list.end());
+        formats::WriteOptions o;
+        testsupport::TempDir dir;
+        o.file = dir.file("out.gpx");
+        o.now = c.waypoints ? 1766413805 : 0;
+        testsupport::CapturedReporter rep;
         SCOPED_TRACE(c.what);
-        EXPECT_SCHEMA_VALID(write_text(f.store, req));
+        ASSERT_EQ(formats::gpx::write_gpx(rep.rep, f.store, sel, o), formats::WriteStatus::written);
+        EXPECT_SCHEMA_VALID(dir.read("out.gpx"));
     }
 
     // Values at the edges of the schema's types: the poles, the date line
@@ -183,10 +191,10 @@ TEST(GpxWriter, ZerosAreWrittenAndValuesBeyondTheExtensionAreCountedOnce) {
     });
     s.track_list.push_back(t);
     testsupport::TempDir dir;
-    formats::gpx::WriteRequest req;
+    gpxtest::WriteRequest req;
     req.file = dir.file("out.gpx");
     testsupport::CapturedReporter rep;
-    formats::gpx::write_gpx(rep.rep, s, req);
+    gpxtest::write(rep.rep, s, req);
     EXPECT_EQ(rep.text(),
               "velmor: WARNING: 3 heart rates or cadences beyond what the GPX track point extension holds left out\n");
     std::string text = dir.read("out.gpx");
@@ -251,11 +259,11 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     FullStore f;
     testsupport::TempDir dir;
     dir.write("out.gpx", "keep me");
-    formats::gpx::WriteRequest req;
+    gpxtest::WriteRequest req;
     req.file = dir.file("out");
-    req.waypoint_name = "bare";  // names compare ignoring case
-    req.route_number = 99;
-    req.track_name = "RIDE";
+    req.select.waypoint_name = "bare";  // names compare ignoring case
+    req.select.route_number = 99;
+    req.select.track_name = "RIDE";
     std::string asked;
     req.ask = [&asked](std::string_view q) {
         asked = q;
@@ -264,7 +272,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     testsupport::CapturedReporter rep;
     // Declined: the file stays, the data goes to standard output.
     testsupport::StdoutCapture out;
-    formats::gpx::write_gpx(rep.rep, f.store, req);
+    gpxtest::write(rep.rep, f.store, req);
     std::string text = out.text();
     EXPECT_EQ(asked, "<" + dir.file("out.gpx") + "> exists, overwrite? ");
     EXPECT_EQ(dir.read("out.gpx"), "keep me");
@@ -275,9 +283,8 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     EXPECT_NE(text.find("<trk><name>RIDE</name>"), std::string::npos) << text;
 
     req.ask = [](std::string_view) { return 1; };
-    req.waypoint_name.reset();
-    req.route_number = -1;
-    formats::gpx::write_gpx(rep.rep, f.store, req);
+    req.select = {};
+    gpxtest::write(rep.rep, f.store, req);
     EXPECT_NE(dir.read("out.gpx").find("<rte>"), std::string::npos);
 }
 
@@ -322,12 +329,12 @@ TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
             testsupport::TempDir dir;
             dir.write("out.gpx", "keep me");
             for (bool to_file : {true, false}) {
-                formats::gpx::WriteRequest req;
+                gpxtest::WriteRequest req;
                 if (to_file) req.file = dir.file("out.gpx");
                 req.ask = [](std::string_view) { return 1; };
                 testsupport::CapturedReporter rep;
                 testsupport::StdoutCapture out;
-                EXPECT_THROW(formats::gpx::write_gpx(rep.rep, f.store, req), core::FatalExit);
+                EXPECT_THROW(gpxtest::write(rep.rep, f.store, req), core::FatalExit);
                 EXPECT_EQ(out.text(), "");
                 EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\n");
             }

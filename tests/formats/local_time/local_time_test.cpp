@@ -76,9 +76,9 @@ void track_through(core::Store& s, const std::vector<std::int64_t>& times) {
 std::string write_plt(core::Store& s) {
     testsupport::TempDir dir;
     core::Reporter rep(stderr);
-    formats::ozi::WriteRequest req;
-    req.file = dir.file("t");
-    formats::ozi::write_ozi(rep, s, core::Config{}, req);
+    formats::WriteOptions o;
+    o.file = dir.file("t");
+    formats::ozi::write_ozi(rep, s, testsupport::selection(rep, s, core::Format::ozi), o);
     return dir.read("t.plt");
 }
 
@@ -93,8 +93,8 @@ std::vector<std::int64_t> ozi_times(const std::string& plt) {
 }
 
 std::string write_wpp(core::Store& s) {
-    formats::wpplus::WriteRequest req = wpptest::all();
-    req.waypoints = req.routes = 0;
+    wpptest::WriteRequest req = wpptest::all();
+    req.select.waypoints = req.select.routes = false;
     return wpptest::write_text(s, req).out;
 }
 
@@ -231,7 +231,7 @@ TEST(LocalTime, RoundTripAcrossEveryOffsetChange) {
 // The writers take offsets from a cache and break the time down by
 // arithmetic: what they write must be what the C library's localtime_r
 // shows, at every change of offset and at the ends of the calendars (the
-// years 0 and 9999 of WP+, the 10^15 seconds beyond which the track file
+// years 1 and 9999 of WP+, the 10^15 seconds beyond which the track file
 // asks the C library, the times it has no calendar for).
 TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
     const std::int64_t far[] = {-62167219200 - 86400, -62167219200 - 3600, -62167219200, -62167219200 + 86400,
@@ -289,7 +289,7 @@ TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
             // One at a time: a year beyond four digits ends the run.
             core::Store one;
             track_through(one, {times[i]});
-            if (known && year >= 0 && year <= 9999) {
+            if (known && year >= 1 && year <= 9999) {
                 EXPECT_NE(write_wpp(one).find(wp_text), std::string::npos) << times[i] << " " << wp_text;
             } else {
                 EXPECT_THROW(write_wpp(one), core::FatalExit) << times[i];

@@ -10,6 +10,7 @@
 #include "formats/native/writer.hpp"
 #include "native_test_util.hpp"
 #include "process.hpp"
+#include "selection.hpp"
 
 namespace {
 
@@ -29,15 +30,15 @@ struct Read {
     bool recognised() const { return store.flags.format_seen == core::Format::native; }
 };
 
-std::string write(core::Store& s, const core::OutputStyle& style, int form) {
+std::string write(const core::Store& s, const core::OutputStyle& style, formats::CoordForm form) {
     testsupport::TempDir dir;
     CapturedReporter err;
-    core::NameLimits limits;
-    formats::native::WriteParams p;
+    formats::WriteOptions p;
     p.file = dir.file("out.txt");
     p.now = 0;
     p.form = form;
-    formats::native::write_native(err.rep, s, style, limits, p);
+    p.style = style;
+    formats::native::write_native(err.rep, s, testsupport::selection(err.rep, s, core::Format::native), p);
     EXPECT_EQ(err.text(), "");
     return dir.read("out.txt");
 }
@@ -97,14 +98,14 @@ void fill(core::Store& s) {
 TEST(NativeReader, RoundTripsAreByteIdentical) {
     struct Case {
         const char* form_name;
-        int form;
+        formats::CoordForm form;
         int dd;
         bool text_marks;
     } cases[] = {
-        {"DMS symbols", 1, 0, false},
-        {"DMS text", 1, 0, true},
-        {"DD", 1, 1, false},
-        {"grid", 2, 0, false},
+        {"DMS symbols", formats::CoordForm::latlon, 0, false},
+        {"DMS text", formats::CoordForm::latlon, 0, true},
+        {"DD", formats::CoordForm::latlon, 1, false},
+        {"grid", formats::CoordForm::grid, 0, false},
     };
     for (const auto& c : cases) {
         core::Store s;
@@ -117,9 +118,6 @@ TEST(NativeReader, RoundTripsAreByteIdentical) {
         ASSERT_EQ(r.run(first), 0) << c.form_name << "\n" << r.err.text();
         EXPECT_EQ(r.err.text(), "") << c.form_name;
         r.store.flags.write_symbols = r.store.flags.write_display = true;
-        // The shared points are written once by the records' flags here, by
-        // their names in the first output.
-        EXPECT_TRUE(r.store.flags.names_unique);
         EXPECT_EQ(write(r.store, style, c.form), first) << c.form_name;
         EXPECT_TRUE(r.store.flags.symbols_seen && r.store.flags.display_seen);
 
@@ -155,24 +153,13 @@ TEST(NativeReader, LongTextsOfManyRecordsReadBackWhole) {
     }
 }
 
-// Records that were in the store before may share a name with the file's.
-TEST(NativeReader, NamesAreUniqueOnlyInAStoreItFilledAlone) {
-    const std::string file = "BEGIN ROUTE 1\n1 2 3 WGS84 UTM A B;\nEND ROUTE\n";
-    Read fresh;
-    ASSERT_EQ(fresh.run(file), 0);
-    EXPECT_TRUE(fresh.store.flags.names_unique);
-    Read added;
-    added.store.waypoint_list.push_back(nativetest::latlon_point(added.store, "A", 0, 0));
-    ASSERT_EQ(added.run(file), 0);
-    EXPECT_FALSE(added.store.flags.names_unique);
-    // A record made after the reading may repeat a name: the writer then
-    // still writes that name once.
+// A record made after the reading may repeat a name of the file: the writer
+// still writes that name once, so that the file reads back.
+TEST(NativeReader, NameAddedAfterReadingIsWrittenOnce) {
     Read later;
     ASSERT_EQ(later.run("1deg 2deg 0 WGS84 A C;\n"), 0) << later.err.text();
-    ASSERT_TRUE(later.store.flags.names_unique);
     later.store.waypoint_list.push_back(nativetest::latlon_point(later.store, "a", 1, 1));
-    EXPECT_FALSE(later.store.flags.names_unique);
-    const std::string out = write(later.store, core::OutputStyle{}, 1);
+    const std::string out = write(later.store, core::OutputStyle{}, formats::CoordForm::latlon);
     Read back;
     ASSERT_EQ(back.run(out), 0) << out;
     EXPECT_EQ(back.err.text(), "") << out;
@@ -194,7 +181,7 @@ TEST(NativeReader, TextsTheReaderCannotTakeBareAreQuotedAndReadBack) {
     d->comment = "BEGIN";
     s.waypoint_list = {a, b, c, d};
     core::OutputStyle style;
-    std::string first = write(s, style, 1);
+    std::string first = write(s, style, formats::CoordForm::latlon);
     EXPECT_NE(first.find("\"END\" \"HUT, 2000M. (OPEN)\""), std::string::npos) << first;
     EXPECT_NE(first.find(" \"TRACK\" \"ROUTE\";"), std::string::npos) << first;
     EXPECT_NE(first.find(" BEGINS \"BEGIN\";"), std::string::npos) << first;
@@ -229,7 +216,7 @@ TEST(NativeReader, QuotesAndLineEndsInTextsStillReadBack) {
     r->points = {a};
     s.route_list = {r};
     core::OutputStyle style;
-    std::string first = write(s, style, 1);
+    std::string first = write(s, style, formats::CoordForm::latlon);
     Read back;
     ASSERT_EQ(back.run(first), 0) << first;
     ASSERT_EQ(back.store.route_list.size(), 1u);
@@ -387,6 +374,14 @@ TEST(NativeReader, TrackNamesCompareAsWritten) {
     ASSERT_EQ(lower.store.track_list.size(), 2u);
     EXPECT_EQ(lower.store.track_list[1]->name, "A");
     EXPECT_EQ(lower.store.track_list[1]->number, 2);
+
+    // The names and numbers a store held before the file count too.
+    Read second;
+    ASSERT_EQ(second.run(one + "BEGIN ROUTE 5\n1deg 2deg 0 WGS84 W C;\nEND ROUTE\n"), 0);
+    EXPECT_EQ(second.run("BEGIN TRACK A\n1deg 2deg 0 WGS84;\nEND TRACK\n"), -1);
+    EXPECT_EQ(second.run("BEGIN ROUTE 5\n1deg 2deg 0 WGS84 X C;\nEND ROUTE\n"), -1);
+    EXPECT_EQ(second.err.text(), "velmor: duplicate track name in line 4 while processing VELMOR file in.txt\n"
+                                 "velmor: duplicate route number in line 4 while processing VELMOR file in.txt\n");
 }
 
 // Files that are not native: the reader gives up without a word so that

@@ -6,11 +6,12 @@
 
 #include "native_test_util.hpp"
 #include "process.hpp"
+#include "selection.hpp"
 #include "symbols/symbols.hpp"
 
 namespace {
 
-using formats::native::WriteParams;
+using formats::WriteOptions;
 using testsupport::CapturedReporter;
 using nativetest::latlon_point;
 
@@ -25,11 +26,15 @@ struct Fixture {
 
     Fixture() { style.dms_marks.set_text(); }
 
-    std::string write(WriteParams p) {
+    // Writes what a run with the options `o` selects.
+    std::string write(WriteOptions p, const core::Options& o = {}) {
         p.file = dir.file("out.txt");
-        std::remove(p.file.c_str());
+        std::remove(p.file->c_str());
         if (!p.now) p.now = kNow;
-        formats::native::write_native(err.rep, store, style, limits, p);
+        p.style = style;
+        p.limits = limits;
+        EXPECT_EQ(formats::native::write_native(err.rep, store, testsupport::selection(err.rep, store, core::Format::native, o), p),
+                  formats::WriteStatus::written);
         return dir.read("out.txt");
     }
 };
@@ -103,15 +108,13 @@ TEST(NativeWriter, WholeStoreWithSharedWaypoint) {
     EXPECT_EQ(f.err.text(), "");
 }
 
-// A named point appears in full once per output, whether the records' own
-// flags decide (names unique, as a native file reads) or the names do.
+// A named point appears in full once per output, every output of the same
+// store alike.
 TEST(NativeWriter, EachNameWrittenOnce) {
     Fixture f;
     fill_store(f.store);
-    const std::string by_name = f.write({});
-    f.store.flags.names_unique = true;
-    EXPECT_EQ(f.write({}), by_name);
-    EXPECT_EQ(f.write({}), by_name) << "a second output of the same store";
+    const std::string first = f.write({});
+    EXPECT_EQ(f.write({}), first) << "a second output of the same store";
 
     // A receiver's route points are records of their own that repeat the
     // names of its waypoints: the name decides.
@@ -158,16 +161,15 @@ TEST(NativeWriter, SymbolNamesOfAlternatingNumbers) {
 
 TEST(NativeWriter, DownloadOfAnEmptyRouteList) {
     Fixture f;
-    WriteParams p;
+    WriteOptions p;
     p.from_device = true;
     p.device_info = "eTrex Legend Software Version 3.70";
     p.device_time = 0;
-    p.sel_waypoints = 0;
-    p.sel_tracks = 0;
-    EXPECT_EQ(f.write(p), ";velmor dumped data\n;Thu Jan  1 00:00:00 1970\n;eTrex Legend Software Version 3.70\n;\n;\n"
-                          ";no routes\n");
-    // -1 selections leave out the sections of empty lists entirely.
-    p.sel_routes = p.sel_waypoints = p.sel_tracks = -1;
+    core::Options routes;
+    routes.routes = true;
+    EXPECT_EQ(f.write(p, routes), ";velmor dumped data\n;Thu Jan  1 00:00:00 1970\n;eTrex Legend Software Version 3.70\n;\n;\n"
+                                  ";no routes\n");
+    // Without a selection, the sections of empty lists are left out entirely.
     p.device_info.clear();
     EXPECT_EQ(f.write(p), ";velmor dumped data\n;Thu Jan  1 00:00:00 1970\n;\n;\n;\n");
 }
@@ -215,15 +217,14 @@ TEST(NativeWriter, GridAndDecimalDegreeForms) {
     sg.frame = f.store.names.frame(
         {.datum = f.store.names.intern("CH1903"), .grid = f.store.names.intern("SWISS"), .zone = core::Name()});
     f.store.waypoint_list = {w, s};
-    WriteParams p;
-    p.form = 2;
-    p.sel_routes = p.sel_tracks = -1;
+    WriteOptions p;
+    p.form = formats::CoordForm::grid;
     EXPECT_EQ(f.write(p), std::string(kConvertedHeader) +
                               ";number of waypoints:   2\n;\n\n"
                               "500.000 5262.139 12 WGS84 UTM \"32T\"   GRID X;\n"
                               "600.000 200.000 0 CH1903 SWISS  SWISS Y;\n\n");
     f.style.dd_output = 1;
-    p.form = 1;
+    p.form = formats::CoordForm::latlon;
     std::string out = f.write(p);
     EXPECT_NE(out.find(" 47.500000deg   -8.250000deg 12.3 WGS84   GRID X;\n"), std::string::npos) << out;
 }
@@ -231,11 +232,11 @@ TEST(NativeWriter, GridAndDecimalDegreeForms) {
 TEST(NativeWriter, Filters) {
     Fixture f;
     fill_store(f.store);
-    WriteParams p;
-    p.route_number = 123;
-    p.waypoint_name = "home";
-    p.track_name = "no such";
-    std::string out = f.write(p);
+    core::Options o;
+    o.route_number = 123;
+    o.waypoint_name = "home";
+    o.track_name = "no such";
+    std::string out = f.write({}, o);
     // Route 123 holds PASS and 1HUT in full; the waypoint filter writes HOME.
     EXPECT_NE(out.find("\nBEGIN ROUTE 123\n\n 46deg"), std::string::npos) << out;
     EXPECT_EQ(out.find("BEGIN ROUTE 01"), std::string::npos);
@@ -245,15 +246,14 @@ TEST(NativeWriter, Filters) {
     EXPECT_EQ(out.find("BEGIN TRACK"), std::string::npos);
     EXPECT_EQ(f.err.text(), "velmor: no such track: no such\n");
 
-    p = {};
-    p.route_number = 1;
-    p.waypoint_name = "pass";  // written in route 01 already: skipped
-    p.sel_tracks = 0;
-    out = f.write(p);
+    o = {};
+    o.route_number = 1;
+    o.waypoint_name = "pass";  // written in route 01 already: skipped
+    out = f.write({}, o);
     EXPECT_EQ(out.find("PASS", out.find("END ROUTE")), std::string::npos) << out;
 
-    p.route_number = 7;
-    out = f.write(p);
+    o.route_number = 7;
+    out = f.write({}, o);
     EXPECT_EQ(out.find("BEGIN ROUTE"), std::string::npos);
     EXPECT_NE(out.find("PASS COL;"), std::string::npos) << out;
     EXPECT_NE(f.err.text().find("velmor: no such route\n"), std::string::npos);
@@ -264,51 +264,40 @@ TEST(NativeWriter, OverwriteQuestion) {
     fill_store(f.store);
     f.dir.write("out.txt", "old\n");
     static std::string asked;
-    WriteParams p;
+    WriteOptions p;
     p.file = f.dir.file("out.txt");
     p.now = kNow;
     p.ask = [](std::string_view q) {
         asked = q;
         return 1;
     };
-    formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p);
-    EXPECT_EQ(asked, "<" + p.file + "> exists, overwrite? ");
+    formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p);
+    EXPECT_EQ(asked, "<" + *p.file + "> exists, overwrite? ");
     EXPECT_EQ(f.dir.read("out.txt").substr(0, 22), ";velmor converted data");
 }
 
 TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
-    struct Case {
-        const char* what;
-        int form;
-        bool broken_list;
-        const char* message;
-    } cases[] = {
-        {"bad form", 3, false, "velmor: Fatal error\nvelmor: invlaid waypoint mode in dump_wp\n"},
-        {"broken list", 1, true, "velmor: linked list error\n"},
-    };
-    for (const auto& c : cases) {
-        Fixture f;
-        fill_store(f.store);
-        if (c.broken_list) f.store.track_list[0]->points.push_back(nullptr);
-        f.dir.write("out.txt", "kept\n");
-        WriteParams p;
-        p.file = f.dir.file("out.txt");
-        p.form = c.form;
-        p.ask = [](std::string_view) { return 1; };
-        EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p), core::FatalExit)
-            << c.what;
-        EXPECT_EQ(f.err.text(), c.message) << c.what;
-        EXPECT_EQ(f.dir.read("out.txt"), "kept\n") << c.what;
-    }
+    Fixture f;
+    fill_store(f.store);
+    f.store.track_list[0]->points.push_back(nullptr);
+    f.dir.write("out.txt", "kept\n");
+    WriteOptions p;
+    p.file = f.dir.file("out.txt");
+    p.ask = [](std::string_view) { return 1; };
+    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
+                 core::FatalExit);
+    EXPECT_EQ(f.err.text(), "velmor: linked list error\n");
+    EXPECT_EQ(f.dir.read("out.txt"), "kept\n");
 }
 
 TEST(NativeWriter, WriteErrorIsFatal) {
     Fixture f;
     fill_store(f.store);
-    WriteParams p;
+    WriteOptions p;
     p.file = "/dev/full";
     p.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, f.style, f.limits, p), core::FatalExit);
+    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
+                 core::FatalExit);
     EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");
 }
 
@@ -325,10 +314,10 @@ TEST(NativeWriter, TimesAreUtc) {
         {2147483647, "03:14:07-2038/01/19"},
         {4102444800, "00:00:00-2100/01/01"},
         {-55270224000, "08:00:00-0218/07/23"},  // four digits, as the reader wants them
-        {-62167219200, "00:00:00-0000/01/01"},
+        {-62135596800, "00:00:00-0001/01/01"},
         {253402300799, "23:59:59-9999/12/31"},
         {253402300800, ""},  // the year 10000: no such text
-        {-62167219201, ""},
+        {-62135596801, ""},  // the year 0, which no other format has
     };
     for (const auto& c : cases) {
         std::string s;
@@ -355,9 +344,9 @@ TEST(NativeWriter, TimesAreUtc) {
         }
     }
     f.store.track_list = {t};
-    WriteParams p;
-    p.sel_routes = p.sel_waypoints = 0;
-    std::string out = f.write(p);
+    core::Options tracks;
+    tracks.tracks = true;
+    std::string out = f.write({}, tracks);
     std::size_t from = out.find("\n\n", out.find("BEGIN TRACK")) + 2;
     EXPECT_EQ(out.substr(from, out.find("\nEND TRACK") - from), expected);
 
@@ -368,8 +357,8 @@ TEST(NativeWriter, TimesAreUtc) {
         x->points = {latlon_point(g.store, "", 1, 2)};
         x->points[0]->set_time(t);
         g.store.track_list = {x};
-        EXPECT_THROW(g.write(p), core::FatalExit) << t;
-        EXPECT_NE(g.err.text().find("track point time beyond the years 0000 to 9999"), std::string::npos) << t;
+        EXPECT_THROW(g.write({}, tracks), core::FatalExit) << t;
+        EXPECT_NE(g.err.text().find("time beyond the years 0001 to 9999"), std::string::npos) << t;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "formats/ozi/writer.hpp"
 #include "ozi_test_support.hpp"
 #include "process.hpp"
+#include "selection.hpp"
 
 namespace {
 
@@ -15,9 +16,9 @@ using ozitest::ReadResult;
 
 void write_store(core::Store& store, const std::string& base) {
     core::Reporter rep(stderr);
-    formats::ozi::WriteRequest req;
-    req.file = base;
-    formats::ozi::write_ozi(rep, store, core::Config{}, req);
+    formats::WriteOptions o;
+    o.file = base;
+    formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi), o);
 }
 
 void read_file(ReadResult& r, const std::string& path) {

@@ -8,10 +8,27 @@
 
 #include "ozi_test_support.hpp"
 #include "process.hpp"
+#include "selection.hpp"
 
 namespace {
 
-using formats::ozi::WriteRequest;
+// A run's part in a write: the file, the origin, the overwrite answer, and
+// the selection of the command line.
+struct WriteRequest {
+    std::optional<std::string> file;
+    bool from_device = false;
+    core::AskFn ask;
+    core::Options select;  // -w -r -t -W -R -T
+};
+
+formats::WriteOptions options_of(const WriteRequest& req, const core::Config& cfg) {
+    formats::WriteOptions o;
+    o.file = req.file;
+    o.from_device = req.from_device;
+    o.ask = req.ask;
+    o.config = cfg;
+    return o;
+}
 
 // 2000-01-01 12:00:00 UTC
 constexpr std::int64_t noon_2000 = 946728000;
@@ -33,7 +50,9 @@ void write(Written& w, core::Store& store, WriteRequest req, const core::Config&
     testsupport::Capture err;
     core::Reporter rep(err.f);
     testsupport::StdoutCapture out;
-    formats::ozi::write_ozi(rep, store, cfg, req);
+    EXPECT_EQ(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi, req.select),
+                                      options_of(req, cfg)),
+              formats::WriteStatus::written);
     w.out = out.text();
     w.err = err.text();
 }
@@ -281,7 +300,7 @@ TEST(OziWriter, OneTrackAndTrackFilter) {
         Written out;
         WriteRequest req;
         req.file = out.dir.file("trip");
-        req.track_name = "second";
+        req.select.track_name = "second";
         write(out, store, req);
         EXPECT_EQ(out.file("trip02.plt").substr(0, 40), "OziExplorer Track Point File Version 2.1");
         EXPECT_NE(access(out.dir.file("trip01.plt").c_str(), F_OK), 0);
@@ -311,10 +330,9 @@ TEST(OziWriter, FiltersThatFindNothingWarn) {
     Written out;
     WriteRequest req;
     req.file = out.dir.file("x");
-    req.waypoint_name = "NONE";
-    req.route_number = 5;
-    req.track_name = "NONE";
-    req.waypoints = req.routes = req.tracks = 1;
+    req.select.waypoint_name = "NONE";
+    req.select.route_number = 5;
+    req.select.track_name = "NONE";
     write(out, store, req);
     EXPECT_EQ(out.err,
               "velmor: no such route\n"
@@ -328,9 +346,9 @@ TEST(OziWriter, FiltersThatFindNothingWarn) {
     // that waypoint.
     Written hit;
     req.file = hit.dir.file("x");
-    req.route_number = 4;
-    req.waypoint_name = "alpha";
-    req.tracks = 0;
+    req.select = {};
+    req.select.route_number = 4;
+    req.select.waypoint_name = "alpha";
     write(hit, store, req);
     EXPECT_EQ(hit.err, "");
     EXPECT_EQ(line_of(hit.file("x.rte"), 5), "R,  4,                ,ALPHA - ALPHA,128\n");
@@ -409,12 +427,12 @@ TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
         EXPECT_EQ(asked, std::vector<std::string>{"<" + out.dir.file("x.wpt") + "> exists, overwrite? "});
         EXPECT_EQ(out.file("x.wpt"), "old\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
-        store.waypoint_list[0]->ozi_written = false;
+        // A second output of the same store writes every waypoint again.
         req.ask = [](std::string_view) { return 1; };
         write(out, store, req);
         EXPECT_EQ(out.file("x.wpt").substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
+        EXPECT_EQ(line_of(out.file("x.wpt"), 5).substr(0, 8), "1,ALPHA,");
         EXPECT_EQ(out.out, "");
-        store.waypoint_list[0]->ozi_written = false;
     }
     {
         Written out;
@@ -423,7 +441,6 @@ TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
         write(out, store, req);
         EXPECT_EQ(out.err, "velmor: cannot open " + out.dir.file("missing/x.wpt") + "\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
-        store.waypoint_list[0]->ozi_written = false;
     }
 }
 
@@ -437,7 +454,9 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     WriteRequest req;
     req.file = dir.file("x");
     req.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::ozi::write_ozi(rep, store, core::Config{}, req), core::FatalExit);
+    EXPECT_THROW(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi),
+                                         options_of(req, core::Config{})),
+                 core::FatalExit);
     EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");
 }
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-using formats::wpplus::form_latlon;
-using formats::wpplus::form_utm;
+constexpr auto form_latlon = formats::CoordForm::latlon;
+constexpr auto form_utm = formats::CoordForm::grid;
 
 core::Waypoint* point(core::Store& s, const char* name, int i) {
     core::Waypoint* w = s.new_waypoint();
@@ -27,7 +27,7 @@ core::Waypoint* point(core::Store& s, const char* name, int i) {
 }
 
 TEST(WpplusRoundTrip, WriteReadWriteGivesTheSameBytes) {
-    for (int form : {form_latlon, form_utm}) {
+    for (formats::CoordForm form : {form_latlon, form_utm}) {
         core::Store s;
         const char* names[] = {"HOME", "CAMP1", "PEAK", "LAKE", "X-RAY"};
         for (int i = 0; i < 5; ++i) s.waypoint_list.push_back(point(s, names[i], i));
@@ -54,7 +54,7 @@ TEST(WpplusRoundTrip, WriteReadWriteGivesTheSameBytes) {
         ASSERT_EQ(res.status, 0) << res.err;
         EXPECT_EQ(res.err, "");
         auto second = wpptest::write_text(back, wpptest::all(form));
-        EXPECT_EQ(second.out, first.out) << "form " << form;
+        EXPECT_EQ(second.out, first.out) << "form " << static_cast<int>(form);
         ASSERT_EQ(back.route_list.size(), 2u);
         // The shared waypoint stays one record.
         EXPECT_EQ(back.route_list[0]->points[0], back.waypoint_list[0]);

@@ -9,6 +9,7 @@
 #include "fixtures.hpp"
 #include "formats/wpplus/reader.hpp"
 #include "formats/wpplus/writer.hpp"
+#include "selection.hpp"
 
 namespace wpptest {
 
@@ -43,17 +44,36 @@ struct WriteResult {
     std::string err;
 };
 
-inline WriteResult write_text(core::Store& store, formats::wpplus::WriteRequest req) {
+// A run's part in a write: the file, the form, the overwrite answer, and
+// the selection of the command line.
+struct WriteRequest {
+    std::optional<std::string> file;
+    formats::CoordForm form = formats::CoordForm::latlon;
+    core::AskFn ask;
+    core::Options select;  // -w -r -t -W -R -T
+};
+
+inline formats::WriteStatus write(core::Reporter& rep, const core::Store& store, const WriteRequest& req) {
+    formats::WriteOptions o;
+    o.file = req.file;
+    o.form = req.form;
+    o.ask = req.ask;
+    return formats::wpplus::write_wpplus(rep, store, testsupport::selection(rep, store, core::Format::wpplus, req.select),
+                                         o);
+}
+
+inline WriteResult write_text(const core::Store& store, WriteRequest req) {
     testsupport::TempDir dir;
     testsupport::CapturedReporter cap;
     req.file = dir.file("out.wpp");
-    formats::wpplus::write_wpplus(cap.rep, store, req);
+    write(cap.rep, store, req);
     return {dir.read("out.wpp"), cap.text()};
 }
 
-inline formats::wpplus::WriteRequest all(int form = formats::wpplus::form_latlon) {
-    formats::wpplus::WriteRequest r;
-    r.waypoints = r.routes = r.tracks = 1;
+// Every kind selected.
+inline WriteRequest all(formats::CoordForm form = formats::CoordForm::latlon) {
+    WriteRequest r;
+    r.select.waypoints = r.select.routes = r.select.tracks = true;
     r.form = form;
     return r;
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-using formats::wpplus::form_latlon;
-using formats::wpplus::form_utm;
+constexpr auto form_latlon = formats::CoordForm::latlon;
+constexpr auto form_utm = formats::CoordForm::grid;
 using wpptest::all;
 using testsupport::in_zurich;
 using wpptest::write_text;
@@ -47,7 +47,7 @@ TEST(WpplusWriter, LinesOfSingleRecords) {
     const bool z = in_zurich();
     struct Case {
         const char* what;
-        int form;
+        formats::CoordForm form;
         std::function<void(core::Store&)> fill;
         std::string lines;  // after the datum header
     } cases[] = {
@@ -135,7 +135,7 @@ TEST(WpplusWriter, SectionsInOrderRoutesWaypointsTracks) {
     EXPECT_LT(wp, tp);
 
     auto req = all();
-    req.routes = req.tracks = 0;
+    req.select.routes = req.select.tracks = false;
     out = write_text(s, req).out;
     EXPECT_EQ(out.find("RN,"), std::string::npos);
     EXPECT_EQ(out.find("TP,"), std::string::npos);
@@ -160,9 +160,9 @@ TEST(WpplusWriter, Filters) {
     s.track_list = {t1, t2};
 
     auto req = all();
-    req.route_number = 3;
-    req.waypoint_name = "Beta";
-    req.track_name = "EVENING";
+    req.select.route_number = 3;
+    req.select.waypoint_name = "Beta";
+    req.select.track_name = "EVENING";
     auto res = write_text(s, req);
     EXPECT_EQ(res.err, "");
     std::istringstream lines(res.out);
@@ -171,12 +171,11 @@ TEST(WpplusWriter, Filters) {
     EXPECT_EQ(got, (std::vector<std::string>{"DATUM,WGS84,WGS84,0,0,0,0,0", "RN,3,first three",
                                              "WP,D,BETA  , 2.00000, 2.00000", "TP,D, 2.00000, 2.00000",
                                              "TP,D, 3.00000, 3.00000"}));
-    EXPECT_TRUE(t2->points[0]->new_segment);  // set in the store as well
-    EXPECT_FALSE(t1->points[0]->new_segment);  // not written, not touched
+    EXPECT_FALSE(t2->points[0]->new_segment);  // the store is left as it was
 
-    req.route_number = 4;
-    req.waypoint_name = "GAMMA";
-    req.track_name = "Noon";
+    req.select.route_number = 4;
+    req.select.waypoint_name = "GAMMA";
+    req.select.track_name = "Noon";
     res = write_text(s, req);
     EXPECT_EQ(res.out, header);
     EXPECT_EQ(res.err,
@@ -211,18 +210,18 @@ TEST(WpplusWriter, ExistingFileOnlyReplacedAfterYes) {
 
     dir.write("keep.wpp", "old\n");
     req.ask = answer_no;
-    std::string out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    std::string out = standard_output_of([&] { wpptest::write(cap.rep, s, req); });
     EXPECT_EQ(dir.read("keep.wpp"), "old\n");
     EXPECT_EQ(out.rfind(header, 0), 0u);
     EXPECT_NE(out.find("WP,D,NEW"), std::string::npos);
 
     req.ask = record_question;
-    out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    out = standard_output_of([&] { wpptest::write(cap.rep, s, req); });
     EXPECT_EQ(asked, "<" + dir.file("keep.wpp") + "> exists, overwrite? ");
     EXPECT_EQ(dir.read("keep.wpp"), "old\n");
 
     req.ask = answer_yes;
-    out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    out = standard_output_of([&] { wpptest::write(cap.rep, s, req); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(dir.read("keep.wpp").rfind(header, 0), 0u);
     EXPECT_EQ(cap.text(), "");
@@ -233,7 +232,7 @@ TEST(WpplusWriter, UncreatableFileFallsBackToStandardOutput) {
     testsupport::CapturedReporter cap;
     auto req = all();
     req.file = "/nonexistent-dir/out.wpp";
-    std::string out = standard_output_of([&] { formats::wpplus::write_wpplus(cap.rep, s, req); });
+    std::string out = standard_output_of([&] { wpptest::write(cap.rep, s, req); });
     EXPECT_EQ(out, header);
     EXPECT_EQ(cap.text(), "velmor: cannot open /nonexistent-dir/out.wpp\n");
 }
@@ -244,7 +243,7 @@ TEST(WpplusWriter, WriteErrorIsFatal) {
     auto req = all();
     req.file = "/dev/full";
     req.ask = answer_yes;
-    EXPECT_THROW(formats::wpplus::write_wpplus(cap.rep, s, req), core::FatalExit);
+    EXPECT_THROW(wpptest::write(cap.rep, s, req), core::FatalExit);
     EXPECT_EQ(cap.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");
 }
 
@@ -265,7 +264,7 @@ TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
         w->lon = unit(rng) * std::min(scale, 179.0);
         t->points.push_back(w);
     }
-    for (int form : {form_latlon, form_utm}) {
+    for (formats::CoordForm form : {form_latlon, form_utm}) {
         std::string expected = header;
         bool first = true;
         for (const core::Waypoint* w : t->points) {
@@ -286,7 +285,7 @@ TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
             expected += line;
             first = false;
         }
-        EXPECT_EQ(write_text(s, all(form)).out, expected) << "form " << form;
+        EXPECT_EQ(write_text(s, all(form)).out, expected) << "form " << static_cast<int>(form);
     }
 }
 

@@ -1,0 +1,111 @@
+#include "app/file_formats.hpp"
+
+#include "formats/gpx/reader.hpp"
+#include "formats/gpx/writer.hpp"
+#include "formats/native/reader.hpp"
+#include "formats/native/writer.hpp"
+#include "formats/ozi/reader.hpp"
+#include "formats/ozi/writer.hpp"
+#include "formats/wpplus/reader.hpp"
+#include "formats/wpplus/writer.hpp"
+
+namespace app {
+
+namespace {
+
+int read_wpplus(const formats::ReadInput& in) { return formats::wpplus::read_wpplus(in); }
+
+// Formats recognised by content come first; the others are tried in this
+// order. The output options are listed in this order too.
+constexpr FileFormat table[] = {
+    {
+        .id = core::Format::gpx,
+        .name = "gpx",
+        .title = "a GPX file",
+        .chosen_by = &core::Options::gpx,
+        .letter = 'e',
+        .long_name = "gpx",
+        .extensions = ".gpx",
+        .recognition = Recognition::by_content,
+        .looks_like = formats::gpx::looks_like_gpx,
+        .read = formats::gpx::read_gpx,
+        .write = formats::gpx::write_gpx,
+        .charset = "UTF-8",
+        .order = SectionOrder::waypoints_first,
+    },
+    {
+        .id = core::Format::native,
+        .name = "native",
+        .title = "the native data file",
+        .read = formats::native::read_native,
+        .write = formats::native::write_native,
+        .charset = "bytes as read",
+        .missing = MissingRecords::named_in_native_sections,
+    },
+    {
+        .id = core::Format::ozi,
+        .name = "ozi",
+        .title = "OziExplorer files",
+        .chosen_by = &core::Options::ozi,
+        .letter = 'o',
+        .long_name = "ozi",
+        .extensions = ".wpt .rte .plt",
+        .read = formats::ozi::read_ozi,
+        .write = formats::ozi::write_ozi,
+        .charset = "bytes as read",
+    },
+    {
+        .id = core::Format::wpplus,
+        .name = "wpplus",
+        .title = "a WP+ file",
+        .chosen_by = &core::Options::wpplus,
+        .letter = 'y',
+        .long_name = "wpplus",
+        .read = read_wpplus,
+        .write = formats::wpplus::write_wpplus,
+        .charset = "bytes as read",
+        .limits = {formats::wpplus::name_length, formats::wpplus::comment_length, formats::wpplus::route_name_length},
+    },
+};
+
+}  // namespace
+
+std::span<const FileFormat> file_formats() { return table; }
+
+const FileFormat& output_format(const core::Options& o) {
+    const FileFormat* fallback = nullptr;
+    for (const FileFormat& f : table) {
+        if (f.chosen_by && o.*f.chosen_by) return f;
+        if (!f.chosen_by) fallback = &f;
+    }
+    return *fallback;
+}
+
+std::string output_option_help() {
+    std::string out;
+    for (const FileFormat& f : table) {
+        if (!f.chosen_by) continue;
+        std::string line = std::string("  -") + f.letter + ", --" + std::string(f.long_name);
+        line.resize(21, ' ');
+        out += line + std::string(f.title) + "\n";
+    }
+    return out;
+}
+
+std::string format_lines() {
+    std::string out = "formats:\n";
+    for (const FileFormat& f : table) {
+        out += "  " + std::string(f.name) + ":";
+        out += f.chosen_by ? std::string(" -") + f.letter : std::string(" default output");
+        if (!f.extensions.empty()) out += ", " + std::string(f.extensions);
+        out += ", " + std::string(f.charset);
+        const TextLimits& l = f.limits;
+        if (l.name) out += ", names " + std::to_string(l.name);
+        if (l.comment) out += ", comments " + std::to_string(l.comment);
+        if (l.route_name) out += ", route names " + std::to_string(l.route_name);
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace app

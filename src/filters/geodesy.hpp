@@ -1,0 +1,47 @@
+// Distances on the WGS 84 ellipsoid for the track tools.
+//
+// Lengths between two points come from Vincenty's inverse formula (about
+// 0.1 mm), which does not converge for nearly antipodal points; there the
+// great circle on the sphere of the mean radius stands in (within 0.5 %).
+// Points of a track are never that far apart.
+//
+// The simplification needs millions of point-to-line distances, so those
+// use the points' surface normals (n-vectors): the angle between normals
+// times the ellipsoid's radius of curvature in the direction measured
+// (Euler's formula). The line is then the plane section through the two
+// normals, which keeps within a few millimetres of the geodesic for lines
+// of up to 10 km and within 0.05 % of the distance at 60 km.
+#pragma once
+
+#include <cstdint>
+
+namespace filters {
+
+inline constexpr double wgs84_a = 6378137.0;
+inline constexpr double wgs84_f = 1 / 298.257223563;
+inline constexpr double wgs84_b = wgs84_a * (1 - wgs84_f);
+inline constexpr double wgs84_e2 = wgs84_f * (2 - wgs84_f);
+
+// Geodesic distance in metres between two latitude/longitude points in
+// degrees.
+double distance(double lat1, double lon1, double lat2, double lon2);
+
+// The point `s` metres from (lat, lon) along the geodesic that leaves with
+// azimuth `azimuth` (degrees from north): Vincenty's direct formula.
+void destination(double lat, double lon, double azimuth, double s, double& lat2, double& lon2);
+
+// A point's unit surface normal: the geodetic latitude and longitude as a
+// vector.
+struct Normal {
+    double x = 0, y = 0, z = 0;
+};
+Normal normal_of(double lat, double lon);
+
+// Surface distance from `p` to the shortest line from `a` to `b` (to the
+// nearer end when `p` lies beyond either end), in metres.
+double line_distance(const Normal& p, const Normal& a, const Normal& b);
+
+// Surface distance between two points given by their normals, in metres.
+double normal_distance(const Normal& p, const Normal& q);
+
+}  // namespace filters

@@ -1,0 +1,52 @@
+// Thinning of point lists by cross-track error.
+//
+// Bottom-up greedy removal: every removable point carries the error its
+// removal would make, the largest distance of any point between its kept
+// neighbours (those removed before included) from the line that joins
+// them; the point of least error goes first, then its two neighbours are
+// measured again. A priority queue with stale entries skipped makes this
+// O(n log n) queue work plus the re-measuring, which costs the length of
+// the two new spans: about 4 n ln(n / kept) point-to-line distances on an
+// even track. Ties go to the earlier point, so the result is the same as
+// that of the plain greedy loop that measures every point each time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "filters/geodesy.hpp"
+
+namespace filters {
+
+struct SimplifyLimits {
+    std::size_t count = 0;   // keep at most this many (0: no count)
+    double tolerance = -1;   // or remove while no error exceeds this (metres)
+};
+
+// `fixed` marks points that stay (ends, segment ends). Returns which
+// points stay; `largest_error` gets the largest distance of a removed point
+// from the kept line.
+std::vector<std::uint8_t> simplify_points(const std::vector<Normal>& points, const std::vector<std::uint8_t>& fixed,
+                                          const SimplifyLimits& limits, double& largest_error);
+
+// The largest distance of a point from the line through the kept points.
+double kept_line_error(const std::vector<Normal>& points, const std::vector<std::uint8_t>& kept);
+
+}  // namespace filters
+
+#include "core/store.hpp"
+
+namespace filters {
+
+// Thins every track (and route, with `routes`) by `limits`, keeping first
+// and last points and the ends of segments.
+struct SimplifyResult {
+    std::size_t removed = 0;
+    std::size_t lists = 0;        // lists that lost points
+    std::size_t over_count = 0;   // lists left above the count by their segment ends
+    double largest_error = 0;
+};
+SimplifyResult simplify_store(core::Store& store, const SimplifyLimits& limits, bool routes);
+
+}  // namespace filters
