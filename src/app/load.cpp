@@ -179,7 +179,7 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 }
 
 int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
-               const std::string& name, terrakit::Context* geodesy) {
+               const std::string& name, terrakit::Context* geodesy, const core::Charset* charset) {
     check_readable(rep, name);
     // A format recognised by its content is so before any preprocessor: an
     // XML file is no input for one.
@@ -188,7 +188,7 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rbe"));
         if (!in || !f.looks_like(in.get())) continue;
         std::rewind(in.get());
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
+        if (f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy, charset}) == 0) return 0;
         end_run(255);
     }
     TempFile temp = preprocess(rep, cpp, name);
@@ -197,7 +197,7 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
         if (f.recognition != Recognition::by_reading) continue;
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
         if (!in) rep.fatal(MSG_OPEN, path);
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy}) == 0) return 0;
+        if (f.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy, charset}) == 0) return 0;
         if (store.flags.format_seen == f.id) end_run(255);
         in.reset();
         store.clear();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/store.hpp"
 #include "core/limits.hpp"
@@ -54,6 +55,7 @@ TempFile preprocess(core::Reporter& rep, const std::vector<std::string>& cpp, co
 // does one that a reader recognises and rejects. Returns 0.
 // `geodesy` resolves the datums that files name or define.
 int load_input(core::Reporter& rep, core::Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
-               const std::string& name, terrakit::Context* geodesy = nullptr);
+               const std::string& name, terrakit::Context* geodesy = nullptr,
+               const core::Charset* charset = nullptr);
 
 }  // namespace app

@@ -40,6 +40,7 @@ int write_output(Run& r, const Origin& origin) {
     w.style = r.style;
     w.limits = r.caps.device_limits;
     w.config = r.config;
+    w.charset = &r.charset;
     return format.write(r.reporter, r.store, sel, w) == formats::WriteStatus::written ? 0 : 255;
 }
 

@@ -158,6 +158,7 @@ Charset Charset::utf8() { return Charset(Kind::utf8, "UTF-8"); }
 
 std::optional<Charset> Charset::open(std::string_view name) {
     const std::string key = upper_ascii(name);
+    if (key.empty()) return std::nullopt;  // iconv would take the locale's
     if (key == "UTF-8" || key == "UTF8") return utf8();
     if (key == "ISO-8859-1" || key == "ISO8859-1" || key == "LATIN1" || key == "ISO_8859-1") return latin1();
     // Sets whose characters are not the same in every position of a text

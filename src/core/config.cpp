@@ -95,6 +95,7 @@ enum Token {
     OZI_FCL,
     OZI_TLW,
     FORCE,
+    CHARSET,
     NONE,
     EVEN,
     ODD,
@@ -113,7 +114,7 @@ constexpr Keyword keywords[] = {
     {"parity:", PARITYM},    {"datum:", DDATUM},      {"grid:", DGRID},        {"zone:", DZONE},
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
-    {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
+    {"force:", FORCE},       {"charset:", CHARSET},   {"none", NONE},          {"even", EVEN},          {"odd", ODD},
 };
 
 // The configuration scanner over the whole file text.
@@ -185,7 +186,7 @@ Token ConfigScanner::next() {
 struct GivenFlags {
     bool port = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
-    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false;
+    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, charset = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -313,6 +314,7 @@ void ConfigParser::cfg_file() {
             break;
         }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;
+        case CHARSET: text_statement(given_.charset, "<charset>", cfg_.charset); break;
         case DGRID: text_statement(given_.grid, "<grid>", cfg_.grid); break;
         case DZONE: {
             value(D_ID);

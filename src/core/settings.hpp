@@ -38,6 +38,7 @@ struct Config {
     std::optional<std::string> datum;  // DDATUM
     std::optional<std::string> grid;   // DGRID
     std::optional<std::string> zone;   // DZONE
+    std::optional<std::string> charset;  // of native, OziExplorer and WP+ files
     std::vector<std::string> cpp;      // USE_CPP command words; empty: none
     bool text_marks = false;           // deg_min_sec
     bool dec_deg = false;              // dec_deg
@@ -81,6 +82,7 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::optional<std::string> charset; // --charset: of native, OziExplorer and WP+ files
     std::vector<FilterStep> filters;    // the track tools, in command-line order
     bool routes_too = false;            // --routes-too: --simplify thins routes too
     // --force (true) or --no-clobber (false), the last given; unset: as

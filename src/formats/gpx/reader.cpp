@@ -171,7 +171,10 @@ private:
     int integer(std::string_view value, const char* what, int lo, int hi);
     // A text as stored: the document's own characters, blanks included
     // (xsd:string keeps them).
-    core::Text text_of(std::string_view value) { return in_.store.text(value); }
+    core::Text text_of(std::string_view value) {
+        if (text_cut_) ++cut_texts_;
+        return in_.store.text(value);
+    }
     [[noreturn]] void fail(std::string reason) { throw Stop{std::move(reason)}; }
 
     const ReadInput& in_;
@@ -182,6 +185,7 @@ private:
     bool collect_ = false;   // the innermost open element keeps its text
     std::string text_;
     bool text_cut_ = false;  // the element had more text than is kept
+    int cut_texts_ = 0;
 
     // The open point, a record of its own in the store: a name is a label,
     // so two points of one name are two records.
@@ -450,7 +454,11 @@ void Reader::close_point(El kind) {
         in_.store.waypoint_list.push_back(&p);
 }
 
-void Reader::finish() {}
+void Reader::finish() {
+    if (cut_texts_ > 0)
+        in_.rep.warning(std::to_string(cut_texts_) + " texts longer than " + std::to_string(max_element_text) +
+                        " bytes cut in GPX file " + in_.file_name);
+}
 
 struct ParserFree {
     void operator()(XML_Parser p) const { XML_ParserFree(p); }
