@@ -62,6 +62,9 @@ _velmor() {
             compgen -G "$p"
         done)"
         ;;
+    --speed)
+        words="9600 19200 38400 57600 115200 auto"
+        ;;
     --list)
         words="datums grids zones symbols formats"
         ;;

@@ -24,7 +24,9 @@ namespace app {
 
 using core::end_run;
 using core::MSG_OPEN;
+using core::MSG_READ;
 using core::MSG_TEXT;
+using core::MSG_WRITE;
 using core::Reporter;
 using core::Store;
 
@@ -46,6 +48,63 @@ void check_readable(Reporter& rep, const std::string& name) {
         err = EISDIR;
     }
     if (!f) rep.fatal(MSG_OPEN, name + ": " + std::strerror(err ? err : EIO));
+}
+
+// A descriptor closed when it goes, also when a signal ends the run.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int f) : fd(f) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Writes all of `data`; false on an error.
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// An input that is a pipe, a FIFO or a device (`sleep 60 | velmor -c
+// /dev/stdin`), copied whole to a temporary file, which the readers then
+// take like any other file: they try it in turn and so read it more than
+// once. The open cannot wait (O_NONBLOCK), and the wait for its bytes sees
+// the signals, so that a writer that never comes or never ends does not
+// keep velmor from stopping. Empty for a regular file or a directory, and
+// for a name that does not open (check_readable tells why).
+TempFile copy_stream_input(Reporter& rep, const std::string& name) {
+    Descriptor in(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return TempFile();
+    TempFile copy = temp_name("vm");
+    Descriptor out(copy.empty() ? -1 : ::open(copy.path().c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.fd < 0) rep.fatal(MSG_OPEN, "a temporary copy of " + name);
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        pollfd p[2] = {{in.fd, POLLIN, 0}, {rep.interrupt_fd(), POLLIN, 0}};
+        int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, -1);
+        rep.check_interrupt();
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            rep.fatal(MSG_READ, name);
+        }
+        ssize_t got = ::read(in.fd, buf.data(), buf.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            rep.fatal(MSG_READ, name + ": " + std::strerror(errno));
+        }
+        if (!write_all(out.fd, buf.data(), static_cast<std::size_t>(got))) rep.fatal(MSG_WRITE, copy.path());
+    }
+    return copy;
 }
 
 // A file name as an argument of another program: one that starts with "-"
@@ -180,24 +239,28 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 
 int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy, const core::Charset* charset) {
-    check_readable(rep, name);
+    TempFile copy = copy_stream_input(rep, name);
+    // The file read from here on; messages still name the input.
+    const std::string& input = copy.empty() ? name : copy.path();
+    check_readable(rep, input);
     // A format recognised by its content is so before any preprocessor: an
     // XML file is no input for one.
     for (const FileFormat& f : file_formats()) {
         if (f.recognition != Recognition::by_content) continue;
-        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rbe"));
+        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(input.c_str(), "rbe"));
         if (!in || !f.looks_like(in.get())) continue;
         std::rewind(in.get());
         if (f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy, charset}) == 0) return 0;
         end_run(255);
     }
-    TempFile temp = preprocess(rep, cpp, name);
-    const std::string& path = temp.empty() ? name : temp.path();
+    TempFile temp = preprocess(rep, cpp, input);
+    const std::string& path = temp.empty() ? input : temp.path();
+    const std::string& shown = temp.empty() ? name : temp.path();
     for (const FileFormat& f : file_formats()) {
         if (f.recognition != Recognition::by_reading) continue;
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
-        if (!in) rep.fatal(MSG_OPEN, path);
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy, charset}) == 0) return 0;
+        if (!in) rep.fatal(MSG_OPEN, shown);
+        if (f.read(formats::ReadInput{rep, store, limits, in.get(), shown, geodesy, charset}) == 0) return 0;
         if (store.flags.format_seen == f.id) end_run(255);
         in.reset();
         store.clear();

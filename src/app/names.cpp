@@ -6,6 +6,8 @@
 #include "app/run.hpp"
 #include "symbols/garmin_symbols.hpp"
 #include "symbols/symbols.hpp"
+#include "terrakit/datum.hpp"
+#include "terrakit/grid.hpp"
 #include "terrakit/named.hpp"
 
 namespace app {
@@ -64,15 +66,9 @@ void print_names(Run& r, const std::vector<std::string>& names, const std::vecto
 
 }  // namespace
 
-void match_output_names(Run& r) {
+void match_output_names(Run& r, bool datum_typed) {
     core::Options& o = r.options;
     terrakit::Context& tk = r.geodesy;
-    // WGS 84 alone needs no database: a download in it converts nothing.
-    if (o.datum && *o.datum != "WGS84") {
-        terrakit::NameMatch m = terrakit::tk_match_datum(tk, *o.datum);
-        if (m.name.empty()) unknown_name(r, "datum", *o.datum, path_text(tk.datum_path), m.near, "datums");
-        o.datum = m.name;
-    }
     if (o.grid) {
         terrakit::NameMatch m = terrakit::tk_match_grid(tk, *o.grid);
         if (m.name.empty()) unknown_name(r, "grid", *o.grid, path_text(tk.grid_path), m.near, "grids");
@@ -84,6 +80,30 @@ void match_output_names(Run& r) {
                              ("zones -g " + *o.grid).c_str());
             o.zone = z.name;
         }
+        // A national grid's coordinates mean something on its own datum
+        // only: it comes before the configured default, and a -d that
+        // differs is done as asked, with a warning.
+        const std::string& own = terrakit::tk_find_grid(tk, *o.grid)->datum;
+        if (!own.empty()) {
+            terrakit::NameMatch typed = o.datum && datum_typed ? terrakit::tk_match_datum(tk, *o.datum)
+                                                               : terrakit::NameMatch{};
+            const terrakit::Datum* asked = typed.name.empty() ? nullptr : terrakit::tk_find_datum(tk, typed.name);
+            if (!datum_typed) {
+                o.datum = own;
+                if (!r.reporter.quiet)
+                    r.reporter.write_line(*o.grid + " coordinates are defined on " + own + ": using " + own +
+                                          " (-d chooses another datum)");
+            } else if (asked && asked != terrakit::tk_find_datum(tk, own)) {
+                r.reporter.warning(*o.grid + " coordinates are defined on " + own + "; using " + typed.name +
+                                   " as asked");
+            }
+        }
+    }
+    // WGS 84 alone needs no database: a download in it converts nothing.
+    if (o.datum && *o.datum != "WGS84") {
+        terrakit::NameMatch m = terrakit::tk_match_datum(tk, *o.datum);
+        if (m.name.empty()) unknown_name(r, "datum", *o.datum, path_text(tk.datum_path), m.near, "datums");
+        o.datum = m.name;
     }
 }
 

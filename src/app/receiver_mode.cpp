@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -5,17 +6,21 @@
 #include "app/convert_store.hpp"
 #include "app/run.hpp"
 #include "app/write_output.hpp"
+#include "app/live_mode.hpp"
 #include "app/load.hpp"
 #include "core/progress.hpp"
 #include "core/prompt.hpp"
 #include "core/text.hpp"
 #include "download/packet_grammar.hpp"
 #include "download/queries.hpp"
+#include "download/rollover.hpp"
 #include "download/transfers.hpp"
 #include "present/coord_text.hpp"
 #include "protocol/link.hpp"
+#include "protocol/packet_ids.hpp"
 #include "serial/port.hpp"
 #include "serial/serial_link.hpp"
+#include "serial/speed_switch.hpp"
 #include "upload/fit.hpp"
 #include "upload/upload.hpp"
 #include "usb/usb_link.hpp"
@@ -73,7 +78,7 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 // the receiver has no protocol for is not sent; what could not go in is
 // told at the end, and the run fails, for the receiver lacks data the user
 // asked to put on it.
-void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
+void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t time_shift) {
     const core::Options& o = r.options;
     load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset);
     const core::Store& s = r.store;
@@ -94,7 +99,7 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
     ShownProgress shown(r.reporter, rate);
     core::Progress* progress = &shown.progress;
     download::UploadCounters counters;
-    download::EncodeContext ctx{r.reporter, counters};
+    download::EncodeContext ctx{r.reporter, counters, time_shift};
     // A kind that is refused or that the receiver cannot take does not keep
     // the others out; the status tells that not everything went in.
     std::vector<std::string> left_out;
@@ -128,9 +133,11 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
 // Download: the selected kinds from the receiver into the output file. A kind
 // the receiver has no protocol for is not asked for: it is written as an
 // empty list, after a warning.
-void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate) {
+void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate,
+                   std::int64_t time_shift) {
     const core::Options& o = r.options;
     download::DownloadState state;
+    state.time_shift = time_shift;
     ShownProgress shown(r.reporter, rate);
     download::StoreActions actions(r.reporter, r.caps, r.store, state, &shown.progress);
     auto offered = [&](bool has, const char* kind) {
@@ -173,8 +180,12 @@ public:
         return *serial_link_;
     }
     // Bytes per second for the progress line's time left: the serial line
-    // is what limits a transfer, USB is not (0: no estimate).
-    std::int64_t rate() const { return usb_link_ ? 0 : core::line_bytes_per_second; }
+    // (ten bits a byte) is what limits a transfer, USB is not (0: no
+    // estimate).
+    std::int64_t rate() const { return usb_link_ ? 0 : port_->rate() / 10; }
+
+    serial::Port* port() { return port_ ? &*port_ : nullptr; }
+    serial::SerialLink* serial_link() { return serial_link_ ? &*serial_link_ : nullptr; }
 
 private:
     std::optional<serial::Port> port_;
@@ -183,9 +194,75 @@ private:
     std::optional<usb::UsbLink> usb_link_;
 };
 
+// The seconds by which the unit's times are moved (week-number rollover),
+// said once when the unit's own clock showed the need.
+std::int64_t time_shift(Run& r, const download::RolloverSetting& setting, std::int64_t device_time) {
+    std::int64_t shift = download::rollover_shift(setting, device_time, static_cast<std::int64_t>(std::time(nullptr)));
+    if (shift != 0 && setting.automatic)
+        r.reporter.report(false, core::MSG_TEXT,
+                          core::format("receiver clock %lld weeks behind (GPS week-number rollover): its times are "
+                                       "corrected by as much (--rollover=off keeps them)",
+                                       static_cast<long long>(shift / download::week_seconds)));
+    return shift;
+}
+
+// The serial line at the speed of --speed for the transfers, and back at
+// 9600 baud when the run ends, however it ends: after the transfers, on a
+// fatal error or a signal (then by the unwinding that restores the line).
+class LineSpeed {
+public:
+    LineSpeed(Run& r, Transport& t) : rep_(r.reporter), port_(t.port()), link_(t.serial_link()) {
+        if (!port_) return;
+        ids_.command_packet =
+            static_cast<std::uint8_t>(protocol::pktid_to_device(rep_, r.caps, protocol::VM_PKTID_COMMAND_DATA));
+        ids_.abort_command =
+            static_cast<std::uint16_t>(protocol::cmnd_to_device(rep_, r.caps, protocol::VM_CMND_ABORT_TRANSFER));
+    }
+    ~LineSpeed() {
+        if (!port_ || lowered_ || port_->rate() == serial::base_rate) return;
+        // The run is ending (a fatal error, a signal): a few seconds at
+        // most, and a line that fails now can only be given up.
+        port_->begin_closing(serial::Clock::now() + std::chrono::seconds(6));
+        try {
+            lower();
+        } catch (const serial::LineLost&) {
+        }
+    }
+    LineSpeed(const LineSpeed&) = delete;
+    LineSpeed& operator=(const LineSpeed&) = delete;
+
+    void raise(int wanted) {
+        if (port_ && wanted != serial::base_rate) serial::raise_line_speed(*link_, *port_, rep_, wanted, ids_);
+    }
+    // Between these a transfer runs, which must be aborted before the
+    // line can change back.
+    void transfer_begins() { in_transfer_ = true; }
+    void transfer_ends() { in_transfer_ = false; }
+    void lower() {
+        if (!port_) return;
+        serial::lower_line_speed(*link_, *port_, rep_, ids_, in_transfer_);
+        in_transfer_ = false;
+        lowered_ = true;  // once, however it went
+    }
+
+private:
+    core::Reporter& rep_;
+    serial::Port* port_;
+    serial::SerialLink* link_;
+    serial::SwitchIds ids_;
+    bool in_transfer_ = false;
+    bool lowered_ = false;
+};
+
 }  // namespace
 
 int receiver_mode(Run& r) {
+    std::optional<download::RolloverSetting> rollover = download::parse_rollover(r.config.rollover);
+    if (!rollover) {
+        r.reporter.report(false, core::MSG_TEXT,
+                          "invalid rollover \"" + r.config.rollover + "\": auto, off or a number of weeks");
+        return 255;
+    }
     serial::TransferLog log(r.options.log);
     Transport transport(r, log);
     device::PacketLink& line = transport.link();
@@ -203,17 +280,31 @@ int receiver_mode(Run& r) {
         r.reporter.write_line("cannot identify GPS");
         return 255;
     }
-    show_identity(id.identity);
-    std::int64_t device_time = download::read_receiver_time(grammar);
+    if (!r.options.live) show_identity(id.identity);
+    // A sensor without a clock protocol (the GPS 18x) is not asked: its
+    // live records carry the date.
+    std::int64_t device_time =
+        r.options.live && r.caps.date_time < 0 ? -1 : download::read_receiver_time(grammar);
+    std::int64_t shift = time_shift(r, *rollover, device_time);
+    // The stream is the output: no identity lines before it.
+    if (r.options.live) live_mode(r, line, *rollover, device_time >= 0 ? std::optional(shift) : std::nullopt);
+    if (device_time >= 0) device_time += shift;
     show_time(device_time);
     std::fflush(stdout);
 
+    // Only a transfer is long enough to gain from a faster line.
+    LineSpeed speed(r, transport);
+    bool transfer = r.options.upload || r.options.selection();
+    if (transfer) speed.raise(r.config.speed);
+    speed.transfer_begins();
     if (r.options.upload)
-        upload_file(r, link, transport.rate());
-    else if (r.options.selection())
-        download_file(r, grammar, device_time, transport.rate());
+        upload_file(r, link, transport.rate(), shift);
+    else if (transfer)
+        download_file(r, grammar, device_time, transport.rate(), shift);
     else
         show_current_position(r, grammar);
+    speed.transfer_ends();
+    speed.lower();
 
     if (r.options.power_down) {
         int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");

@@ -24,6 +24,8 @@ void apply_options(Run& r) {
     if (o.marks_symbols) r.style.dms_marks.set_symbols();
     if (o.marks_text) r.style.dms_marks.set_text();
     if (o.port) r.config.port = *o.port;
+    if (o.speed) r.config.speed = *o.speed;
+    if (o.rollover) r.config.rollover = *o.rollover;
 }
 
 // A found file as an absolute path with links resolved, so that the user
@@ -87,6 +89,7 @@ int run(Run& r, int argc, char** argv) {
         break;
     }
     if (r.options.list) return list_names(r);
+    const bool datum_typed = r.options.datum.has_value();
     if (core::reconcile_options(r.options, r.config, r.style.dd_output, r.reporter) ==
         core::OptionsResult::missing_upload_file) {
         r.reporter.write_line(core::usage_hint);
@@ -106,13 +109,15 @@ int run(Run& r, int argc, char** argv) {
     }
     {
         core::LocalClock clock;
-        if (auto error = filters::make_plan(r.options, clock, r.filters)) {
+        std::optional<std::string> error = filters::make_plan(r.options, clock, r.filters);
+        if (!error) error = check_filters(r.filters);
+        if (error) {
             r.reporter.write_line(*error);
             r.reporter.write_line(core::usage_hint);
             return 255;
         }
     }
-    if (!r.options.upload) match_output_names(r);
+    if (!r.options.upload) match_output_names(r, datum_typed);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.

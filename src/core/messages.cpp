@@ -107,7 +107,7 @@ void report_error(Reporter& rep, bool fatal, int code, std::string_view text) {
     if (fatal) end_run(255);
 }
 
-int Reporter::interrupt_fd() const { return interrupts ? interrupts->fd() : -1; }
+int Reporter::interrupt_fd() const { return interrupts && on_signal != OnSignal::hold ? interrupts->fd() : -1; }
 
 void Reporter::end_by_signal() const {
     int sig = interrupts->caught();

@@ -58,12 +58,24 @@ public:
     // Reporter of their own.
     const Interrupts* interrupts = nullptr;
 
+    // What a signal that has arrived does to the waits and checks below.
+    // `end_run`: it ends the run at once (every job but one). `wake`: the
+    // waits return as if they had passed, so that a loop that must finish
+    // its work (the live stream, which stops the receiver's stream first)
+    // sees it and ends itself. `hold`: the waits do not see it, while that
+    // work is done; the run then ends by it through check_interrupt().
+    enum class OnSignal { end_run, wake, hold };
+    OnSignal on_signal = OnSignal::end_run;
+
     // For wait loops to poll beside their own descriptors: readable once a
-    // signal has arrived; -1 without interrupts.
+    // signal has arrived; -1 without interrupts, and while held.
     int interrupt_fd() const;
-    // Ends the run, as a fatal report does, once a signal has arrived.
+    // A signal has arrived.
+    bool interrupted() const { return interrupts && interrupts->caught() != 0; }
+    // Ends the run, as a fatal report does, once a signal has arrived
+    // (under `end_run`; the other modes leave that to their loop).
     void check_interrupt() const {
-        if (interrupts && interrupts->caught() != 0) end_by_signal();
+        if (on_signal == OnSignal::end_run && interrupted()) end_by_signal();
     }
 
     std::FILE* stream() const { return err_; }

@@ -26,7 +26,12 @@ constexpr char key_filter = 6;  // a track tool: kept by name, in order
 constexpr char key_routes_too = 7;
 constexpr char key_list = 8;
 constexpr char key_verbose = 9;
-constexpr char key_charset = 10;
+constexpr char key_speed = 10;
+constexpr char key_rollover = 11;
+constexpr char key_live = 12;
+constexpr char key_port_out = 13;
+constexpr char key_live_interval = 14;
+constexpr char key_charset = 15;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -141,6 +146,7 @@ constexpr Rule rules[] = {
     {'u', given<'c'>, "-u used with -c in commandline (ignored)\n", refuse},
     {key_port, given<key_port>, "multiple --port in commandline (take last)\n", keep},
     {key_charset, given<key_charset>, "multiple --charset in commandline (take last)\n", keep},
+    {key_speed, given<key_speed>, "multiple --speed in commandline (take last)\n", keep},
 };
 
 // What an option does when no rule refuses it.
@@ -178,6 +184,11 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_list: o.list = arg; break;
     case key_verbose: o.verbose = true; break;
     case key_routes_too: o.routes_too = true; break;
+    case key_speed: o.speed = parse_speed(arg); break;
+    case key_rollover: o.rollover = arg; break;
+    case key_live: o.live = arg ? arg : "nmea"; break;
+    case key_port_out: o.port_out = arg ? arg : ""; break;
+    case key_live_interval: o.live_interval = arg; break;
     }
 }
 
@@ -209,6 +220,7 @@ struct LongOption {
     std::string_view name;
     char key;
     bool argument;
+    bool optional_argument = false;  // only as --name=value
 };
 
 constexpr LongOption long_options[] = {
@@ -219,35 +231,37 @@ constexpr LongOption long_options[] = {
     {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
     {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
+    {"fit", key_filter, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
     {"charset", key_charset, true},
+    {"speed", key_speed, true},
+    {"rollover", key_rollover, true},
+    {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
+    {"port-out", key_port_out, false, true},
 };
 
-// No name is the start of another, so that a whole name is never taken for
-// an abbreviation of a longer one.
-constexpr bool names_share_no_prefix() {
-    for (const LongOption& a : long_options)
-        for (const LongOption& b : long_options)
-            if (&a != &b && b.name.substr(0, a.name.size()) == a.name) return false;
-    return true;
-}
-static_assert(names_share_no_prefix());
-
 // The long option that `name` is or abbreviates; the message and null when
-// there is none, or more than one.
+// there is none, or more than one. A name that starts the others it shares
+// an abbreviation with is the one meant: --po is --port, not --port-out, and
+// a whole name is never taken for an abbreviation of a longer one.
 const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
-    const LongOption* found = nullptr;
-    if (!name.empty())
-        for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) {
-                if (found) {
-                    rep.write_line(std::string("option '") + word + "' is ambiguous");
-                    return nullptr;
-                }
-                found = &l;
-            }
-    if (!found) rep.write_line(std::string("unrecognized option '") + word + "'");
-    return found;
+    auto starts = [](std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; };
+    const LongOption* shortest = nullptr;
+    for (const LongOption& l : long_options) {
+        if (name.empty() || !starts(l.name, name)) continue;
+        if (l.name == name) return &l;
+        if (!shortest || l.name.size() < shortest->name.size()) shortest = &l;
+    }
+    if (!shortest) {
+        rep.write_line(std::string("unrecognized option '") + word + "'");
+        return nullptr;
+    }
+    for (const LongOption& l : long_options)
+        if (starts(l.name, name) && !starts(l.name, shortest->name)) {
+            rep.write_line(std::string("option '") + word + "' is ambiguous");
+            return nullptr;
+        }
+    return shortest;
 }
 
 // Position of `c` in the option string, or npos. ':' is never an option.
@@ -257,6 +271,13 @@ std::size_t find_option(char c) {
 }
 
 }  // namespace
+
+std::optional<int> parse_speed(std::string_view text) {
+    if (text == "auto") return speed_auto;
+    for (int r : line_rates)
+        if (text == std::to_string(r)) return r;
+    return std::nullopt;
+}
 
 std::optional<int> parse_route_number(std::string_view text) {
     std::size_t i = 0;
@@ -300,6 +321,8 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
                         rep.write_line("option '--" + std::string(l->name) + "' requires an argument");
                         return OptionsResult::usage_error;
                     }
+                } else if (equals != std::string_view::npos && l->optional_argument) {
+                    arg = word + 2 + equals + 1;
                 } else if (equals != std::string_view::npos) {
                     rep.write_line("option '--" + std::string(l->name) + "' doesn't allow an argument");
                     return OptionsResult::usage_error;
@@ -307,6 +330,11 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
                 ++index;
                 if (l->key == key_help) return OptionsResult::full_help;
                 if (l->key == key_version) return OptionsResult::version;
+                if (l->key == key_speed && !parse_speed(arg)) {
+                    rep.write_line(std::string("invalid --speed '") + arg +
+                                   "' (9600, 19200, 38400, 57600, 115200 or auto)");
+                    return OptionsResult::usage_error;
+                }
                 if (l->key == key_filter) {
                     opt.filters.push_back({std::string(l->name), arg ? arg : ""});
                     continue;
@@ -485,9 +513,22 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     com1 to com4, a serial device such as /dev/ttyUSB0,\n"
         "                     or usb: (usb:N) for the first (N-th) Garmin USB unit\n"
         "  -l, --log          log the serial transfer to logfile.txt\n"
+        "      --speed=RATE   switch a serial receiver to RATE baud for the transfers:\n"
+        "                     9600 (the default), 19200, 38400, 57600, 115200, or\n"
+        "                     auto for the fastest of 115200, 57600, 38400 it takes\n"
+        "      --rollover=auto|off|WEEKS\n"
+        "                     times of a unit with the GPS week-number rollover:\n"
+        "                     corrected by its clock (auto), kept (off), or moved\n"
+        "                     on by WEEKS weeks\n"
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"
+        "\n"
+        "Live position (until stopped; Ctrl-C ends it):\n"
+        "      --live[=FORMAT]  stream the receiver's fixes to -f or standard output\n"
+        "                     as nmea (the default), json (gpsd's TPV) or gpx\n"
+        "      --live-interval=SECONDS  how often the gpx file is rewritten (10)\n"
+        "      --port-out[=PATH]  also NMEA on a new pseudo-terminal, PATH a link to it\n"
         "\n"
         "Output:\n"
         "  -d NAME            datum\n"
@@ -518,6 +559,8 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --near=D       drop waypoints within D of one kept before\n"
         "      --summary      figures per track, route and waypoint set\n"
         "      --plot=FILE    an SVG map and elevation profiles\n"
+        "      --fit=ID[/VER] fit the records to the unit of product ID (software\n"
+        "                     version VER) as an upload would, without a receiver\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"

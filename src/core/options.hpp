@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,10 @@ struct SearchPlaces {
 // The full help of --help: every option, the files searched, the exit
 // statuses.
 void write_help(std::FILE* f, const SearchPlaces& places);
+
+// The value of --speed or "speed:": one of line_rates, or speed_auto for
+// "auto"; nullopt for anything else.
+std::optional<int> parse_speed(std::string_view text);
 
 // The route number of -R: leading blanks, an optional sign and digits, and
 // nothing after them; nullopt for any other text. Out-of-range values

@@ -32,9 +32,17 @@ struct OutputStyle {
     std::FILE* stream() const { return out ? out : stdout; }
 };
 
+// The serial line rates velmor can switch a receiver to (baud); every
+// receiver starts at the first.
+inline constexpr int line_rates[] = {9600, 19200, 38400, 57600, 115200};
+// The line rate of --speed and "speed:": one of line_rates, or this for the
+// fastest that works.
+inline constexpr int speed_auto = 0;
+
 // Values of velmor.cfg; the defaults apply without a file.
 struct Config {
     std::string port = "com1";
+    int speed = 9600;                  // speed: (speed_auto: auto)
     std::optional<std::string> datum;  // DDATUM
     std::optional<std::string> grid;   // DGRID
     std::optional<std::string> zone;   // DZONE
@@ -43,6 +51,7 @@ struct Config {
     bool text_marks = false;           // deg_min_sec
     bool dec_deg = false;              // dec_deg
     bool force = false;                // force: 1; existing output files are replaced unasked
+    std::string rollover = "auto";     // rollover: auto, off or weeks
     int ozi_ssz = 17;
     int ozi_fsz = 6;
     int ozi_bcl = 65535;
@@ -83,8 +92,13 @@ struct Options {
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
     std::optional<std::string> charset; // --charset: of native, OziExplorer and WP+ files
+    std::optional<int> speed;           // --speed: in place of the configured speed
+    std::optional<std::string> live;    // --live[=FORMAT]: "nmea" when no format is given
+    std::optional<std::string> port_out;       // --port-out[=PATH]: "" without a link
+    std::optional<std::string> live_interval;  // --live-interval=SECONDS, as typed
     std::vector<FilterStep> filters;    // the track tools, in command-line order
     bool routes_too = false;            // --routes-too: --simplify thins routes too
+    std::optional<std::string> rollover;  // --rollover: in place of the configured one
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;

@@ -96,6 +96,14 @@ Sentence PacketGrammar::product_sentence() {
     // packet came, which stays the lookahead of the next sentence).
     if (t == 0) look_ = -1;
     install_fallback(rep, log_, link_.caps(), link_.product());
+    // Old units announce nothing: the user learns what velmor takes them for.
+    const protocol::ProductData& p = link_.product();
+    rep.report(false, core::MSG_TEXT,
+               core::format("no protocol array from product %d, software %d.%02d: assumed ", p.product_id,
+                            p.software_version / 100, p.software_version % 100) +
+                   std::string(protocol::fallback_array_text(
+                       protocol::fallback_array_number(p.product_id, p.software_version))) +
+                   " (product table)");
     return said(Sentence::Kind::product);
 }
 

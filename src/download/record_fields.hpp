@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/messages.hpp"
@@ -28,6 +29,7 @@ struct DecodeContext {
     DownloadCounters& counters;
     core::NamePool& names;  // of the store the records go into
     core::Name wgs84 = names.intern("WGS84");
+    std::int64_t time_shift = 0;  // added to every time read (week-number rollover)
 };
 
 // Encoder state of the whole run: never reset.
@@ -38,6 +40,7 @@ struct UploadCounters {
 struct EncodeContext {
     core::Reporter& rep;
     UploadCounters& counters;
+    std::int64_t time_shift = 0;  // taken from every time sent (week-number rollover)
 };
 
 // Garmin times count seconds from 1989-12-31 00:00:00 UTC.
@@ -57,8 +60,8 @@ inline void decode_time(std::int64_t wire, core::Waypoint& w) {
 }
 
 // Writes the record's time (absent: sent as `none`) as an unsigned 32-bit field.
-inline void encode_time(core::Reporter& rep, const core::Waypoint& w, std::int64_t none, std::uint8_t* p) {
-    write_u32(rep, w.has_time ? w.time - garmin_epoch : none, p);
+inline void encode_time(EncodeContext& c, const core::Waypoint& w, std::int64_t none, std::uint8_t* p) {
+    write_u32(c.rep, w.has_time ? w.time - c.time_shift - garmin_epoch : none, p);
 }
 
 // 2^31 semicircles are 180 degrees.
@@ -84,10 +87,10 @@ inline std::int64_t degrees_to_semicircles(double deg, double limit, PositionRul
     return s == 0x80000000LL ? -0x80000000LL : s;
 }
 
-// Altitude and depth: no value gives none, others whole metres toward zero.
+// Altitude and depth: no value gives none, others the float as sent.
 inline std::optional<double> decode_metres(double raw) {
     if (raw == no_value) return std::nullopt;
-    return std::trunc(raw);
+    return raw;
 }
 // Temperature and distance: no value gives none, others unchanged.
 inline std::optional<double> decode_measure(double raw) {
@@ -117,7 +120,21 @@ void put_fixed_text(std::string_view text, std::uint8_t* p, std::size_t width);
 // of the data when it was unterminated).
 std::string next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
 
+// One code point from UTF-8 at `i`, which moves past it. A byte that does
+// not start a well-formed sequence is taken as the ISO 8859-1 character of
+// that value, so that Latin-1 text from an old file still goes out right.
+char32_t next_code_point(std::string_view s, std::size_t& i);
+// A store text as the receiver's ISO 8859-1 bytes, at most `max` of them;
+// a character beyond U+00FF (which the upload's fitting has replaced
+// before) goes out as '?'.
+std::string device_text(std::string_view text, std::size_t max = 255);
+
 // Every point made from receiver data is WGS 84 latitude/longitude.
 void set_receiver_coords(DecodeContext& ctx, core::Waypoint& wp);
+
+// A time read from a unit that dates it 1024 weeks early, put right.
+inline void shift_time(const DecodeContext& ctx, core::Waypoint& wp) {
+    if (wp.has_time) wp.time += ctx.time_shift;
+}
 
 }  // namespace download

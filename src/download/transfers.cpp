@@ -15,7 +15,9 @@ using core::MSG_TEXT;
 StoreActions::StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store,
                            DownloadState& state, core::Progress* progress)
     : rep_(rep), caps_(caps), store_(store), state_(state), progress_(progress),
-      ctx_{rep, store.flags, state.counters, store.names} {}
+      ctx_{rep, store.flags, state.counters, store.names} {
+    ctx_.time_shift = state.time_shift;
+}
 
 void StoreActions::count_record(const protocol::Packet& p) {
     if (progress_) progress_->record(core::packet_wire_bytes(p.length));

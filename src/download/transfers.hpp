@@ -38,6 +38,7 @@ struct DownloadState {
     // same name received earlier, and the other way round.
     core::WaypointIndex known;
     DownloadCounters counters;
+    std::int64_t time_shift = 0;  // see download/rollover.hpp
 };
 
 // The decoding actions of the waypoint, route and track sentences. Records

@@ -145,18 +145,39 @@ double normal_distance(const Normal& p, const Normal& q) {
     return angle * radius_along(p, q);
 }
 
-double line_distance(const Normal& p, const Normal& a, const Normal& b) {
+LineMeasure::LineMeasure(const Normal& a, const Normal& b) : a_(a), b_(b) {
     Normal c = cross(a, b);
     double len = norm(c);
-    if (len < 1e-15) return std::fmin(normal_distance(p, a), normal_distance(p, b));
-    c = {c.x / len, c.y / len, c.z / len};
-    // Beyond an end: the foot of the perpendicular is not between a and b.
-    if (dot(cross(a, p), c) < 0 || dot(cross(p, b), c) < 0)
-        return std::fmin(normal_distance(p, a), normal_distance(p, b));
-    double s = dot(p, c);
-    double angle = std::asin(std::fmin(1.0, std::fabs(s)));
-    // The perpendicular leaves p along the line's pole c.
-    return angle * radius_along(p, c);
+    Normal mid{a.x + b.x, a.y + b.y, a.z + b.z};
+    double m = norm(mid);
+    degenerate_ = len < 1e-15 || m < 1e-15;
+    if (degenerate_) {
+        radius_ = radius_toward(a, 1, 1);
+        return;
+    }
+    pole_ = {c.x / len, c.y / len, c.z / len};
+    mid = {mid.x / m, mid.y / m, mid.z / m};
+    radius_ = radius_along(mid, pole_);
+    // The foot of the perpendicular from p lies between a and b when
+    // (a x p) . c and (p x b) . c are not negative, that is p . (c x a) and
+    // p . (b x c).
+    before_a_ = cross(pole_, a);
+    after_b_ = cross(b, pole_);
+}
+
+double LineMeasure::largest(const Normal* first, const Normal* last) const {
+    // Angles compared by what grows with them: the sine across the line,
+    // the chord to an end.
+    // Across the line angles are compared by their sines; a point beyond an
+    // end is measured to that end on its own.
+    double across = 0, beyond = 0;
+    for (const Normal* p = first; p != last; ++p) {
+        if (degenerate_ || dot(*p, before_a_) < 0 || dot(*p, after_b_) < 0)
+            beyond = std::fmax(beyond, std::fmin(normal_distance(*p, a_), normal_distance(*p, b_)));
+        else
+            across = std::fmax(across, std::fabs(dot(*p, pole_)));
+    }
+    return std::fmax(std::asin(std::fmin(1.0, across)) * radius_, beyond);
 }
 
 }  // namespace filters

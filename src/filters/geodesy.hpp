@@ -37,9 +37,30 @@ struct Normal {
 };
 Normal normal_of(double lat, double lon);
 
-// Surface distance from `p` to the shortest line from `a` to `b` (to the
-// nearer end when `p` lies beyond either end), in metres.
-double line_distance(const Normal& p, const Normal& a, const Normal& b);
+// Surface distance from points to the shortest line from `a` to `b` (to
+// the nearer end for a point beyond either end), in metres: the angle to
+// the line times the radius of curvature across the line at its middle.
+// What depends on the line alone is worked out once, and the largest
+// distance of many points needs one arc sine, for the stretches of the
+// simplification.
+class LineMeasure {
+public:
+    LineMeasure(const Normal& a, const Normal& b);
+    double distance(const Normal& p) const { return largest(&p, &p + 1); }
+    double largest(const Normal* first, const Normal* last) const;
+
+private:
+    Normal a_, b_;
+    Normal pole_;          // unit normal of the line's plane
+    Normal before_a_;      // p beyond a when p . before_a_ < 0
+    Normal after_b_;       // p beyond b when p . after_b_ < 0
+    double radius_ = 0;    // metres per radian across the line
+    bool degenerate_ = false;  // a and b (nearly) one point
+};
+
+inline double line_distance(const Normal& p, const Normal& a, const Normal& b) {
+    return LineMeasure(a, b).distance(p);
+}
 
 // Surface distance between two points given by their normals, in metres.
 double normal_distance(const Normal& p, const Normal& q);

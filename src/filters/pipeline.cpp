@@ -63,6 +63,17 @@ std::optional<std::string> make_step(const core::FilterStep& given, core::LocalC
         s.metres = *m;
     } else if (o == "fit") {
         s.kind = Step::fit;
+        // PRODUCT or PRODUCT/VERSION: the numbers the unit announces (a
+        // version of 3.01 as 301).
+        std::size_t slash = v.find('/');
+        std::string id = v.substr(0, slash), version = slash == std::string::npos ? "" : v.substr(slash + 1);
+        auto number = [](const std::string& t, int& out) {
+            if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+            out = std::stoi(t);
+            return out <= 32767;
+        };
+        if (!number(id, s.product_id) || s.product_id == 0 || (slash != std::string::npos && !number(version, s.software_version)))
+            return bad("give the unit's product ID, optionally with its software version (77 or 77/301)");
     } else if (o == "summary") {
         s.kind = Step::summary;
     } else if (o == "plot") {

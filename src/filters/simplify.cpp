@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <queue>
 
 namespace filters {
 
@@ -12,17 +11,69 @@ namespace {
 // The error of joining points a and b: the largest distance from that line
 // of the points between them.
 double span_error(const std::vector<Normal>& p, std::uint32_t a, std::uint32_t b) {
-    double worst = 0;
-    for (std::uint32_t j = a + 1; j < b; ++j) worst = std::max(worst, line_distance(p[j], p[a], p[b]));
-    return worst;
+    if (b <= a + 1) return 0;
+    return LineMeasure(p[a], p[b]).largest(p.data() + a + 1, p.data() + b);
 }
 
 struct Entry {
     double error;
     std::uint32_t index;
     std::uint32_t stamp;
-    // The queue's top is the least error, then the earliest point.
-    bool operator<(const Entry& o) const { return error != o.error ? error > o.error : index > o.index; }
+    // First the least error, then the earliest point.
+    bool before(const Entry& o) const { return error != o.error ? error < o.error : index < o.index; }
+};
+
+// A four-way min-heap: a million entries are far larger than the caches,
+// and four children side by side take half the levels of a binary heap and
+// about one cache line each.
+class Queue {
+public:
+    explicit Queue(std::vector<Entry> entries) : h_(std::move(entries)) {
+        if (h_.size() > 1)
+            for (std::size_t i = (h_.size() - 2) / 4 + 1; i-- > 0;) down(i);
+    }
+    bool empty() const { return h_.empty(); }
+    const Entry& top() const { return h_.front(); }
+    void pop() {
+        h_.front() = h_.back();
+        h_.pop_back();
+        if (!h_.empty()) down(0);
+    }
+    // pop() then push(e), in one pass down.
+    void replace_top(const Entry& e) {
+        h_.front() = e;
+        down(0);
+    }
+    void push(const Entry& e) {
+        std::size_t i = h_.size();
+        h_.push_back(e);
+        while (i > 0) {
+            std::size_t parent = (i - 1) / 4;
+            if (!e.before(h_[parent])) break;
+            h_[i] = h_[parent];
+            i = parent;
+        }
+        h_[i] = e;
+    }
+
+private:
+    void down(std::size_t i) {
+        const Entry e = h_[i];
+        const std::size_t n = h_.size();
+        for (;;) {
+            std::size_t first = 4 * i + 1;
+            if (first >= n) break;
+            std::size_t best = first;
+            std::size_t end = std::min(first + 4, n);
+            for (std::size_t c = first + 1; c < end; ++c)
+                if (h_[c].before(h_[best])) best = c;
+            if (!h_[best].before(e)) break;
+            h_[i] = h_[best];
+            i = best;
+        }
+        h_[i] = e;
+    }
+    std::vector<Entry> h_;
 };
 
 }  // namespace
@@ -40,28 +91,57 @@ std::vector<std::uint8_t> simplify_points(const std::vector<Normal>& p, const st
         next[i] = i == last ? last : i + 1;
     }
     auto removable = [&](std::uint32_t i) { return i != 0 && i != last && !fixed[i]; };
+    // Each point has one live entry in the queue (its stamp) whose error is
+    // at most the point's error now, so that an entry at the top whose
+    // error is exact is the least of all. After a neighbour goes, a point's
+    // error is not measured at once: the point's own distance from the new
+    // line is a lower bound, and the whole stretch is measured only when
+    // the entry comes to the top. Most points are re-measured once, not
+    // after each removal beside them, and the queue stays near n entries.
+    std::vector<double> queued(n, 0);
+    std::vector<std::uint8_t> stale(n, 0);  // the entry's error is a lower bound
     std::vector<Entry> start;
     start.reserve(n);
     for (std::uint32_t i = 1; i < last; ++i)
-        if (removable(i)) start.push_back({line_distance(p[i], p[i - 1], p[i + 1]), i, 0});
-    std::priority_queue<Entry> queue(std::less<Entry>(), std::move(start));
+        if (removable(i)) {
+            queued[i] = line_distance(p[i], p[i - 1], p[i + 1]);
+            start.push_back({queued[i], i, 0});
+        }
+    Queue queue(std::move(start));
     std::size_t left = n;
     while (!queue.empty()) {
         if (limits.count && left <= limits.count) break;
-        Entry e = queue.top();
-        if (!kept[e.index] || e.stamp != stamp[e.index]) {
+        const Entry e = queue.top();
+        const std::uint32_t i = e.index;
+        if (!kept[i] || e.stamp != stamp[i]) {
             queue.pop();
             continue;
         }
+        if (stale[i]) {
+            stale[i] = 0;
+            double exact = span_error(p, prev[i], next[i]);
+            if (exact > e.error) {
+                queued[i] = exact;
+                queue.replace_top({exact, i, e.stamp});
+                continue;
+            }
+        }
         if (!limits.count && e.error > limits.tolerance) break;
         queue.pop();
-        const std::uint32_t a = prev[e.index], b = next[e.index];
-        kept[e.index] = 0;
+        const std::uint32_t a = prev[i], b = next[i];
+        kept[i] = 0;
         --left;
         next[a] = b;
         prev[b] = a;
-        for (std::uint32_t k : {a, b})
-            if (removable(k)) queue.push({span_error(p, prev[k], next[k]), k, ++stamp[k]});
+        for (std::uint32_t k : {a, b}) {
+            if (!removable(k)) continue;
+            stale[k] = 1;
+            double bound = line_distance(p[k], p[prev[k]], p[next[k]]);
+            if (bound < queued[k]) {
+                queued[k] = bound;
+                queue.push({bound, k, ++stamp[k]});
+            }
+        }
     }
     largest_error = kept_line_error(p, kept);
     return kept;

@@ -4,11 +4,13 @@
 // removal would make, the largest distance of any point between its kept
 // neighbours (those removed before included) from the line that joins
 // them; the point of least error goes first, then its two neighbours are
-// measured again. A priority queue with stale entries skipped makes this
-// O(n log n) queue work plus the re-measuring, which costs the length of
-// the two new spans: about 4 n ln(n / kept) point-to-line distances on an
-// even track. Ties go to the earlier point, so the result is the same as
-// that of the plain greedy loop that measures every point each time.
+// measured again. A four-way heap that holds about one entry per point
+// makes this O(n log n) queue work plus the re-measuring, which costs the
+// length of a stretch; a neighbour is measured in full only when it comes
+// to the top of the queue (its own distance from the new line stands in
+// until then), about n ln(n / kept) point-to-line distances on an even
+// track. Ties go to the earlier point, so the result is the same as that
+// of the plain greedy loop that measures every point each time.
 #pragma once
 
 #include <cstddef>

@@ -307,6 +307,11 @@ int fallback_array_number(int product_id, int software_version) {
     return 0;
 }
 
+std::string_view fallback_array_text(int number) {
+    if (number < 1 || number > static_cast<int>(std::size(fallback_arrays))) return {};
+    return fallback_arrays[number - 1];
+}
+
 void install_fallback(core::Reporter& rep, core::TransferLog& log, Capabilities& caps, const ProductData& product) {
     if (product.product_id == -1) rep.fatal(core::MSG_TEXT, "fallback protocol requires ID");
     int n = fallback_array_number(product.product_id, product.software_version);

@@ -32,7 +32,7 @@ void send_frame(Port& port, std::uint8_t id, std::span<const std::uint8_t> data)
     add(DLE, 9);
     add(ETX, 10);
     std::size_t sent = port.put_block(std::span<const std::uint8_t>(bytes, n));
-    if (sent < n) port.reporter().fatal(core::MSG_TEXT, core::format("send error (%d)", steps[sent]));
+    if (sent < n) port.send_failed(steps[sent]);
 }
 
 int FrameReader::next_in_frame() {

@@ -1,5 +1,6 @@
-// The serial port: one device opened raw at 9600 8N1, bytes in and out with
-// time-outs, and the optional transfer log of every byte that crosses it.
+// The serial port: one device opened raw at 9600 8N1 (the rate may change
+// later, see serial/speed_switch.hpp), bytes in and out with time-outs, and
+// the optional transfer log of every byte that crosses it.
 //
 // Every wait is one poll loop against a monotonic deadline, so a long
 // time-out costs no CPU; besides the device it watches the run's signal
@@ -20,6 +21,7 @@
 #include <string_view>
 
 #include "core/messages.hpp"
+#include "core/settings.hpp"
 #include "core/transfer_log.hpp"
 
 namespace serial {
@@ -38,9 +40,45 @@ std::optional<std::string> device_path(std::string_view port_name);
 
 using TransferLog = core::TransferLog;
 
-// "cannot open NAME: REASON" for the errno of a failed open, the reason
-// saying what to do about it.
-std::string open_failure(const std::string& name, int err);
+// The line rates the port can be set to, and the one every receiver starts at.
+inline constexpr auto& standard_rates = core::line_rates;
+inline constexpr int base_rate = core::line_rates[0];
+
+// The standard rate that a receiver's own rate `baud` can talk to: a UART
+// copes with a few per cent between the two ends, and a receiver whose
+// clock cannot make a rate exactly names one up to about 5% off it. 0 when
+// no standard rate is that close.
+int nearest_standard_rate(long baud);
+
+// Thrown instead of the fatal report while the port is closing (see
+// Port::begin_closing): the run is ending already, and whoever puts the
+// line back in order can only give up.
+struct LineLost {};
+
+// Who may open a device, as far as this process can tell.
+struct DeviceAccess {
+    bool known = false;  // the device could be looked at
+    std::string owner, group;
+    unsigned mode = 0;            // permission bits
+    bool is_owner = false;        // this process's user owns it
+    bool group_now = false;       // this process has the device's group
+    bool group_account = false;   // the user's account lists the group
+};
+
+// The device at `path` and this process's user and groups.
+DeviceAccess device_access(const std::string& path);
+
+// What a denied open says: the device's owner, group and mode, and the
+// advice that fits them (group membership only where the group may use it).
+std::string permission_reason(const DeviceAccess& a);
+
+// "PATH (NAME)" for a configured name that stands for a device, the path
+// alone when the name is the path.
+std::string port_label(const std::string& name, const std::string& path);
+
+// "cannot open LABEL: REASON" for the errno of a failed open of the device
+// `path` (configured as `name`), the reason saying what to do about it.
+std::string open_failure(const std::string& name, const std::string& path, int err);
 
 class Port {
 public:
@@ -72,9 +110,34 @@ public:
     void set_rx_timeout_ms(int ms) { rx_timeout_ms_ = ms; }
     int rx_timeout_ms() const { return rx_timeout_ms_; }
 
+    // True once the device went away ("receiver disconnected").
+    bool gone() const { return gone_; }
+    // The line's rate in baud; set_rate() changes it (a rate of
+    // standard_rates only) after the bytes already written have left, and
+    // drops whatever was received at the old rate.
+    int rate() const { return rate_; }
+    bool set_rate(int baud);
+    // Waits (at most a second) until the bytes written have left the port.
+    void drain();
+    // Waits `ms` milliseconds; a signal ends the run as in every wait.
+    void pause(int ms);
+    // Drops the bytes received so far.
+    void discard_input();
+
+    // From here on every wait ends by `deadline` at the latest and no
+    // longer looks at the signal events, and a line that fails throws
+    // LineLost instead of the fatal report: for the last exchanges of a run
+    // that is already ending (a signal or a fatal error).
+    void begin_closing(Clock::time_point deadline);
+    bool closing() const { return closing_; }
+    // The fatal "send error (n)" of a frame step that could not go out.
+    [[noreturn]] void send_failed(int step);
+
     TransferLog& log() { return log_; }
     core::Reporter& reporter() { return rep_; }
     const std::string& name() const { return name_; }
+    // The device path, with the configured name when that differs.
+    const std::string& label() const { return label_; }
 
 private:
     // Polls the device for `events` and the run's signal descriptor until
@@ -88,10 +151,16 @@ private:
     core::Reporter& rep_;
     TransferLog& log_;
     std::string name_;
+    std::string path_;
+    std::string label_;
     int fd_ = -1;
     termios saved_{};
     bool restore_ = false;
+    bool gone_ = false;
     int rx_timeout_ms_ = rx_timeout_normal * 1000;
+    int rate_ = base_rate;
+    bool closing_ = false;
+    Clock::time_point closing_deadline_{};
     // Bytes read from the device but not yet taken: one read() brings a
     // whole burst, so a frame costs few system calls.
     std::uint8_t buf_[4096];

@@ -65,10 +65,19 @@ SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acke
 }
 
 bool SerialLink::send(std::uint16_t id, std::span<const std::uint8_t> data) {
+    return send_until(id, data, Clock::time_point::max());
+}
+
+bool SerialLink::send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) {
+    return send_until(id, data, Clock::now() + std::chrono::milliseconds(ms));
+}
+
+bool SerialLink::send_until(std::uint16_t id, std::span<const std::uint8_t> data, Clock::time_point limit) {
     auto dev = static_cast<std::uint8_t>(id);
     send_frame(port_, dev, data);
     int silences = 0, naks = 0, waits = 0;
-    auto deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+    auto ack_wait = [&] { return std::min(limit, Clock::now() + std::chrono::milliseconds(ack_timeout_ms_)); };
+    auto deadline = ack_wait();
     for (;;) {
         std::uint8_t acked = 0;
         switch (step(deadline, acked)) {
@@ -82,17 +91,18 @@ bool SerialLink::send(std::uint16_t id, std::span<const std::uint8_t> data) {
             continue;
         case Step::nak:
             if (++naks > nak_resends) rep_.fatal(core::MSG_TEXT, "record not acknowledged");
+            if (Clock::now() >= limit) return false;
             send_frame(port_, dev, data);
-            deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+            deadline = ack_wait();
             continue;
         case Step::packet:
             // The receiver answers, so it has our packet: its ACK was lost.
             answered_ = true;
             return true;
         case Step::none:
-            if (++silences > silence_resends) return false;
+            if (++silences > silence_resends || Clock::now() >= limit) return false;
             send_frame(port_, dev, data);
-            deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+            deadline = ack_wait();
             continue;
         case Step::failed: return false;
         }
@@ -121,7 +131,10 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
         case Step::none:
             // Before the receiver ever answered, silence is the caller's to
             // explain (no receiver at all); afterwards it is told once.
-            if (answered_ && !no_response_told_) {
+            // A short wait is a question that silence answers (is there a
+            // protocol array after the product data?): nothing to tell; nor
+            // is a wait whose silence its caller counts (the live stream).
+            if (answered_ && !no_response_told_ && !short_wait_ && !quiet_silence_) {
                 no_response_told_ = true;
                 rep_.report(false, core::MSG_TEXT,
                             "No response from serial line. Check cable, connections, drivers etc.");
@@ -131,7 +144,50 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
     }
 }
 
+bool SerialLink::send_before(std::uint8_t id, std::span<const std::uint8_t> data, Clock::time_point deadline,
+                             int resend_ms) {
+    while (Clock::now() < deadline) {
+        send_frame(port_, id, data);
+        auto resend_at = std::min(deadline, Clock::now() + std::chrono::milliseconds(resend_ms));
+        for (;;) {
+            reader_.read(frame_, resend_at);
+            if (frame_.status == FrameStatus::none) break;
+            if (frame_.status == FrameStatus::broken) continue;
+            if (frame_.id == NAK_ID) break;
+            if (frame_.id == ACK_ID) {
+                if (frame_.packet.length > 0 && frame_.packet.data[0] == id) return true;
+                continue;
+            }
+            acknowledge(frame_.id);
+        }
+    }
+    return false;
+}
+
+bool SerialLink::await_packet(std::uint8_t id, device::Packet& out, Clock::time_point deadline) {
+    for (;;) {
+        reader_.read(frame_, deadline);
+        if (frame_.status == FrameStatus::none) return false;
+        if (frame_.status == FrameStatus::broken) {
+            if (!frame_.cut_by_start) reject(frame_.id);
+            continue;
+        }
+        if (frame_.id == ACK_ID || frame_.id == NAK_ID) continue;
+        acknowledge(frame_.id);
+        if (frame_.id == id) {
+            out = frame_.packet;
+            return true;
+        }
+    }
+}
+
+void SerialLink::set_receive_wait_ms(int ms) {
+    port_.set_rx_timeout_ms(ms);
+    quiet_silence_ = true;
+}
+
 void SerialLink::set_short_wait(bool short_wait) {
+    short_wait_ = short_wait;
     if (short_wait)
         port_.set_short_timeout();
     else

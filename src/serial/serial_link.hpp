@@ -45,7 +45,24 @@ public:
     void send_unconfirmed(std::uint16_t id, std::span<const std::uint8_t> data) override;
     device::Received receive(std::uint16_t& id, device::Packet& packet) override;
     void set_short_wait(bool short_wait) override;
-    const char* name() const override { return port_.name().c_str(); }
+    void set_receive_wait_ms(int ms) override;
+    bool send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) override;
+    bool lost() const override { return port_.gone(); }
+    const char* name() const override { return port_.label().c_str(); }
+
+    // The exchanges of a line-speed switch (serial/speed_switch.hpp), where
+    // the two ends may be at different rates for a while: nothing in them
+    // is fatal.
+    //
+    // Sends the packet until it is acknowledged, again after `resend_ms`
+    // of silence or at once on a NAK; false when `deadline` came first. A
+    // broken frame gets no NAK: it is more likely bytes at the other rate.
+    bool send_before(std::uint8_t id, std::span<const std::uint8_t> data, Clock::time_point deadline,
+                     int resend_ms);
+    // Waits for a packet with ID `id` and acknowledges it; a packet with
+    // another ID is acknowledged and dropped, a broken one refused. False
+    // when none came before `deadline`.
+    bool await_packet(std::uint8_t id, device::Packet& out, Clock::time_point deadline);
 
     // For tests of the waits: milliseconds instead of the defaults.
     void set_ack_timeout_ms(int ms) { ack_timeout_ms_ = ms; }
@@ -53,6 +70,8 @@ public:
 
 private:
     enum class Step { packet, ack, nak, none, failed };
+    // send() with every wait ending by `limit`.
+    bool send_until(std::uint16_t id, std::span<const std::uint8_t> data, Clock::time_point limit);
     // Reads one frame before `deadline` and deals with it: a broken frame
     // is rejected, a data packet acknowledged and kept (a resend only
     // acknowledged). `packet` and `ack` tell the caller what came.
@@ -80,6 +99,8 @@ private:
     Clock::time_point last_ack_{};
     bool answered_ = false;       // the receiver has acknowledged something
     bool no_response_told_ = false;
+    bool short_wait_ = false;     // set_short_wait(true) in force
+    bool quiet_silence_ = false;  // set_receive_wait_ms: silence is not told
 };
 
 }  // namespace serial

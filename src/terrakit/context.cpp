@@ -1,5 +1,7 @@
 #include "terrakit/context.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -118,11 +120,29 @@ const char* tk_release() { return TERRAKIT_RELEASE; }
 
 namespace {
 
+// The database file at `path` opened for reading, or null; `special` tells
+// one that is there but no regular file. O_NONBLOCK keeps a FIFO of the
+// name from holding up the open, and only a regular file is read: reading
+// a FIFO could wait for ever.
+std::FILE* open_database(const std::string& path, bool& special) {
+    special = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    std::FILE* f = nullptr;
+    special = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    if (!special && ::fcntl(fd, F_SETFL, 0) == 0) f = ::fdopen(fd, "r");
+    if (!f) ::close(fd);
+    return f;
+}
+
+// Something of the name is there; one that is no regular file is found
+// too, so that reading it refuses it at once instead of passing it over.
 bool readable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rbe");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    bool special;
+    std::FILE* f = open_database(path, special);
+    if (f) std::fclose(f);
+    return f || special;
 }
 
 }  // namespace
@@ -171,7 +191,9 @@ const std::optional<std::string>& tk_datum_path(Context& ctx) {
 const std::optional<std::string>& tk_grid_path(Context& ctx) { return database_path(ctx, ctx.grid_path, "grid.cfg"); }
 
 std::string tk_read_database(Context& ctx, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "re");
+    bool special;
+    std::FILE* f = open_database(path, special);
+    if (!f && special) tk_fatal(ctx, TK_MSG_TEXT, "cannot open <" + path + ">: not a regular file");
     if (!f) tk_fatal(ctx, TK_OPEN, path);
     std::string text;
     char buf[65536];

@@ -31,6 +31,7 @@ enum Token {
     OS,
     OE,
     T2D,
+    DATUM,
     DEG,
     MIN,
     SEC,
@@ -115,6 +116,7 @@ struct GridScanner {
             {"GRID:", GRID}, {"ZONE:", ZONE}, {"NOZONES:", NOZONES}, {"TYPE:", TYPE}, {"ALIAS:", ALIAS},
             {"KN:", KN},     {"KE:", KE},     {"CM:", CM},           {"L0:", L0},     {"B0:", B0},
             {"W:", W},       {"ON:", ON},     {"OS:", OS},           {"OE:", OE},     {"T2D:", T2D},
+            {"DATUM:", DATUM},
         };
         Token t = longest(keywords, std::size(keywords), true, true);
         if (t == ZONE) cond = ZONE_NAME_COND;
@@ -195,7 +197,7 @@ struct PendingZone {
 
 struct PendingGrid {
     Grid grid;
-    bool ke = false, kn = false, on = false, os = false;
+    bool ke = false, kn = false, on = false, os = false, datum = false;
 };
 
 struct GridParser {
@@ -233,6 +235,16 @@ struct GridParser {
         Token t = la;
         int line = sc.line;
         advance();
+        if (t == DATUM) {
+            // The datum's name; whether datum.cfg has it is the host's
+            // question when it uses the grid.
+            if (la != NAME) return false;
+            if (g.datum) warn("duplicate DATUM definitions in grid (ignored)");
+            else g.grid.datum = sc.text;
+            g.datum = true;
+            advance();
+            return true;
+        }
         real v = 0;
         bool ok = t == KE || t == KN ? number(v) : length(v);
         if (!ok) return false;
@@ -373,7 +385,7 @@ struct GridParser {
             g.grid.type = la == TYPE_TM ? TM : CH;
             advance();
         }
-        while (la == KE || la == KN || la == ON || la == OS)
+        while (la == KE || la == KN || la == ON || la == OS || la == DATUM)
             if (!grid_setting(g)) return false;
         if (la == NOZONES) {
             advance();

@@ -25,6 +25,13 @@ public:
     void send_unconfirmed(std::uint16_t id, std::span<const std::uint8_t> data) override;
     device::Received receive(std::uint16_t& id, device::Packet& packet) override;
     void set_short_wait(bool short_wait) override { wait_ms_ = short_wait ? short_wait_ms : receive_wait_ms; }
+    void set_receive_wait_ms(int ms) override {
+        wait_ms_ = ms;
+        quiet_silence_ = true;
+    }
+    // The bus delivers a transfer whole or fails it: nothing to wait for.
+    bool send_within(std::uint16_t id, std::span<const std::uint8_t> data, int) override { return send(id, data); }
+    bool lost() const override { return dev_.lost(); }
     const char* name() const override { return dev_.port_name().c_str(); }
 
 private:
@@ -33,6 +40,7 @@ private:
     Packet in_;
     int wait_ms_ = receive_wait_ms;
     bool silence_told_ = false;
+    bool quiet_silence_ = false;  // set_receive_wait_ms: silence is not told
 };
 
 }  // namespace usb

@@ -41,6 +41,7 @@ std::string describe(const core::Config& c) {
     for (const auto& w : c.cpp) s += " cpp[" + w + "]";
     if (c.text_marks) s += " deg_min_sec";
     if (c.dec_deg) s += " dec_deg";
+    if (c.speed != 9600) s += " speed=" + std::to_string(c.speed);
     s += " ozi=" + std::to_string(c.ozi_ssz) + "," + std::to_string(c.ozi_fsz) + "," + std::to_string(c.ozi_bcl) +
          "," + std::to_string(c.ozi_fcl) + "," + std::to_string(c.ozi_tlw);
     return s;
@@ -60,7 +61,15 @@ TEST(Config, Statements) {
         {"port: 5;\n", defaults, "velmor: invalid value of <port> command in /etc/velmor.cfg (ignored)\n"},
         {"port: 0;\nport: 2;", "port=com2 ozi=17,6,65535,0,2", "velmor: invalid value of <port> command in /etc/velmor.cfg (ignored)\n"},
         {"port: 2;\nport: 9;", "port=com2 ozi=17,6,65535,0,2", "velmor: duplicate <port> command in /etc/velmor.cfg (ignored)\n"},
-        {"speed: 9600;\nstop: 1;\ndata: 8;\nparity: none;\nparity: even;\nparity: odd;\nspeed: 4800;", defaults, ""},
+        {"speed: 9600;\nstop: 1;\ndata: 8;\nparity: none;\nparity: even;\nparity: odd;\nstop: 2;", defaults, ""},
+        {"speed: 115200;", "port=com1 speed=115200 ozi=17,6,65535,0,2", ""},
+        {"speed: auto;", "port=com1 speed=0 ozi=17,6,65535,0,2", ""},
+        {"speed: 57600;\nspeed: 38400;", "port=com1 speed=57600 ozi=17,6,65535,0,2",
+         "velmor: duplicate <speed> command in /etc/velmor.cfg (ignored)\n"},
+        // A rate the line cannot take is refused; a later good one is taken.
+        {"speed: 4800;\nspeed: 19200;", "port=com1 speed=19200 ozi=17,6,65535,0,2",
+         "velmor: invalid value of <speed> command in /etc/velmor.cfg (ignored)\n"},
+        {"speed: 99999999999;", defaults, "velmor: invalid value of <speed> command in /etc/velmor.cfg (ignored)\n"},
         {"datum: \"CH1903\";\ngrid: \"SWISS\";", "port=com1 datum=CH1903 grid=SWISS ozi=17,6,65535,0,2", ""},
         {"datum: \"A\";\ndatum: \"B\";", "port=com1 datum=A ozi=17,6,65535,0,2",
          "velmor: duplicate <datum> command in /etc/velmor.cfg (ignored)\n"},

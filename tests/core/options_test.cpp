@@ -45,7 +45,11 @@ std::string describe(const core::Options& o) {
     flag(o.gpx, "e");
     flag(o.no_warnings, "i");
     flag(o.log, "l");
+    if (o.speed) s += std::string(s.empty() ? "" : " ") + "speed=" + std::to_string(*o.speed);
     text(o.port, "port");
+    text(o.live, "live");
+    text(o.port_out, "port-out");
+    text(o.live_interval, "live-interval");
     return s;
 }
 
@@ -270,13 +274,25 @@ TEST(Options, LongOptionForms) {
         {{"--port", "/dev/ttyUSB0", "-w"}, "", "w port=/dev/ttyUSB0"},
         {{"--port", "-w"}, "", "port=-w"},
         {{"--port=a=b"}, "", "port=a=b"},
-        {{"--po=com2"}, "", "port=com2"},  // an abbreviation
+        {{"--po=com2"}, "", "port=com2"},  // an abbreviation, of the name the longer ones start with
+        // An optional argument is taken only after '='.
+        {{"--live"}, "", "live=nmea"},
+        {{"--live=json"}, "", "live=json"},
+        {{"--live", "json", "-w"}, "", "live=nmea"},
+        {{"--liv=gpx", "--live-i", "5"}, "", "live=gpx live-interval=5"},
+        {{"--port-out", "-w"}, "", "w port-out="},
+        {{"--port-o=/tmp/gps"}, "", "port-out=/tmp/gps"},
         {{"--wp", "--qu"}, "", "y i"},
         {{"--port=a", "--port=b"}, "multiple --port in commandline (take last)\n", "port=b"},
         {{"-w", "--ozi", "-t"}, "", "w t o"},
         // Options end at the first word that is not one, and after "--".
         {{"-w", "file", "--ozi"}, "", "w"},
         {{"-w", "--", "--ozi"}, "", "w"},
+        // --speed: a standard rate from 9600 to 115200, or auto (0).
+        {{"--speed=115200"}, "", "speed=115200"},
+        {{"--speed", "9600", "-t"}, "", "t speed=9600"},
+        {{"--spe=auto"}, "", "speed=0"},
+        {{"--speed=19200", "--speed=57600"}, "multiple --speed in commandline (take last)\n", "speed=57600"},
     };
     for (const auto& c : cases) check(c, parse(c.args));
 
@@ -295,8 +311,17 @@ TEST(Options, LongOptionForms) {
         {{"--=x"}, "velmor: unrecognized option '--=x'\n"},
         {{"--ozi=yes"}, "velmor: option '--ozi' doesn't allow an argument\n"},
         {{"-w", "--port"}, "velmor: option '--port' requires an argument\n"},
+        {{"--live-interval"}, "velmor: option '--live-interval' requires an argument\n"},
+        {{"--li=x"}, "velmor: option '--li=x' is ambiguous\n"},  // --list or --live
         {{"--help=all"}, "velmor: option '--help' doesn't allow an argument\n"},
         {{"-w--ozi"}, "velmor: illegal option -- -\n"},
+        // Between the standard rates, beyond them, in other spellings.
+        {{"--speed=4800"}, "velmor: invalid --speed '4800' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed=230400"}, "velmor: invalid --speed '230400' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed=38000"}, "velmor: invalid --speed '38000' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed=09600"}, "velmor: invalid --speed '09600' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed=AUTO"}, "velmor: invalid --speed 'AUTO' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
+        {{"--speed="}, "velmor: invalid --speed '' (9600, 19200, 38400, 57600, 115200 or auto)\n"},
     };
     for (const auto& e : errors) {
         Parsed p = parse(e.args);
@@ -320,7 +345,8 @@ TEST(Options, FullHelpNamesEveryOption) {
         EXPECT_TRUE(describes(c)) << c;
     }
     for (char c : {'P', 'R', 'W', 'T'}) EXPECT_TRUE(describes(c)) << c;
-    for (const char* name : {"--help", "--version", "--port=DEVICE", "--gpx", "--ozi", "--wpplus", "--quiet", "--log"})
+    for (const char* name : {"--help", "--version", "--port=DEVICE", "--gpx", "--ozi", "--wpplus", "--quiet", "--log",
+                             "--speed=RATE", "--live[=FORMAT]", "--live-interval=SECONDS", "--port-out[=PATH]"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
     for (const char* place : {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor",
                               "PATH", "$VELMOR_DATA", "Exit status"})

@@ -183,7 +183,7 @@ TEST_F(Cli, UnreadableConfigurationIsFatal) {
     ASSERT_EQ(mkdir(dir.file("velmor.cfg").c_str(), 0755), 0);
     auto r = run_velmor({"-h"}, opts);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open velmor.cfg\n");
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open velmor.cfg: not a regular file\n");
 }
 
 // The line of --version that starts with `key`, without the key.

@@ -271,6 +271,24 @@ TEST(GridCfg, SettingsWarningsAndTransforms) {
     EXPECT_EQ(tk_find_grid(t.ctx, "T")->zones[0].L0, 0);
 }
 
+TEST(GridCfg, DatumOfTheGrid) {
+    Tk t;
+    tk_parse_grid(t.ctx,
+                  "GRID: N DATUM: OSGB36 KN: 0.9996 DATUM: WGS84\nNOZONES: CM: -2 deg\n"
+                  "GRID: C TYPE:CH DATUM: CH1903 NOZONES: L0: 7 deg\n"
+                  "GRID: U ZONE: 1 CM: 3 deg\n",
+                  GRID_PATH);
+    EXPECT_EQ(t.messages(), "velmor: duplicate DATUM definitions in grid (ignored)\n");
+    EXPECT_EQ(tk_find_grid(t.ctx, "N")->datum, "OSGB36");  // the first stays
+    EXPECT_EQ(tk_find_grid(t.ctx, "N")->KN, static_cast<real>(0.9996));
+    EXPECT_EQ(tk_find_grid(t.ctx, "C")->datum, "CH1903");
+    EXPECT_EQ(tk_find_grid(t.ctx, "U")->datum, "");  // none: any datum
+
+    Tk bad;
+    tk_parse_grid(bad.ctx, "GRID: N DATUM: 12 NOZONES: CM: -2 deg\n", GRID_PATH);
+    EXPECT_EQ(bad.messages(), "velmor: parse error in line 1 while processing grid.cfg\n");
+}
+
 TEST(GridCfg, ParseErrors) {
     struct Case {
         const char* text;

@@ -9,12 +9,14 @@
 // velmor's own, so that the two check each other.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <chrono>
@@ -24,11 +26,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_line.hpp"
 #include "device_model.hpp"
 #include "profile.hpp"
+#include "pvt_stream.hpp"
 
 namespace {
 
@@ -39,7 +43,8 @@ constexpr std::uint8_t DLE = 0x10, ETX = 0x03, ACK = 6, NAK = 21;
 
 const char usage[] =
     "usage: rxsim [options] PROFILE\n"
-    "  --pace              send at the speed of 9600 baud (1.04 ms per byte)\n"
+    "  --pace              send and take bytes at the line's rate (9600 baud: 1.04 ms\n"
+    "                      per byte), as a real line would carry them\n"
     "  --record FILE       write every received packet to FILE (\"ID HEX\" lines)\n"
     "  --corrupt LIST      corrupt the checksum of the listed transmissions\n"
     "  --garble LIST       replace the closing DLE ETX of the listed transmissions\n"
@@ -59,6 +64,11 @@ const char usage[] =
     "  --once              exit when the host closes the line\n"
     "  --keep              answer a transfer command with what the host last uploaded\n"
     "                      of that kind instead of the profile's script\n"
+    "  --baud-switch       take the host's request for another line rate (packet\n"
+    "                      0x30) as Garmin's GPS 15x/18x sensors do; without it the\n"
+    "                      request is acknowledged and ignored\n"
+    "  --baud-answer PM    answer the rate asked for PM per mille off it (-50..50)\n"
+    "  --baud-fail-above R at rates above R the line carries nothing (a poor cable)\n"
     "  -v                  log events to standard error\n"
     "LIST: numbers and ranges counted from 1, e.g. 1,3-5. Transmissions count the\n"
     "simulator's own packets (not its ACK/NAK), resends included; received packets\n"
@@ -72,6 +82,10 @@ struct Options {
     long stop_after = -1;
     long vanish_after = -1;
     long ack_wait_ms = 2000;
+    rxsim::PvtSettings pvt;
+    bool baud_switch = false;
+    long baud_answer_permille = 0;
+    long baud_fail_above = 0;  // 0: every rate works
 };
 
 bool parse_list(const char* s, std::set<long>& out) {
@@ -96,10 +110,13 @@ bool parse_list(const char* s, std::set<long>& out) {
 
 class Simulator {
 public:
-    Simulator(const rxsim::Profile& p, const Options& o, int master) : p_(p), o_(o), fd_(master), model_(p, o.keep) {
+    Simulator(const rxsim::Profile& p, const Options& o, int master)
+        : p_(p), o_(o), fd_(master), model_(p, o.keep), pvt_(o.pvt) {
         if (!o_.record.empty()) record_ = std::fopen(o_.record.c_str(), "w");
     }
 
+    // The live stream's path; false with the reason.
+    bool load_pvt(std::string& error) { return pvt_.load(error); }
     void run();
 
 private:
@@ -112,6 +129,17 @@ private:
     void on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void parse_input();
     void reset_session();
+    void send_pvt_if_due();
+
+    // The line's rate (see "line rate" below).
+    long byte_ns() const { return 10'000'000'000L / rate_; }
+    bool line_broken() const;
+    long host_rate() const;
+    void take_input(const std::uint8_t* buf, std::size_t n, bool broken);
+    bool on_rate_packet(std::uint8_t id, const std::vector<std::uint8_t>& data);
+    void on_answer_acked();
+    void check_rate_window();
+    int rate_timeout(int timeout) const;
 
     const rxsim::Profile& p_;
     const Options& o_;
@@ -131,8 +159,23 @@ private:
     std::vector<std::uint8_t> last_data_;
     bool session_ = false;
     rxsim::DeviceModel model_;
+    rxsim::PvtStream pvt_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point sent_at_{};  // last byte of the last packet written
+    Clock::time_point reply_at_{};  // first bytes from the host after it
+
+    // The line rate: what the unit talks at, and what it goes back to when
+    // the host does not confirm a new one in time. A unit keeps its rate
+    // from one host session to the next, as a real one does until it is
+    // switched off.
+    long rate_ = 9600;
+    long old_rate_ = 9600;
+    long asked_rate_ = 0;          // asked for, answered, not yet in force
+    bool watch_host_rate_ = false;  // since the first request: the two ends may differ
+    bool confirming_ = false;
+    int pings_ = 0;
+    Clock::time_point window_end_{};
+    Clock::time_point input_free_{};  // when the host's bytes so far have arrived
 };
 
 void Simulator::log(const char* fmt, ...) {
@@ -146,7 +189,13 @@ void Simulator::log(const char* fmt, ...) {
     va_end(ap);
 }
 
-void Simulator::write_bytes(const std::vector<std::uint8_t>& b) {
+void Simulator::write_bytes(const std::vector<std::uint8_t>& bytes) {
+    if (line_broken()) {
+        log("%zu bytes lost: host at %ld baud, unit at %ld%s", bytes.size(), host_rate(), rate_,
+            o_.baud_fail_above > 0 && rate_ > o_.baud_fail_above ? " (the line fails at this rate)" : "");
+        return;
+    }
+    const std::vector<std::uint8_t>& b = bytes;
     if (!o_.pace) {
         std::size_t done = 0;
         while (done < b.size()) {
@@ -157,12 +206,12 @@ void Simulator::write_bytes(const std::vector<std::uint8_t>& b) {
         }
         return;
     }
-    // 10 bits per byte at 9600 baud, against absolute deadlines so that the
-    // pace does not drift with the cost of each write.
+    // 10 bits per byte at the line's rate, against absolute deadlines so
+    // that the pace does not drift with the cost of each write.
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     for (std::uint8_t c : b) {
-        next.tv_nsec += 1041667;
+        next.tv_nsec += byte_ns();
         if (next.tv_nsec >= 1000000000) {
             next.tv_nsec -= 1000000000;
             ++next.tv_sec;
@@ -243,7 +292,7 @@ void Simulator::transmit() {
     log("send packet %d (%zu bytes), transmission %ld%s%s%s", sp.id, sp.data.size(), transmissions_,
         corrupt ? ", bad checksum" : "", garble ? ", garbled end" : "", inside ? ", noise inside" : "");
     send_frame(sp.id, sp.data, corrupt, garble, inside);
-    sent_at_ = Clock::now();
+    sent_at_ = reply_at_ = Clock::now();
     ++tries_;
     awaiting_ack_ = true;
     ack_deadline_ = Clock::now() + std::chrono::milliseconds(o_.ack_wait_ms);
@@ -262,10 +311,14 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
         }
         if (id == ACK && !data.empty() && data[0] == queue_.front().id) {
             // The turnaround: from our last byte to the host's complete ACK.
-            auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent_at_).count();
+            // Counted to the ACK's first bytes: with --pace the rest of it
+            // is the line's time, not the host's.
+            auto us = std::chrono::duration_cast<std::chrono::microseconds>(reply_at_ - sent_at_).count();
             log("host ACK for %d after %ld us", data[0], static_cast<long>(us));
+            bool answer = queue_.front().id == 0x31;
             queue_.pop_front();
             tries_ = 0;
+            if (answer) on_answer_acked();
             transmit();
         } else if (id == NAK) {
             log("host NAK, resending");
@@ -292,10 +345,14 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
     last_id_ = id;
     last_data_ = data;
     if (!dropped_last_) send_control(ACK, id);
+    if (on_rate_packet(id, data)) return;
 
     const rxsim::Script* script = model_.answer(id, data);
     if (model_.last_command() >= 0)
         log("command %d%s", model_.last_command(), script ? "" : " (no answer scripted)");
+    // A010's start and stop of the live stream.
+    if (model_.last_command() == 49) pvt_.start(Clock::now());
+    if (model_.last_command() == 50) pvt_.stop();
     if (!script) return;
     queue_.assign(script->begin(), script->end());
     tries_ = 0;
@@ -355,6 +412,117 @@ void Simulator::parse_input() {
     }
 }
 
+// ---- line rate ----
+
+long Simulator::host_rate() const {
+    termios t;
+    if (tcgetattr(fd_, &t) != 0) return 0;
+    switch (cfgetospeed(&t)) {
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+// True while nothing gets across: the host's end of the pseudo-terminal
+// is at another rate than the unit (its termios speed tells), or the line
+// fails at the unit's rate. Before any request for a rate the two ends
+// are taken to agree, whatever the terminal says.
+bool Simulator::line_broken() const {
+    if (o_.baud_fail_above > 0 && rate_ > o_.baud_fail_above) return true;
+    return watch_host_rate_ && host_rate() != rate_;
+}
+
+// Bytes from the host: dropped when the line is broken; with --pace held
+// until the line would have carried them.
+void Simulator::take_input(const std::uint8_t* buf, std::size_t n, bool broken) {
+    auto now = Clock::now();
+    if (reply_at_ == sent_at_) reply_at_ = now;
+    if (broken) {
+        log("%zu bytes lost: host at %ld baud, unit at %ld%s", n, host_rate(), rate_,
+            o_.baud_fail_above > 0 && rate_ > o_.baud_fail_above ? " (the line fails at this rate)" : "");
+        return;
+    }
+    if (o_.pace) {
+        input_free_ = std::max(input_free_, now) + std::chrono::nanoseconds(byte_ns() * static_cast<long>(n));
+        std::this_thread::sleep_until(input_free_);
+    }
+    in_.insert(in_.end(), buf, buf + n);
+    parse_input();
+}
+
+// The request for a rate (0x30), the host's pings at the new rate and the
+// abort of a running transfer. True when the packet is dealt with.
+bool Simulator::on_rate_packet(std::uint8_t id, const std::vector<std::uint8_t>& data) {
+    bool command = id == p_.command_packet_id() && data.size() >= 2;
+    int number = command ? data[0] | data[1] << 8 : -1;
+    if (command && number == 0) {
+        log("transfer aborted%s", queue_.empty() ? " (none running)" : "");
+        queue_.clear();
+        awaiting_ack_ = false;
+        return true;
+    }
+    if (command && number == 0x3A) {
+        if (confirming_ && ++pings_ == 2) {
+            confirming_ = false;
+            log("line at %ld baud confirmed", rate_);
+        }
+        return true;
+    }
+    if (id == 0x1C) return true;  // asynchronous output: this unit sends none
+    if (id != 0x30) return false;
+    watch_host_rate_ = true;
+    if (!o_.baud_switch || data.size() < 4) {
+        log("rate request ignored");
+        return true;
+    }
+    if (!queue_.empty()) {
+        log("rate request in a transfer ignored");
+        return true;
+    }
+    long asked = static_cast<long>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<unsigned>(data[3]) << 24);
+    long answer = asked + asked * o_.baud_answer_permille / 1000;
+    asked_rate_ = asked;
+    log("rate %ld asked, %ld answered", asked, answer);
+    auto a = static_cast<std::uint32_t>(answer);
+    queue_.assign({ScriptPacket{0x31, {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a >> 8),
+                                       static_cast<std::uint8_t>(a >> 16), static_cast<std::uint8_t>(a >> 24)}}});
+    tries_ = 0;
+    transmit();
+    return true;
+}
+
+// The host has the answer: the unit goes to the new rate at once, and
+// waits for two pings there before it keeps it.
+void Simulator::on_answer_acked() {
+    if (asked_rate_ == 0) return;
+    old_rate_ = rate_;
+    rate_ = asked_rate_;
+    asked_rate_ = 0;
+    confirming_ = true;
+    pings_ = 0;
+    window_end_ = Clock::now() + std::chrono::seconds(2);
+    log("line at %ld baud, confirmation awaited", rate_);
+}
+
+void Simulator::check_rate_window() {
+    if (!confirming_ || Clock::now() < window_end_) return;
+    confirming_ = false;
+    log("no confirmation at %ld baud: back at %ld", rate_, old_rate_);
+    rate_ = old_rate_;
+    in_.clear();
+}
+
+int Simulator::rate_timeout(int timeout) const {
+    if (!confirming_) return timeout;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(window_end_ - Clock::now()).count() + 1;
+    return static_cast<int>(std::max<long>(0, std::min<long>(timeout, left)));
+}
+
 void Simulator::reset_session() {
     in_.clear();
     queue_.clear();
@@ -364,6 +532,16 @@ void Simulator::reset_session() {
     received_ = 0;
     dropped_last_ = false;
     session_ = false;
+    pvt_.stop();
+}
+
+// The next record of the live stream once it is due and the line is free.
+void Simulator::send_pvt_if_due() {
+    if (!pvt_.active() || awaiting_ack_ || !queue_.empty() || Clock::now() < pvt_.next_due()) return;
+    rxsim::Script packets = pvt_.next_packets();
+    queue_.assign(packets.begin(), packets.end());
+    tries_ = 0;
+    transmit();
 }
 
 void Simulator::run() {
@@ -373,17 +551,21 @@ void Simulator::run() {
         if (awaiting_ack_) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ack_deadline_ - Clock::now()).count();
             timeout = left < 0 ? 0 : static_cast<int>(left) + 1;
+        } else if (pvt_.active()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pvt_.next_due() - Clock::now()).count();
+            timeout = left < 0 ? 0 : std::min(timeout, static_cast<int>(left) + 1);
         }
         pollfd pfd{fd_, POLLIN, 0};
-        int r = ::poll(&pfd, 1, timeout);
+        int r = ::poll(&pfd, 1, rate_timeout(timeout));
+        check_rate_window();
         if (r > 0 && (pfd.revents & POLLIN)) {
+            // The host's rate before its bytes are taken: it changes its
+            // rate only once what it wrote before has been read.
+            bool broken = line_broken();
             ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n > 0) {
                 session_ = true;
-                if (!o_.silent) {
-                    in_.insert(in_.end(), buf, buf + n);
-                    parse_input();
-                }
+                if (!o_.silent) take_input(buf, static_cast<std::size_t>(n), broken);
                 continue;
             }
         }
@@ -403,12 +585,13 @@ void Simulator::run() {
                 }
             }
             if (session_) {
-                log("host closed the line");
+                log("host closed the line at %ld baud, unit at %ld", host_rate(), rate_);
                 if (o_.once) return;
                 reset_session();
             }
             continue;
         }
+        send_pvt_if_due();
         if (awaiting_ack_ && Clock::now() >= ack_deadline_) {
             if ((p_.resend_on_timeout || o_.lose_ack.count(transmissions_)) && tries_ < 3) {
                 log("no ACK from host, resending");
@@ -448,8 +631,13 @@ int main(int argc, char** argv) {
         else if (a == "--vanish-after") o.vanish_after = std::strtol(value(), nullptr, 10);
         else if (a == "--ack-wait") o.ack_wait_ms = std::strtol(value(), nullptr, 10);
         else if (a == "--stop-after") o.stop_after = std::strtol(value(), nullptr, 10);
-        else if (a == "-h" || a == "--help") {
+        else if (a == "--baud-switch") o.baud_switch = true;
+        else if (a == "--baud-answer") o.baud_answer_permille = std::strtol(value(), nullptr, 10);
+        else if (a == "--baud-fail-above") o.baud_fail_above = std::strtol(value(), nullptr, 10);
+        else if (rxsim::pvt_option(a, value, o.pvt, ok)) {
+        } else if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);
+            std::fputs(rxsim::pvt_usage, stdout);
             return 0;
         } else if (!a.empty() && a[0] != '-' && o.profile.empty()) o.profile = a;
         else ok = false;
@@ -480,11 +668,18 @@ int main(int argc, char** argv) {
         tcsetattr(master, TCSANOW, &t);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    // The default slack of 50 us on every timed sleep would add itself to
+    // each paced frame: at 115200 baud that is half a byte.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     signal(SIGPIPE, SIG_IGN);
     std::printf("%s\n", ptsname(master));
     std::fflush(stdout);
 
     Simulator sim(profile, o, master);
+    if (!sim.load_pvt(error)) {
+        std::fprintf(stderr, "rxsim: %s\n", error.c_str());
+        return 2;
+    }
     sim.run();
     return 0;
 }
