@@ -296,7 +296,7 @@ void Reader::end() {
         core::Route* r = route_;
         route_ = nullptr;
         if (r->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty route (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty route (ignored)");
             break;
         }
         // A new number after the highest so far, as a receiver numbers a
@@ -309,7 +309,7 @@ void Reader::end() {
         core::Track* t = route_;
         route_ = nullptr;
         if (t->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty track (ignored)");
             break;
         }
         t->number = track_numbers_.assign(header_number_);
@@ -530,8 +530,7 @@ bool looks_like_gpx(std::FILE* in) {
     return rest.substr(0, 5) == "<?xml" || rest.substr(0, 4) == "<gpx";
 }
 
-int read_gpx(const ReadInput& in) {
-    in.store.flags.format_seen = core::Format::gpx;
+ReadResult read_gpx(const ReadInput& in) {
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, ns_separator));
     if (!parser) in.rep.fatal(core::MSG_MEMORY, "the GPX parser");
     Session s{Reader(in), parser.get()};
@@ -571,13 +570,10 @@ int read_gpx(const ReadInput& in) {
             line = XML_GetCurrentLineNumber(p);
             column = XML_GetCurrentColumnNumber(p) + 1;
         }
-        if (in.rep.before_report) in.rep.before_report();
-        in.rep.write_line(core::format("GPX error in line %lu column %lu: %s while processing GPX file %s", line,
-                                       column, reason.c_str(), in.file_name.c_str()));
-        return -1;
+        return ReadResult::malformed_at(static_cast<long>(line), static_cast<long>(column), reason);
     }
     s.reader.finish();
-    return 0;
+    return ReadResult::read_whole();
 }
 
 }  // namespace formats::gpx

@@ -62,20 +62,22 @@ public:
           store_(in.store),
           limits_(in.limits),
           charset_(in.charset ? *in.charset : latin1_),
-          sc_(in.in, in.rep.stream()) {}
+          sc_(in.in, in.rep) {}
 
-    int run() {
+    ReadResult run() {
         int r = rfile();
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
         if (r == 0 && undecodable_ > 0)
             rep_.warning(std::to_string(undecodable_) + " bytes that are no " + charset_.name() +
                          " characters replaced in " + in_.file_name);
-        return r;
+        if (r == 0) return ReadResult::read_whole();
+        if (!recognised_) return ReadResult::not_mine();
+        return ReadResult{ReadResult::Status::malformed, error_};
     }
 
 private:
-    bool recognised() const { return store_.flags.format_seen == core::Format::native; }
-    void recognise() { store_.flags.format_seen = core::Format::native; }
+    bool recognised() const { return recognised_; }
+    void recognise() { recognised_ = true; }
 
     void advance() { tok_ = sc_.next(); }
 
@@ -84,7 +86,7 @@ private:
     int error(const char* text) {
         // The input ended early because it could not be read: say so instead.
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
-        if (recognised()) rep_.parser_error_line(text, sc_.line_number(), core::tail_native, in_.file_name);
+        if (recognised() && error_.reason.empty()) error_ = {sc_.line_number(), 0, text};
         return -1;
     }
 
@@ -168,7 +170,7 @@ private:
 
         route_open_ = false;
         if (points.empty()) {
-            rep_.report(false, core::MSG_TEXT, "empty route (ignored)");
+            rep_.note(core::MSG_TEXT, "empty route (ignored)");
         } else {
             if (!named && limits_.route_names_required) return error("route name(s) are required for this device");
             if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
@@ -221,7 +223,7 @@ private:
         if (tok_ != T::E_EC) return error("parse error");
 
         if (points.empty()) {
-            rep_.report(false, core::MSG_TEXT, "empty track (ignored)");
+            rep_.note(core::MSG_TEXT, "empty track (ignored)");
         } else {
             if (!named && limits_.track_names_required) return error("track name(s) are required for this device");
             core::Track* t = store_.new_track();
@@ -429,12 +431,12 @@ private:
             if (n >= 0 && n <= 65535) {
                 symbol = static_cast<int>(n);
             } else {
-                rep_.report(false, core::MSG_SYMBOL, std::to_string(n));
+                rep_.note(core::MSG_SYMBOL, std::to_string(n));
             }
         } else if (is_id(tok_)) {
             symbol = symbol_number(sc_.value().text);
             if (symbol < 0) {
-                rep_.report(false, core::MSG_SYMBOL, sc_.value().text);
+                rep_.note(core::MSG_SYMBOL, sc_.value().text);
                 symbol = 18;
             }
         } else {
@@ -556,10 +558,12 @@ private:
     core::WaypointIndex index_;
     std::string decoded_;
     std::size_t undecodable_ = 0;
+    bool recognised_ = false;  // a route or track start or a whole waypoint line was read
+    ParseError error_;         // the first, once recognised
 };
 
 }  // namespace
 
-int read_native(const ReadInput& in) { return Parser(in).run(); }
+ReadResult read_native(const ReadInput& in) { return Parser(in).run(); }
 
 }  // namespace formats::native

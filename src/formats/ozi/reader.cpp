@@ -17,7 +17,7 @@ namespace {
 constexpr double metres_per_foot = 0.304800609601;
 constexpr int no_altitude = -777;
 
-struct ParseError {
+struct SyntaxError {
     const char* message;
     int line;
 };
@@ -118,8 +118,8 @@ public:
 
 private:
     void advance() { tok_ = sc_.next(); }
-    [[noreturn]] void fail(const char* message = "parse error") { throw ParseError{message, sc_.line()}; }
-    [[noreturn]] void fail_line(const char* message, int line) { throw ParseError{message, line}; }
+    [[noreturn]] void fail(const char* message = "parse error") { throw SyntaxError{message, sc_.line()}; }
+    [[noreturn]] void fail_line(const char* message, int line) { throw SyntaxError{message, line}; }
     void expect(Token t) {
         if (tok_ != t) fail();
         advance();
@@ -369,7 +369,7 @@ void Parser::route_file() {
             advance();
         }
         if (route->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty route (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty route (ignored)");
             continue;
         }
         route_definitions_.push_back(route);
@@ -468,7 +468,7 @@ void Parser::trackpoint_file() {
             track->points.push_back(p);
         }
         if (track->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty track (ignored)");
             continue;
         }
         track->points.front()->new_segment = true;
@@ -478,14 +478,13 @@ void Parser::trackpoint_file() {
 
 }  // namespace
 
-int read_ozi(const ReadInput& in) {
+ReadResult read_ozi(const ReadInput& in) {
     Scanner sc(in.in);
     Token kind = sc.header();
-    if (kind == OE_ERR) return -1;  // not ours: the next reader may try
-    in.store.flags.format_seen = core::Format::ozi;
+    if (kind == OE_ERR) return ReadResult::not_mine();  // the next reader may try
     Parser parser(in, sc);
     try {
-        if (sc.datum() != OE_DATUM) throw ParseError{"parse error", sc.line()};
+        if (sc.datum() != OE_DATUM) throw SyntaxError{"parse error", sc.line()};
         // The database's own name for the file's ("WGS 84" is WGS84); a
         // datum it does not know ends the run there.
         parser.set_datum(in.geodesy ? terrakit::tk_find_datum(*in.geodesy, sc.datum_name())->name : sc.datum_name());
@@ -496,11 +495,10 @@ int read_ozi(const ReadInput& in) {
         default: parser.trackpoint_file(); break;
         }
         parser.finish();
-    } catch (const ParseError& e) {
-        in.rep.parser_error_line(e.message, e.line, core::tail_ozi, in.file_name);
-        return -1;
+    } catch (const SyntaxError& e) {
+        return ReadResult::malformed_at(e.line, 0, e.message);
     }
-    return 0;
+    return ReadResult::read_whole();
 }
 
 }  // namespace formats::ozi
