@@ -111,9 +111,7 @@ private:
 class Parser {
 public:
     explicit Parser(const ReadInput& in)
-        // Line ends inside brackets are echoed with the messages, not into
-        // data that may be on standard output.
-        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
+        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in) {}
 
     int run() {
         int r = rfile();

@@ -44,8 +44,7 @@ struct TokenValue {
 
 class Scanner {
 public:
-    // Line ends inside brackets are copied to `echo`.
-    Scanner(std::FILE* in, std::FILE* echo);
+    explicit Scanner(std::FILE* in);
 
     Token next();
     const TokenValue& value() const { return v_; }
@@ -71,7 +70,6 @@ private:
     Token take(Token t, std::size_t len);
 
     std::FILE* in_;
-    std::FILE* echo_;
     std::vector<char> buf_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

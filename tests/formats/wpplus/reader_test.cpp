@@ -280,7 +280,6 @@ TEST(WpplusReader, NamesRoutesAndSharedRecords) {
     EXPECT_EQ(res.err,
               "velmor: name too long\n"
               "velmor: WARNING: illegal character in name -> replaced by '-'\n"
-              "\n"  // the line end inside the route header
               "velmor: duplicate waypoint (ignored)\n");
     ASSERT_EQ(s.waypoint_list.size(), 3u);
     const core::Waypoint* longna = s.waypoint_list[0];
@@ -366,23 +365,22 @@ TEST(WpplusReader, MalformedFiles) {
     struct Case {
         std::string text;
         int line;  // 0: gives up without a word
-        const char* echo = "";  // line ends copied out before the end
         const char* what = "parse error";
     } cases[] = {
         {"; a native comment\n", 0},
         {"Name,Lat,Lon\n1,2,3\n", 0},
-        {"WP,D,A,1,1,01/01/2000,00:00:00\n", 0, "\n"},  // no comma after the time
+        {"WP,D,A,1,1,01/01/2000,00:00:00\n", 0},  // no comma after the time
         {"DATUM,WGS84,WGS84,0,0,0,0\n", 0},
         {"RP,D,A,1,1,01/01/2000,00:00:00,\n", 0},  // a route point without a route
         {"\x01\x02\xff\xfe garbage", 0},
-        {ok + "WP,D,B,1,1,01/01/2000,00:00:00\n", 2, "\n"},
+        {ok + "WP,D,B,1,1,01/01/2000,00:00:00\n", 2},
         {ok + "WP,D,B,1,1,1/1/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1,1,01/01/2000,0:00:00,\n", 2},
         {ok + "WP,D,,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,,B,1,1,01/01/2000,00:00:00,\n", 2},
-        {ok + "WP,D,B,1\n", 2, "\n"},
+        {ok + "WP,D,B,1\n", 2},
         {ok + "TP,D,1,1,01/01/2000,00:00:00,2\n", 2},
-        {ok + "TP,D,1,1,01/01/2000,00:00:00,\n", 2, "\n"},
+        {ok + "TP,D,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "\n\nWPX,D,B,1,1,01/01/2000,00:00:00,\n", 4},
         {ok + " wp,D,B,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "RN,1.5,x\n", 2},
@@ -392,19 +390,20 @@ TEST(WpplusReader, MalformedFiles) {
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00,c\0d\n"s, 2},
         {ok + "DATUM,WGS84,WGS84,0,0,0,0,0\n", 2},  // the datum line comes first or not at all
         {"DATUM,WGS84,WGS84,0,0,0,0,0\nDATUM,WGS84,WGS84,0,0,0,0\n", 2},
-        {ok + "RN,1,a\nRP,D,B,1,1,01/01/2000,00:00:00,\nRN,-1,b\n", 4, "", "duplicate route number"},
+        {ok + "RN,1,a\nRP,D,B,1,1,01/01/2000,00:00:00,\nRN,-1,b\n", 4, "duplicate route number"},
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00", 2},  // ends inside the record
     };
     for (const Case& c : cases) {
         core::Store s;
         auto res = read_text(s, c.text);
         EXPECT_EQ(res.status, -1) << c.text;
-        EXPECT_EQ(res.err, c.echo + (c.line ? error_line(c.what, c.line) : "")) << c.text;
+        // Nothing but the error line: no line end of the file is copied out.
+        EXPECT_EQ(res.err, c.line ? error_line(c.what, c.line) : "") << c.text;
         EXPECT_EQ(s.flags.format_seen, c.line ? core::Format::wpplus : core::Format::none) << c.text;
     }
 }
 
-TEST(WpplusReader, LineEndsInsideARecordGoToDiagnosticsAndAreNotCounted) {
+TEST(WpplusReader, LineEndsInsideARecordAreNotCounted) {
     core::Store s;
     auto res = read_text(s,
                          "WP,D,\n"
@@ -413,7 +412,7 @@ TEST(WpplusReader, LineEndsInsideARecordGoToDiagnosticsAndAreNotCounted) {
                          "WP,D,B,1,1,01/01/2000,00:00:00,\n"
                          "WP,D,C,1,1,01/01/2000,00:00:00\n");
     EXPECT_EQ(res.status, -1);
-    EXPECT_EQ(res.err, "\n\n\n" + error_line("parse error", 3));
+    EXPECT_EQ(res.err, error_line("parse error", 3));
     ASSERT_EQ(s.waypoint_list.size(), 2u);
     EXPECT_EQ(s.waypoint_list[0]->name, "A");
     EXPECT_DOUBLE_EQ(s.waypoint_list[0]->lon, 2);
