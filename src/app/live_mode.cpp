@@ -54,7 +54,7 @@ public:
         if (::stat(path->c_str(), &st) == 0) {
             int answer = core::ask_yes_no(rep, "<" + *path + "> exists, overwrite? ");
             if (answer == core::answer_no_terminal) {
-                rep.report(false, core::MSG_TEXT, *path + " exists, not overwritten (no terminal to ask)");
+                rep.note(core::MSG_TEXT, *path + " exists, not overwritten (no terminal to ask)");
                 rep.failed = true;
             }
             if (answer != 1) return;  // standard output, as the writers do after a no
@@ -248,7 +248,7 @@ void live_mode(Run& r, device::PacketLink& line, const download::RolloverSetting
     live::TimeShift shift{clock_shift, [&](std::int64_t unit_time) {
         std::int64_t s = download::rollover_shift(rollover, unit_time, static_cast<std::int64_t>(std::time(nullptr)));
         if (s != 0 && rollover.automatic)
-            r.reporter.report(false, core::MSG_TEXT,
+            r.reporter.note(core::MSG_TEXT,
                               core::format("receiver dates %lld weeks behind (GPS week-number rollover): they are "
                                            "corrected by as much (--rollover=off keeps them)",
                                            static_cast<long long>(s / download::week_seconds)));

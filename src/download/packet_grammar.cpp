@@ -130,7 +130,7 @@ Sentence PacketGrammar::product_sentence() {
     install_fallback(rep, log_, link_.caps(), link_.product());
     // Old units announce nothing: the user learns what velmor takes them for.
     const protocol::ProductData& p = link_.product();
-    rep.report(false, core::MSG_TEXT,
+    rep.note(core::MSG_TEXT,
                core::format("no protocol array from product %d, software %d.%02d: assumed ", p.product_id,
                             p.software_version / 100, p.software_version % 100) +
                    std::string(protocol::fallback_array_text(

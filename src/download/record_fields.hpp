@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/messages.hpp"
+#include "core/semicircles.hpp"
 #include "core/store.hpp"
 #include "download/field_codec.hpp"
 
@@ -21,6 +22,7 @@ struct DownloadCounters {
     int track = 0;       // next D310/D312 track number
     int d303_empty = 0;  // empty pause points since the last kept D303 point
     int d304_empty = 0;  // the same for D304
+    long unusable_floats = 0;  // in this transfer: NaN, infinite or out of range
 };
 
 struct DecodeContext {
@@ -64,10 +66,7 @@ inline void encode_time(EncodeContext& c, const core::Waypoint& w, std::int64_t 
     write_u32(c.rep, w.has_time ? w.time - c.time_shift - garmin_epoch : none, p);
 }
 
-// 2^31 semicircles are 180 degrees.
-inline double semicircles_to_degrees(std::int64_t s) {
-    return static_cast<double>(s) * 45.0 * (1.0 / 536870912.0);
-}
+using core::semicircles_to_degrees;
 
 enum class PositionRule { coarse, fine };
 
@@ -75,30 +74,43 @@ enum class PositionRule { coarse, fine };
 // 25 bits (low six bits zero). +180 gives 2^31, which goes out as -2^31,
 // the same meridian as -180.
 inline std::int64_t degrees_to_semicircles(double deg, double limit, PositionRule rule) {
-    if (std::isnan(deg))
-        deg = 0;
-    else if (deg > limit)
-        deg = limit;
-    else if (deg < -limit)
-        deg = -limit;
-    std::int64_t s = rule == PositionRule::coarse
-                         ? static_cast<std::int64_t>(deg * 8388608.0 / 45.0) * 64
-                         : static_cast<std::int64_t>(deg * 536870912.0 / 45.0);
+    std::int64_t s = core::degrees_to_semicircles(deg, limit);
+    if (rule == PositionRule::coarse) s = s / 64 * 64;
     return s == 0x80000000LL ? -0x80000000LL : s;
 }
 
-// Altitude and depth: no value gives none, others the float as sent.
-inline std::optional<double> decode_metres(double raw) {
+// How far from zero each kind of float from the receiver can be and still
+// be a value: beyond, it is junk (an unset field, bytes of another
+// record). Generous, so that no real value is lost.
+inline constexpr double altitude_range = 1e5;     // metres, above and below sea level
+inline constexpr double depth_range = 1e5;        // metres
+inline constexpr double temperature_range = 1e4;  // degrees Celsius
+inline constexpr double distance_range = 1e9;     // metres along a track
+inline constexpr double proximity_range = 1e8;    // metres
+
+// A float from the receiver as a value. The mark of no value gives none; so
+// does a NaN, an infinity or a value beyond `range`, which is counted in
+// the transfer's unusable_floats: no file can hold it, and written it
+// would be "nan" that no reader takes back.
+inline std::optional<double> usable_float(DecodeContext& c, double raw, double range) {
     if (raw == no_value) return std::nullopt;
+    if (!std::isfinite(raw) || std::fabs(raw) > range) {
+        ++c.counters.unusable_floats;
+        return std::nullopt;
+    }
     return raw;
 }
-// Temperature and distance: no value gives none, others unchanged.
-inline std::optional<double> decode_measure(double raw) {
-    if (raw == no_value) return std::nullopt;
-    return raw;
+
+// Altitude and depth: none for no value or junk, others the float as sent.
+inline std::optional<double> decode_metres(DecodeContext& c, double raw, double range = altitude_range) {
+    return usable_float(c, raw, range);
 }
-inline void decode_altitude(double raw, core::Waypoint& w) {
-    if (std::optional<double> v = decode_metres(raw)) w.set_alt(*v);
+// Temperature and distance: the same.
+inline std::optional<double> decode_measure(DecodeContext& c, double raw, double range) {
+    return usable_float(c, raw, range);
+}
+inline void decode_altitude(DecodeContext& c, double raw, core::Waypoint& w) {
+    if (std::optional<double> v = decode_metres(c, raw)) w.set_alt(*v);
 }
 // The altitude field of the wire: the record's, or the mark of no value.
 inline double altitude_out(const core::Waypoint& w) { return w.has_alt ? w.alt : no_value; }

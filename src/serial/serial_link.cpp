@@ -44,7 +44,7 @@ SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acke
             // which looks like a frame start does not bring a second resend.
             if (frame_.cut_by_start) continue;
             if (comm_errors_ > 9) {
-                rep_.report(false, core::MSG_TEXT,
+                rep_.note(core::MSG_TEXT,
                             "Too many serial communication errors. Check cable, connections, drivers etc.");
                 return Step::failed;
             }
@@ -93,7 +93,7 @@ bool SerialLink::send_until(std::uint16_t id, std::span<const std::uint8_t> data
                 answered_ = true;
                 return true;
             }
-            rep_.report(false, core::MSG_TEXT, "ACK for wrong packet received");
+            rep_.note(core::MSG_TEXT, "ACK for wrong packet received");
             if (++waits >= 5) rep_.fatal(core::MSG_TEXT, "record not acknowledged");
             continue;
         case Step::nak:
@@ -152,7 +152,7 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
             // is a wait whose silence its caller counts (the live stream).
             if (answered_ && !no_response_told_ && !short_wait_ && !quiet_silence_) {
                 no_response_told_ = true;
-                rep_.report(false, core::MSG_TEXT,
+                rep_.note(core::MSG_TEXT,
                             "No response from serial line. Check cable, connections, drivers etc.");
             }
             return device::Received::silence;

@@ -106,6 +106,8 @@ TEST(Plot, AnyNamesAndPlacesGiveWellFormedSvg) {
     EXPECT_EQ(svg.find("inf"), std::string::npos);
     EXPECT_NE(svg.find("A &amp; B &lt;c&gt; &quot;d&quot;"), std::string::npos);
     EXPECT_NE(svg.find("bell? and ?? bytes, \xc3\xa9t\xc3\xa9"), std::string::npos);
+    // The track of one point is a dot in its colour.
+    EXPECT_NE(svg.find("r=\"2.5\" fill=\"#1f77b4\""), std::string::npos);
     char path[] = "/tmp/velmor-plot-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
