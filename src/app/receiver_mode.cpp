@@ -194,6 +194,26 @@ private:
     std::optional<usb::UsbLink> usb_link_;
 };
 
+}  // namespace
+
+bool identify_port_receiver(Run& r) {
+    serial::TransferLog log(r.options.log);
+    Transport transport(r, log);
+    device::PacketLink& line = transport.link();
+    protocol::Link link(line, r.caps, r.product, r.reporter);
+    download::PacketGrammar grammar(link, log);
+    download::Identification id = download::identify_receiver(grammar);
+    if (id.status == download::Identification::Status::known) return true;
+    if (id.status == download::Identification::Status::no_answer)
+        r.reporter.write_line(std::string("no answer from ") + line.name() +
+                              ": is the receiver on and set to the Garmin interface?");
+    else
+        r.reporter.write_line("cannot identify GPS");
+    return false;
+}
+
+namespace {
+
 // The seconds by which the unit's times are moved (week-number rollover),
 // said once when the unit's own clock showed the need.
 std::int64_t time_shift(Run& r, const download::RolloverSetting& setting, std::int64_t device_time) {
