@@ -71,7 +71,9 @@ TEST(TrackToolsReceiver, FitToTheReceiverOnThePort) {
     }
     EXPECT_NE(dir.read("fitted.gpx").find("<name>LONG 2</name>"), std::string::npos);
 
-    // Without a receiver nothing is written.
+    // Without a receiver nothing is written. (A port of its own: the
+    // simulator's terminal may already be another test's.)
+    dir.write("velmor.cfg", "port: \"" + dir.file("no-port") + "\";\n");
     auto r = run_velmor_in(dir, {"-c", "route.gpx", "-r", "-e", "-f", "none", "--fit"});
     EXPECT_EQ(r.status, 255);
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.gpx")));
