@@ -87,7 +87,10 @@ void stream_fixes(device::PacketLink& line, const protocol::Capabilities& caps, 
     // Once the receiver streams, a signal must not end the run before it
     // is told to stop.
     rep.on_signal = core::Reporter::OnSignal::wake;
-    if (!line.send(command_id, start)) rep.fatal(core::MSG_TEXT, "no acknowledgement from the receiver");
+    // A start cut short by a signal still gets its stop below: the unit may
+    // have taken it.
+    if (!line.send(command_id, start) && !rep.interrupted())
+        rep.fatal(core::MSG_TEXT, "no acknowledgement from the receiver");
     line.set_receive_wait_ms(t.wait_ms);
 
     // From here on, signals wait until the receiver is stopped and the
