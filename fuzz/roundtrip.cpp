@@ -372,7 +372,8 @@ void use_source_databases(terrakit::Context& tk) {
 bool load(terrakit::Context& tk, core::Store& store, const std::string& path) {
     core::NameLimits limits;
     try {
-        if (app::load_input(quiet_reporter(), store, limits, {}, path, &tk) == 0) return true;
+        app::load_input(quiet_reporter(), store, limits, {}, path, &tk);
+        return true;
     } catch (const core::FatalExit&) {
     } catch (const terrakit::FatalError&) {
     }

@@ -53,7 +53,7 @@ public:
         if (::stat(path->c_str(), &st) == 0) {
             int answer = core::ask_yes_no(rep, "<" + *path + "> exists, overwrite? ");
             if (answer == core::answer_no_terminal) {
-                rep.report(false, core::MSG_TEXT, *path + " exists, not overwritten (no terminal to ask)");
+                rep.note(core::MSG_TEXT, *path + " exists, not overwritten (no terminal to ask)");
                 rep.failed = true;
             }
             if (answer != 1) return;  // standard output, as the writers do after a no

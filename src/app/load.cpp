@@ -117,7 +117,7 @@ int forward_output(Reporter& rep, int fd) {
     char buf[4096];
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
-        std::fwrite(buf, 1, static_cast<std::size_t>(n), rep.stream());
+        rep.echo(std::string_view(buf, static_cast<std::size_t>(n)));
         return 1;
     }
     return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
@@ -194,7 +194,19 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A file its reader recognised and cannot read ends the run.
+[[noreturn]] void malformed(Reporter& rep, const FileFormat& f, const formats::ParseError& e, const std::string& file) {
+    report_malformed(rep, f, e, file);
+    end_run(255);
+}
+
 }  // namespace
+
+void report_malformed(Reporter& rep, const FileFormat& f, const formats::ParseError& e, std::string_view file) {
+    if (rep.before_report) rep.before_report();
+    rep.write_line(parse_error_message(f, e, file), f.bell_on_parse_error);
+    rep.failed = true;
+}
 
 TempFile& TempFile::operator=(TempFile&& o) noexcept {
     if (this != &o) {
@@ -231,13 +243,13 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
     args.push_back(as_argument(name));
     args.push_back(as_argument(out.path()));
     if (out.empty() || !run_command(rep, std::move(args))) {
-        rep.report(false, MSG_TEXT, "error running CPP, resume with original file");
+        rep.note(MSG_TEXT, "error running CPP, resume with original file");
         return TempFile();
     }
     return out;
 }
 
-int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
+core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy) {
     TempFile copy = copy_stream_input(rep, name);
     // The file read from here on; messages still name the input.
@@ -250,8 +262,9 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(input.c_str(), "rbe"));
         if (!in || !f.looks_like(in.get())) continue;
         std::rewind(in.get());
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
-        end_run(255);
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy});
+        if (r.ok()) return f.id;
+        malformed(rep, f, r.error, name);
     }
     TempFile temp = preprocess(rep, cpp, input);
     const std::string& path = temp.empty() ? input : temp.path();
@@ -260,8 +273,9 @@ int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, cons
         if (f.recognition != Recognition::by_reading) continue;
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
         if (!in) rep.fatal(MSG_OPEN, shown);
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), shown, geodesy}) == 0) return 0;
-        if (store.flags.format_seen == f.id) end_run(255);
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), shown, geodesy});
+        if (r.ok()) return f.id;
+        if (r.status == formats::ReadResult::Status::malformed) malformed(rep, f, r.error, shown);
         in.reset();
         store.clear();
     }

@@ -3,6 +3,7 @@
 // costs no download, and told with the names that were probably meant.
 #include <cstdio>
 
+#include "app/file_formats.hpp"
 #include "app/run.hpp"
 #include "symbols/garmin_symbols.hpp"
 #include "symbols/symbols.hpp"
@@ -13,21 +14,6 @@
 namespace app {
 
 namespace {
-
-// The formats velmor reads and writes, as the loader and the writers choose
-// them. Kept here until the format table of app lists them itself.
-struct FormatName {
-    const char* name;
-    const char* option;
-    const char* what;
-};
-
-constexpr FormatName format_names[] = {
-    {"native", "", "velmor's own text format (read and written; the default)"},
-    {"ozi", "-o", "OziExplorer waypoint, route and track files (read and written)"},
-    {"wpplus", "-y", "WP+ CSV (read and written)"},
-    {"gpx", "-e", "GPX 1.1 (read and written)"},
-};
 
 std::string path_text(const std::optional<std::string>& path) { return path ? *path : std::string("?"); }
 
@@ -141,9 +127,16 @@ int list_names(Run& r) {
             std::printf("%s\t%d\t%s\n", s.name, s.number, garmin.c_str());
         }
     } else if (what == "formats") {
-        for (const FormatName& f : format_names) {
-            if (o.verbose) std::printf("%s\t%s\t%s\n", f.name, f.option[0] ? f.option : "-", f.what);
-            else std::printf("%s\n", f.name);
+        for (const FileFormat& f : file_formats()) {
+            std::string name(f.name);
+            if (!o.verbose) {
+                std::printf("%s\n", name.c_str());
+                continue;
+            }
+            std::string option = f.letter ? std::string("-") + f.letter + ", --" + std::string(f.long_name)
+                                          : std::string("(the default)");
+            std::printf("%s\t%s\t%.*s\n", name.c_str(), option.c_str(), static_cast<int>(f.title.size()),
+                        f.title.data());
         }
     } else {
         r.reporter.write_line("--list=" + what + ": velmor lists datums, grids, zones, symbols or formats", true);

@@ -61,7 +61,7 @@ void show_current_position(Run& r, download::PacketGrammar& grammar) {
 struct ShownProgress {
     core::Reporter& rep;
     core::Progress progress;
-    ShownProgress(core::Reporter& r, std::int64_t rate) : rep(r), progress(r.stream()) {
+    ShownProgress(core::Reporter& r, std::int64_t rate) : rep(r), progress(r.terminal()) {
         progress.set_rate(rate);
         rep.before_report = [this] { progress.finish(); };
     }
@@ -126,7 +126,7 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t t
         else if (upload::upload_tracks(link, ctx, s.track_list, o.track_name, progress) < 0)
             ++refused;
     }
-    for (const std::string& text : left_out) r.reporter.report(false, core::MSG_TEXT, text);
+    for (const std::string& text : left_out) r.reporter.note(core::MSG_TEXT, text);
     if (refused > 0 || !left_out.empty()) r.reporter.failed = true;
 }
 
@@ -250,17 +250,17 @@ private:
 std::int64_t time_shift(Run& r, const download::RolloverSetting& setting, std::int64_t device_time) {
     std::int64_t shift = download::rollover_shift(setting, device_time, static_cast<std::int64_t>(std::time(nullptr)));
     if (shift != 0 && setting.automatic)
-        r.reporter.report(false, core::MSG_TEXT,
-                          core::format("receiver clock %lld weeks behind (GPS week-number rollover): its times are "
-                                       "corrected by as much (--rollover=off keeps them)",
-                                       static_cast<long long>(shift / download::week_seconds)));
+        r.reporter.note(core::MSG_TEXT,
+                        core::format("receiver clock %lld weeks behind (GPS week-number rollover): its times are "
+                                     "corrected by as much (--rollover=off keeps them)",
+                                     static_cast<long long>(shift / download::week_seconds)));
     return shift;
 }
 
 int receiver_mode(Run& r) {
     std::optional<download::RolloverSetting> rollover = download::parse_rollover(r.config.rollover);
     if (!rollover) {
-        r.reporter.report(false, core::MSG_TEXT,
+        r.reporter.note(core::MSG_TEXT,
                           "invalid rollover \"" + r.config.rollover + "\": auto, off or a number of weeks");
         return 255;
     }
@@ -311,7 +311,7 @@ int receiver_mode(Run& r) {
         int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
         if (answer == 1) download::switch_off(grammar);
         if (answer == core::answer_no_terminal)
-            r.reporter.report(false, core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
+            r.reporter.note(core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return 0;
 }

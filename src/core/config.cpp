@@ -393,7 +393,7 @@ void drop_untrusted_cpp(Reporter& rep, int fd, const std::string& name, Config& 
     else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) why = "writable by others";
     else if (st.st_uid != geteuid() && st.st_uid != 0) why = "owned by another user";
     if (!why) return;
-    rep.report(false, MSG_TEXT, "cpp: ignored in " + name + " (" + why + ")");
+    rep.note(MSG_TEXT, "cpp: ignored in " + name + " (" + why + ")");
     cfg.cpp.clear();
 }
 

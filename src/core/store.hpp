@@ -269,7 +269,6 @@ struct StoreFlags {
     bool write_display = false;
     bool symbols_seen = false;
     bool display_seen = false;
-    Format format_seen = Format::none;
 };
 
 struct KeptRecords;

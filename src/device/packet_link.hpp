@@ -79,6 +79,10 @@ public:
 
     // The name of the line for messages ("/dev/ttyUSB0").
     virtual const char* name() const = 0;
+
+    // The fewest bytes a second the line carries while the receiver sends:
+    // the grammar's deadline for a whole transfer is made from it.
+    virtual long bytes_per_second() const = 0;
 };
 
 }  // namespace device

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/messages.hpp"
+#include "core/semicircles.hpp"
 #include "core/store.hpp"
 #include "download/field_codec.hpp"
 
@@ -64,10 +65,7 @@ inline void encode_time(EncodeContext& c, const core::Waypoint& w, std::int64_t 
     write_u32(c.rep, w.has_time ? w.time - c.time_shift - garmin_epoch : none, p);
 }
 
-// 2^31 semicircles are 180 degrees.
-inline double semicircles_to_degrees(std::int64_t s) {
-    return static_cast<double>(s) * 45.0 * (1.0 / 536870912.0);
-}
+using core::semicircles_to_degrees;
 
 enum class PositionRule { coarse, fine };
 
@@ -75,15 +73,8 @@ enum class PositionRule { coarse, fine };
 // 25 bits (low six bits zero). +180 gives 2^31, which goes out as -2^31,
 // the same meridian as -180.
 inline std::int64_t degrees_to_semicircles(double deg, double limit, PositionRule rule) {
-    if (std::isnan(deg))
-        deg = 0;
-    else if (deg > limit)
-        deg = limit;
-    else if (deg < -limit)
-        deg = -limit;
-    std::int64_t s = rule == PositionRule::coarse
-                         ? static_cast<std::int64_t>(deg * 8388608.0 / 45.0) * 64
-                         : static_cast<std::int64_t>(deg * 536870912.0 / 45.0);
+    std::int64_t s = core::degrees_to_semicircles(deg, limit);
+    if (rule == PositionRule::coarse) s = s / 64 * 64;
     return s == 0x80000000LL ? -0x80000000LL : s;
 }
 

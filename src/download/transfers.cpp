@@ -181,7 +181,7 @@ namespace {
 template <class T>
 std::vector<T*> download(PacketGrammar& grammar, StoreActions& actions,
                          std::vector<T*>& cell, int command, const char* leak_warning) {
-    if (!cell.empty()) grammar.link().reporter().report(false, MSG_TEXT, leak_warning);
+    if (!cell.empty()) grammar.link().reporter().note(MSG_TEXT, leak_warning);
     cell.clear();
     grammar.set_actions(&actions);
     run_transfer(grammar, command);

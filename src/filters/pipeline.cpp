@@ -122,10 +122,11 @@ void apply_step(const Step& s, const Plan& plan, core::Store& store, core::Repor
     case Step::simplify: {
         SimplifyResult r = simplify_store(store, s.limits, plan.routes_too);
         std::string text = core::format("%s: %s removed from %s", name, plural(r.removed, "point", "points").c_str(),
-                                        plural(r.lists, "list", "lists").c_str());
+                                        plural(r.lists, plan.routes_too ? "track or route" : "track",
+                                               plan.routes_too ? "tracks and routes" : "tracks").c_str());
         if (r.removed) text += core::format(" (largest error %.2f m)", r.largest_error);
         if (r.over_count)
-            text += core::format(", %s kept more for their segment ends", plural(r.over_count, "list", "lists").c_str());
+            text += core::format(", %zu left with more for their segment ends", r.over_count);
         rep.warning(text);
         break;
     }
@@ -145,7 +146,7 @@ void apply_step(const Step& s, const Plan& plan, core::Store& store, core::Repor
     case Step::shift: {
         ShiftResult r = shift_times(store, s.seconds);
         if (r.out_of_range) {
-            rep.report(false, core::MSG_TEXT,
+            rep.note(core::MSG_TEXT,
                        core::format("%s: %s would leave the range of times; nothing shifted", name,
                                     plural(r.out_of_range, "time", "times").c_str()));
             rep.failed = true;

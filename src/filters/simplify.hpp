@@ -45,8 +45,8 @@ namespace filters {
 // and last points and the ends of segments.
 struct SimplifyResult {
     std::size_t removed = 0;
-    std::size_t lists = 0;        // lists that lost points
-    std::size_t over_count = 0;   // lists left above the count by their segment ends
+    std::size_t lists = 0;        // tracks (and routes) that lost points
+    std::size_t over_count = 0;   // of them, left above the count by their segment ends
     double largest_error = 0;
 };
 SimplifyResult simplify_store(core::Store& store, const SimplifyLimits& limits, bool routes);

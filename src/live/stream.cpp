@@ -58,7 +58,7 @@ Ended read_records(device::PacketLink& line, std::uint16_t pvt_id, core::Reporte
         }
         if (!silence_told && now - last_fix >= silence) {
             silence_told = true;
-            rep.report(false, core::MSG_TEXT,
+            rep.note(core::MSG_TEXT,
                        core::format("no position from the receiver for %d s", t.silence_ms / 1000));
             sink.silence();
         }

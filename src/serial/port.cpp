@@ -289,6 +289,7 @@ int Port::read_byte(Clock::time_point deadline) {
         }
     }
     int c = buf_[head_++];
+    ++bytes_read_;
     log_.received(c);
     return c;
 }
@@ -321,7 +322,7 @@ int Port::putc(int c) {
     if (c < 0 || c > 255) {
         log_.ensure_open();
         log_.sent(c);
-        rep_.report(false, core::MSG_TEXT, "invalid output for com port");
+        rep_.note(core::MSG_TEXT, "invalid output for com port");
         return -1;
     }
     const std::uint8_t b = static_cast<std::uint8_t>(c);

@@ -116,6 +116,8 @@ public:
     // standard_rates only) after the bytes already written have left, and
     // drops whatever was received at the old rate.
     int rate() const { return rate_; }
+    // Bytes taken from the line since it was opened.
+    std::uint64_t bytes_read() const { return bytes_read_; }
     bool set_rate(int baud);
     // Waits (at most a second) until the bytes written have left the port.
     void drain();
@@ -159,6 +161,7 @@ private:
     bool gone_ = false;
     int rx_timeout_ms_ = rx_timeout_normal * 1000;
     int rate_ = base_rate;
+    std::uint64_t bytes_read_ = 0;
     bool closing_ = false;
     Clock::time_point closing_deadline_{};
     // Bytes read from the device but not yet taken: one read() brings a

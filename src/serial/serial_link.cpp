@@ -30,6 +30,13 @@ bool SerialLink::is_resend(const Frame& f) const {
 SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acked_id) {
     for (;;) {
         reader_.read(frame_, deadline);
+        if (frame_.status == FrameStatus::good) {
+            valid_frame_at_ = port_.bytes_read();
+        } else if (port_.bytes_read() - valid_frame_at_ > max_bytes_without_frame) {
+            // Frame starts without end keep the reader from ever timing out.
+            rep_.fatal(core::MSG_TEXT, core::format("more than %ld bytes from the receiver without a valid packet",
+                                                    max_bytes_without_frame));
+        }
         if (frame_.status == FrameStatus::none) return Step::none;
         if (frame_.status == FrameStatus::broken) {
             // One NAK per broken frame the receiver sent: a frame cut where
@@ -37,7 +44,7 @@ SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acke
             // which looks like a frame start does not bring a second resend.
             if (frame_.cut_by_start) continue;
             if (comm_errors_ > 9) {
-                rep_.report(false, core::MSG_TEXT,
+                rep_.note(core::MSG_TEXT,
                             "Too many serial communication errors. Check cable, connections, drivers etc.");
                 return Step::failed;
             }
@@ -86,7 +93,7 @@ bool SerialLink::send_until(std::uint16_t id, std::span<const std::uint8_t> data
                 answered_ = true;
                 return true;
             }
-            rep_.report(false, core::MSG_TEXT, "ACK for wrong packet received");
+            rep_.note(core::MSG_TEXT, "ACK for wrong packet received");
             if (++waits >= 5) rep_.fatal(core::MSG_TEXT, "record not acknowledged");
             continue;
         case Step::nak:
@@ -124,9 +131,18 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
         std::uint8_t acked = 0;
         auto deadline = Clock::now() + std::chrono::milliseconds(port_.rx_timeout_ms());
         switch (step(deadline, acked)) {
-        case Step::packet: continue;
+        case Step::packet:
+            stray_acks_ = 0;
+            continue;
         case Step::ack:
-        case Step::nak: continue;  // late or stray: nothing waits for it
+        case Step::nak:
+            // Late or stray: nothing waits for it. A flood of them would
+            // keep this wait going for ever.
+            if (++stray_acks_ > max_stray_acks)
+                rep_.fatal(core::MSG_TEXT, core::format("the receiver sends only acknowledgements (more than %d "
+                                                        "without a packet)",
+                                                        max_stray_acks));
+            continue;
         case Step::failed: return device::Received::failed;
         case Step::none:
             // Before the receiver ever answered, silence is the caller's to
@@ -136,7 +152,7 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
             // is a wait whose silence its caller counts (the live stream).
             if (answered_ && !no_response_told_ && !short_wait_ && !quiet_silence_) {
                 no_response_told_ = true;
-                rep_.report(false, core::MSG_TEXT,
+                rep_.note(core::MSG_TEXT,
                             "No response from serial line. Check cable, connections, drivers etc.");
             }
             return device::Received::silence;

@@ -37,6 +37,14 @@ inline constexpr int nak_resends = 4;
 // the ACK, a resend only after its own ACK wait.
 inline constexpr int resend_gap_ms = 250;
 
+// A receiver that sends bytes but never a frame that checks out (endless
+// frame starts, noise) or only acknowledgements would keep every wait
+// going: past these the run ends, naming what came. A good line brings a
+// valid frame within some 520 bytes (the longest frame, every byte
+// doubled), and a stray ACK now and then.
+inline constexpr long max_bytes_without_frame = 8 * 1024;
+inline constexpr int max_stray_acks = 100;
+
 class SerialLink : public device::PacketLink {
 public:
     SerialLink(Port& port, core::Reporter& rep) : port_(port), rep_(rep), reader_(port) {}
@@ -49,6 +57,8 @@ public:
     bool send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) override;
     bool lost() const override { return port_.gone(); }
     const char* name() const override { return port_.label().c_str(); }
+    // 8N1: ten bits a byte.
+    long bytes_per_second() const override { return port_.rate() / 10; }
 
     // The exchanges of a line-speed switch (serial/speed_switch.hpp), where
     // the two ends may be at different rates for a while: nothing in them
@@ -86,6 +96,8 @@ private:
     Frame frame_;
     int ack_timeout_ms_ = ack_timeout_ms;
     int comm_errors_ = 0;
+    std::uint64_t valid_frame_at_ = 0;  // port_.bytes_read() after the last valid frame
+    int stray_acks_ = 0;                // ACK/NAK frames since the last packet
     // Packets received while a send waited for its ACK.
     struct Kept {
         std::uint16_t id;

@@ -87,7 +87,13 @@ void tk_fatal(Context& ctx, int code, std::string_view arg) {
     tk_end(ctx, 255);
 }
 
-void tk_show_stray(Context& ctx, char c) { std::fputs(numtext::printable(std::string_view(&c, 1)).c_str(), ctx.err); }
+void tk_show_stray(Context& ctx, char c) {
+    const std::string shown = numtext::printable(std::string_view(&c, 1));
+    if (ctx.echo)
+        ctx.echo(shown);
+    else
+        std::fputs(shown.c_str(), ctx.err);
+}
 
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell) {
     std::string text(msg);

@@ -160,6 +160,9 @@ struct Context {
     // bell; the host adds its prefix. Empty: "<progname>: ", the text, the
     // bell (on a terminal only) and the line end on `err`.
     std::function<void(std::string_view text, bool bell)> write_line;
+    // Where the stray characters of a database go as they stand; empty:
+    // `err`.
+    std::function<void(std::string_view bytes)> echo;
     // Called after a fatal report with the exit status; must not return.
     // Empty: FatalError is thrown.
     std::function<void(int status)> on_fatal;

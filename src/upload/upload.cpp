@@ -18,7 +18,7 @@ namespace {
 
 constexpr long max_records = 32767;
 
-void warn(core::Reporter& rep, const char* text) { rep.report(false, MSG_TEXT, text); }
+void warn(core::Reporter& rep, const char* text) { rep.note(MSG_TEXT, text); }
 
 int send_s16(protocol::Link& link, int token, long value) {
     std::uint8_t data[2];
@@ -139,7 +139,7 @@ int upload_waypoints(protocol::Link& link, EncodeContext& ctx, const std::vector
             }
         }
         if (chosen.empty()) {
-            rep.report(false, core::MSG_NO_WAYPOINT, *name);
+            rep.note(core::MSG_NO_WAYPOINT, *name);
             return 0;
         }
     }

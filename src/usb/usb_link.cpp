@@ -24,7 +24,7 @@ device::Received UsbLink::receive(std::uint16_t& id, device::Packet& packet) {
             // told once, before the grammar finds the answer cut off.
             if (wait_ms_ == receive_wait_ms && !silence_told_ && !quiet_silence_) {
                 silence_told_ = true;
-                rep_.report(false, core::MSG_TEXT,
+                rep_.note(core::MSG_TEXT,
                             core::format("no answer from the Garmin USB receiver (%s) for %d s",
                                          dev_.port_name().c_str(), receive_wait_ms / 1000));
             }

@@ -33,6 +33,9 @@ public:
     bool send_within(std::uint16_t id, std::span<const std::uint8_t> data, int) override { return send(id, data); }
     bool lost() const override { return dev_.lost(); }
     const char* name() const override { return dev_.port_name().c_str(); }
+    // A full-speed unit's bulk endpoint moves far more; a slow unit never
+    // less than one 64-byte packet every millisecond frame.
+    long bytes_per_second() const override { return 64 * 1000; }
 
 private:
     Device& dev_;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "process.hpp"
-#include "usb_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

@@ -17,9 +17,8 @@
 
 #include "nmea_reader.hpp"
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 #include "transfer_golden.hpp"
-#include "usb_sim.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 #include "transfer_golden.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <chrono>
 #include <regex>
 
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 #include "transfer_golden.hpp"
 
 namespace {
@@ -255,3 +255,23 @@ TEST(LegacyReceiver, UploadPutsInWhatTheUnitTakesThenSaysWhatDidNot) {
 }
 
 }  // namespace
+
+// Receivers that do not play fair, in the middle of the track transfer:
+// each ends the run at once with a message that says what came, and the
+// output file stays as it was. Their messages are in the golden file.
+TEST(HostileReceiver, EndsTheRunSayingWhatCame) {
+    std::string messages;
+    for (const char* mode : {"frame-starts", "ack-flood", "endless"}) {
+        TempDir dir;
+        RxSim sim(dir, "transfer_d108.prof", {"--hostile", mode});
+        dir.write("out.txt", "precious\n");
+        testsupport::RunOptions o;
+        o.timeout_ms = 20000;
+        auto r = run_velmor_in(dir, {"-t", "-f", "out.txt"}, o);
+        EXPECT_FALSE(r.timed_out) << mode;
+        EXPECT_EQ(r.status, 255) << mode;
+        EXPECT_EQ(dir.read("out.txt"), "precious\n") << mode;
+        messages += std::string("--hostile ") + mode + "\n" + r.err;
+    }
+    transfertest::expect_golden("hostile_receivers.err", messages);
+}

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 #include "transfer_golden.hpp"
 
 namespace {

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 #include "transfer_golden.hpp"
-#include "usb_sim.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "usb_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

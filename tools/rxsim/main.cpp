@@ -31,6 +31,7 @@
 
 #include "command_line.hpp"
 #include "device_model.hpp"
+#include "hostile.hpp"
 #include "profile.hpp"
 #include "pvt_stream.hpp"
 
@@ -69,6 +70,9 @@ const char usage[] =
     "                      request is acknowledged and ignored\n"
     "  --baud-answer PM    answer the rate asked for PM per mille off it (-50..50)\n"
     "  --baud-fail-above R at rates above R the line carries nothing (a poor cable)\n"
+    "  --hostile MODE      after the host's first command, a receiver that does not\n"
+    "                      play fair: frame-starts, ack-flood, endless (the transfer\n"
+    "                      never completes) or nan (NaN floats in track points)\n"
     "  -v                  log events to standard error\n"
     "LIST: numbers and ranges counted from 1, e.g. 1,3-5. Transmissions count the\n"
     "simulator's own packets (not its ACK/NAK), resends included; received packets\n"
@@ -86,6 +90,7 @@ struct Options {
     bool baud_switch = false;
     long baud_answer_permille = 0;
     long baud_fail_above = 0;  // 0: every rate works
+    rxsim::Hostile hostile = rxsim::Hostile::none;
 };
 
 bool parse_list(const char* s, std::set<long>& out) {
@@ -129,6 +134,9 @@ private:
     void on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void parse_input();
     void reset_session();
+    // The --hostile modes: true when the mode answers the command itself.
+    bool hostile_answer(const rxsim::Script& script);
+    void hostile_next();
     void send_pvt_if_due();
 
     // The line's rate (see "line rate" below).
@@ -176,6 +184,9 @@ private:
     int pings_ = 0;
     Clock::time_point window_end_{};
     Clock::time_point input_free_{};  // when the host's bytes so far have arrived
+
+    bool flooding_ = false;          // frame-starts, ack-flood: under way
+    ScriptPacket last_record_;       // endless: what comes again
 };
 
 void Simulator::log(const char* fmt, ...) {
@@ -274,6 +285,7 @@ void Simulator::transmit() {
         log("vanished after %ld packets", transmissions_);
         std::exit(0);  // the line goes with the process
     }
+    if (o_.hostile == rxsim::Hostile::endless) hostile_next();
     const ScriptPacket& sp = queue_.front();
     ++transmissions_;
     bool corrupt = o_.corrupt.count(transmissions_) > 0;
@@ -354,9 +366,40 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
     if (model_.last_command() == 49) pvt_.start(Clock::now());
     if (model_.last_command() == 50) pvt_.stop();
     if (!script) return;
+    if (model_.last_command() >= 0 && hostile_answer(*script)) return;
     queue_.assign(script->begin(), script->end());
     tries_ = 0;
     transmit();
+}
+
+bool Simulator::hostile_answer(const rxsim::Script& script) {
+    switch (o_.hostile) {
+    case rxsim::Hostile::frame_starts:
+    case rxsim::Hostile::ack_flood:
+        log("hostile: flooding");
+        flooding_ = true;
+        return true;
+    case rxsim::Hostile::nan: {
+        rxsim::Script poisoned = script;
+        rxsim::poison_floats(poisoned, 34);
+        queue_.assign(poisoned.begin(), poisoned.end());
+        tries_ = 0;
+        transmit();
+        return true;
+    }
+    case rxsim::Hostile::endless:
+    case rxsim::Hostile::none: break;
+    }
+    return false;
+}
+
+// Keeps the transfer going: the last record again instead of its end.
+void Simulator::hostile_next() {
+    constexpr int xfer_cmplt = 12;
+    ScriptPacket instead;
+    if (rxsim::endless_instead(queue_.front(), last_record_, xfer_cmplt, instead)) queue_.push_front(instead);
+    const ScriptPacket& next = queue_.front();
+    if (next.id != xfer_cmplt && next.id != p_.records_packet_id()) last_record_ = next;
 }
 
 // Takes complete frames off the input; a bad checksum is answered with a
@@ -532,6 +575,7 @@ void Simulator::reset_session() {
     received_ = 0;
     dropped_last_ = false;
     session_ = false;
+    flooding_ = false;
     pvt_.stop();
 }
 
@@ -548,7 +592,14 @@ void Simulator::run() {
     std::uint8_t buf[4096];
     for (;;) {
         int timeout = 100;
-        if (awaiting_ack_) {
+        if (flooding_) {
+            // As much as the line takes now, never waiting for it: the
+            // host may stop reading, or go.
+            static const std::vector<std::uint8_t> flood = rxsim::flood_bytes(o_.hostile);
+            ssize_t n = ::write(fd_, flood.data(), flood.size());
+            (void)n;
+            timeout = 1;
+        } else if (awaiting_ack_) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ack_deadline_ - Clock::now()).count();
             timeout = left < 0 ? 0 : static_cast<int>(left) + 1;
         } else if (pvt_.active()) {
@@ -634,6 +685,7 @@ int main(int argc, char** argv) {
         else if (a == "--baud-switch") o.baud_switch = true;
         else if (a == "--baud-answer") o.baud_answer_permille = std::strtol(value(), nullptr, 10);
         else if (a == "--baud-fail-above") o.baud_fail_above = std::strtol(value(), nullptr, 10);
+        else if (a == "--hostile") ok = rxsim::parse_hostile(value(), o.hostile);
         else if (rxsim::pvt_option(a, value, o.pvt, ok)) {
         } else if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);

@@ -16,9 +16,12 @@ constexpr int leap_seconds = 18;
 constexpr float msl_hght = -48.0f;  // the ellipsoid 48 m below the geoid, as in central Europe
 constexpr double earth_radius = 6371000;
 
+// Grown and copied rather than inserted: GCC 12 takes the insert into an
+// empty vector for an overflow in Release builds.
 void put(std::vector<std::uint8_t>& v, const void* p, std::size_t n) {
-    auto* b = static_cast<const std::uint8_t*>(p);
-    v.insert(v.end(), b, b + n);  // the simulators run little-endian
+    std::size_t at = v.size();
+    v.resize(at + n);
+    std::memcpy(v.data() + at, p, n);  // the simulators run little-endian
 }
 void put_f32(std::vector<std::uint8_t>& v, double x) {
     float f = static_cast<float>(x);

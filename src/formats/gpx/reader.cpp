@@ -298,7 +298,7 @@ void Reader::end() {
         core::Route* r = route_;
         route_ = nullptr;
         if (r->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty route (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty route (ignored)");
             break;
         }
         // A new number after the highest so far, as a receiver numbers a
@@ -311,7 +311,7 @@ void Reader::end() {
         core::Track* t = route_;
         route_ = nullptr;
         if (t->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty track (ignored)");
             break;
         }
         t->number = track_numbers_.assign(header_number_);
@@ -385,7 +385,7 @@ std::string Reader::name_for_store(std::string_view raw, int device_limit) {
                           ? static_cast<std::size_t>(device_limit)
                           : core::max_text;
     if (name.size() > max) {
-        in_.rep.report(false, core::MSG_TEXT, "name too long");
+        in_.rep.note(core::MSG_TEXT, "name too long");
         name.resize(max);
     }
     return core::clean_name(in_.rep, name);
@@ -482,7 +482,7 @@ void Reader::close_point(El kind) {
         if (in_route)
             route_->points.push_back(earlier);
         else {
-            in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+            in_.rep.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
             in_.store.waypoint_list.push_back(earlier);
         }
         return;
@@ -579,8 +579,7 @@ bool looks_like_gpx(std::FILE* in) {
     return rest.substr(0, 5) == "<?xml" || rest.substr(0, 4) == "<gpx";
 }
 
-int read_gpx(const ReadInput& in) {
-    in.store.flags.format_seen = core::Format::gpx;
+ReadResult read_gpx(const ReadInput& in) {
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, ns_separator));
     if (!parser) in.rep.fatal(core::MSG_MEMORY, "the GPX parser");
     Session s{Reader(in), parser.get()};
@@ -620,13 +619,10 @@ int read_gpx(const ReadInput& in) {
             line = XML_GetCurrentLineNumber(p);
             column = XML_GetCurrentColumnNumber(p) + 1;
         }
-        if (in.rep.before_report) in.rep.before_report();
-        in.rep.write_line(core::format("GPX error in line %lu column %lu: %s while processing GPX file %s", line,
-                                       column, reason.c_str(), in.file_name.c_str()));
-        return -1;
+        return ReadResult::malformed_at(static_cast<long>(line), static_cast<long>(column), reason);
     }
     s.reader.finish();
-    return 0;
+    return ReadResult::read_whole();
 }
 
 }  // namespace formats::gpx

@@ -6,6 +6,7 @@
 
 #include "core/local_time.hpp"
 #include "core/output_file.hpp"
+#include "core/semicircles.hpp"
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/times.hpp"
 
@@ -17,14 +18,10 @@ namespace formats::gpx {
 
 namespace {
 
-// The semicircles the receiver records get for `deg` (2^31 are 180
-// degrees, cut toward zero), without folding +180 onto -180, so that values
-// on either side of the date line compare in order. The coordinate test
-// holds this to the record encoder.
-std::int64_t semicircles(double deg, double limit) {
-    deg = deg > limit ? limit : deg < -limit ? -limit : deg;
-    return static_cast<std::int64_t>(deg * 536870912.0 / 45.0);
-}
+// The semicircles the receiver records get for `deg`, without folding +180
+// onto -180, so that values on either side of the date line compare in
+// order.
+std::int64_t semicircles(double deg, double limit) { return core::degrees_to_semicircles(deg, limit); }
 
 // Shortest text that reads back as the same double, in plain decimal
 // notation (xsd:decimal has no exponent).

@@ -113,17 +113,19 @@ public:
     explicit Parser(const ReadInput& in)
         // Line ends inside brackets are echoed with the messages, not into
         // data that may be on standard output.
-        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep.stream()) {}
+        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep) {}
 
-    int run() {
+    ReadResult run() {
         int r = rfile();
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
-        return r;
+        if (r == 0) return ReadResult::read_whole();
+        if (!recognised_) return ReadResult::not_mine();
+        return ReadResult{ReadResult::Status::malformed, error_};
     }
 
 private:
-    bool recognised() const { return store_.flags.format_seen == core::Format::native; }
-    void recognise() { store_.flags.format_seen = core::Format::native; }
+    bool recognised() const { return recognised_; }
+    void recognise() { recognised_ = true; }
 
     void advance() { tok_ = sc_.next(); }
 
@@ -132,7 +134,7 @@ private:
     int error(const char* text) {
         // The input ended early because it could not be read: say so instead.
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
-        if (recognised()) rep_.parser_error_line(text, sc_.line_number(), core::tail_native, in_.file_name);
+        if (recognised() && error_.reason.empty()) error_ = {sc_.line_number(), 0, text};
         return -1;
     }
 
@@ -216,7 +218,7 @@ private:
 
         route_open_ = false;
         if (points.empty()) {
-            rep_.report(false, core::MSG_TEXT, "empty route (ignored)");
+            rep_.note(core::MSG_TEXT, "empty route (ignored)");
         } else {
             if (!named && limits_.route_names_required) return error("route name(s) are required for this device");
             if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
@@ -273,7 +275,7 @@ private:
         if (tok_ != T::E_EC) return error("parse error");
 
         if (points.empty()) {
-            rep_.report(false, core::MSG_TEXT, "empty track (ignored)");
+            rep_.note(core::MSG_TEXT, "empty track (ignored)");
         } else {
             if (!named && limits_.track_names_required) return error("track name(s) are required for this device");
             // The name as written against the stored upper-case names.
@@ -468,7 +470,7 @@ private:
         int name_limit = route_open_ ? limits_.route_waypoint_name : limits_.waypoint_name;
         std::size_t before = name->text.size();
         cut(name->text, name_limit);
-        if (name->text.size() < before) rep_.report(false, core::MSG_TEXT, "name too long");
+        if (name->text.size() < before) rep_.note(core::MSG_TEXT, "name too long");
         const std::string_view clean = cleaned(name->text);
         auto make = [&] {
             core::Waypoint* w = store_.new_waypoint();
@@ -485,7 +487,7 @@ private:
         // Points without a name ("") are each a record of their own.
         bool added = true;
         core::Waypoint* w = clean.empty() ? make() : index_.find_or_add(clean, make, added);
-        if (!added) rep_.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+        if (!added) rep_.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
         out = w;
         advance();
         return 0;
@@ -511,12 +513,12 @@ private:
             if (n >= 0 && n <= 65535) {
                 symbol = static_cast<int>(n);
             } else {
-                rep_.report(false, core::MSG_SYMBOL, std::to_string(n));
+                rep_.note(core::MSG_SYMBOL, std::to_string(n));
             }
         } else if (is_id(tok_)) {
             symbol = symbol_number(sc_.value().text);
             if (symbol < 0) {
-                rep_.report(false, core::MSG_SYMBOL, sc_.value().text);
+                rep_.note(core::MSG_SYMBOL, sc_.value().text);
                 symbol = 18;
             }
         } else {
@@ -636,10 +638,12 @@ private:
     std::string symbol_key_;
     std::unordered_map<std::string, int> symbol_cache_;
     core::WaypointIndex index_;
+    bool recognised_ = false;  // a route or track start or a whole waypoint line was read
+    ParseError error_;         // the first, once recognised
 };
 
 }  // namespace
 
-int read_native(const ReadInput& in) { return Parser(in).run(); }
+ReadResult read_native(const ReadInput& in) { return Parser(in).run(); }
 
 }  // namespace formats::native

@@ -75,7 +75,7 @@ std::int64_t utc_seconds(int year, int month, int day, int hour, int minute, int
     return core::civil_seconds(year, month, day, hour, minute, second);
 }
 
-Scanner::Scanner(std::FILE* in, std::FILE* echo) : in_(in), echo_(echo), buf_(1 << 16) { next_line(); }
+Scanner::Scanner(std::FILE* in, core::Reporter& echo) : in_(in), echo_(echo), buf_(1 << 16) { next_line(); }
 
 void Scanner::next_line() {
     std::size_t from = pos_;  // searched up to here already
@@ -143,7 +143,7 @@ Token Scanner::next() {
             const char* p = buf_.data() + pos_;
             const char c = *p;
             if (c == '\n') {
-                std::fputc('\n', echo_);
+                echo_.echo("\n");
                 end_line();
                 continue;
             }

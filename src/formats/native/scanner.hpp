@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/messages.hpp"
+
 namespace formats::native {
 
 enum class Token {
@@ -45,7 +47,7 @@ struct TokenValue {
 class Scanner {
 public:
     // Line ends inside brackets are copied to `echo`.
-    Scanner(std::FILE* in, std::FILE* echo);
+    Scanner(std::FILE* in, core::Reporter& echo);
 
     Token next();
     const TokenValue& value() const { return v_; }
@@ -71,7 +73,7 @@ private:
     Token take(Token t, std::size_t len);
 
     std::FILE* in_;
-    std::FILE* echo_;
+    core::Reporter& echo_;  // line ends within a record
     std::vector<char> buf_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

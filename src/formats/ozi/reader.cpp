@@ -17,7 +17,7 @@ namespace {
 constexpr double metres_per_foot = 0.304800609601;
 constexpr int no_altitude = -777;
 
-struct ParseError {
+struct SyntaxError {
     const char* message;
     int line;
 };
@@ -126,8 +126,8 @@ public:
 
 private:
     void advance() { tok_ = sc_.next(); }
-    [[noreturn]] void fail(const char* message = "parse error") { throw ParseError{message, sc_.line()}; }
-    [[noreturn]] void fail_line(const char* message, int line) { throw ParseError{message, line}; }
+    [[noreturn]] void fail(const char* message = "parse error") { throw SyntaxError{message, sc_.line()}; }
+    [[noreturn]] void fail_line(const char* message, int line) { throw SyntaxError{message, line}; }
     void expect(Token t) {
         if (tok_ != t) fail();
         advance();
@@ -231,7 +231,7 @@ std::string Parser::name_for_store(std::string_view raw, int device_limit, bool&
     std::string name = core::upper_case(v.text);
     std::size_t max = limit(device_limit);
     if (name.size() > max) {
-        in_.rep.report(false, core::MSG_TEXT, "name too long");
+        in_.rep.note(core::MSG_TEXT, "name too long");
         name.resize(max);
     }
     return core::clean_name(in_.rep, name);
@@ -297,7 +297,7 @@ void Parser::waypoint_file() {
         bool quoted = false;
         std::string name = name_for_store(p.name, limits_.waypoint_name, quoted);
         if (core::Waypoint* earlier = definitions_.find(name)) {
-            in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+            in_.rep.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
             in_.store.waypoint_list.push_back(earlier);
         } else {
             core::Waypoint* w = define(number, name, quoted, p, opt, WP_DATE, WP_SYMBOL, WP_DESCRIPTION, WP_DISPLAY,
@@ -375,7 +375,7 @@ void Parser::route_file() {
             advance();
         }
         if (route->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty route (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty route (ignored)");
             continue;
         }
         route_definitions_.push_back(route);
@@ -477,7 +477,7 @@ void Parser::trackpoint_file() {
             track->points.push_back(p);
         }
         if (track->points.empty()) {
-            in_.rep.report(false, core::MSG_TEXT, "empty track (ignored)");
+            in_.rep.note(core::MSG_TEXT, "empty track (ignored)");
             continue;
         }
         track->points.front()->new_segment = true;
@@ -488,14 +488,13 @@ void Parser::trackpoint_file() {
 
 }  // namespace
 
-int read_ozi(const ReadInput& in) {
+ReadResult read_ozi(const ReadInput& in) {
     Scanner sc(in.in);
     Token kind = sc.header();
-    if (kind == OE_ERR) return -1;  // not ours: the next reader may try
-    in.store.flags.format_seen = core::Format::ozi;
+    if (kind == OE_ERR) return ReadResult::not_mine();  // the next reader may try
     Parser parser(in, sc);
     try {
-        if (sc.datum() != OE_DATUM) throw ParseError{"parse error", sc.line()};
+        if (sc.datum() != OE_DATUM) throw SyntaxError{"parse error", sc.line()};
         // The database's own name for the file's ("WGS 84" is WGS84); a
         // datum it does not know ends the run there.
         parser.set_datum(in.geodesy ? terrakit::tk_find_datum(*in.geodesy, sc.datum_name())->name : sc.datum_name());
@@ -505,11 +504,10 @@ int read_ozi(const ReadInput& in) {
         case OE_RT: parser.route_file(); break;
         default: parser.trackpoint_file(); break;
         }
-    } catch (const ParseError& e) {
-        in.rep.parser_error_line(e.message, e.line, core::tail_ozi, in.file_name);
-        return -1;
+    } catch (const SyntaxError& e) {
+        return ReadResult::malformed_at(e.line, 0, e.message);
     }
-    return 0;
+    return ReadResult::read_whole();
 }
 
 }  // namespace formats::ozi

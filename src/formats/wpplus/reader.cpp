@@ -43,9 +43,9 @@ std::string_view cut(std::string_view s, std::size_t n) { return s.size() > n ? 
 class Reader {
 public:
     Reader(const ReadInput& in, const TemporaryDatum& define_datum)
-        : in_(in), define_datum_(define_datum), sc_(in.in, in.rep.stream()) {}
+        : in_(in), define_datum_(define_datum), sc_(in.in, in.rep) {}
 
-    int run();
+    ReadResult run();
 
 private:
     // The parser: `tok_` is the lookahead. A record's last token is only
@@ -80,8 +80,9 @@ private:
     core::Waypoint* define_point();
     void set_position(core::Waypoint& w);
     core::Name intern(core::Name& last, std::string_view text);
-    void recognise() { in_.store.flags.format_seen = core::Format::wpplus; }
-    bool recognised() const { return in_.store.flags.format_seen == core::Format::wpplus; }
+    // A whole record was read: from here on an error is the file's.
+    void recognise() { recognised_ = true; }
+    bool recognised() const { return recognised_; }
 
     const ReadInput& in_;
     const TemporaryDatum& define_datum_;
@@ -93,6 +94,7 @@ private:
     core::LocalClock clock_;
     core::Name datum_ = in_.store.names.intern("WGS84");
     core::Name last_grid_, last_zone_;
+    bool recognised_ = false;
     bool datum_seen_ = false;
     bool route_open_ = false;
     core::Track* track_ = nullptr;
@@ -101,7 +103,7 @@ private:
     std::unordered_set<int> route_numbers_;
 };
 
-int Reader::run() {
+ReadResult Reader::run() {
     try {
         advance();
         if (tok_ == WP_DAT) datum_line();
@@ -120,10 +122,10 @@ int Reader::run() {
             }
         }
     } catch (const SyntaxError& e) {
-        if (recognised()) in_.rep.parser_error_line(e.message, e.line, core::tail_wpplus, in_.file_name);
-        return -1;
+        if (!recognised()) return ReadResult::not_mine();
+        return ReadResult::malformed_at(e.line, 0, e.message);
     }
-    return 0;
+    return ReadResult::read_whole();
 }
 
 void Reader::datum_line() {
@@ -137,7 +139,7 @@ void Reader::datum_line() {
     check(WP_END);
     recognise();
     if (datum_seen_) {
-        in_.rep.report(false, core::MSG_TEXT, "duplicate datum in WP+ file (ignored)");
+        in_.rep.note(core::MSG_TEXT, "duplicate datum in WP+ file (ignored)");
     } else {
         datum_seen_ = true;
         if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0) {
@@ -266,12 +268,12 @@ core::Waypoint* Reader::define_point() {
     recognise();
     std::string_view name = p_.name;
     if (name.size() > name_length) {
-        in_.rep.report(false, core::MSG_TEXT, "name too long");
+        in_.rep.note(core::MSG_TEXT, "name too long");
         name = name.substr(0, name_length);
     }
     std::string clean = core::clean_name(in_.rep, name);
     if (core::Waypoint* w = defined_.find(clean)) {
-        if (!route_open_ && listed_.count(w)) in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
+        if (!route_open_ && listed_.count(w)) in_.rep.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
         return w;
     }
     core::Waypoint* w = in_.store.new_waypoint();
@@ -343,12 +345,12 @@ void Reader::set_position(core::Waypoint& w) {
 
 }  // namespace
 
-int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
+ReadResult read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
     Reader r(in, define_datum);
     return r.run();
 }
 
-int read_wpplus(const ReadInput& in) {
+ReadResult read_wpplus(const ReadInput& in) {
     return read_wpplus(in, [&in](long double da, long double df, long double dx, long double dy, long double dz) {
         // Reading the points in the wrong datum would be worse than stopping.
         if (!in.geodesy) in.rep.fatal(core::MSG_TEXT, "no geodesy library for the datum line");

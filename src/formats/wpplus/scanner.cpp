@@ -40,7 +40,7 @@ constexpr Keyword keywords[] = {
 
 }  // namespace
 
-Scanner::Scanner(std::FILE* in, std::FILE* echo) : in_(in), echo_(echo) {}
+Scanner::Scanner(std::FILE* in, core::Reporter& echo) : in_(in), echo_(echo) {}
 
 bool Scanner::fill() {
     if (eof_) return false;
@@ -70,7 +70,7 @@ Token Scanner::next() {
             // the next line. Standard output may carry data, so it goes to
             // the diagnostics stream.
             skip();
-            std::fputc('\n', echo_);
+            echo_.echo("\n");
             continue;
         }
         if (record_done_) return WP_ERR;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/messages.hpp"
+
 namespace formats::wpplus {
 
 enum Token {
@@ -39,7 +41,7 @@ struct TokenValue {
 class Scanner {
 public:
     // Line ends inside a record are copied to `echo`.
-    Scanner(std::FILE* in, std::FILE* echo);
+    Scanner(std::FILE* in, core::Reporter& echo);
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
@@ -83,7 +85,7 @@ private:
     void skip_rest_of_line();
 
     std::FILE* in_;
-    std::FILE* echo_;
+    core::Reporter& echo_;  // line ends within a record
     char buf_[1 << 16];
     const char* pos_ = buf_;
     const char* end_ = buf_;

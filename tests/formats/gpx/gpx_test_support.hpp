@@ -16,6 +16,7 @@
 #include "formats/gpx/writer.hpp"
 #include "core/limits.hpp"
 #include "data_files.hpp"
+#include "loaded.hpp"
 #include "selection.hpp"
 
 namespace gpxtest {
@@ -32,7 +33,7 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     testsupport::Capture err;
     core::Reporter rep(err.f);
     formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, nullptr};
-    r.result = formats::gpx::read_gpx(input);
+    r.result = testsupport::loaded(rep, core::Format::gpx, formats::gpx::read_gpx(input), file_name);
     r.err = err.text();
 }
 

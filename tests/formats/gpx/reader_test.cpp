@@ -254,7 +254,6 @@ TEST(GpxReader, MalformedFilesAreRefusedWithTheirPlace) {
         ReadResult r;
         read_text(r, c.text, "bad.gpx");
         EXPECT_EQ(r.result, -1) << c.text;
-        EXPECT_EQ(r.store.flags.format_seen, core::Format::gpx);
         EXPECT_EQ(r.err, std::string("velmor: GPX error in ") + c.message + " while processing GPX file bad.gpx\n");
     }
 }

@@ -9,6 +9,7 @@
 
 #include "formats/native/writer.hpp"
 #include "native_test_util.hpp"
+#include "loaded.hpp"
 #include "process.hpp"
 #include "selection.hpp"
 
@@ -21,13 +22,16 @@ struct Read {
     core::NameLimits limits;
     CapturedReporter err;
     int result = 0;
+    formats::ReadResult::Status status = formats::ReadResult::Status::read;
 
     int run(const std::string& text) {
         testsupport::FilePtr f = testsupport::text_input(text);
-        result = formats::native::read_native(formats::ReadInput{err.rep, store, limits, f.get(), "in.txt"});
+        const formats::ReadResult r = formats::native::read_native(formats::ReadInput{err.rep, store, limits, f.get(), "in.txt"});
+        status = r.status;
+        result = testsupport::loaded(err.rep, core::Format::native, r, "in.txt");
         return result;
     }
-    bool recognised() const { return store.flags.format_seen == core::Format::native; }
+    bool recognised() const { return status != formats::ReadResult::Status::not_this_format; }
 };
 
 std::string write(const core::Store& s, const core::OutputStyle& style, formats::CoordForm form) {
@@ -408,7 +412,7 @@ TEST(NativeReader, GivesUpSilentlyBeforeRecognition) {
     // The grammar accepts a file of comments alone: nothing to load.
     Read comments;
     EXPECT_EQ(comments.run("\n\n;only comments\n"), 0);
-    EXPECT_FALSE(comments.recognised());
+    EXPECT_TRUE(comments.store.waypoint_list.empty() && comments.store.route_list.empty());
 }
 
 // Once recognised, every error gives the error line and the reader fails.

@@ -21,8 +21,9 @@ using T = Token;
 struct Scan {
     testsupport::FilePtr in;
     testsupport::FilePtr echo{std::tmpfile(), std::fclose};
+    core::Reporter rep{echo.get()};
     Scanner sc;
-    explicit Scan(const std::string& text) : in(testsupport::text_input(text)), sc(in.get(), echo.get()) {}
+    explicit Scan(const std::string& text) : in(testsupport::text_input(text)), sc(in.get(), rep) {}
 };
 
 // Numbers take their value from the digits as the scanner reads them when

@@ -34,7 +34,7 @@ TEST(OziReader, OziExplorerWaypointFile) {
     ASSERT_EQ(r.result, 0) << r.err;
     EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\n"
                      "velmor: WARNING: illegal character in name -> replaced by '-'\n");
-    EXPECT_EQ(r.store.flags.format_seen, core::Format::ozi);
+    EXPECT_TRUE(r.recognised);
     EXPECT_TRUE(r.store.flags.symbols_seen);
     EXPECT_TRUE(r.store.flags.display_seen);
     ASSERT_EQ(r.store.waypoint_list.size(), 4u);
@@ -183,7 +183,7 @@ void run_cases(const std::vector<Case>& cases) {
         EXPECT_EQ(r.err, c.err);
         bool failed = c.err.find("while processing OziExplorer file in.txt\n") != std::string::npos;
         EXPECT_EQ(r.result, failed ? -1 : 0);
-        EXPECT_EQ(r.store.flags.format_seen, core::Format::ozi);
+        EXPECT_TRUE(r.recognised);
         if (c.check && r.result == 0) c.check(r.store);
     }
 }
@@ -384,7 +384,7 @@ TEST(OziReader, OtherFilesAreLeftAloneQuietly) {
         read_text(r, text);
         EXPECT_EQ(r.result, -1) << text;
         EXPECT_EQ(r.err, "") << text;
-        EXPECT_EQ(r.store.flags.format_seen, core::Format::none) << text;
+        EXPECT_FALSE(r.recognised) << text;
     }
 }
 
@@ -411,7 +411,7 @@ TEST(OziReader, MalformedFilesNeverCrash) {
                 return;
             }
             ASSERT_EQ(r.result, -1);
-            if (r.store.flags.format_seen == core::Format::ozi) {
+            if (r.recognised) {
                 ASSERT_NE(r.err.find("while processing OziExplorer file"), std::string::npos) << text;
             }
         };

@@ -38,7 +38,7 @@ TEST(WpplusReader, WaypointFieldsAndLocalTime) {
                                 "Waypoint , UTM , North1 , 32T , 5262000.5 , 463000.25 ,01/01/2020,00:00:00,\r\n");
     ASSERT_EQ(res.status, 0) << res.err;
     EXPECT_EQ(res.err, "");
-    EXPECT_EQ(s.flags.format_seen, core::Format::wpplus);
+    EXPECT_TRUE(res.recognised);
     ASSERT_EQ(s.waypoint_list.size(), 2u);
     const core::Waypoint& a = *s.waypoint_list[0];
     EXPECT_EQ(a.name, "ABC");
@@ -189,12 +189,12 @@ TEST(WpplusReader, DatumLineDefinesTheTemporaryDatum) {
     terrakit::Context geo;
     geo.data_dirs = {testsupport::source_dir() + "/data"};
     testsupport::CapturedReporter cap;
-    geo.err = cap.rep.stream();
+    geo.err = cap.cap.f;
     core::Store s;
     std::string text = "DATUM,Ours,Ours,251,0.14192702,-87,-98,-121\nWP,D,P,1,2,01/01/2000,00:00:00,\n";
     testsupport::FilePtr in = testsupport::text_input(text);
     core::NameLimits limits;
-    ASSERT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, limits, in.get(), "test.wpp", &geo}), 0)
+    ASSERT_TRUE(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, limits, in.get(), "test.wpp", &geo}).ok())
         << cap.text();
     const terrakit::Datum* wgs = terrakit::tk_find_datum(geo, "WGS84");
     const terrakit::Datum* tmp = terrakit::tk_find_datum(geo, "_temporary_");
@@ -222,14 +222,14 @@ TEST(WpplusReader, UnusableDatumLinesEndTheRun) {
         terrakit::Context geo;
         geo.data_dirs = {testsupport::source_dir() + "/data"};
         testsupport::CapturedReporter cap;
-        geo.err = cap.rep.stream();
+        geo.err = cap.cap.f;
         core::Store s;
         std::string text = std::string(c.line) + "\nWP,UTM,32T,P,5000000,500000,01/01/2000,00:00:00,\n";
         testsupport::FilePtr in = testsupport::text_input(text);
         core::NameLimits limits;
-        EXPECT_EQ(formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, limits, in.get(), "test.wpp", &geo}), -1)
-            << c.line;
-        EXPECT_EQ(s.flags.format_seen, core::Format::wpplus) << c.line;
+        const formats::ReadResult r = formats::wpplus::read_wpplus(formats::ReadInput{cap.rep, s, limits, in.get(), "test.wpp", &geo});
+        EXPECT_EQ(r.status, formats::ReadResult::Status::malformed) << c.line;
+        testsupport::loaded(cap.rep, core::Format::wpplus, r, "test.wpp");
         EXPECT_TRUE(s.waypoint_list.empty()) << c.line;
         EXPECT_EQ(cap.text(),
                   std::string("velmor: invalid datum: ") + c.message + " in line 1 while processing WP+ file test.wpp\n");
@@ -400,7 +400,7 @@ TEST(WpplusReader, MalformedFiles) {
         auto res = read_text(s, c.text);
         EXPECT_EQ(res.status, -1) << c.text;
         EXPECT_EQ(res.err, c.echo + (c.line ? error_line(c.what, c.line) : "")) << c.text;
-        EXPECT_EQ(s.flags.format_seen, c.line ? core::Format::wpplus : core::Format::none) << c.text;
+        EXPECT_EQ(res.recognised, c.line != 0) << c.text;
     }
 }
 
@@ -426,7 +426,7 @@ TEST(WpplusReader, LastLineWithoutLineEnd) {
         core::Store s;
         auto res = read_text(s, text);
         EXPECT_EQ(res.status, 0) << text << res.err;
-        EXPECT_EQ(s.flags.format_seen, core::Format::wpplus) << text;
+        EXPECT_TRUE(res.recognised) << text;
     }
 }
 
