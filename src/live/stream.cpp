@@ -28,8 +28,9 @@ Ended read_records(device::PacketLink& line, std::uint16_t pvt_id, core::Reporte
     device::Packet packet;
     for (;;) {
         if (rep.interrupted()) return Ended::signal;
+        // A record that came in (and was acknowledged) goes out before a
+        // signal is looked at again.
         device::Received got = line.receive(id, packet);
-        if (rep.interrupted()) return Ended::signal;
         // The link has said why it cannot go on.
         if (got == device::Received::failed) core::end_run(255);
         auto now = Clock::now();
