@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/gpx/fields.hpp"
+#include "formats/gpx/receiver_extension.hpp"
 #include "formats/gpx/times.hpp"
 #include "numtext/read.hpp"
 
@@ -27,9 +28,11 @@ enum class El {
     gpxx_point_ext,
     // Garmin TrackPointExtension v1/v2
     tpx_ext, atemp, wtemp, tpx_depth, hr, cad,
+    // velmor's receiver fields
+    vm_ext, vm_field,
 };
 
-enum class Ns { none, gpx10, gpx11, gpxx, tpx, other };
+enum class Ns { none, gpx10, gpx11, gpxx, tpx, velmor, other };
 
 struct Name {
     Ns ns;
@@ -49,6 +52,7 @@ Name split(const XML_Char* qname) {
             : uri == ns_gpx10 ? Ns::gpx10
             : uri == ns_gpxx ? Ns::gpxx
             : (uri == ns_tpx1 || uri == ns_tpx2) ? Ns::tpx
+            : uri == ns_velmor                   ? Ns::velmor
                                                   : Ns::other;
     return {ns, s.substr(sp + 1)};
 }
@@ -112,7 +116,7 @@ bool has_text(El e) {
     case El::ele: case El::time: case El::name: case El::cmt: case El::desc: case El::sym: case El::number:
     case El::proximity: case El::temperature: case El::depth: case El::display_mode: case El::category:
     case El::street: case El::city: case El::state: case El::country: case El::display_color:
-    case El::atemp: case El::wtemp: case El::tpx_depth: case El::hr: case El::cad:
+    case El::atemp: case El::wtemp: case El::tpx_depth: case El::hr: case El::cad: case El::vm_field:
         return true;
     default:
         return false;
@@ -194,6 +198,7 @@ private:
     bool point_has_sym_ = false;
     std::string point_desc_;
     core::Route* route_ = nullptr;  // the open rte or trk header
+    ReceiverField field_ = ReceiverField::color;  // the open velmor field
     std::optional<int> header_number_;  // the open header's <number>
     bool segment_start_ = false;
     core::WaypointIndex definitions_;
@@ -232,6 +237,11 @@ std::optional<El> Reader::child_of(El parent, const Name& n) const {
         for (const Place& l : tpx_children)
             if (l.parent == parent && n.local == l.local) return l.el;
     }
+    if (n.ns == Ns::velmor) {
+        if (direct && n.local == "Receiver" && (is_point(holder) || holder == El::rte || holder == El::trk))
+            return El::vm_ext;
+        if (parent == El::vm_ext && receiver_field(n.local)) return El::vm_field;
+    }
     return std::nullopt;
 }
 
@@ -256,6 +266,7 @@ void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
         return;
     }
     open_.push_back(*el);
+    if (*el == El::vm_field) field_ = *receiver_field(n.local);
     collect_ = has_text(*el);
     text_.clear();
     text_cut_ = false;
@@ -458,6 +469,20 @@ void Reader::leaf(El el, std::string_view value) {
     case El::display_color: route_->color = color_from_display_name(trimmed(value)); break;
     case El::hr: p.set_heart_rate(static_cast<std::uint16_t>(integer(value, "heart rate", 0, 65535))); break;
     case El::cad: p.set_cadence(static_cast<std::uint16_t>(integer(value, "cadence", 0, 65535))); break;
+    case El::vm_field: {
+        El holder = El::gpx;
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+            if (is_point(*it) || *it == El::rte || *it == El::trk) {
+                holder = *it;
+                break;
+            }
+        std::string error;
+        std::string text = latin1(value);
+        bool ok = is_point(holder) ? set_point_receiver_field(field_, text, p, error)
+                                   : set_header_receiver_field(field_, text, *route_, error);
+        if (!ok) fail(error);
+        break;
+    }
     default: break;
     }
 }
