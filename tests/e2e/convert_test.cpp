@@ -59,11 +59,12 @@ TEST_F(Convert, DashAsOutputIsStandardOutput) {
 }
 
 TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
-    dir.write("in.txt", "1deg 2deg 3 WGS84 \"A B\" C [house S];\nBEGIN ROUTE 1\nA-B;\nEND ROUTE\n");
+    dir.write("in.txt", "1deg 2deg 3 WGS84 \"A B\" C [house S];\nBEGIN ROUTE 1\n\"A B\";\nEND ROUTE\n"
+                        "BEGIN TRACK\n1deg 2deg 0 WGS84 [2];\nEND TRACK\n");
     auto r = run_velmor({"-c", "in.txt", "-w", "-x"}, opts);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\n");
-    EXPECT_NE(r.out.find("  1deg  0min  0.00sec    2deg  0min  0.00sec 3.0 WGS84  \"A-B\" C;\n"), std::string::npos)
+    EXPECT_EQ(r.err, "velmor: WARNING: invalid track mode\n");
+    EXPECT_NE(r.out.find("  1deg  0min  0.00sec    2deg  0min  0.00sec 3.0 WGS84  \"A B\" C;\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("ROUTE"), std::string::npos);
 
@@ -71,7 +72,7 @@ TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
     r = run_velmor({"-c", "in.txt", "-x"}, opts);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("\"A-B\" C [house S];\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"A B\" C [house S];\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Convert, BadInputEndsTheRun) {

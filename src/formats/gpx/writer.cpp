@@ -71,10 +71,6 @@ void wrapped(std::string& out, std::string_view tag, Put put) {
     out += '>';
 }
 
-void element(std::string& out, std::string_view tag, std::string_view latin1) {
-    wrapped(out, tag, [&] { put_xml_text(out, latin1); });
-}
-
 void number_element(std::string& out, std::string_view tag, double v) {
     wrapped(out, tag, [&] { put_number(out, v); });
 }
@@ -116,6 +112,9 @@ private:
         out_.clear();
     }
 
+    void element(std::string& out, std::string_view tag, std::string_view text) {
+        wrapped(out, tag, [&] { replaced_ += put_xml_text(out, text); });
+    }
     void header(const Bounds& b);
     void position(std::string_view tag, const core::Waypoint& w);
     void waypoint(std::string_view tag, const core::Waypoint& w);
@@ -136,6 +135,7 @@ private:
     Numbering route_numbers_{1};  // as the reader will number them
     Numbering track_numbers_{0};
     int beyond_extension_ = 0;  // heart rates and cadences the extension cannot hold
+    std::size_t replaced_ = 0;  // characters XML cannot carry
 };
 
 // TrackPointExtension v2 holds a heart rate from 1 to 255 and a cadence up
@@ -367,6 +367,8 @@ void Writer::run() {
     out_ += "</gpx>\n";
     flush();
     file_->commit();
+    if (replaced_ > 0)
+        rep_.warning(std::to_string(replaced_) + " characters that XML cannot carry replaced by '?'");
     if (beyond_extension_ > 0)
         rep_.warning(std::to_string(beyond_extension_) +
                      " heart rates or cadences beyond what the GPX track point extension holds left out");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,7 @@ private:
     Mode mode_ = Mode::normal;
     int line_ = 1;
     TokenValue v_;
+    std::string unquoted_;  // a quoted string's text with its doubled quotes undone
     int date_key_ = -1;          // year, month and day of date_seconds_
     std::int64_t date_seconds_ = 0;
 };

@@ -25,7 +25,7 @@ struct FullStore {
 
     FullStore() {
         home = testsupport::latlon_waypoint(store, "HOME", 47.5, 8.25);
-        home->comment = "Caf\xE9 <&> \"quoted\"";
+        home->comment = "Caf\xC3\xA9 <&> \"quoted\"";
         home->set_alt(412.5);
         home->set_time(1700000000);
         home->symbol = 10;  // residence
@@ -36,7 +36,7 @@ struct FullStore {
         x.depth = 12;
         x.category = 0x0005;
         x.address = "Bahnhofstrasse 1";
-        x.city = "Z\xFCrich";
+        x.city = "Z\xC3\xBCrich";
         x.state = "ZH";
         x.country = "CH";
         bare = testsupport::latlon_waypoint(store, "BARE", -33.85, 151.2);
@@ -140,7 +140,7 @@ TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
     core::Store s;
     const double edges[][2] = {{90, 180}, {-90, -180}, {0, 179.9999999999}, {0, 181}, {-0.0, -0.0}};
     for (auto [lat, lon] : edges) s.waypoint_list.push_back(testsupport::latlon_waypoint(s, "EDGE", lat, lon));
-    s.waypoint_list[0]->comment = "tab\tbell\a cr\r \xFF";
+    s.waypoint_list[0]->comment = "tab\tbell\a cr\r \xC3\xBF";
     for (int d = 0; d <= 3; ++d) {
         core::Waypoint* w = testsupport::latlon_waypoint(s, "MODE", 1, 1);
         w->display = static_cast<std::uint8_t>(d);
@@ -159,7 +159,8 @@ TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
         t->points[0]->set_cadence(254);  // the extension's largest
         s.track_list.push_back(t);
     }
-    std::string text = write_text(s);
+    // The bell of the comment shared by the waypoint and 19 routes.
+    std::string text = write_text(s, {}, "velmor: WARNING: 20 characters that XML cannot carry replaced by '?'\n");
     EXPECT_NE(text.find("lon=\"-180.000000000\""), std::string::npos) << text;
     EXPECT_NE(text.find("<cmt>tab\tbell? cr&#13; \xC3\xBF</cmt>"), std::string::npos) << text;
     EXPECT_NE(text.find("<gpxtpx:cad>254</gpxtpx:cad>"), std::string::npos);

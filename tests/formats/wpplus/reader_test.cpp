@@ -263,7 +263,9 @@ TEST(WpplusReader, OneTrackAndTheWaypointsInAnyOrder) {
     EXPECT_EQ(s.waypoint_list[1]->name, "B");
 }
 
-TEST(WpplusReader, NamesRoutesAndSharedRecords) {
+// Every WP and RP line is a record of its own: names are labels, kept as
+// the file has them, and route points keep their own values.
+TEST(WpplusReader, NamesRoutesAndRecordsOfTheirOwn) {
     core::Store s;
     auto res = read_text(s,
                          "WP,D,LONGNAME,1,1,01/01/2000,00:00:00,a comment longer than twenty\n"
@@ -277,27 +279,24 @@ TEST(WpplusReader, NamesRoutesAndSharedRecords) {
                          "WP,D,NEW,4,4,01/01/2000,00:00:00,\n"
                          "WP,D,LONGNA,5,5,01/01/2000,00:00:00,\n");
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_EQ(res.err,
-              "velmor: name too long\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
-              "\n"  // the line end inside the route header
-              "velmor: duplicate waypoint (ignored)\n");
-    ASSERT_EQ(s.waypoint_list.size(), 3u);
-    const core::Waypoint* longna = s.waypoint_list[0];
-    EXPECT_EQ(longna->name, "LONGNA");
-    EXPECT_EQ(longna->comment, "a comment longer tha");
-    EXPECT_TRUE(longna->comment_quoted);
-    EXPECT_EQ(s.waypoint_list[1]->name, "a-b");
+    EXPECT_EQ(res.err, "\n");  // the line end inside the route header
+    ASSERT_EQ(s.waypoint_list.size(), 4u);
+    const core::Waypoint* longname = s.waypoint_list[0];
+    EXPECT_EQ(longname->name, "LONGNAME");
+    EXPECT_EQ(longname->comment, "a comment longer than twenty");
+    EXPECT_TRUE(longname->comment_quoted);
+    EXPECT_EQ(s.waypoint_list[1]->name, "a.b");
     EXPECT_TRUE(s.waypoint_list[1]->name_quoted);
 
     ASSERT_EQ(s.route_list.size(), 3u);
     const core::Route& r4 = *s.route_list[0];
     EXPECT_EQ(r4.number, 4);
-    EXPECT_EQ(r4.name, "Scenic route that is");
+    EXPECT_EQ(r4.name, "Scenic route that is long");
     EXPECT_TRUE(r4.name_quoted);
     ASSERT_EQ(r4.points.size(), 2u);
-    EXPECT_EQ(r4.points[0], longna);  // a route point by an earlier name is that waypoint
-    EXPECT_DOUBLE_EQ(longna->lat, 1);
+    EXPECT_EQ(r4.points[0]->name, "longna");
+    EXPECT_DOUBLE_EQ(r4.points[0]->lat, 9);
+    EXPECT_EQ(r4.points[0]->comment, "ignored");
     const core::Route& r5 = *s.route_list[1];
     EXPECT_EQ(r5.number, 5);
     EXPECT_TRUE(r5.name.empty());
@@ -305,11 +304,10 @@ TEST(WpplusReader, NamesRoutesAndSharedRecords) {
     EXPECT_TRUE(r5.points.empty());  // a header without points is an empty route
     const core::Route& r6 = *s.route_list[2];
     ASSERT_EQ(r6.points.size(), 1u);
-    // Both the later route point and the waypoint line use the record the
-    // first route defined.
-    EXPECT_EQ(r6.points[0], r4.points[1]);
-    EXPECT_EQ(s.waypoint_list[2], r4.points[1]);
-    EXPECT_DOUBLE_EQ(s.waypoint_list[2]->lat, 3);
+    EXPECT_NE(r6.points[0], r4.points[1]);
+    EXPECT_DOUBLE_EQ(r6.points[0]->lat, 8);
+    EXPECT_DOUBLE_EQ(s.waypoint_list[2]->lat, 4);
+    EXPECT_EQ(s.waypoint_list[3]->name, "LONGNA");
 }
 
 // Local times across both changes of summer time (and every other day in
