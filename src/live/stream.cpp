@@ -37,7 +37,9 @@ Ended read_records(device::PacketLink& line, std::uint16_t pvt_id, core::Reporte
         if (got == device::Received::packet && id == pvt_id) {
             if (auto pvt = decode_pvt(packet.bytes())) {
                 bool fresh = sats && now - sats_at < silence;
-                if (!shift.known) {
+                // Judged by a record with a fix: the date of a unit that has
+                // none yet may be anything.
+                if (!shift.known && pvt->fix >= 2 && pvt->fix <= 5) {
                     auto unit_time = pvt_time_ms(*pvt);
                     if (unit_time) shift.known = shift.decide ? shift.decide(*unit_time / 1000) : 0;
                 }
