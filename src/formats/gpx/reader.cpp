@@ -447,7 +447,7 @@ void Reader::leaf(El el, std::string_view value) {
                 break;
             }
         std::string error;
-        std::string text = latin1(value);
+        std::string text(value);  // the store keeps UTF-8, as the document has it
         bool ok = is_point(holder) ? set_point_receiver_field(field_, text, p, error)
                                    : set_header_receiver_field(field_, text, *route_, error);
         if (!ok) fail(error);
