@@ -150,22 +150,22 @@ TEST_F(Convert, UnusableDatabaseEntryEndsTheRun) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt")));
 }
 
-// The echo goes to standard error: on standard output it would come before
-// the data, and an OziExplorer file that starts with an empty line is no
-// longer one.
-TEST_F(Convert, LineEndInsideBracketsIsEchoed) {
+// A line end inside brackets is part of the record: it goes to neither
+// stream (on standard output it would come before the data, and an
+// OziExplorer file that starts with an empty line is no longer one).
+TEST_F(Convert, LineEndInsideBracketsGoesNowhere) {
     dir.write("in.txt", "1deg 2deg 0 WGS84 A C [house\n N];\n1deg 2deg 0 WGS84 B C ?;\n");
     auto r = run_velmor({"-c", "in.txt"}, opts);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     // The line inside the brackets is not counted.
-    EXPECT_EQ(r.err, "\nvelmor: parse error in line 2 while processing VELMOR file in.txt\n");
+    EXPECT_EQ(r.err, "velmor: parse error in line 2 while processing VELMOR file in.txt\n");
 
     dir.write("in.txt", "1deg 2deg 0 WGS84 A C [house\n N];\n");
     r = run_velmor({"-c", "in.txt", "-o"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("OziExplorer Waypoint File Version 1.1\n", 0), 0u) << r.out;
-    EXPECT_EQ(r.err, "\n");
+    EXPECT_EQ(r.err, "");
     dir.write("out.wpt", r.out);
     r = run_velmor({"-c", "out.wpt", "-w", "-m"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -55,14 +55,12 @@ double dms_value(const Dms& d, const Dms* m, const Dms* s) {
 class Parser {
 public:
     explicit Parser(const ReadInput& in)
-        // Line ends inside brackets are echoed with the messages, not into
-        // data that may be on standard output.
         : in_(in),
           rep_(in.rep),
           store_(in.store),
           limits_(in.limits),
           charset_(in.charset ? *in.charset : latin1_),
-          sc_(in.in, in.rep) {}
+          sc_(in.in) {}
 
     ReadResult run() {
         int r = rfile();

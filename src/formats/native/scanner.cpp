@@ -103,7 +103,7 @@ std::int64_t utc_seconds(int year, int month, int day, int hour, int minute, int
     return core::civil_seconds(year, month, day, hour, minute, second);
 }
 
-Scanner::Scanner(std::FILE* in, core::Reporter& echo) : in_(in), echo_(echo), buf_(1 << 16) { next_line(); }
+Scanner::Scanner(std::FILE* in) : in_(in), buf_(1 << 16) { next_line(); }
 
 void Scanner::next_line() {
     std::size_t from = pos_;  // searched up to here already
@@ -171,7 +171,6 @@ Token Scanner::next() {
             const char* p = buf_.data() + pos_;
             const char c = *p;
             if (c == '\n') {
-                echo_.echo("\n");
                 end_line();
                 continue;
             }

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/messages.hpp"
-
 namespace formats::native {
 
 enum class Token {
@@ -47,8 +45,7 @@ struct TokenValue {
 
 class Scanner {
 public:
-    // Line ends inside brackets are copied to `echo`.
-    Scanner(std::FILE* in, core::Reporter& echo);
+    explicit Scanner(std::FILE* in);
 
     Token next();
     const TokenValue& value() const { return v_; }
@@ -74,7 +71,6 @@ private:
     Token take(Token t, std::size_t len);
 
     std::FILE* in_;
-    core::Reporter& echo_;  // line ends within a record
     std::vector<char> buf_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

@@ -43,7 +43,7 @@ std::string_view cut(std::string_view s, std::size_t n) { return s.size() > n ? 
 class Reader {
 public:
     Reader(const ReadInput& in, const TemporaryDatum& define_datum)
-        : in_(in), define_datum_(define_datum), sc_(in.in, in.rep) {}
+        : in_(in), define_datum_(define_datum), sc_(in.in) {}
 
     ReadResult run();
 

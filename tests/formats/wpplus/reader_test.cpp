@@ -279,7 +279,7 @@ TEST(WpplusReader, NamesRoutesAndRecordsOfTheirOwn) {
                          "WP,D,NEW,4,4,01/01/2000,00:00:00,\n"
                          "WP,D,LONGNA,5,5,01/01/2000,00:00:00,\n");
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_EQ(res.err, "\n");  // the line end inside the route header
+    EXPECT_EQ(res.err, "");  // the line end inside the route header is no line of ours
     ASSERT_EQ(s.waypoint_list.size(), 4u);
     const core::Waypoint* longname = s.waypoint_list[0];
     EXPECT_EQ(longname->name, "LONGNAME");
@@ -364,23 +364,22 @@ TEST(WpplusReader, MalformedFiles) {
     struct Case {
         std::string text;
         int line;  // 0: gives up without a word
-        const char* echo = "";  // line ends copied out before the end
         const char* what = "parse error";
     } cases[] = {
         {"; a native comment\n", 0},
         {"Name,Lat,Lon\n1,2,3\n", 0},
-        {"WP,D,A,1,1,01/01/2000,00:00:00\n", 0, "\n"},  // no comma after the time
+        {"WP,D,A,1,1,01/01/2000,00:00:00\n", 0},  // no comma after the time
         {"DATUM,WGS84,WGS84,0,0,0,0\n", 0},
         {"RP,D,A,1,1,01/01/2000,00:00:00,\n", 0},  // a route point without a route
         {"\x01\x02\xff\xfe garbage", 0},
-        {ok + "WP,D,B,1,1,01/01/2000,00:00:00\n", 2, "\n"},
+        {ok + "WP,D,B,1,1,01/01/2000,00:00:00\n", 2},
         {ok + "WP,D,B,1,1,1/1/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1,1,01/01/2000,0:00:00,\n", 2},
         {ok + "WP,D,,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,,B,1,1,01/01/2000,00:00:00,\n", 2},
-        {ok + "WP,D,B,1\n", 2, "\n"},
+        {ok + "WP,D,B,1\n", 2},
         {ok + "TP,D,1,1,01/01/2000,00:00:00,2\n", 2},
-        {ok + "TP,D,1,1,01/01/2000,00:00:00,\n", 2, "\n"},
+        {ok + "TP,D,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "\n\nWPX,D,B,1,1,01/01/2000,00:00:00,\n", 4},
         {ok + " wp,D,B,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "RN,1.5,x\n", 2},
@@ -390,19 +389,20 @@ TEST(WpplusReader, MalformedFiles) {
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00,c\0d\n"s, 2},
         {ok + "DATUM,WGS84,WGS84,0,0,0,0,0\n", 2},  // the datum line comes first or not at all
         {"DATUM,WGS84,WGS84,0,0,0,0,0\nDATUM,WGS84,WGS84,0,0,0,0\n", 2},
-        {ok + "RN,1,a\nRP,D,B,1,1,01/01/2000,00:00:00,\nRN,-1,b\n", 4, "", "duplicate route number"},
+        {ok + "RN,1,a\nRP,D,B,1,1,01/01/2000,00:00:00,\nRN,-1,b\n", 4, "duplicate route number"},
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00", 2},  // ends inside the record
     };
     for (const Case& c : cases) {
         core::Store s;
         auto res = read_text(s, c.text);
         EXPECT_EQ(res.status, -1) << c.text;
-        EXPECT_EQ(res.err, c.echo + (c.line ? error_line(c.what, c.line) : "")) << c.text;
+        // Nothing but the error line: no line end of the file is copied out.
+        EXPECT_EQ(res.err, c.line ? error_line(c.what, c.line) : "") << c.text;
         EXPECT_EQ(res.recognised, c.line != 0) << c.text;
     }
 }
 
-TEST(WpplusReader, LineEndsInsideARecordGoToDiagnosticsAndAreNotCounted) {
+TEST(WpplusReader, LineEndsInsideARecordAreNotCounted) {
     core::Store s;
     auto res = read_text(s,
                          "WP,D,\n"
@@ -411,7 +411,7 @@ TEST(WpplusReader, LineEndsInsideARecordGoToDiagnosticsAndAreNotCounted) {
                          "WP,D,B,1,1,01/01/2000,00:00:00,\n"
                          "WP,D,C,1,1,01/01/2000,00:00:00\n");
     EXPECT_EQ(res.status, -1);
-    EXPECT_EQ(res.err, "\n\n\n" + error_line("parse error", 3));
+    EXPECT_EQ(res.err, error_line("parse error", 3));
     ASSERT_EQ(s.waypoint_list.size(), 2u);
     EXPECT_EQ(s.waypoint_list[0]->name, "A");
     EXPECT_DOUBLE_EQ(s.waypoint_list[0]->lon, 2);
