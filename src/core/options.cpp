@@ -429,6 +429,13 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, R
         }
     }
 
+    // The stream is a job of its own: not beside a conversion, an upload or
+    // a transfer, which it would never come back from to do.
+    if (o.live && (o.convert || o.upload || o.selection())) {
+        say("--live is a job of its own, not with -c, -u, -w, -r or -t (ignored)\n\n");
+        o.live.reset();
+    }
+
     if (o.wpplus && !o.upload && !o.convert && !o.selection()) {
         say("-y is for download and conversion only\n\n");
         o.wpplus = false;
