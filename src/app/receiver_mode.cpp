@@ -208,6 +208,26 @@ private:
     std::optional<usb::UsbLink> usb_link_;
 };
 
+}  // namespace
+
+bool identify_port_receiver(Run& r) {
+    serial::TransferLog log(r.options.log);
+    Transport transport(r, log);
+    device::PacketLink& line = transport.link();
+    protocol::Link link(line, r.caps, r.product, r.reporter);
+    download::PacketGrammar grammar(link, log);
+    download::Identification id = download::identify_receiver(grammar);
+    if (id.status == download::Identification::Status::known) return true;
+    if (id.status == download::Identification::Status::no_answer)
+        r.reporter.write_line(std::string("no answer from ") + line.name() +
+                              ": is the receiver on and set to the Garmin interface?");
+    else
+        r.reporter.write_line("cannot identify GPS");
+    return false;
+}
+
+namespace {
+
 
 // The serial line at the speed of --speed for the transfers, and back at
 // 9600 baud when the run ends, however it ends: after the transfers, on a
