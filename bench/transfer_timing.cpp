@@ -301,11 +301,21 @@ struct Measured {
     long exchanges = 0;   // packets of the transfer
 };
 
-void report(const char* what, int rate, const Measured& m, double base_transfer) {
+double mean_ms(const std::vector<long>& us) {
+    double sum = 0;
+    for (long u : us) sum += static_cast<double>(u);
+    return us.empty() ? 0 : sum / static_cast<double>(us.size()) / 1000.0;
+}
+
+// The transfer against the wire time, as measured and without the mean
+// pseudo-terminal round trip of the same run in each exchange.
+void report(const char* what, int rate, const Measured& m, double base_transfer, const std::vector<long>& trips) {
     double wire = wire_seconds(m.wire_bytes, rate);
     double per_exchange = (m.transfer - wire) / static_cast<double>(m.exchanges) * 1000.0;
-    std::printf("%-24s %6d  %8.2f s transfer, wire %8.2f s (%+6.2f%%), %+.3f ms per exchange; run %8.2f s",
-                what, rate, m.transfer, wire, (m.transfer / wire - 1) * 100, per_exchange, m.run);
+    double net = m.transfer - static_cast<double>(m.exchanges) * mean_ms(trips) / 1000.0;
+    std::printf("%-24s %6d  %8.2f s transfer, wire %8.2f s (%+6.2f%%; %+6.2f%% less the pty's round trips), "
+                "%+.3f ms per exchange; run %8.2f s",
+                what, rate, m.transfer, wire, (m.transfer / wire - 1) * 100, (net / wire - 1) * 100, per_exchange, m.run);
     if (base_transfer > 0) std::printf("; %5.2fx the 9600 transfer", base_transfer / m.transfer);
     std::printf("\n");
     std::fflush(stdout);
@@ -365,7 +375,7 @@ int main(int argc, char** argv) {
                             1000.0;
             down.wire_bytes = command_ack + k.p->frames + k.p->acks;
             down.exchanges = k.records + 2;
-            report((std::string(k.name) + " download").c_str(), rate, down, rate == 9600 ? 0 : k.base_down);
+            report((std::string(k.name) + " download").c_str(), rate, down, rate == 9600 ? 0 : k.base_down, trips);
             if (rate == 9600) k.base_down = down.transfer;
             report_acks("velmor's ACKs", ack_turnarounds(dir + "/sim.log"));
             report_acks("pty round trips", trips);
@@ -376,7 +386,7 @@ int main(int argc, char** argv) {
             up.transfer = (log_ms(log, "received packet 12 ", true) - log_ms(log, "received packet 27 ", false)) / 1000.0;
             up.wire_bytes = k.p->frames - records_frame + k.p->acks - last_ack;
             up.exchanges = k.records + 1;
-            report((std::string(k.name) + " upload").c_str(), rate, up, rate == 9600 ? 0 : k.base_up);
+            report((std::string(k.name) + " upload").c_str(), rate, up, rate == 9600 ? 0 : k.base_up, trips);
             if (rate == 9600) k.base_up = up.transfer;
             report_acks("pty round trips", trips);
         }
