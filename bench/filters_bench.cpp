@@ -29,8 +29,8 @@ void fill_log(core::Store& s, core::Track& t, std::size_t n, std::uint32_t seed,
         core::Waypoint* w = s.new_waypoint();
         w->lat = lat + noise(rng);
         w->lon = lon + noise(rng);
-        w->alt = alt;
-        w->time = t0 + static_cast<std::int64_t>(i) * step;
+        w->set_alt(alt);
+        w->set_time(t0 + static_cast<std::int64_t>(i) * step);
         w->new_segment = i == 0;
         t.points.push_back(w);
         heading += turn(rng);
@@ -100,6 +100,44 @@ void BM_SimplifyToCount(benchmark::State& state) {
     state.counters["dp_error_ratio"] = douglas_peucker_error(normals(pts), count) / error;
 }
 BENCHMARK(BM_SimplifyToCount)->Arg(500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Straight legs with turns between them, and stops where the receiver
+// jitters around one spot for minutes: more like a real walking log than
+// the smooth wander above.
+std::vector<filters::Normal> legs_and_stops() {
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 3e-5), z(0, 1);
+    std::vector<filters::Normal> p;
+    double lat = 46, lon = 7.7, heading = 0;
+    for (int leg = 0; leg < 300; ++leg) {
+        heading += z(rng) * 1.2;
+        int n = 50 + static_cast<int>(rng() % 400);
+        for (int i = 0; i < n; ++i) {
+            p.push_back(filters::normal_of(lat + noise(rng) * 0.3, lon + noise(rng) * 0.3));
+            lat += 1.2e-5 * std::cos(heading);
+            lon += 1.7e-5 * std::sin(heading);
+            heading += z(rng) * 0.02;
+        }
+        if (rng() % 3 == 0)
+            for (int i = 60 + static_cast<int>(rng() % 300); i > 0; --i)
+                p.push_back(filters::normal_of(lat + noise(rng), lon + noise(rng)));
+    }
+    return p;
+}
+
+void BM_SimplifyLegsAndStops(benchmark::State& state) {
+    static const std::vector<filters::Normal> p = legs_and_stops();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    double error = 0;
+    for (auto _ : state) {
+        std::vector<std::uint8_t> fixed(p.size(), 0);
+        benchmark::DoNotOptimize(filters::simplify_points(p, fixed, {count, -1}, error).data());
+    }
+    state.counters["points"] = static_cast<double>(p.size());
+    state.counters["largest_error_m"] = error;
+    state.counters["dp_error_ratio"] = douglas_peucker_error(p, count) / error;
+}
+BENCHMARK(BM_SimplifyLegsAndStops)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SimplifyToDistance(benchmark::State& state) {
     const core::PointList& pts = one_track().track_list[0]->points;

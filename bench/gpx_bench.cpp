@@ -52,7 +52,7 @@ bool read(core::Store& store, const std::string& path) {
     core::NameLimits limits;
     std::FILE* in = std::fopen(path.c_str(), "r");
     if (!in) return false;
-    int result = formats::gpx::read_gpx({rep, store, limits, in, path});
+    int result = formats::gpx::read_gpx({rep, store, limits, in, path}).ok() ? 0 : -1;
     std::fclose(in);
     return result == 0;
 }

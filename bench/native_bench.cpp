@@ -209,7 +209,7 @@ void BM_Read(benchmark::State& state) {
     for (auto _ : state) {
         core::Store store;
         std::FILE* f = std::fopen(s.in.c_str(), "r");
-        int r = formats::native::read_native(formats::ReadInput{rep, store, limits, f, s.in});
+        int r = formats::native::read_native(formats::ReadInput{rep, store, limits, f, s.in}).ok() ? 0 : -1;
         std::fclose(f);
         if (r != 0) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(store.track_list.size());
@@ -240,7 +240,7 @@ void BM_ReadMany(benchmark::State& state, bool routes) {
     for (auto _ : state) {
         core::Store store;
         std::FILE* f = std::fopen(in.c_str(), "r");
-        int r = formats::native::read_native(formats::ReadInput{rep, store, limits, f, in});
+        int r = formats::native::read_native(formats::ReadInput{rep, store, limits, f, in}).ok() ? 0 : -1;
         std::fclose(f);
         if (r != 0) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(store.track_list.size());

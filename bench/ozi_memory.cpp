@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     core::NameLimits limits;
     core::Reporter rep(stderr);
     std::FILE* in = std::fopen(path, "r");
-    int result = formats::ozi::read_ozi({rep, store, limits, in, path});
+    int result = formats::ozi::read_ozi({rep, store, limits, in, path}).ok() ? 0 : -1;
     std::fclose(in);
     long after = bench::peak_resident_kb();
     unlink(path);

@@ -101,7 +101,7 @@ int read_file(const std::string& kind, const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return 1;
     formats::ReadInput in{rep, store, limits, f, path};
-    int r = kind == "native" ? formats::native::read_native(in) : formats::ozi::read_ozi(in);
+    int r = (kind == "native" ? formats::native::read_native(in) : formats::ozi::read_ozi(in)).ok() ? 0 : -1;
     std::fclose(f);
     if (r != 0) return 1;
     long after = peak_bytes();

@@ -64,7 +64,7 @@ int read_file(core::Store& s, const std::string& path) {
     if (!in) return -1;
     formats::ReadInput input{rep, s, limits, in, path};
     int status = formats::wpplus::read_wpplus(input, [](long double, long double, long double, long double,
-                                                        long double) { return std::string(); });
+                                                        long double) { return std::string(); }).ok() ? 0 : -1;
     std::fclose(in);
     return status;
 }

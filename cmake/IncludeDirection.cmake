@@ -22,6 +22,7 @@ set(allowed_format core formats numtext present symbols terrakit)
 set(allowed_formats core numtext present symbols terrakit)
 set(allowed_download core device protocol symbols)
 set(allowed_upload core device download protocol symbols)
+set(allowed_live core device protocol)
 # The track tools work on the store; files and receivers are the app's.
 set(allowed_filters core numtext terrakit)
 # The composition root.

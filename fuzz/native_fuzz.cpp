@@ -3,6 +3,6 @@
 #include "reader_fuzz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzing::run_reader(data, size, core::Format::native, nullptr, formats::native::read_native);
+    fuzzing::run_reader(data, size, nullptr, formats::native::read_native);
     return 0;
 }

@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static terrakit::Context tk;
     static bool ready = (fuzzing::use_shipped_databases(tk), true);
     (void)ready;
-    fuzzing::run_reader(data, size, core::Format::ozi, &tk, formats::ozi::read_ozi);
+    fuzzing::run_reader(data, size, &tk, formats::ozi::read_ozi);
     return 0;
 }

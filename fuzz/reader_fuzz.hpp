@@ -1,6 +1,6 @@
 // What every reader target checks besides crashes and hangs: a reader that
-// gives up after recognising its format, or ends the run, has said why;
-// a file it accepts puts only finite values into the store.
+// gives up after recognising its format says where and why, one that ends
+// the run has said why; a file it accepts puts only finite values into the store.
 #pragma once
 
 #include <cmath>
@@ -87,14 +87,14 @@ inline void check_store(const core::Store& s) {
 
 // Runs `read` on the bytes with the checks above.
 template <typename Read>
-void run_reader(const std::uint8_t* data, std::size_t size, core::Format format, terrakit::Context* geodesy, Read read) {
+void run_reader(const std::uint8_t* data, std::size_t size, terrakit::Context* geodesy, Read read) {
     std::FILE* in = as_file(data, size);
     Said said;
     core::Reporter rep(said.f);
     core::Store store;
     core::NameLimits limits;
     if (geodesy) geodesy->err = said.f;
-    int result = 0;
+    formats::ReadResult result;
     bool ended = false;
     try {
         result = read(formats::ReadInput{rep, store, limits, in, "fuzz", geodesy});
@@ -104,11 +104,16 @@ void run_reader(const std::uint8_t* data, std::size_t size, core::Format format,
         ended = true;
     }
     std::fclose(in);
-    if ((ended || (result != 0 && store.flags.format_seen == format)) && !said.anything()) {
-        std::fprintf(stderr, "the reader failed without a message\n");
+    if (ended && !said.anything()) {
+        std::fprintf(stderr, "the reader ended the run without a message\n");
         std::abort();
     }
-    if (!ended && result == 0) check_store(store);
+    if (!ended && result.status == formats::ReadResult::Status::malformed &&
+        (result.error.reason.empty() || result.error.line <= 0)) {
+        std::fprintf(stderr, "the reader refused the file without a place and a reason\n");
+        std::abort();
+    }
+    if (!ended && result.ok()) check_store(store);
     if (geodesy) geodesy->err = stderr;
 }
 

@@ -8,11 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static terrakit::Context tk;
     static bool ready = (fuzzing::use_shipped_databases(tk), true);
     (void)ready;
-    fuzzing::run_reader(data, size, core::Format::wpplus, &tk, [](const formats::ReadInput& in) {
-        int r = formats::wpplus::read_wpplus(in);
+    fuzzing::run_reader(data, size, &tk, [](const formats::ReadInput& in) {
+        const formats::ReadResult r = formats::wpplus::read_wpplus(in);
         // The records in the temporary datum go through the grid and back,
         // as a conversion would take them.
-        if (r == 0 && tk.temporary) {
+        if (r.ok() && tk.temporary) {
             const terrakit::Grid* utm = terrakit::tk_find_grid(tk, "UTM");
             for (const core::Waypoint* w : in.store.waypoint_list) {
                 if (!(w->coord_kind & core::COORD_PROJ)) continue;

@@ -171,7 +171,7 @@ struct Converter {
         } else if (w.coord_kind & COORD_LATLON) {
             latlon_to_target(w, p);
         } else {
-            rep.report(false, MSG_TEXT, "invalid waypoint mode (1)");
+            rep.note(MSG_TEXT, "invalid waypoint mode (1)");
             return;
         }
         project(w, p);
@@ -186,7 +186,7 @@ struct Converter {
             grid_to_target(w, p);
             w.coord_kind |= COORD_LATLON;
         } else {
-            rep.report(false, MSG_TEXT, "invalid waypoint mode (2)");
+            rep.note(MSG_TEXT, "invalid waypoint mode (2)");
             return;
         }
         store_latlon(w, p);

@@ -13,7 +13,7 @@ namespace app {
 
 namespace {
 
-int read_wpplus(const formats::ReadInput& in) { return formats::wpplus::read_wpplus(in); }
+formats::ReadResult read_wpplus(const formats::ReadInput& in) { return formats::wpplus::read_wpplus(in); }
 
 // Formats recognised by content come first; the others are tried in this
 // order. The output options are listed in this order too.
@@ -32,6 +32,7 @@ constexpr FileFormat table[] = {
         .write = formats::gpx::write_gpx,
         .charset = "UTF-8",
         .order = SectionOrder::waypoints_first,
+        .kind_in_messages = "GPX",
     },
     {
         .id = core::Format::native,
@@ -41,6 +42,7 @@ constexpr FileFormat table[] = {
         .write = formats::native::write_native,
         .charset = "bytes as read",
         .missing = MissingRecords::named_in_native_sections,
+        .kind_in_messages = "VELMOR",
     },
     {
         .id = core::Format::ozi,
@@ -53,6 +55,7 @@ constexpr FileFormat table[] = {
         .read = formats::ozi::read_ozi,
         .write = formats::ozi::write_ozi,
         .charset = "bytes as read",
+        .kind_in_messages = "OziExplorer",
     },
     {
         .id = core::Format::wpplus,
@@ -65,6 +68,8 @@ constexpr FileFormat table[] = {
         .write = formats::wpplus::write_wpplus,
         .charset = "bytes as read",
         .limits = {formats::wpplus::name_length, formats::wpplus::comment_length, formats::wpplus::route_name_length},
+        .kind_in_messages = "WP+",
+        .bell_on_parse_error = true,
     },
 };
 
@@ -79,6 +84,15 @@ const FileFormat& output_format(const core::Options& o) {
         if (!f.chosen_by) fallback = &f;
     }
     return *fallback;
+}
+
+std::string parse_error_message(const FileFormat& f, const formats::ParseError& e, std::string_view file) {
+    const std::string kind(f.kind_in_messages), name(file);
+    if (e.column > 0)
+        return core::format("%s error in line %ld column %ld: %s while processing %s file %s", kind.c_str(), e.line,
+                            e.column, e.reason.c_str(), kind.c_str(), name.c_str());
+    return core::format("%s in line %ld while processing %s file %s", e.reason.c_str(), e.line, kind.c_str(),
+                        name.c_str());
 }
 
 std::string output_option_help() {

@@ -51,12 +51,17 @@ struct FileFormat {
     std::string_view extensions = {};  // of the files written, as the -f name gets them
     Recognition recognition = Recognition::by_reading;
     bool (*looks_like)(std::FILE* in) = nullptr;  // by_content only
-    int (*read)(const formats::ReadInput& in) = nullptr;
+    formats::ReadFn read = nullptr;
     formats::WriteFn write = nullptr;
     std::string_view charset = {};  // of the texts in the file
     TextLimits limits = {};
     MissingRecords missing = MissingRecords::named;
     SectionOrder order = SectionOrder::routes_first;
+    // How its parse errors name the file: "<reason> in line L while
+    // processing <kind> file F", or, for a format that counts columns,
+    // "<kind> error in line L column C: <reason> while processing ...".
+    std::string_view kind_in_messages = {};
+    bool bell_on_parse_error = false;
 };
 
 std::span<const FileFormat> file_formats();
@@ -64,6 +69,9 @@ std::span<const FileFormat> file_formats();
 // The format the options choose for output: the row whose option is set,
 // else the default output.
 const FileFormat& output_format(const core::Options& o);
+
+// The message of a parse error in the file `file` of format `f`.
+std::string parse_error_message(const FileFormat& f, const formats::ParseError& e, std::string_view file);
 
 // The --help lines of the output options ("  -e, --gpx          a GPX file").
 std::string output_option_help();

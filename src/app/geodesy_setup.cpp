@@ -10,7 +10,6 @@ void init_geodesy(Run& r, const std::string& data_dir) {
     r.geodesy.progname = core::program_name;
     r.geodesy.eps_ch = 1e-8L;
     r.geodesy.eps_tm = 1e-8L;
-    r.geodesy.err = r.reporter.stream();
     r.geodesy.write_line = [&rep = r.reporter](std::string_view text, bool bell) { rep.write_line(text, bell); };
     r.geodesy.on_fatal = [](int status) { throw core::FatalExit{status}; };
     r.geodesy.data_dirs.clear();

@@ -24,7 +24,9 @@ namespace app {
 
 using core::end_run;
 using core::MSG_OPEN;
+using core::MSG_READ;
 using core::MSG_TEXT;
+using core::MSG_WRITE;
 using core::Reporter;
 using core::Store;
 
@@ -48,6 +50,63 @@ void check_readable(Reporter& rep, const std::string& name) {
     if (!f) rep.fatal(MSG_OPEN, name + ": " + std::strerror(err ? err : EIO));
 }
 
+// A descriptor closed when it goes, also when a signal ends the run.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int f) : fd(f) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Writes all of `data`; false on an error.
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// An input that is a pipe, a FIFO or a device (`sleep 60 | velmor -c
+// /dev/stdin`), copied whole to a temporary file, which the readers then
+// take like any other file: they try it in turn and so read it more than
+// once. The open cannot wait (O_NONBLOCK), and the wait for its bytes sees
+// the signals, so that a writer that never comes or never ends does not
+// keep velmor from stopping. Empty for a regular file or a directory, and
+// for a name that does not open (check_readable tells why).
+TempFile copy_stream_input(Reporter& rep, const std::string& name) {
+    Descriptor in(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return TempFile();
+    TempFile copy = temp_name("vm");
+    Descriptor out(copy.empty() ? -1 : ::open(copy.path().c_str(), O_WRONLY | O_CLOEXEC));
+    if (out.fd < 0) rep.fatal(MSG_OPEN, "a temporary copy of " + name);
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        pollfd p[2] = {{in.fd, POLLIN, 0}, {rep.interrupt_fd(), POLLIN, 0}};
+        int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, -1);
+        rep.check_interrupt();
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            rep.fatal(MSG_READ, name);
+        }
+        ssize_t got = ::read(in.fd, buf.data(), buf.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            rep.fatal(MSG_READ, name + ": " + std::strerror(errno));
+        }
+        if (!write_all(out.fd, buf.data(), static_cast<std::size_t>(got))) rep.fatal(MSG_WRITE, copy.path());
+    }
+    return copy;
+}
+
 // A file name as an argument of another program: one that starts with "-"
 // would be taken for an option.
 std::string as_argument(const std::string& name) { return name.starts_with("-") ? "./" + name : name; }
@@ -58,7 +117,7 @@ int forward_output(Reporter& rep, int fd) {
     char buf[4096];
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
-        std::fwrite(buf, 1, static_cast<std::size_t>(n), rep.stream());
+        rep.echo(std::string_view(buf, static_cast<std::size_t>(n)));
         return 1;
     }
     return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
@@ -135,7 +194,19 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A file its reader recognised and cannot read ends the run.
+[[noreturn]] void malformed(Reporter& rep, const FileFormat& f, const formats::ParseError& e, const std::string& file) {
+    report_malformed(rep, f, e, file);
+    end_run(255);
+}
+
 }  // namespace
+
+void report_malformed(Reporter& rep, const FileFormat& f, const formats::ParseError& e, std::string_view file) {
+    if (rep.before_report) rep.before_report();
+    rep.write_line(parse_error_message(f, e, file), f.bell_on_parse_error);
+    rep.failed = true;
+}
 
 TempFile& TempFile::operator=(TempFile&& o) noexcept {
     if (this != &o) {
@@ -172,33 +243,39 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
     args.push_back(as_argument(name));
     args.push_back(as_argument(out.path()));
     if (out.empty() || !run_command(rep, std::move(args))) {
-        rep.report(false, MSG_TEXT, "error running CPP, resume with original file");
+        rep.note(MSG_TEXT, "error running CPP, resume with original file");
         return TempFile();
     }
     return out;
 }
 
-int load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
-               const std::string& name, terrakit::Context* geodesy) {
-    check_readable(rep, name);
+core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
+               const std::string& name, terrakit::Context* geodesy, const core::Charset* charset) {
+    TempFile copy = copy_stream_input(rep, name);
+    // The file read from here on; messages still name the input.
+    const std::string& input = copy.empty() ? name : copy.path();
+    check_readable(rep, input);
     // A format recognised by its content is so before any preprocessor: an
     // XML file is no input for one.
     for (const FileFormat& f : file_formats()) {
         if (f.recognition != Recognition::by_content) continue;
-        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(name.c_str(), "rbe"));
+        std::unique_ptr<std::FILE, FileCloser> in(std::fopen(input.c_str(), "rbe"));
         if (!in || !f.looks_like(in.get())) continue;
         std::rewind(in.get());
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy}) == 0) return 0;
-        end_run(255);
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy, charset});
+        if (r.ok()) return f.id;
+        malformed(rep, f, r.error, name);
     }
-    TempFile temp = preprocess(rep, cpp, name);
-    const std::string& path = temp.empty() ? name : temp.path();
+    TempFile temp = preprocess(rep, cpp, input);
+    const std::string& path = temp.empty() ? input : temp.path();
+    const std::string& shown = temp.empty() ? name : temp.path();
     for (const FileFormat& f : file_formats()) {
         if (f.recognition != Recognition::by_reading) continue;
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
-        if (!in) rep.fatal(MSG_OPEN, path);
-        if (f.read(formats::ReadInput{rep, store, limits, in.get(), path, geodesy}) == 0) return 0;
-        if (store.flags.format_seen == f.id) end_run(255);
+        if (!in) rep.fatal(MSG_OPEN, shown);
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), shown, geodesy, charset});
+        if (r.ok()) return f.id;
+        if (r.status == formats::ReadResult::Status::malformed) malformed(rep, f, r.error, shown);
         in.reset();
         store.clear();
     }

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/store.hpp"
 #include "core/limits.hpp"
+#include "app/file_formats.hpp"
 
 namespace terrakit {
 struct Context;
@@ -49,11 +51,16 @@ TempFile temp_name(std::string_view prefix);
 // file"), in which case the original file is to be read.
 TempFile preprocess(core::Reporter& rep, const std::vector<std::string>& cpp, const std::string& name);
 
-// Loads `name` into the store. A missing file loads nothing; a file no
+// The message of a file that its reader recognised and cannot read, with
+// the place and the reason; the run fails.
+void report_malformed(core::Reporter& rep, const FileFormat& f, const formats::ParseError& e, std::string_view file);
+
+// Loads `name` into the store; returns the format that read it. A file no
 // reader recognises ends the run ("cannot identify data file format"), as
-// does one that a reader recognises and rejects. Returns 0.
+// does one that a reader recognises and rejects.
 // `geodesy` resolves the datums that files name or define.
-int load_input(core::Reporter& rep, core::Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
-               const std::string& name, terrakit::Context* geodesy = nullptr);
+core::Format load_input(core::Reporter& rep, core::Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
+               const std::string& name, terrakit::Context* geodesy = nullptr,
+               const core::Charset* charset = nullptr);
 
 }  // namespace app

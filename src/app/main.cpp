@@ -12,11 +12,7 @@ namespace {
 // resource on it) has unwound by the time this runs.
 int late_fatal(int code, const char* text) {
     core::Reporter rep;
-    try {
-        core::report_error(rep, true, code, text);
-    } catch (const core::FatalExit& e) {
-        return e.status;
-    }
+    rep.error(code, text);
     return 255;
 }
 

@@ -3,29 +3,17 @@
 // costs no download, and told with the names that were probably meant.
 #include <cstdio>
 
+#include "app/file_formats.hpp"
 #include "app/run.hpp"
 #include "symbols/garmin_symbols.hpp"
 #include "symbols/symbols.hpp"
+#include "terrakit/datum.hpp"
+#include "terrakit/grid.hpp"
 #include "terrakit/named.hpp"
 
 namespace app {
 
 namespace {
-
-// The formats velmor reads and writes, as the loader and the writers choose
-// them. Kept here until the format table of app lists them itself.
-struct FormatName {
-    const char* name;
-    const char* option;
-    const char* what;
-};
-
-constexpr FormatName format_names[] = {
-    {"native", "", "velmor's own text format (read and written; the default)"},
-    {"ozi", "-o", "OziExplorer waypoint, route and track files (read and written)"},
-    {"wpplus", "-y", "WP+ CSV (read and written)"},
-    {"gpx", "-e", "GPX 1.1 (read and written)"},
-};
 
 std::string path_text(const std::optional<std::string>& path) { return path ? *path : std::string("?"); }
 
@@ -64,15 +52,9 @@ void print_names(Run& r, const std::vector<std::string>& names, const std::vecto
 
 }  // namespace
 
-void match_output_names(Run& r) {
+void match_output_names(Run& r, bool datum_typed) {
     core::Options& o = r.options;
     terrakit::Context& tk = r.geodesy;
-    // WGS 84 alone needs no database: a download in it converts nothing.
-    if (o.datum && *o.datum != "WGS84") {
-        terrakit::NameMatch m = terrakit::tk_match_datum(tk, *o.datum);
-        if (m.name.empty()) unknown_name(r, "datum", *o.datum, path_text(tk.datum_path), m.near, "datums");
-        o.datum = m.name;
-    }
     if (o.grid) {
         terrakit::NameMatch m = terrakit::tk_match_grid(tk, *o.grid);
         if (m.name.empty()) unknown_name(r, "grid", *o.grid, path_text(tk.grid_path), m.near, "grids");
@@ -84,6 +66,30 @@ void match_output_names(Run& r) {
                              ("zones -g " + *o.grid).c_str());
             o.zone = z.name;
         }
+        // A national grid's coordinates mean something on its own datum
+        // only: it comes before the configured default, and a -d that
+        // differs is done as asked, with a warning.
+        const std::string& own = terrakit::tk_find_grid(tk, *o.grid)->datum;
+        if (!own.empty()) {
+            terrakit::NameMatch typed = o.datum && datum_typed ? terrakit::tk_match_datum(tk, *o.datum)
+                                                               : terrakit::NameMatch{};
+            const terrakit::Datum* asked = typed.name.empty() ? nullptr : terrakit::tk_find_datum(tk, typed.name);
+            if (!datum_typed) {
+                o.datum = own;
+                if (!r.reporter.quiet)
+                    r.reporter.write_line(*o.grid + " coordinates are defined on " + own + ": using " + own +
+                                          " (-d chooses another datum)");
+            } else if (asked && asked != terrakit::tk_find_datum(tk, own)) {
+                r.reporter.warning(*o.grid + " coordinates are defined on " + own + "; using " + typed.name +
+                                   " as asked");
+            }
+        }
+    }
+    // WGS 84 alone needs no database: a download in it converts nothing.
+    if (o.datum && *o.datum != "WGS84") {
+        terrakit::NameMatch m = terrakit::tk_match_datum(tk, *o.datum);
+        if (m.name.empty()) unknown_name(r, "datum", *o.datum, path_text(tk.datum_path), m.near, "datums");
+        o.datum = m.name;
     }
 }
 
@@ -121,9 +127,16 @@ int list_names(Run& r) {
             std::printf("%s\t%d\t%s\n", s.name, s.number, garmin.c_str());
         }
     } else if (what == "formats") {
-        for (const FormatName& f : format_names) {
-            if (o.verbose) std::printf("%s\t%s\t%s\n", f.name, f.option[0] ? f.option : "-", f.what);
-            else std::printf("%s\n", f.name);
+        for (const FileFormat& f : file_formats()) {
+            std::string name(f.name);
+            if (!o.verbose) {
+                std::printf("%s\n", name.c_str());
+                continue;
+            }
+            std::string option = f.letter ? std::string("-") + f.letter + ", --" + std::string(f.long_name)
+                                          : std::string("(the default)");
+            std::printf("%s\t%s\t%.*s\n", name.c_str(), option.c_str(), static_cast<int>(f.title.size()),
+                        f.title.data());
         }
     } else {
         r.reporter.write_line("--list=" + what + ": velmor lists datums, grids, zones, symbols or formats", true);

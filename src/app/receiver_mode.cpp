@@ -6,12 +6,14 @@
 #include "app/convert_store.hpp"
 #include "app/run.hpp"
 #include "app/write_output.hpp"
+#include "app/live_mode.hpp"
 #include "app/load.hpp"
 #include "core/progress.hpp"
 #include "core/prompt.hpp"
 #include "core/text.hpp"
 #include "download/packet_grammar.hpp"
 #include "download/queries.hpp"
+#include "download/rollover.hpp"
 #include "download/transfers.hpp"
 #include "present/coord_text.hpp"
 #include "protocol/link.hpp"
@@ -59,7 +61,7 @@ void show_current_position(Run& r, download::PacketGrammar& grammar) {
 struct ShownProgress {
     core::Reporter& rep;
     core::Progress progress;
-    ShownProgress(core::Reporter& r, std::int64_t rate) : rep(r), progress(r.stream()) {
+    ShownProgress(core::Reporter& r, std::int64_t rate) : rep(r), progress(r.terminal()) {
         progress.set_rate(rate);
         rep.before_report = [this] { progress.finish(); };
     }
@@ -76,9 +78,9 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 // the receiver has no protocol for is not sent; what could not go in is
 // told at the end, and the run fails, for the receiver lacks data the user
 // asked to put on it.
-void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
+void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t time_shift) {
     const core::Options& o = r.options;
-    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy);
+    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset);
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
@@ -97,7 +99,7 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
     ShownProgress shown(r.reporter, rate);
     core::Progress* progress = &shown.progress;
     download::UploadCounters counters;
-    download::EncodeContext ctx{r.reporter, counters};
+    download::EncodeContext ctx{r.reporter, counters, time_shift};
     // A kind that is refused or that the receiver cannot take does not keep
     // the others out; the status tells that not everything went in.
     std::vector<std::string> left_out;
@@ -124,16 +126,18 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate) {
         else if (upload::upload_tracks(link, ctx, s.track_list, o.track_name, progress) < 0)
             ++refused;
     }
-    for (const std::string& text : left_out) r.reporter.report(false, core::MSG_TEXT, text);
+    for (const std::string& text : left_out) r.reporter.note(core::MSG_TEXT, text);
     if (refused > 0 || !left_out.empty()) r.reporter.failed = true;
 }
 
 // Download: the selected kinds from the receiver into the output file. A kind
 // the receiver has no protocol for is not asked for: it is written as an
 // empty list, after a warning.
-void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate) {
+void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate,
+                   std::int64_t time_shift) {
     const core::Options& o = r.options;
     download::DownloadState state;
+    state.time_shift = time_shift;
     ShownProgress shown(r.reporter, rate);
     download::StoreActions actions(r.reporter, r.caps, r.store, state, &shown.progress);
     auto offered = [&](bool has, const char* kind) {
@@ -190,6 +194,18 @@ private:
     std::optional<usb::UsbLink> usb_link_;
 };
 
+// The seconds by which the unit's times are moved (week-number rollover),
+// said once when the unit's own clock showed the need.
+std::int64_t time_shift(Run& r, const download::RolloverSetting& setting, std::int64_t device_time) {
+    std::int64_t shift = download::rollover_shift(setting, device_time, static_cast<std::int64_t>(std::time(nullptr)));
+    if (shift != 0 && setting.automatic)
+        r.reporter.note(core::MSG_TEXT,
+                          core::format("receiver clock %lld weeks behind (GPS week-number rollover): its times are "
+                                       "corrected by as much (--rollover=off keeps them)",
+                                       static_cast<long long>(shift / download::week_seconds)));
+    return shift;
+}
+
 // The serial line at the speed of --speed for the transfers, and back at
 // 9600 baud when the run ends, however it ends: after the transfers, on a
 // fatal error or a signal (then by the unwinding that restores the line).
@@ -241,6 +257,12 @@ private:
 }  // namespace
 
 int receiver_mode(Run& r) {
+    std::optional<download::RolloverSetting> rollover = download::parse_rollover(r.config.rollover);
+    if (!rollover) {
+        r.reporter.note(core::MSG_TEXT,
+                          "invalid rollover \"" + r.config.rollover + "\": auto, off or a number of weeks");
+        return 255;
+    }
     serial::TransferLog log(r.options.log);
     Transport transport(r, log);
     device::PacketLink& line = transport.link();
@@ -258,8 +280,15 @@ int receiver_mode(Run& r) {
         r.reporter.write_line("cannot identify GPS");
         return 255;
     }
-    show_identity(id.identity);
-    std::int64_t device_time = download::read_receiver_time(grammar);
+    if (!r.options.live) show_identity(id.identity);
+    // A sensor without a clock protocol (the GPS 18x) is not asked: its
+    // live records carry the date.
+    std::int64_t device_time =
+        r.options.live && r.caps.date_time < 0 ? -1 : download::read_receiver_time(grammar);
+    std::int64_t shift = time_shift(r, *rollover, device_time);
+    // The stream is the output: no identity lines before it.
+    if (r.options.live) live_mode(r, line, *rollover, device_time >= 0 ? std::optional(shift) : std::nullopt);
+    if (device_time >= 0) device_time += shift;
     show_time(device_time);
     std::fflush(stdout);
 
@@ -269,9 +298,9 @@ int receiver_mode(Run& r) {
     if (transfer) speed.raise(r.config.speed);
     speed.transfer_begins();
     if (r.options.upload)
-        upload_file(r, link, transport.rate());
+        upload_file(r, link, transport.rate(), shift);
     else if (transfer)
-        download_file(r, grammar, device_time, transport.rate());
+        download_file(r, grammar, device_time, transport.rate(), shift);
     else
         show_current_position(r, grammar);
     speed.transfer_ends();
@@ -281,7 +310,7 @@ int receiver_mode(Run& r) {
         int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
         if (answer == 1) download::switch_off(grammar);
         if (answer == core::answer_no_terminal)
-            r.reporter.report(false, core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
+            r.reporter.note(core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return 0;
 }

@@ -25,6 +25,7 @@ void apply_options(Run& r) {
     if (o.marks_text) r.style.dms_marks.set_text();
     if (o.port) r.config.port = *o.port;
     if (o.speed) r.config.speed = *o.speed;
+    if (o.rollover) r.config.rollover = *o.rollover;
 }
 
 // A found file as an absolute path with links resolved, so that the user
@@ -88,21 +89,35 @@ int run(Run& r, int argc, char** argv) {
         break;
     }
     if (r.options.list) return list_names(r);
+    const bool datum_typed = r.options.datum.has_value();
     if (core::reconcile_options(r.options, r.config, r.style.dd_output, r.reporter) ==
         core::OptionsResult::missing_upload_file) {
         r.reporter.write_line(core::usage_hint);
         return 255;
     }
     apply_options(r);
+    // The character set of files without one of their own: the command
+    // line's, else the configuration's, else ISO-8859-1.
+    if (const std::optional<std::string>& name = r.options.charset ? r.options.charset : r.config.charset) {
+        std::optional<core::Charset> cs = core::Charset::open(*name);
+        if (!cs) {
+            r.reporter.write_line("unknown character set: " + *name);
+            r.reporter.write_line(core::usage_hint);
+            return 255;
+        }
+        r.charset = std::move(*cs);
+    }
     {
         core::LocalClock clock;
-        if (auto error = filters::make_plan(r.options, clock, r.filters)) {
+        std::optional<std::string> error = filters::make_plan(r.options, clock, r.filters);
+        if (!error) error = check_filters(r.filters);
+        if (error) {
             r.reporter.write_line(*error);
             r.reporter.write_line(core::usage_hint);
             return 255;
         }
     }
-    if (!r.options.upload) match_output_names(r);
+    if (!r.options.upload) match_output_names(r, datum_typed);
 
     int status = r.options.convert ? conversion_mode(r) : receiver_mode(r);
     // A job that went on after an error still ends with its status.

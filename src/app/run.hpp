@@ -1,8 +1,10 @@
 // The state of one run, owned by main and handed to each job.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
@@ -21,6 +23,7 @@ struct Run {
     protocol::Capabilities caps;
     protocol::ProductData product;
     terrakit::Context geodesy;  // the geodesy library's databases and variables
+    core::Charset charset = core::Charset::latin1();  // of native, OziExplorer and WP+ files
     filters::Plan filters;      // the track tools of the command line
 };
 
@@ -44,8 +47,10 @@ InstallLayout install_layout();
 void init_geodesy(Run& r, const std::string& data_dir);
 
 // -d, -g and -z matched to the databases' own names (ignoring case); an
-// unknown name ends the run with the names that were probably meant.
-void match_output_names(Run& r);
+// unknown name ends the run with the names that were probably meant. A grid
+// defined on a datum of its own brings it unless -d was typed
+// (`datum_typed`): the configured default datum gives way to it.
+void match_output_names(Run& r, bool datum_typed);
 
 // --list: the names of datums, grids, zones, symbols or formats on standard
 // output; returns the exit status.
@@ -53,6 +58,9 @@ int list_names(Run& r);
 // The track tools of the plan, in order, on the store as read. Positions
 // are made WGS 84 latitude/longitude first when a tool measures them.
 void apply_filters(Run& r);
+// The usage error of a step that the command line alone cannot judge (a
+// --fit unit velmor does not know).
+std::optional<std::string> check_filters(const filters::Plan& plan);
 
 // With --summary or --plot and no -f the reports are the output: nothing
 // else is written to standard output.

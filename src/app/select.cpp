@@ -45,17 +45,17 @@ formats::Selection select_records(core::Reporter& rep, const core::Store& store,
     const bool native = format.missing == MissingRecords::named_in_native_sections;
     auto waypoint_missing = [&] {
         if (sel.waypoints && o.waypoint_name && sel.waypoint_list.empty() && !native)
-            rep.report(false, core::MSG_NO_WAYPOINT, *o.waypoint_name);
+            rep.note(core::MSG_NO_WAYPOINT, *o.waypoint_name);
     };
     auto route_missing = [&] {
         if (sel.routes && by_number && sel.route_list.empty() && !(native && store.route_list.empty()))
-            rep.report(false, core::MSG_TEXT, "no such route");
+            rep.note(core::MSG_TEXT, "no such route");
     };
     if (format.order == SectionOrder::waypoints_first) waypoint_missing();
     route_missing();
     if (format.order == SectionOrder::routes_first) waypoint_missing();
     if (sel.tracks && o.track_name && sel.track_list.empty() && !(native && store.track_list.empty()))
-        rep.report(false, core::MSG_NO_TRACK, *o.track_name);
+        rep.note(core::MSG_NO_TRACK, *o.track_name);
     return sel;
 }
 

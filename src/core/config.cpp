@@ -1,5 +1,6 @@
 #include "core/config.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "core/options.hpp"
+#include "core/regular_file.hpp"
 #include "numtext/printable.hpp"
 #include "numtext/read.hpp"
 
@@ -15,11 +17,14 @@ namespace core {
 
 namespace {
 
+// True when something of the name is there to be read. A FIFO or device
+// counts, so that it is refused at once by load_config: reading it could
+// wait for ever (anyone may drop a FIFO called velmor.cfg in a shared
+// folder), and passing it over would hide the mistake.
 bool opens(const std::string& candidate) {
-    std::FILE* f = std::fopen(candidate.c_str(), "rbe");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    Opened o = open_regular(candidate, O_RDONLY);
+    if (o) ::close(o.fd);
+    return o || o.special;
 }
 
 }  // namespace
@@ -96,6 +101,8 @@ enum Token {
     OZI_FCL,
     OZI_TLW,
     FORCE,
+    CHARSET,
+    ROLLOVER,
     NONE,
     AUTO,
     EVEN,
@@ -116,7 +123,7 @@ constexpr Keyword keywords[] = {
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
     {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
-    {"auto", AUTO},
+    {"auto", AUTO},          {"rollover:", ROLLOVER}, {"charset:", CHARSET},
 };
 
 // The configuration scanner over the whole file text.
@@ -188,7 +195,8 @@ Token ConfigScanner::next() {
 struct GivenFlags {
     bool port = false, speed = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
-    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false;
+    bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, rollover = false;
+    bool charset = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -328,7 +336,20 @@ void ConfigParser::cfg_file() {
             given_.force = true;
             break;
         }
+        case ROLLOVER: {
+            // A number of weeks, auto, or "off" ("auto" quoted too); checked
+            // where it is used.
+            Token v = scan_.next();
+            if (v != NUMBER && v != D_ID && v != AUTO) error();
+            std::string text = v == NUMBER ? std::to_string(scan_.number()) : v == AUTO ? "auto" : scan_.text();
+            expect(ASSIGN_END);
+            if (!first_time(given_.rollover, "<rollover>")) break;
+            cfg_.rollover = text;
+            given_.rollover = true;
+            break;
+        }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;
+        case CHARSET: text_statement(given_.charset, "<charset>", cfg_.charset); break;
         case DGRID: text_statement(given_.grid, "<grid>", cfg_.grid); break;
         case DZONE: {
             value(D_ID);
@@ -375,7 +396,7 @@ void drop_untrusted_cpp(Reporter& rep, int fd, const std::string& name, Config& 
     else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) why = "writable by others";
     else if (st.st_uid != geteuid() && st.st_uid != 0) why = "owned by another user";
     if (!why) return;
-    rep.report(false, MSG_TEXT, "cpp: ignored in " + name + " (" + why + ")");
+    rep.note(MSG_TEXT, "cpp: ignored in " + name + " (" + why + ")");
     cfg.cpp.clear();
 }
 
@@ -395,8 +416,13 @@ int read_config(Reporter& rep, std::FILE* in, const std::string& file_name, Conf
 std::optional<std::string> load_config(Reporter& rep, Config& cfg, const std::string& system_file) {
     std::optional<std::string> name = find_config(system_file);
     if (!name) return std::nullopt;
-    std::unique_ptr<std::FILE, CloseFile> f(std::fopen(name->c_str(), "re"));
-    if (!f) rep.fatal(MSG_OPEN, *name);
+    // Checked again: the file found may have been replaced since.
+    Opened o = open_regular(*name, O_RDONLY);
+    std::unique_ptr<std::FILE, CloseFile> f(o ? ::fdopen(o.fd, "r") : nullptr);
+    if (!f) {
+        if (o) ::close(o.fd);
+        rep.fatal(MSG_OPEN, *name + ": " + open_failure_text(o));
+    }
     read_config(rep, f.get(), *name, cfg);
     drop_untrusted_cpp(rep, fileno(f.get()), *name, cfg);
     return name;

@@ -1,4 +1,5 @@
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE as events of the run. The handlers only note
+// The signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM) as events of the run. The handlers only note
 // the signal and make a descriptor readable; the wait loops poll that
 // descriptor beside the serial line and the terminal, and the long loops of
 // a conversion look at the flag, so that the run ends by the ordinary
@@ -12,9 +13,11 @@
 
 namespace core {
 
-// SIGPIPE too: standard output piped into a reader that has gone (`| head`)
-// would otherwise end velmor on the spot, with the line still raw.
-inline constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process and that a user or a
+// parent sends: without a handler it would end velmor on the spot, with the
+// serial line left raw and temporary files left behind. SIGPIPE too:
+// standard output piped into a reader that has gone (`| head`).
+inline constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 
 class Interrupts {
 public:

@@ -38,21 +38,17 @@ struct CodeLine {
     bool bell;
 };
 
-bool code_line(bool fatal, int code, CodeLine& line) {
+bool code_line(int code, CodeLine& line) {
     switch (code) {
     case MSG_TEXT: line = {"", "", true}; break;
-    case MSG_INIT: line = {"cannot initialize ", "", false}; break;
     case MSG_MEMORY: line = {"not enough memory for ", "", true}; break;
-    case MSG_SEND_COMMAND: line = {"cannot send command <", ">", true}; break;
-    case MSG_SWITCH: line = {"invalid commandline switch: ", "", true}; break;
     case MSG_OPEN: line = {"cannot open ", "", true}; break;
     case MSG_READ: line = {"cannot read from ", "", true}; break;
     case MSG_WRITE: line = {"cannot write to ", "", true}; break;
     case MSG_NO_WAYPOINT: line = {"no such waypoint: ", "", true}; break;
     case MSG_NO_TRACK: line = {"no such track: ", "", true}; break;
     case MSG_SERIAL_PARSE: line = {"Error parsing serial port: ", "", true}; break;
-    case MSG_SYMBOL: line = {fatal ? "Invalid symbol: " : "Invalid symbol (ignored): ", "", true}; break;
-    case MSG_SPAWN: line = {"Error in spawnvp(): ", "", true}; break;
+    case MSG_SYMBOL: line = {"Invalid symbol (ignored): ", "", true}; break;
     case MSG_WARNING: line = {"WARNING: ", "", true}; break;
     default: return false;  // unknown codes write the prefix alone
     }
@@ -73,6 +69,13 @@ void Reporter::write_line(std::string_view text, bool bell) {
     std::fflush(err_);
 }
 
+std::FILE* Reporter::terminal() const { return isatty(fileno(err_)) == 1 ? err_ : nullptr; }
+
+void Reporter::echo(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), err_);
+    std::fflush(err_);
+}
+
 void Reporter::write_text(std::string_view text) {
     while (!text.empty()) {
         std::size_t end = text.find('\n');
@@ -88,15 +91,14 @@ void Reporter::write_text(std::string_view text) {
     }
 }
 
-void report_error(Reporter& rep, bool fatal, int code, std::string_view text) {
-    if (code == MSG_WARNING) {
-        if (rep.quiet) return;
-        fatal = false;
-    }
+namespace {
+
+// The line of `code` with `text`, after the display that holds the line
+// has let go of it.
+void write_message(Reporter& rep, int code, std::string_view text) {
     if (rep.before_report) rep.before_report();
-    if (fatal) rep.write_line("Fatal error");
     CodeLine line;
-    if (code_line(fatal, code, line)) {
+    if (code_line(code, line)) {
         std::string body(line.before);
         body += text;
         body += line.after;
@@ -104,35 +106,43 @@ void report_error(Reporter& rep, bool fatal, int code, std::string_view text) {
     } else {
         rep.write_line("");
     }
-    if (fatal) end_run(255);
 }
 
-int Reporter::interrupt_fd() const { return interrupts ? interrupts->fd() : -1; }
+}  // namespace
+
+int Reporter::interrupt_fd() const { return interrupts && on_signal != OnSignal::hold ? interrupts->fd() : -1; }
 
 void Reporter::end_by_signal() const {
     int sig = interrupts->caught();
     throw FatalExit{signal_status(sig), sig};
 }
 
-void Reporter::report(bool fatal, int code, std::string_view text) { report_error(*this, fatal, code, text); }
-
-void Reporter::fatal(int code, std::string_view text) {
-    report_error(*this, true, code, text);
-    end_run(255);  // not reached: a fatal report always ends the run
+void Reporter::error(int code, std::string_view text) {
+    if (before_report) before_report();
+    write_line("Fatal error");
+    write_message(*this, code, text);
+    failed = true;
 }
 
-void Reporter::parser_error_line(std::string_view error, int line, const char* tail_format,
-                                 std::string_view file) {
+void Reporter::warning(std::string_view text) {
+    if (!quiet) write_message(*this, MSG_WARNING, text);
+}
+
+void Reporter::note(int code, std::string_view text) { write_message(*this, code, text); }
+
+void Reporter::fatal(int code, std::string_view text) {
+    error(code, text);
+    end_run(255);
+}
+
+void Reporter::parser_error(std::string_view error, int line, const char* tail_format, std::string_view file) {
     // Escaped first: a line end or bell in a file name is no line of its own.
     std::string shown = numtext::printable(error);
     std::string text = format("%.*s in line %d ", static_cast<int>(shown.size()), shown.data(), line);
     std::string name = numtext::printable(file);
     text += format(tail_format, name.c_str());
     write_text(text);
-}
-
-void Reporter::parser_error(std::string_view error, int line, const char* tail_format, std::string_view file) {
-    parser_error_line(error, line, tail_format, file);
+    failed = true;
     end_run(255);
 }
 

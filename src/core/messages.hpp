@@ -1,5 +1,4 @@
-// Diagnostics: the one reporter, the fatal end of a run, and the parser
-// error line the file readers share.
+// Diagnostics: the one reporter and the fatal end of a run.
 #pragma once
 
 #include <cstdio>
@@ -25,12 +24,11 @@ struct FatalExit {
 // Ends the run with exit status 255 through FatalExit.
 [[noreturn]] void end_run(int status = 255);
 
+// The fixed forms of the messages: the text of a message is put into the
+// form of its code.
 enum MessageCode {
     MSG_TEXT = 0,
-    MSG_INIT = 1,
     MSG_MEMORY = 2,
-    MSG_SEND_COMMAND = 3,
-    MSG_SWITCH = 5,
     MSG_OPEN = 7,
     MSG_READ = 8,
     MSG_WRITE = 9,
@@ -38,7 +36,6 @@ enum MessageCode {
     MSG_NO_TRACK = 11,
     MSG_SERIAL_PARSE = 12,
     MSG_SYMBOL = 13,
-    MSG_SPAWN = 14,
     MSG_WARNING = 100,
 };
 
@@ -48,8 +45,8 @@ public:
     explicit Reporter(std::FILE* err = stderr) : err_(err) {}
 
     bool quiet = false;  // -i: warnings (MSG_WARNING) are dropped
-    // Set by an error that lets the run go on but makes its exit status 255
-    // (a refused upload, an output file that could not be written).
+    // Set by every error: the run may go on, but its exit status is 255 (a
+    // refused upload, an output file that could not be written).
     bool failed = false;
     // Runs before a report is written: a display that holds the line (the
     // transfer progress) clears it, so the report starts a line of its own.
@@ -58,15 +55,29 @@ public:
     // Reporter of their own.
     const Interrupts* interrupts = nullptr;
 
+    // What a signal that has arrived does to the waits and checks below.
+    // `end_run`: it ends the run at once (every job but one). `wake`: the
+    // waits return as if they had passed, so that a loop that must finish
+    // its work (the live stream, which stops the receiver's stream first)
+    // sees it and ends itself. `hold`: the waits do not see it, while that
+    // work is done; the run then ends by it through check_interrupt().
+    enum class OnSignal { end_run, wake, hold };
+    OnSignal on_signal = OnSignal::end_run;
+
     // For wait loops to poll beside their own descriptors: readable once a
-    // signal has arrived; -1 without interrupts.
+    // signal has arrived; -1 without interrupts, and while held.
     int interrupt_fd() const;
-    // Ends the run, as a fatal report does, once a signal has arrived.
+    // A signal has arrived.
+    bool interrupted() const { return interrupts && interrupts->caught() != 0; }
+    // Ends the run, as a fatal report does, once a signal has arrived
+    // (under `end_run`; the other modes leave that to their loop).
     void check_interrupt() const {
-        if (interrupts && interrupts->caught() != 0) end_by_signal();
+        if (on_signal == OnSignal::end_run && interrupted()) end_by_signal();
     }
 
-    std::FILE* stream() const { return err_; }
+    // The message stream when it is a terminal, for a display that redraws
+    // its line there (the transfer progress); else null.
+    std::FILE* terminal() const;
     void set_stream(std::FILE* err) { err_ = err; }
 
     // The one way a line reaches the message stream: "velmor: ", the text,
@@ -77,21 +88,23 @@ public:
     // by write_line, a bell character in it taken as the request for the
     // bell; blank lines are dropped.
     void write_text(std::string_view text);
+    // Bytes as they stand: what another program wrote, a reader's echo.
+    void echo(std::string_view bytes);
 
-    // Returns only when the report is not fatal (or is a warning).
-    void report(bool fatal, int code, std::string_view text);
+    // The three kinds of message. An error says the job failed ("Fatal
+    // error" and the message) and marks the run failed; the caller returns
+    // its failure. A warning is dropped with -i. A note tells the user
+    // something the job did not do and is never dropped.
+    void error(int code, std::string_view text);
+    void warning(std::string_view text);
+    void note(int code, std::string_view text);
+    // An error that ends the run at once.
     [[noreturn]] void fatal(int code, std::string_view text);
-    void warning(std::string_view text) { report(false, MSG_WARNING, text); }
 
-    // "velmor: <error> in line <n> " followed by the reader's tail, which is
-    // a printf format with one %s for the file name. Then the run ends.
+    // "velmor: <error> in line <n> " followed by the tail, a printf format
+    // with one %s for the file name. Then the run ends.
     [[noreturn]] void parser_error(std::string_view error, int line, const char* tail_format,
                                    std::string_view file);
-
-    // Writes the parser error line without ending the run (for readers that
-    // must release resources first and then call end_run).
-    void parser_error_line(std::string_view error, int line, const char* tail_format,
-                           std::string_view file);
 
 private:
     [[noreturn]] void end_by_signal() const;
@@ -99,15 +112,8 @@ private:
     std::FILE* err_;
 };
 
-// The reporter of the code table: writes the prefixed line, drops warnings
-// when quiet, and ends the run after a fatal report.
-void report_error(Reporter& rep, bool fatal, int code, std::string_view text);
-
-// Tails of the parser error line.
+// The tail of the configuration's parse error line.
 inline constexpr const char* tail_config = "while processing %s\a\n";
-inline constexpr const char* tail_native = "while processing VELMOR file %s\n";
-inline constexpr const char* tail_ozi = "while processing OziExplorer file %s\n";
-inline constexpr const char* tail_wpplus = "while processing WP+ file %s\a\n";
 
 // printf into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

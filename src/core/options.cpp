@@ -27,6 +27,11 @@ constexpr char key_routes_too = 7;
 constexpr char key_list = 8;
 constexpr char key_verbose = 9;
 constexpr char key_speed = 10;
+constexpr char key_rollover = 11;
+constexpr char key_live = 12;
+constexpr char key_port_out = 13;
+constexpr char key_live_interval = 14;
+constexpr char key_charset = 15;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -140,6 +145,7 @@ constexpr Rule rules[] = {
     {'u', given<'u'>, "multiple -u in commandline (ignored)\n", refuse},
     {'u', given<'c'>, "-u used with -c in commandline (ignored)\n", refuse},
     {key_port, given<key_port>, "multiple --port in commandline (take last)\n", keep},
+    {key_charset, given<key_charset>, "multiple --charset in commandline (take last)\n", keep},
     {key_speed, given<key_speed>, "multiple --speed in commandline (take last)\n", keep},
 };
 
@@ -172,12 +178,17 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_charset: o.charset = arg; break;
     case key_force: o.force = true; break;  // the last of the two counts
     case key_no_clobber: o.force = false; break;
     case key_list: o.list = arg; break;
     case key_verbose: o.verbose = true; break;
     case key_routes_too: o.routes_too = true; break;
     case key_speed: o.speed = parse_speed(arg); break;
+    case key_rollover: o.rollover = arg; break;
+    case key_live: o.live = arg ? arg : "nmea"; break;
+    case key_port_out: o.port_out = arg ? arg : ""; break;
+    case key_live_interval: o.live_interval = arg; break;
     }
 }
 
@@ -209,6 +220,7 @@ struct LongOption {
     std::string_view name;
     char key;
     bool argument;
+    bool optional_argument = false;  // only as --name=value
 };
 
 constexpr LongOption long_options[] = {
@@ -219,35 +231,37 @@ constexpr LongOption long_options[] = {
     {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
     {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
+    {"fit", key_filter, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
+    {"charset", key_charset, true},
     {"speed", key_speed, true},
+    {"rollover", key_rollover, true},
+    {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
+    {"port-out", key_port_out, false, true},
 };
 
-// No name is the start of another, so that a whole name is never taken for
-// an abbreviation of a longer one.
-constexpr bool names_share_no_prefix() {
-    for (const LongOption& a : long_options)
-        for (const LongOption& b : long_options)
-            if (&a != &b && b.name.substr(0, a.name.size()) == a.name) return false;
-    return true;
-}
-static_assert(names_share_no_prefix());
-
 // The long option that `name` is or abbreviates; the message and null when
-// there is none, or more than one.
+// there is none, or more than one. A name that starts the others it shares
+// an abbreviation with is the one meant: --po is --port, not --port-out, and
+// a whole name is never taken for an abbreviation of a longer one.
 const LongOption* find_long(std::string_view name, const char* word, Reporter& rep) {
-    const LongOption* found = nullptr;
-    if (!name.empty())
-        for (const LongOption& l : long_options)
-            if (l.name.substr(0, name.size()) == name) {
-                if (found) {
-                    rep.write_line(std::string("option '") + word + "' is ambiguous");
-                    return nullptr;
-                }
-                found = &l;
-            }
-    if (!found) rep.write_line(std::string("unrecognized option '") + word + "'");
-    return found;
+    auto starts = [](std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; };
+    const LongOption* shortest = nullptr;
+    for (const LongOption& l : long_options) {
+        if (name.empty() || !starts(l.name, name)) continue;
+        if (l.name == name) return &l;
+        if (!shortest || l.name.size() < shortest->name.size()) shortest = &l;
+    }
+    if (!shortest) {
+        rep.write_line(std::string("unrecognized option '") + word + "'");
+        return nullptr;
+    }
+    for (const LongOption& l : long_options)
+        if (starts(l.name, name) && !starts(l.name, shortest->name)) {
+            rep.write_line(std::string("option '") + word + "' is ambiguous");
+            return nullptr;
+        }
+    return shortest;
 }
 
 // Position of `c` in the option string, or npos. ':' is never an option.
@@ -307,6 +321,8 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
                         rep.write_line("option '--" + std::string(l->name) + "' requires an argument");
                         return OptionsResult::usage_error;
                     }
+                } else if (equals != std::string_view::npos && l->optional_argument) {
+                    arg = word + 2 + equals + 1;
                 } else if (equals != std::string_view::npos) {
                     rep.write_line("option '--" + std::string(l->name) + "' doesn't allow an argument");
                     return OptionsResult::usage_error;
@@ -500,9 +516,19 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --speed=RATE   switch a serial receiver to RATE baud for the transfers:\n"
         "                     9600 (the default), 19200, 38400, 57600, 115200, or\n"
         "                     auto for the fastest of 115200, 57600, 38400 it takes\n"
+        "      --rollover=auto|off|WEEKS\n"
+        "                     times of a unit with the GPS week-number rollover:\n"
+        "                     corrected by its clock (auto), kept (off), or moved\n"
+        "                     on by WEEKS weeks\n"
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"
+        "\n"
+        "Live position (until stopped; Ctrl-C ends it):\n"
+        "      --live[=FORMAT]  stream the receiver's fixes to -f or standard output\n"
+        "                     as nmea (the default), json (gpsd's TPV) or gpx\n"
+        "      --live-interval=SECONDS  how often the gpx file is rewritten (10)\n"
+        "      --port-out[=PATH]  also NMEA on a new pseudo-terminal, PATH a link to it\n"
         "\n"
         "Output:\n"
         "  -d NAME            datum\n"
@@ -511,7 +537,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -n                 latitude/longitude as degrees, minutes, seconds\n"
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
-        "  -x                 DMS marks as text (deg, min, sec)\n",
+        "  -x                 DMS marks as text (deg, min, sec)\n"
+        "      --charset=NAME the character set of native, OziExplorer and WP+\n"
+        "                     files read and written (ISO-8859-1; UTF-8, CP1252, ...)\n",
         f);
     std::fputs(places.output_options.c_str(), f);
     std::fputs(
@@ -531,6 +559,8 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --near=D       drop waypoints within D of one kept before\n"
         "      --summary      figures per track, route and waypoint set\n"
         "      --plot=FILE    an SVG map and elevation profiles\n"
+        "      --fit=ID[/VER] fit the records to the unit of product ID (software\n"
+        "                     version VER) as an upload would, without a receiver\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"

@@ -16,7 +16,8 @@ namespace core {
 OutputFile::OutputFile(Reporter& rep, const std::string& path, bool fatal_open, AskFn ask)
     : rep_(rep), path_(path), ask_(std::move(ask)) {
     if (!path_.empty() && !open_target()) {
-        rep_.report(fatal_open, MSG_OPEN, path_);
+        if (fatal_open) rep_.fatal(MSG_OPEN, path_);
+        rep_.note(MSG_OPEN, path_);
         rep_.failed = true;  // the data still goes out, but not where asked
         path_.clear();
     }
@@ -197,11 +198,11 @@ std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, 
     int answer = ask ? ask(question) : ask_yes_no(rep, question);
     if (answer == 1) return std::make_unique<OutputFile>(rep, path, false);
     if (answer == answer_never) {
-        rep.report(false, MSG_TEXT, path + " exists");
+        rep.note(MSG_TEXT, path + " exists");
         end_run(255);
     }
     if (answer == answer_no_terminal) {
-        rep.report(false, MSG_TEXT, path + " exists, not overwritten (no terminal to ask)");
+        rep.note(MSG_TEXT, path + " exists, not overwritten (no terminal to ask)");
         rep.failed = true;
     }
     return std::make_unique<OutputFile>(rep, std::string());

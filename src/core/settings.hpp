@@ -46,10 +46,12 @@ struct Config {
     std::optional<std::string> datum;  // DDATUM
     std::optional<std::string> grid;   // DGRID
     std::optional<std::string> zone;   // DZONE
+    std::optional<std::string> charset;  // of native, OziExplorer and WP+ files
     std::vector<std::string> cpp;      // USE_CPP command words; empty: none
     bool text_marks = false;           // deg_min_sec
     bool dec_deg = false;              // dec_deg
     bool force = false;                // force: 1; existing output files are replaced unasked
+    std::string rollover = "auto";     // rollover: auto, off or weeks
     int ozi_ssz = 17;
     int ozi_fsz = 6;
     int ozi_bcl = 65535;
@@ -89,9 +91,14 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::optional<std::string> charset; // --charset: of native, OziExplorer and WP+ files
     std::optional<int> speed;           // --speed: in place of the configured speed
+    std::optional<std::string> live;    // --live[=FORMAT]: "nmea" when no format is given
+    std::optional<std::string> port_out;       // --port-out[=PATH]: "" without a link
+    std::optional<std::string> live_interval;  // --live-interval=SECONDS, as typed
     std::vector<FilterStep> filters;    // the track tools, in command-line order
     bool routes_too = false;            // --routes-too: --simplify thins routes too
+    std::optional<std::string> rollover;  // --rollover: in place of the configured one
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;

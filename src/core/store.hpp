@@ -269,7 +269,6 @@ struct StoreFlags {
     bool write_display = false;
     bool symbols_seen = false;
     bool display_seen = false;
-    Format format_seen = Format::none;
 };
 
 struct KeptRecords;
@@ -338,6 +337,11 @@ bool waypoint_name_exists(const std::vector<Waypoint*>& list, std::string_view n
 Route* find_route(const std::vector<Route*>& list, int number);
 bool route_name_exists(const std::vector<Route*>& list, std::string_view name);
 bool track_name_exists(const std::vector<Track*>& list, std::string_view name);  // exact
+
+// True when every number of every record in the store is finite: what the
+// writers may be given. The readers and the download make a NaN or an
+// infinity absent; this checks, in debug builds, that none slipped through.
+bool all_finite(const Store& store);
 
 // Quoting rule for text from the receiver: empty, a first character that is
 // not a letter, or a space anywhere.

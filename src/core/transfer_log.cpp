@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/regular_file.hpp"
+
 namespace core {
 
 TransferLog::TransferLog(bool enabled, std::string path) : enabled_(enabled), path_(std::move(path)) {}
@@ -15,16 +17,21 @@ TransferLog::~TransferLog() {
 bool TransferLog::create() {
     // The log tells where the user has been: private to the user, and never
     // written through a link that someone else may have put in its place.
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    // Nor into a FIFO or device, whose open or write could wait for ever.
+    Opened o = open_regular(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    if (!o) return false;
+    int fd = o.fd;
     f_ = ::fdopen(fd, "w");
     if (!f_) ::close(fd);
     return f_ != nullptr;
 }
 
-bool TransferLog::is_link() const {
+const char* TransferLog::unusable() const {
     struct stat st;
-    return enabled_ && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (!enabled_ || ::lstat(path_.c_str(), &st) != 0) return nullptr;
+    if (S_ISLNK(st.st_mode)) return "a symbolic link, not followed";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    return nullptr;
 }
 
 bool TransferLog::ensure_open() {

@@ -27,10 +27,12 @@ public:
     int text(const char* s, bool end_line);
     void flush();
     // Creates the log when logging is on; true when it is open. A symbolic
-    // link in its place is not followed: the log is then not created.
+    // link, FIFO or device in its place is not written: the log is then not
+    // created.
     bool ensure_open();
-    // True when logging is on and a symbolic link stands at the log's path.
-    bool is_link() const;
+    // With logging on, why the log's path cannot take it ("a symbolic link,
+    // not followed", "not a regular file"); null when it can.
+    const char* unusable() const;
     const std::string& path() const { return path_; }
 
 private:

@@ -65,8 +65,24 @@ public:
     // (the protocol array), the receive wait is short.
     virtual void set_short_wait(bool short_wait) = 0;
 
+    // A receive wait of `ms` whose silence is the caller's to explain (the
+    // live stream counts its own gaps): the link tells nothing of it.
+    virtual void set_receive_wait_ms(int ms) = 0;
+
+    // send(), but given up after `ms` in all, resends included (the stop
+    // command of a run that is ending).
+    virtual bool send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) = 0;
+
+    // True once the receiver has gone from the line (unplugged, its
+    // pseudo-terminal closed): nothing more can be sent to it.
+    virtual bool lost() const = 0;
+
     // The name of the line for messages ("/dev/ttyUSB0").
     virtual const char* name() const = 0;
+
+    // The fewest bytes a second the line carries while the receiver sends:
+    // the grammar's deadline for a whole transfer is made from it.
+    virtual long bytes_per_second() const = 0;
 };
 
 }  // namespace device

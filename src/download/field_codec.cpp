@@ -8,7 +8,7 @@ namespace download {
 namespace {
 
 // Warnings of the codec are free-text reports: printed even with -i.
-void warn(core::Reporter& rep, std::string_view text) { rep.report(false, core::MSG_TEXT, text); }
+void warn(core::Reporter& rep, std::string_view text) { rep.note(core::MSG_TEXT, text); }
 
 void put_le(std::uint64_t v, std::uint8_t* p, int n) {
     for (int i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));

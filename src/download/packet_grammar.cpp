@@ -1,5 +1,6 @@
 #include "download/packet_grammar.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -30,7 +31,33 @@ int PacketGrammar::peek() {
 
 const protocol::Packet& PacketGrammar::take() {
     look_ = -1;
+    if (bound_.active) count_record();
     return look_packet_;
+}
+
+void PacketGrammar::start_bound(const protocol::Packet& records) {
+    bound_ = Bound{};
+    bound_.active = true;
+    // The count is two bytes; a shorter packet announces none.
+    bound_.announced = records.length >= 2 ? (records.data[0] | records.data[1] << 8) : 0;
+    bound_.limit = 2 * bound_.announced + transfer_extra_records;
+    long rate = std::max(1L, link_.transport().bytes_per_second());
+    auto per_record = std::chrono::milliseconds(transfer_margin * full_record_bytes * 1000 / rate);
+    bound_.start = std::chrono::steady_clock::now();
+    bound_.deadline = bound_.start + transfer_floor_ + per_record * bound_.announced;
+}
+
+void PacketGrammar::count_record() {
+    core::Reporter& rep = link_.reporter();
+    if (++bound_.taken > bound_.limit)
+        rep.fatal(core::MSG_TEXT, core::format("the receiver sent more than %ld records in a transfer of %ld",
+                                               bound_.limit, bound_.announced));
+    auto now = std::chrono::steady_clock::now();
+    if (now > bound_.deadline) {
+        auto s = std::chrono::duration_cast<std::chrono::seconds>(now - bound_.start).count();
+        rep.fatal(core::MSG_TEXT, core::format("transfer of %ld records not complete after %lld s (%ld received)",
+                                               bound_.announced, static_cast<long long>(s), bound_.taken));
+    }
 }
 
 int PacketGrammar::expect_any() {
@@ -69,9 +96,14 @@ Sentence PacketGrammar::parse_sentence() {
         case VM_PKTID_RECORDS:
             // Its count is not used: the transfer-complete packet ends the
             // transfer. The actions may show it as progress.
-            actions_->records(take());
+        {
+            const protocol::Packet& records = take();
+            start_bound(records);
+            actions_->records(records);
             records_sentence();
+            bound_.active = false;
             return said(K::transfer);
+        }
         default: parse_error();
         }
     }
@@ -96,6 +128,14 @@ Sentence PacketGrammar::product_sentence() {
     // packet came, which stays the lookahead of the next sentence).
     if (t == 0) look_ = -1;
     install_fallback(rep, log_, link_.caps(), link_.product());
+    // Old units announce nothing: the user learns what velmor takes them for.
+    const protocol::ProductData& p = link_.product();
+    rep.note(core::MSG_TEXT,
+               core::format("no protocol array from product %d, software %d.%02d: assumed ", p.product_id,
+                            p.software_version / 100, p.software_version % 100) +
+                   std::string(protocol::fallback_array_text(
+                       protocol::fallback_array_number(p.product_id, p.software_version))) +
+                   " (product table)");
     return said(Sentence::Kind::product);
 }
 

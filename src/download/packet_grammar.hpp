@@ -11,6 +11,7 @@
 // Acknowledgements never reach it: they belong to the transport.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/transfer_log.hpp"
@@ -78,6 +79,17 @@ struct Sentence {
     Position position{};     // position
 };
 
+// A receiver that never ends a transfer (or ends it too slowly to be
+// working) must not keep velmor for ever nor fill its memory. A transfer
+// ends the run when it brings more than twice its announced records and
+// transfer_extra_records more, or when it outlasts its deadline: the floor
+// plus, for each announced record, transfer_margin times the time of a
+// full-length record at the line's rate.
+inline constexpr long transfer_extra_records = 1000;
+inline constexpr int transfer_margin = 3;
+inline constexpr long full_record_bytes = 255 + 16;  // data, frame and its ACK
+inline constexpr std::chrono::milliseconds transfer_floor{60000};
+
 class PacketGrammar {
 public:
     PacketGrammar(protocol::Link& link, core::TransferLog& log, TransferActions* actions = nullptr);
@@ -89,6 +101,9 @@ public:
 
     void set_actions(TransferActions* a) { actions_ = a ? a : &consume_; }
     protocol::Link& link() { return link_; }
+
+    // For tests of the transfer deadline: its floor instead of the default.
+    void set_transfer_floor(std::chrono::milliseconds floor) { transfer_floor_ = floor; }
 
 private:
     int peek();                       // the lookahead token, read when needed
@@ -113,6 +128,17 @@ private:
     TransferActions* actions_;
     int look_ = -1;  // -1: no lookahead read yet
     protocol::Packet look_packet_;
+
+    // The bounds of the transfer being read (see TransferBound).
+    void start_bound(const protocol::Packet& records);
+    void count_record();
+    struct Bound {
+        bool active = false;
+        long announced = 0, taken = 0, limit = 0;
+        std::chrono::steady_clock::time_point start{}, deadline{};
+    };
+    Bound bound_;
+    std::chrono::milliseconds transfer_floor_ = transfer_floor;
 };
 
 // The D600 date and time record as seconds since 1970. Garmin's clock runs

@@ -43,7 +43,7 @@ void d202_in(DecodeContext& c, Bytes d, Route& r) {
 }
 VM_R d202_out(EncodeContext& c, const Route& r) {
     std::string name = r.name.empty() ? core::format("ROUTE%03d", c.counters.unnamed_routes++)
-                                      : std::string(r.name.view().substr(0, 254));
+                                      : device_text(r.name, 254);
     VM_R b = make_vm_r(static_cast<int>(name.size() + 1));
     write_cstring(name, b.bytes());
     return b;
@@ -61,7 +61,7 @@ void d310_layout_in(DecodeContext& c, Bytes d, Route& t, ColorRecord colours) {
 constexpr std::size_t track_name_length = 50;
 
 VM_R d310_layout_out(const Route& t, ColorRecord colours) {
-    std::string_view name = t.name.view().substr(0, track_name_length);
+    std::string name = device_text(t.name, track_name_length);
     VM_R b = make_vm_r(static_cast<int>(3 + name.size()));
     write_byte(t.display ? 1 : 0, b.bytes());
     write_byte(color_code(colours, t.color), b.bytes() + 1);
@@ -111,8 +111,8 @@ void position_time_in(Bytes d, Waypoint& pt) {
 
 // Depth and temperature live in the side record: only real values go there,
 // so that ordinary track points allocate nothing.
-void depth_in(Waypoint& pt, double raw) {
-    if (std::optional<double> v = decode_metres(raw)) pt.extra().depth = v;
+void depth_in(DecodeContext& c, Waypoint& pt, double raw) {
+    if (std::optional<double> v = decode_metres(c, raw, depth_range)) pt.extra().depth = v;
 }
 
 bool d300_in(DecodeContext&, Bytes d, Waypoint& pt) {
@@ -121,19 +121,20 @@ bool d300_in(DecodeContext&, Bytes d, Waypoint& pt) {
     return true;
 }
 
-bool d301_in(DecodeContext&, Bytes d, Waypoint& pt) {
+bool d301_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
-    decode_altitude(read_float(d.data() + 12), pt);
-    depth_in(pt, read_float(d.data() + 16));
+    decode_altitude(c, read_float(d.data() + 12), pt);
+    depth_in(c, pt, read_float(d.data() + 16));
     pt.new_segment = read_byte(d.data() + 20) != 0;
     return true;
 }
 
-bool d302_in(DecodeContext&, Bytes d, Waypoint& pt) {
+bool d302_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
-    decode_altitude(read_float(d.data() + 12), pt);
-    depth_in(pt, read_float(d.data() + 16));
-    if (std::optional<double> t = decode_measure(read_float(d.data() + 20))) pt.extra().temperature = t;
+    decode_altitude(c, read_float(d.data() + 12), pt);
+    depth_in(c, pt, read_float(d.data() + 16));
+    if (std::optional<double> t = decode_measure(c, read_float(d.data() + 20), temperature_range))
+        pt.extra().temperature = t;
     pt.new_segment = read_byte(d.data() + 24) != 0;
     return true;
 }
@@ -153,7 +154,7 @@ bool keep_or_pause(Bytes d, Waypoint& pt, bool empty, int& empty_count) {
 bool d303_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
     double alt = read_float(d.data() + 12);
-    decode_altitude(alt, pt);
+    decode_altitude(c, alt, pt);
     // 0 is the receiver's "no heart rate".
     if (int hr = read_byte(d.data() + 16)) pt.set_heart_rate(static_cast<std::uint16_t>(hr));
     return keep_or_pause(d, pt, alt == no_value && !pt.has_heart_rate, c.counters.d303_empty);
@@ -164,8 +165,8 @@ bool d304_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     double alt = read_float(d.data() + 12);
     double dist = read_float(d.data() + 16);
     int cadence = read_byte(d.data() + 21);
-    decode_altitude(alt, pt);
-    if (std::optional<double> v = decode_measure(dist)) pt.extra().distance = v;
+    decode_altitude(c, alt, pt);
+    if (std::optional<double> v = decode_measure(c, dist, distance_range)) pt.extra().distance = v;
     // 0 and 255 are the receiver's "no heart rate" and "no cadence".
     if (int hr = read_byte(d.data() + 20)) pt.set_heart_rate(static_cast<std::uint16_t>(hr));
     if (cadence != 255) pt.set_cadence(static_cast<std::uint16_t>(cadence));
@@ -174,12 +175,17 @@ bool d304_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     return keep_or_pause(d, pt, empty, c.counters.d304_empty);
 }
 
+double measure_out(const std::optional<double>& v) { return v ? *v : no_value; }
+// A byte of 1..254 for a heart rate or cadence; what a byte cannot hold
+// goes out as the field's "none".
+int rate_out(bool has, std::uint16_t v, int none) { return has && v >= 1 && v <= 254 ? v : none; }
+
 VM_R point_buffer(EncodeContext& c, const Waypoint& pt, int length) {
     VM_R b = make_vm_r(length);
     std::uint8_t* p = b.bytes();
     write_s32(c.rep, degrees_to_semicircles(pt.lat, 90, PositionRule::fine), p);
     write_s32(c.rep, degrees_to_semicircles(pt.lon, 180, PositionRule::fine), p + 4);
-    encode_time(c.rep, pt, wire_no_time, p + 8);
+    encode_time(c, pt, wire_no_time, p + 8);
     return b;
 }
 
@@ -192,7 +198,7 @@ VM_R d300_out(EncodeContext& c, const Waypoint& pt) {
 VM_R d301_out(EncodeContext& c, const Waypoint& pt) {
     VM_R b = point_buffer(c, pt, 21);
     write_float(altitude_out(pt), b.bytes() + 12);
-    write_float(no_value, b.bytes() + 16);
+    write_float(measure_out(pt.details().depth), b.bytes() + 16);
     write_byte(pt.new_segment ? 1 : 0, b.bytes() + 20);
     return b;
 }
@@ -200,8 +206,8 @@ VM_R d301_out(EncodeContext& c, const Waypoint& pt) {
 VM_R d302_out(EncodeContext& c, const Waypoint& pt) {
     VM_R b = point_buffer(c, pt, 25);
     write_float(altitude_out(pt), b.bytes() + 12);
-    write_float(no_value, b.bytes() + 16);
-    write_float(no_value, b.bytes() + 20);
+    write_float(measure_out(pt.details().depth), b.bytes() + 16);
+    write_float(measure_out(pt.details().temperature), b.bytes() + 20);
     write_byte(pt.new_segment ? 1 : 0, b.bytes() + 24);
     return b;
 }
@@ -209,14 +215,18 @@ VM_R d302_out(EncodeContext& c, const Waypoint& pt) {
 VM_R d303_out(EncodeContext& c, const Waypoint& pt) {
     VM_R b = point_buffer(c, pt, 17);
     write_float(altitude_out(pt), b.bytes() + 12);
-    return b;  // heart rate 0
+    write_byte(rate_out(pt.has_heart_rate, pt.heart_rate, 0), b.bytes() + 16);
+    return b;
 }
 
 VM_R d304_out(EncodeContext& c, const Waypoint& pt) {
     VM_R b = point_buffer(c, pt, 23);
     write_float(altitude_out(pt), b.bytes() + 12);
-    write_float(no_value, b.bytes() + 16);
-    write_byte(255, b.bytes() + 21);  // cadence unknown; heart rate and sensor 0
+    write_float(measure_out(pt.details().distance), b.bytes() + 16);
+    // 0 and 255: no heart rate, no cadence.
+    write_byte(rate_out(pt.has_heart_rate, pt.heart_rate, 0), b.bytes() + 20);
+    write_byte(rate_out(pt.has_cadence, pt.cadence, 255), b.bytes() + 21);
+    write_byte(pt.sensor ? 1 : 0, b.bytes() + 22);
     return b;
 }
 
@@ -279,12 +289,12 @@ VM_R encode_header(const HeaderCodec& codec, EncodeContext& ctx, const core::Rou
 }
 
 VM_R encode_d210(EncodeContext&, std::string_view link_ident) {
-    link_ident = link_ident.substr(0, 50);
-    VM_R b = make_vm_r(static_cast<int>(21 + link_ident.size()));
+    std::string ident = device_text(link_ident, 50);
+    VM_R b = make_vm_r(static_cast<int>(21 + ident.size()));
     std::uint8_t* p = b.bytes();
     // Class 0 (user) at 0; subclass: 6 bytes 0x00, then 12 bytes 0xFF.
     std::memset(p + 8, 0xFF, 12);
-    write_cstring(link_ident, p + 20);
+    write_cstring(ident, p + 20);
     return b;
 }
 
@@ -294,6 +304,7 @@ std::optional<core::Waypoint> decode_track_point(const TrackPointCodec& codec, D
     std::optional<core::Waypoint> pt(std::in_place);
     if (!codec.decode_fields(ctx, data, *pt)) return std::nullopt;
     set_receiver_coords(ctx, *pt);
+    shift_time(ctx, *pt);
     return pt;
 }
 

@@ -15,17 +15,29 @@ using core::MSG_TEXT;
 StoreActions::StoreActions(core::Reporter& rep, const protocol::Capabilities& caps, core::Store& store,
                            DownloadState& state, core::Progress* progress)
     : rep_(rep), caps_(caps), store_(store), state_(state), progress_(progress),
-      ctx_{rep, store.flags, state.counters, store.names} {}
+      ctx_{rep, store.flags, state.counters, store.names} {
+    ctx_.time_shift = state.time_shift;
+}
 
 void StoreActions::count_record(const protocol::Packet& p) {
     if (progress_) progress_->record(core::packet_wire_bytes(p.length));
 }
 
 void StoreActions::records(const protocol::Packet& p) {
+    state_.counters.unusable_floats = 0;
     if (!progress_) return;
     // The count only informs the display; the transfer-complete packet ends
     // the transfer whatever it said.
     progress_->start(p.length >= 2 ? read_s16(p.data.data()) : 0);
+}
+
+void StoreActions::end_transfer() {
+    if (progress_) progress_->finish();
+    if (long n = state_.counters.unusable_floats)
+        rep_.warning(core::format("%ld value%s from the receiver not a number or beyond its field's range: "
+                                  "left without a value",
+                                  n, n == 1 ? "" : "s"));
+    state_.counters.unusable_floats = 0;
 }
 
 void StoreActions::clear_segment_counters() {
@@ -179,7 +191,7 @@ namespace {
 template <class T>
 std::vector<T*> download(PacketGrammar& grammar, StoreActions& actions,
                          std::vector<T*>& cell, int command, const char* leak_warning) {
-    if (!cell.empty()) grammar.link().reporter().report(false, MSG_TEXT, leak_warning);
+    if (!cell.empty()) grammar.link().reporter().note(MSG_TEXT, leak_warning);
     cell.clear();
     grammar.set_actions(&actions);
     run_transfer(grammar, command);

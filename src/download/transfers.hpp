@@ -38,6 +38,7 @@ struct DownloadState {
     // same name received earlier, and the other way round.
     core::WaypointIndex known;
     DownloadCounters counters;
+    std::int64_t time_shift = 0;  // see download/rollover.hpp
 };
 
 // The decoding actions of the waypoint, route and track sentences. Records
@@ -68,9 +69,9 @@ public:
     void course_track_end() override;
 
     // After each transfer: clears the progress display.
-    void end_transfer() {
-        if (progress_) progress_->finish();
-    }
+    // Closes the progress display and says once how many of the
+    // transfer's floats were no values.
+    void end_transfer();
 
 private:
     // The known record of the name, or the new one entered under it; `known`

@@ -35,9 +35,17 @@ void put_lon(EncodeContext& c, double deg, PR rule, std::uint8_t* p) {
 void set_extra(Waypoint& wp, core::Text WaypointExtra::*field, std::string_view text) {
     if (!text.empty()) wp.extra().*field = text;
 }
-void set_proximity(Waypoint& wp, double v) {
-    if (v != 0) wp.extra().proximity = v;
+// The formats without a "no value" mark send 0 for no proximity alarm; the
+// newer ones send the mark, and a 0 there is a value.
+void set_proximity(DecodeContext& c, Waypoint& wp, double v, bool marked = false) {
+    if (!marked && v == 0) return;
+    if (std::optional<double> p = usable_float(c, v, proximity_range)) wp.extra().proximity = p;
 }
+double proximity_out(const Waypoint& wp, bool marked = false) {
+    const std::optional<double>& v = wp.details().proximity;
+    return v ? *v : marked ? no_value : 0.0;
+}
+double measure_out(const std::optional<double>& v) { return v ? *v : no_value; }
 void set_depth(Waypoint& wp, std::optional<double> v) {
     if (v) wp.extra().depth = v;
 }
@@ -60,6 +68,16 @@ std::uint8_t colour_display_out(const Waypoint& wp, ColorRecord rec) {
     if (wp.display == 1) b |= 0x20;
     if (wp.display == 3) b |= 0x40;
     return static_cast<std::uint8_t>(b);
+}
+
+// D109/D110 estimated time en route: all bits set for none.
+constexpr std::int64_t no_ete = 0xFFFFFFFFLL;
+void ete_in(Waypoint& wp, std::int64_t ete) {
+    if (ete != no_ete) wp.extra().ete = static_cast<std::uint32_t>(ete);
+}
+void ete_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
+    const std::optional<std::uint32_t>& ete = wp.details().ete;
+    write_u32(c.rep, ete ? static_cast<std::int64_t>(*ete) : no_ete, p);
 }
 
 // Whole metres for the 16-bit altitude field of D150-D155, held to what it
@@ -95,7 +113,7 @@ void head_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
     put_fixed_text(wp.name, p, 6);
     put_lat(c, wp.lat, PR::coarse, p + 6);
     put_lon(c, wp.lon, PR::coarse, p + 10);
-    encode_time(c.rep, wp, 0, p + 14);
+    encode_time(c, wp, 0, p + 14);
     put_fixed_text(wp.comment, p + 18, 40);
 }
 
@@ -108,30 +126,30 @@ VM_R d100_out(EncodeContext& c, const Waypoint& wp) {
     return r;
 }
 
-void d101_in(DecodeContext&, Bytes d, Waypoint& wp) {
+void d101_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     head_in(d, wp);
-    set_proximity(wp, read_float(d.data() + 58));
+    set_proximity(c, wp, read_float(d.data() + 58));
     wp.symbol = read_byte(d.data() + 62);
 }
 VM_R d101_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(63);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
-    write_float(0, p + 58);
+    write_float(proximity_out(wp), p + 58);
     write_byte(d101_byte(wp.symbol), p + 62);
     return r;
 }
 
-void d102_in(DecodeContext&, Bytes d, Waypoint& wp) {
+void d102_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     head_in(d, wp);
-    set_proximity(wp, read_float(d.data() + 58));
+    set_proximity(c, wp, read_float(d.data() + 58));
     wp.symbol = read_s16(d.data() + 62);
 }
 VM_R d102_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(64);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
-    write_float(0, p + 58);
+    write_float(proximity_out(wp), p + 58);
     write_s16(c.rep, wp.symbol, p + 62);
     return r;
 }
@@ -152,9 +170,9 @@ VM_R d103_out(EncodeContext& c, const Waypoint& wp) {
     return r;
 }
 
-void d104_in(DecodeContext&, Bytes d, Waypoint& wp) {
+void d104_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     head_in(d, wp);
-    set_proximity(wp, read_float(d.data() + 58));
+    set_proximity(c, wp, read_float(d.data() + 58));
     wp.symbol = read_s16(d.data() + 62);
     wp.display = static_cast<std::uint8_t>(display_from_d104(read_byte(d.data() + 64)));
 }
@@ -162,7 +180,7 @@ VM_R d104_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(65);
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
-    write_float(0, p + 58);
+    write_float(proximity_out(wp), p + 58);
     write_s16(c.rep, wp.symbol, p + 62);
     write_byte(display_to_d104(wp.display), p + 64);
     return r;
@@ -170,7 +188,7 @@ VM_R d104_out(EncodeContext& c, const Waypoint& wp) {
 
 void d107_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     d103_in(c, d, wp);
-    set_proximity(wp, read_float(d.data() + 60));
+    set_proximity(c, wp, read_float(d.data() + 60));
     wp.color = static_cast<std::int16_t>(color_from_code(ColorRecord::D107, read_byte(d.data() + 64)));
 }
 VM_R d107_out(EncodeContext& c, const Waypoint& wp) {
@@ -178,7 +196,7 @@ VM_R d107_out(EncodeContext& c, const Waypoint& wp) {
     std::uint8_t* p = r.bytes();
     head_out(c, wp, p);
     d103_tail_out(wp, p);
-    write_float(0, p + 60);
+    write_float(proximity_out(wp), p + 60);
     write_byte(color_code(ColorRecord::D107, wp.color), p + 64);
     return r;
 }
@@ -197,7 +215,7 @@ constexpr std::size_t d105_name_length = 244;
 constexpr std::size_t d106_name_length = 229;
 
 VM_R d105_out(EncodeContext& c, const Waypoint& wp) {
-    std::string_view name = wp.name.view().substr(0, d105_name_length);
+    std::string name = device_text(wp.name, d105_name_length);
     VM_R r = make_vm_r(static_cast<int>(11 + name.size()));
     std::uint8_t* p = r.bytes();
     put_lat(c, wp.lat, PR::coarse, p);
@@ -219,26 +237,30 @@ void d106_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     set_extra(wp, &WaypointExtra::link_ident, next_cstring(c.rep, d, off));
 }
 VM_R d106_out(EncodeContext& c, const Waypoint& wp) {
-    std::string_view name = wp.name.view().substr(0, d106_name_length);
-    VM_R r = make_vm_r(static_cast<int>(26 + name.size()));
+    std::string name = device_text(wp.name, d106_name_length);
+    std::string link = device_text(wp.details().link_ident, d106_name_length - name.size());
+    VM_R r = make_vm_r(static_cast<int>(26 + name.size() + link.size()));
     std::uint8_t* p = r.bytes();
+    write_byte(wp.wpt_class, p);
+    write_byte(wp.details().subclass, p + 1);  // the one subclass byte kept; the rest zero
     put_lat(c, wp.lat, PR::coarse, p + 14);
     put_lon(c, wp.lon, PR::coarse, p + 18);
     write_s16(c.rep, wp.symbol, p + 22);
     write_cstring(name, p + 24);
-    return r;  // class, subclass and the empty link identifier stay zero
+    write_cstring(link, p + 25 + name.size());
+    return r;
 }
 
 // ---- D108, D109, D110: fixed head and six terminated strings ---------------
 
 // Latitude to country code, bytes 24 to 47 of all three.
-void mid_in(Bytes d, Waypoint& wp) {
+void mid_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     const std::uint8_t* p = d.data();
     wp.lat = position_in(p + 24);
     wp.lon = position_in(p + 28);
-    decode_altitude(read_float(p + 32), wp);
-    set_depth(wp, decode_metres(read_float(p + 36)));
-    set_proximity(wp, read_float(p + 40));
+    decode_altitude(c, read_float(p + 32), wp);
+    set_depth(wp, decode_metres(c, read_float(p + 36), depth_range));
+    set_proximity(c, wp, read_float(p + 40), true);
     set_extra(wp, &WaypointExtra::state, fixed_text(p + 44, 2));
     set_extra(wp, &WaypointExtra::country, fixed_text(p + 46, 2));
 }
@@ -247,10 +269,10 @@ void mid_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
     put_lat(c, wp.lat, PR::fine, p + 24);
     put_lon(c, wp.lon, PR::fine, p + 28);
     write_float(altitude_out(wp), p + 32);
-    write_float(no_value, p + 36);
-    write_float(0, p + 40);
-    put_fixed_text("", p + 44, 2);
-    put_fixed_text("", p + 46, 2);
+    write_float(measure_out(wp.details().depth), p + 36);
+    write_float(proximity_out(wp, true), p + 40);
+    put_fixed_text(wp.details().state, p + 44, 2);
+    put_fixed_text(wp.details().country, p + 46, 2);
 }
 
 void strings_in(DecodeContext& c, Bytes d, std::size_t off, Waypoint& wp) {
@@ -262,18 +284,29 @@ void strings_in(DecodeContext& c, Bytes d, std::size_t off, Waypoint& wp) {
     set_extra(wp, &WaypointExtra::cross_road, next_cstring(c.rep, d, off));
 }
 
-constexpr std::size_t string_text_length = 50;
-
-// The buffer of D108-D110: `head` bytes, then name and comment of at most
-// 50 characters and four empty strings.
+// The buffer of D108-D110: `head` bytes, then the six strings at most as
+// long as the format has them (identifier and comment 50 characters,
+// facility 30, city 24, address and cross road 50), the later ones cut
+// further where the packet's 255 bytes end.
 VM_R strings_buffer(const Waypoint& wp, std::size_t head) {
-    std::string_view name = wp.name.view().substr(0, string_text_length);
-    std::string_view comment = wp.comment.view().substr(0, string_text_length);
-    VM_R r = make_vm_r(static_cast<int>(head + 6 + name.size() + comment.size()));
+    const WaypointExtra& x = wp.details();
+    const std::pair<std::string_view, std::size_t> fields[] = {
+        {wp.name.view(), 50}, {wp.comment.view(), 50}, {x.facility.view(), 30},
+        {x.city.view(), 24},  {x.address.view(), 50},  {x.cross_road.view(), 50},
+    };
+    std::string texts[6];
+    std::size_t room = 255 - head - 6, used = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        texts[i] = device_text(fields[i].first, std::min(fields[i].second, room - used));
+        used += texts[i].size();
+    }
+    VM_R r = make_vm_r(static_cast<int>(head + 6 + used));
     std::uint8_t* p = r.bytes() + head;
-    write_cstring(name, p);
-    write_cstring(comment, p + name.size() + 1);
-    return r;  // the four empty strings are the zero bytes left
+    for (const std::string& t : texts) {
+        write_cstring(t, p);
+        p += t.size() + 1;
+    }
+    return r;
 }
 
 void d108_in(DecodeContext& c, Bytes d, Waypoint& wp) {
@@ -282,7 +315,7 @@ void d108_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     wp.color = static_cast<std::int16_t>(color_from_code(ColorRecord::D108, read_byte(p + 1)));
     wp.display = static_cast<std::uint8_t>(display_from_d103(read_byte(p + 2)));
     wp.symbol = read_u16(p + 4);
-    mid_in(d, wp);
+    mid_in(c, d, wp);
     strings_in(c, d, 48, wp);
 }
 VM_R d108_out(EncodeContext& c, const Waypoint& wp) {
@@ -302,8 +335,8 @@ void d109_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     wp.wpt_class = read_byte(p + 1);
     colour_display_in(wp, ColorRecord::D109, read_byte(p + 2));
     wp.symbol = read_u16(p + 4);
-    mid_in(d, wp);
-    if (std::int64_t ete = read_u32(p + 48)) wp.extra().ete = static_cast<std::uint32_t>(ete);
+    mid_in(c, d, wp);
+    ete_in(wp, read_u32(p + 48));
     strings_in(c, d, 52, wp);
 }
 VM_R d109_out(EncodeContext& c, const Waypoint& wp) {
@@ -315,7 +348,7 @@ VM_R d109_out(EncodeContext& c, const Waypoint& wp) {
     write_byte(0x70, p + 3);
     write_s16(c.rep, wp.symbol, p + 4);
     mid_out(c, wp, p);
-    std::memset(p + 48, 0xFF, 4);  // ETE unknown
+    ete_out(c, wp, p + 48);
     return r;
 }
 
@@ -325,9 +358,9 @@ void d110_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     wp.wpt_class = static_cast<std::uint8_t>(valid_new_class(cls) ? cls : 0);
     colour_display_in(wp, ColorRecord::D110, read_byte(p + 2));
     wp.symbol = read_u16(p + 4);
-    mid_in(d, wp);
-    if (std::int64_t ete = read_u32(p + 48)) wp.extra().ete = static_cast<std::uint32_t>(ete);
-    if (std::optional<double> t = decode_measure(read_float(p + 52))) wp.extra().temperature = t;
+    mid_in(c, d, wp);
+    ete_in(wp, read_u32(p + 48));
+    if (std::optional<double> t = decode_measure(c, read_float(p + 52), temperature_range)) wp.extra().temperature = t;
     decode_time(read_u32(p + 56), wp);
     if (int cat = read_u16(p + 60)) wp.extra().category = cat;
     strings_in(c, d, 62, wp);
@@ -341,9 +374,9 @@ VM_R d110_out(EncodeContext& c, const Waypoint& wp) {
     write_byte(0x80, p + 3);
     write_s16(c.rep, wp.symbol, p + 4);
     mid_out(c, wp, p);
-    std::memset(p + 48, 0xFF, 4);  // ETE unknown
-    write_float(no_value, p + 52);
-    encode_time(c.rep, wp, wire_no_time, p + 56);
+    ete_out(c, wp, p + 48);
+    write_float(measure_out(wp.details().temperature), p + 52);
+    encode_time(c, wp, wire_no_time, p + 56);
     write_u16(c.rep, wp.details().category & 0xFFFF, p + 60);
     return r;
 }
@@ -366,24 +399,25 @@ void d150_in(DecodeContext&, Bytes d, Waypoint& wp) {
 VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
     VM_R r = make_vm_r(115);
     std::uint8_t* p = r.bytes();
+    const WaypointExtra& x = wp.details();
     put_fixed_text(wp.name, p, 6);
-    put_fixed_text("", p + 6, 2);
+    put_fixed_text(x.country, p + 6, 2);
     write_byte(4, p + 8);
     put_lat(c, wp.lat, PR::coarse, p + 9);
     put_lon(c, wp.lon, PR::coarse, p + 13);
     write_s16(c.rep, altitude_field(wp), p + 17);
-    put_fixed_text("", p + 19, 24);
-    put_fixed_text("", p + 43, 2);
-    put_fixed_text("", p + 45, 30);
+    put_fixed_text(x.city, p + 19, 24);
+    put_fixed_text(x.state, p + 43, 2);
+    put_fixed_text(x.facility, p + 45, 30);
     put_fixed_text(wp.comment, p + 75, 40);
     return r;
 }
 
 // D151 layout, shared by D152, D154 and D155.
-void d151_layout_in(Bytes d, Waypoint& wp, bool with_time) {
+void d151_layout_in(DecodeContext& c, Bytes d, Waypoint& wp, bool with_time) {
     const std::uint8_t* p = d.data();
     head_in(d, wp, with_time);
-    set_proximity(wp, read_float(p + 58));
+    set_proximity(c, wp, read_float(p + 58));
     set_extra(wp, &WaypointExtra::facility, fixed_text(p + 62, 30));
     set_extra(wp, &WaypointExtra::city, fixed_text(p + 92, 24));
     set_extra(wp, &WaypointExtra::state, fixed_text(p + 116, 2));
@@ -394,23 +428,24 @@ void d151_layout_in(Bytes d, Waypoint& wp, bool with_time) {
 VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_class) {
     VM_R r = make_vm_r(length);
     std::uint8_t* p = r.bytes();
+    const WaypointExtra& x = wp.details();
     head_out(c, wp, p);
-    write_float(0, p + 58);
-    put_fixed_text("", p + 62, 30);
-    put_fixed_text("", p + 92, 24);
-    put_fixed_text("", p + 116, 2);
+    write_float(proximity_out(wp), p + 58);
+    put_fixed_text(x.facility, p + 62, 30);
+    put_fixed_text(x.city, p + 92, 24);
+    put_fixed_text(x.state, p + 116, 2);
     write_s16(c.rep, altitude_field(wp), p + 118);
-    put_fixed_text("", p + 120, 2);
+    put_fixed_text(x.country, p + 120, 2);
     write_byte(wpt_class, p + 123);
     return r;
 }
 
-void d151_in(DecodeContext&, Bytes d, Waypoint& wp) { d151_layout_in(d, wp, false); }
+void d151_in(DecodeContext& c, Bytes d, Waypoint& wp) { d151_layout_in(c, d, wp, false); }
 VM_R d151_out(EncodeContext& c, const Waypoint& wp) { return d151_layout_out(c, wp, 124, 2); }
 VM_R d152_out(EncodeContext& c, const Waypoint& wp) { return d151_layout_out(c, wp, 124, 4); }
 
-void d154_in(DecodeContext&, Bytes d, Waypoint& wp) {
-    d151_layout_in(d, wp, true);
+void d154_in(DecodeContext& c, Bytes d, Waypoint& wp) {
+    d151_layout_in(c, d, wp, true);
     wp.symbol = read_s16(d.data() + 124);
 }
 // Class 4 is the user waypoint of D154 and D155 (2 would be an NDB).
@@ -472,6 +507,7 @@ core::Waypoint decode_waypoint(const WaypointCodec& codec, DecodeContext& ctx, B
     // D105 and D106 carry no comment: their empty comment is quoted too.
     wp.comment_quoted = core::needs_quoting(wp.comment);
     set_receiver_coords(ctx, wp);
+    shift_time(ctx, wp);
     return wp;
 }
 

@@ -63,6 +63,17 @@ std::optional<std::string> make_step(const core::FilterStep& given, core::LocalC
         s.metres = *m;
     } else if (o == "fit") {
         s.kind = Step::fit;
+        // PRODUCT or PRODUCT/VERSION: the numbers the unit announces (a
+        // version of 3.01 as 301).
+        std::size_t slash = v.find('/');
+        std::string id = v.substr(0, slash), version = slash == std::string::npos ? "" : v.substr(slash + 1);
+        auto number = [](const std::string& t, int& out) {
+            if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+            out = std::stoi(t);
+            return out <= 32767;
+        };
+        if (!number(id, s.product_id) || s.product_id == 0 || (slash != std::string::npos && !number(version, s.software_version)))
+            return bad("give the unit's product ID, optionally with its software version (77 or 77/301)");
     } else if (o == "summary") {
         s.kind = Step::summary;
     } else if (o == "plot") {
@@ -111,10 +122,11 @@ void apply_step(const Step& s, const Plan& plan, core::Store& store, core::Repor
     case Step::simplify: {
         SimplifyResult r = simplify_store(store, s.limits, plan.routes_too);
         std::string text = core::format("%s: %s removed from %s", name, plural(r.removed, "point", "points").c_str(),
-                                        plural(r.lists, "list", "lists").c_str());
+                                        plural(r.lists, plan.routes_too ? "track or route" : "track",
+                                               plan.routes_too ? "tracks and routes" : "tracks").c_str());
         if (r.removed) text += core::format(" (largest error %.2f m)", r.largest_error);
         if (r.over_count)
-            text += core::format(", %s kept more for their segment ends", plural(r.over_count, "list", "lists").c_str());
+            text += core::format(", %zu left with more for their segment ends", r.over_count);
         rep.warning(text);
         break;
     }
@@ -134,7 +146,7 @@ void apply_step(const Step& s, const Plan& plan, core::Store& store, core::Repor
     case Step::shift: {
         ShiftResult r = shift_times(store, s.seconds);
         if (r.out_of_range) {
-            rep.report(false, core::MSG_TEXT,
+            rep.note(core::MSG_TEXT,
                        core::format("%s: %s would leave the range of times; nothing shifted", name,
                                     plural(r.out_of_range, "time", "times").c_str()));
             rep.failed = true;

@@ -26,6 +26,8 @@ struct Step {
     std::optional<std::int64_t> start, end;
     double metres = 0;
     std::string file;
+    int product_id = 0;        // --fit: the unit, as its product ID
+    int software_version = 32767;  // and software version (the newest)
 };
 
 struct Plan {

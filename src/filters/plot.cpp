@@ -69,7 +69,12 @@ double round_length(double limit) {
 std::string number(double v) { return core::format("%.1f", v); }
 
 void polyline(std::string& out, const std::vector<std::pair<double, double>>& xy, const char* colour, bool dashed) {
-    if (xy.size() < 2) return;
+    if (xy.empty()) return;
+    if (xy.size() == 1) {  // a line of one point is a dot
+        out += "<circle cx=\"" + number(xy[0].first) + "\" cy=\"" + number(xy[0].second) + "\" r=\"2.5\" fill=\"" +
+               colour + "\"/>\n";
+        return;
+    }
     out += "<polyline fill=\"none\" stroke=\"";
     out += colour;
     out += dashed ? "\" stroke-width=\"2\" stroke-dasharray=\"6,4\" points=\"" : "\" stroke-width=\"2\" points=\"";

@@ -8,10 +8,11 @@
 
 namespace filters {
 
-inline bool has_time(const core::Waypoint& w) { return w.time != 0; }
-inline bool has_elevation(const core::Waypoint& w) { return w.alt != 0; }
+inline bool has_time(const core::Waypoint& w) { return w.has_time; }
+inline bool has_elevation(const core::Waypoint& w) { return w.has_alt; }
 
-// A time the records can hold as a time (0 reads as "no time").
-inline bool time_representable(std::int64_t t) { return t > 0; }
+// A time the tools give a record: not before 1970, which the file formats
+// and receivers cannot all hold, and far from the end of the integer.
+inline bool time_representable(std::int64_t t) { return t >= 0 && t < (std::int64_t{1} << 53); }
 
 }  // namespace filters

@@ -39,6 +39,11 @@ public:
         h_.pop_back();
         if (!h_.empty()) down(0);
     }
+    // pop() then push(e), in one pass down.
+    void replace_top(const Entry& e) {
+        h_.front() = e;
+        down(0);
+    }
     void push(const Entry& e) {
         std::size_t i = h_.size();
         h_.push_back(e);
@@ -86,28 +91,57 @@ std::vector<std::uint8_t> simplify_points(const std::vector<Normal>& p, const st
         next[i] = i == last ? last : i + 1;
     }
     auto removable = [&](std::uint32_t i) { return i != 0 && i != last && !fixed[i]; };
+    // Each point has one live entry in the queue (its stamp) whose error is
+    // at most the point's error now, so that an entry at the top whose
+    // error is exact is the least of all. After a neighbour goes, a point's
+    // error is not measured at once: the point's own distance from the new
+    // line is a lower bound, and the whole stretch is measured only when
+    // the entry comes to the top. Most points are re-measured once, not
+    // after each removal beside them, and the queue stays near n entries.
+    std::vector<double> queued(n, 0);
+    std::vector<std::uint8_t> stale(n, 0);  // the entry's error is a lower bound
     std::vector<Entry> start;
     start.reserve(n);
     for (std::uint32_t i = 1; i < last; ++i)
-        if (removable(i)) start.push_back({line_distance(p[i], p[i - 1], p[i + 1]), i, 0});
+        if (removable(i)) {
+            queued[i] = line_distance(p[i], p[i - 1], p[i + 1]);
+            start.push_back({queued[i], i, 0});
+        }
     Queue queue(std::move(start));
     std::size_t left = n;
     while (!queue.empty()) {
         if (limits.count && left <= limits.count) break;
-        Entry e = queue.top();
-        if (!kept[e.index] || e.stamp != stamp[e.index]) {
+        const Entry e = queue.top();
+        const std::uint32_t i = e.index;
+        if (!kept[i] || e.stamp != stamp[i]) {
             queue.pop();
             continue;
         }
+        if (stale[i]) {
+            stale[i] = 0;
+            double exact = span_error(p, prev[i], next[i]);
+            if (exact > e.error) {
+                queued[i] = exact;
+                queue.replace_top({exact, i, e.stamp});
+                continue;
+            }
+        }
         if (!limits.count && e.error > limits.tolerance) break;
         queue.pop();
-        const std::uint32_t a = prev[e.index], b = next[e.index];
-        kept[e.index] = 0;
+        const std::uint32_t a = prev[i], b = next[i];
+        kept[i] = 0;
         --left;
         next[a] = b;
         prev[b] = a;
-        for (std::uint32_t k : {a, b})
-            if (removable(k)) queue.push({span_error(p, prev[k], next[k]), k, ++stamp[k]});
+        for (std::uint32_t k : {a, b}) {
+            if (!removable(k)) continue;
+            stale[k] = 1;
+            double bound = line_distance(p[k], p[prev[k]], p[next[k]]);
+            if (bound < queued[k]) {
+                queued[k] = bound;
+                queue.push({bound, k, ++stamp[k]});
+            }
+        }
     }
     largest_error = kept_line_error(p, kept);
     return kept;

@@ -4,11 +4,13 @@
 // removal would make, the largest distance of any point between its kept
 // neighbours (those removed before included) from the line that joins
 // them; the point of least error goes first, then its two neighbours are
-// measured again. A priority queue with stale entries skipped makes this
-// O(n log n) queue work plus the re-measuring, which costs the length of
-// the two new spans: about 4 n ln(n / kept) point-to-line distances on an
-// even track. Ties go to the earlier point, so the result is the same as
-// that of the plain greedy loop that measures every point each time.
+// measured again. A four-way heap that holds about one entry per point
+// makes this O(n log n) queue work plus the re-measuring, which costs the
+// length of a stretch; a neighbour is measured in full only when it comes
+// to the top of the queue (its own distance from the new line stands in
+// until then), about n ln(n / kept) point-to-line distances on an even
+// track. Ties go to the earlier point, so the result is the same as that
+// of the plain greedy loop that measures every point each time.
 #pragma once
 
 #include <cstddef>
@@ -43,8 +45,8 @@ namespace filters {
 // and last points and the ends of segments.
 struct SimplifyResult {
     std::size_t removed = 0;
-    std::size_t lists = 0;        // lists that lost points
-    std::size_t over_count = 0;   // lists left above the count by their segment ends
+    std::size_t lists = 0;        // tracks (and routes) that lost points
+    std::size_t over_count = 0;   // of them, left above the count by their segment ends
     double largest_error = 0;
 };
 SimplifyResult simplify_store(core::Store& store, const SimplifyLimits& limits, bool routes);

@@ -66,8 +66,12 @@ bool same_grid(const core::GridPosition& a, const core::GridPosition& b) {
 }
 
 bool same_waypoint(const Waypoint& a, const Waypoint& b) {
-    return a.name == b.name && a.comment == b.comment && a.lat == b.lat && a.lon == b.lon && a.alt == b.alt &&
-           a.time == b.time && a.datum == b.datum && a.symbol == b.symbol && a.display == b.display &&
+    return a.name == b.name && a.comment == b.comment && a.lat == b.lat && a.lon == b.lon &&
+           a.has_alt == b.has_alt && (!a.has_alt || a.alt == b.alt) && a.has_time == b.has_time &&
+           (!a.has_time || a.time == b.time) && a.has_heart_rate == b.has_heart_rate &&
+           (!a.has_heart_rate || a.heart_rate == b.heart_rate) && a.has_cadence == b.has_cadence &&
+           (!a.has_cadence || a.cadence == b.cadence) && a.sensor == b.sensor &&
+           a.datum == b.datum && a.symbol == b.symbol && a.display == b.display &&
            a.color == b.color && a.wpt_class == b.wpt_class && a.coord_kind == b.coord_kind &&
            a.has_grid_position() == b.has_grid_position() && same_grid(a.grid_position(), b.grid_position()) &&
            a.has_extra() == b.has_extra() && same_extra(a.details(), b.details());
@@ -87,13 +91,15 @@ ShiftResult shift_times(Store& store, std::int64_t seconds) {
         if (!has_time(*w)) continue;
         // Times beyond 2^62 cannot come from a file; refusing them keeps
         // the sum from overflowing.
+        // A time read from a file may be anywhere in the integer's range:
+        // one that far out is not added to, so the sum cannot overflow.
         if (std::llabs(w->time) > (std::int64_t{1} << 62) || !time_representable(w->time + seconds))
             ++r.out_of_range;
     }
     if (r.out_of_range > 0) return r;
     for (Waypoint* w : all)
         if (has_time(*w)) {
-            w->time += seconds;
+            w->set_time(w->time + seconds);
             ++r.shifted;
         }
     return r;

@@ -16,7 +16,7 @@ int read_u16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
 int decode_product_data(core::Reporter& rep, ProductData& product, std::span<const std::uint8_t> data) {
     if (data.size() <= 4) {
-        rep.report(false, core::MSG_TEXT, "invalid ID record");
+        rep.note(core::MSG_TEXT, "invalid ID record");
         return -1;
     }
     product.product_id = read_s16(&data[0]);
@@ -25,7 +25,7 @@ int decode_product_data(core::Reporter& rep, ProductData& product, std::span<con
     auto nul = std::find(text.begin(), text.end(), std::uint8_t{0});
     if (nul == text.end()) {
         // No string at all: an empty description and no further strings.
-        rep.report(false, core::MSG_TEXT, "invalid cstring in frame");
+        rep.note(core::MSG_TEXT, "invalid cstring in frame");
         product.description.clear();
         product.info.clear();
         return 0;
@@ -34,7 +34,7 @@ int decode_product_data(core::Reporter& rep, ProductData& product, std::span<con
     std::size_t p = 4 + product.description.size() + 1;
     if (p >= data.size()) return 0;
     if (data.back() != 0) {
-        rep.report(false, core::MSG_TEXT, "invalid info strings in ID record");
+        rep.note(core::MSG_TEXT, "invalid info strings in ID record");
         return 0;
     }
     product.info.clear();
@@ -133,7 +133,7 @@ void data_type(core::Reporter& rep, Capabilities& caps, const ProtocolRow& a, in
             lim.waypoint_name = len.name;
             lim.waypoint_comment = len.comment;
         } else {
-            rep.report(false, core::MSG_TEXT, "invalid data type for A100 protocol");
+            rep.note(core::MSG_TEXT, "invalid data type for A100 protocol");
         }
         break;
     case 200:
@@ -144,14 +144,14 @@ void data_type(core::Reporter& rep, Capabilities& caps, const ProtocolRow& a, in
             case 201: lim.route_name = 20; lim.route_names_required = 0; break;
             case 202: lim.route_name = 255; lim.route_names_required = 1; break;
             default:
-                rep.report(false, core::MSG_TEXT, core::format("invalid header type for A%d protocol", a.number));
+                rep.note(core::MSG_TEXT, core::format("invalid header type for A%d protocol", a.number));
             }
         } else if (count == 2) {
             if (waypoint_lengths(type, len)) {
                 lim.route_waypoint_name = len.name;
                 lim.route_waypoint_comment = len.comment;
             } else {
-                rep.report(false, core::MSG_TEXT, core::format("invalid data type for A%d protocol", a.number));
+                rep.note(core::MSG_TEXT, core::format("invalid data type for A%d protocol", a.number));
             }
         }
         break;
@@ -167,7 +167,7 @@ void data_type(core::Reporter& rep, Capabilities& caps, const ProtocolRow& a, in
 int decode_protocol_array(core::Reporter& rep, core::TransferLog& log, Capabilities& caps,
                           std::span<const std::uint8_t> data) {
     if (data.empty() || data.size() % 3 != 0) {
-        rep.report(false, core::MSG_TEXT, "invalid mode array");
+        rep.note(core::MSG_TEXT, "invalid mode array");
         return -1;
     }
     log.text("", true);
@@ -187,7 +187,7 @@ int decode_protocol_array(core::Reporter& rep, core::TransferLog& log, Capabilit
         case 'L':
             count = 0;
             if (number < 0 || number > 2) {
-                rep.report(false, core::MSG_TEXT, "no such protocol LXX");
+                rep.note(core::MSG_TEXT, "no such protocol LXX");
                 return -1;
             }
             caps.link_protocol = number;
@@ -198,7 +198,7 @@ int decode_protocol_array(core::Reporter& rep, core::TransferLog& log, Capabilit
             count = 0;
             current = find_protocol(number);
             if (!current) {
-                rep.report(false, core::MSG_TEXT, "no such protocol AXX");
+                rep.note(core::MSG_TEXT, "no such protocol AXX");
                 return -1;
             }
             caps.*current->available = current->value;
@@ -209,7 +209,7 @@ int decode_protocol_array(core::Reporter& rep, core::TransferLog& log, Capabilit
             if (current && (current->number == 10 || current->number == 11))
                 rep.fatal(core::MSG_TEXT, "unkown AXX protocol in data field decoder");
             if (!current || current->type_count == 0) {
-                rep.report(false, core::MSG_TEXT, "unkown AXX protocol in data field decoder");
+                rep.note(core::MSG_TEXT, "unkown AXX protocol in data field decoder");
                 break;
             }
             data_type(rep, caps, *current, count, number);
@@ -305,6 +305,11 @@ int fallback_array_number(int product_id, int software_version) {
             return r.array;
     }
     return 0;
+}
+
+std::string_view fallback_array_text(int number) {
+    if (number < 1 || number > static_cast<int>(std::size(fallback_arrays))) return {};
+    return fallback_arrays[number - 1];
 }
 
 void install_fallback(core::Reporter& rep, core::TransferLog& log, Capabilities& caps, const ProductData& product) {

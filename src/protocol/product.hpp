@@ -30,5 +30,8 @@ void install_fallback(core::Reporter& rep, core::TransferLog& log, Capabilities&
 
 // The number of the built-in array (1..20) for a product, 0 when unknown.
 int fallback_array_number(int product_id, int software_version);
+// The entries of built-in array `number` ("L001 A010 A100 D103 ..."); empty
+// for a number outside 1..20.
+std::string_view fallback_array_text(int number);
 
 }  // namespace protocol

@@ -1,7 +1,9 @@
 #include "serial/port.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -65,7 +67,9 @@ Port::Port(core::Reporter& rep, TransferLog& log, const char* port_name) : rep_(
     auto path = device_path(port_name);
     if (!path) rep_.fatal(core::MSG_TEXT, "no such com port");
     name_ = port_name;
-    if (log_.is_link()) rep_.fatal(core::MSG_OPEN, log_.path() + ": a symbolic link, not followed");
+    path_ = *path;
+    label_ = port_label(name_, path_);
+    if (const char* why = log_.unusable()) rep_.fatal(core::MSG_OPEN, log_.path() + ": " + why);
 
     // Never become the controlling terminal; non-blocking so that every
     // wait is a poll() with its own deadline.
@@ -89,21 +93,79 @@ Port::Port(core::Reporter& rep, TransferLog& log, const char* port_name) : rep_(
     ::tcflush(fd_, TCIFLUSH);
 }
 
-std::string open_failure(const std::string& name, int err) {
-    const char* reason;
+std::string port_label(const std::string& name, const std::string& path) {
+    return name == path ? path : path + " (" + name + ")";
+}
+
+DeviceAccess device_access(const std::string& path) {
+    DeviceAccess a;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return a;
+    a.known = true;
+    a.mode = st.st_mode & 07777;
+    a.is_owner = st.st_uid == ::geteuid();
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buf(static_cast<std::size_t>(size > 0 ? size : 16384), '\0');
+    passwd pw, *pwp = nullptr;
+    a.owner = ::getpwuid_r(st.st_uid, &pw, buf.data(), buf.size(), &pwp) == 0 && pwp ? pw.pw_name
+                                                                                     : std::to_string(st.st_uid);
+    group gr, *grp = nullptr;
+    std::string gbuf(65536, '\0');
+    a.group = ::getgrgid_r(st.st_gid, &gr, gbuf.data(), gbuf.size(), &grp) == 0 && grp ? gr.gr_name
+                                                                                     : std::to_string(st.st_gid);
+    a.group_now = st.st_gid == ::getegid();
+    gid_t groups[256];
+    int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == st.st_gid) a.group_now = true;
+    // The account's groups as they will be at the next login.
+    passwd me, *mep = nullptr;
+    if (::getpwuid_r(::geteuid(), &me, buf.data(), buf.size(), &mep) == 0 && mep) {
+        gid_t listed[256];
+        int count = 256;
+        if (::getgrouplist(me.pw_name, me.pw_gid, listed, &count) >= 0)
+            for (int i = 0; i < count; ++i)
+                if (listed[i] == st.st_gid) a.group_account = true;
+    }
+    return a;
+}
+
+std::string permission_reason(const DeviceAccess& a) {
+    std::string reason = "permission denied";
+    if (!a.known) return reason;
+    reason += core::format(" (owner %s, group %s, mode %04o); ", a.owner.c_str(), a.group.c_str(), a.mode);
+    bool group_may = (a.mode & 060) == 060;
+    if (group_may && a.group_account && !a.group_now)
+        reason += "you are in the " + a.group + " group, but this session started before that: log in again";
+    else if (group_may && !a.group_now)
+        reason += "add your user to the " + a.group + " group (sudo usermod -aG " + a.group +
+                  " $USER), then log in again";
+    else if (group_may)
+        reason += "the " + a.group + " group may use it and this session is in it, yet something else (an ACL, "
+                  "a security module) refuses: ask the administrator";
+    else if (a.is_owner)
+        reason += "the owner may not read and write it: give the owner rw (chmod u+rw)";
+    else
+        reason += "only " + a.owner + " may use it; a udev rule that gives the device to a group you are in " +
+                  "(GROUP=\"dialout\", MODE=\"0660\") or the administrator can let you in";
+    return reason;
+}
+
+std::string open_failure(const std::string& name, const std::string& path, int err) {
+    std::string reason;
     switch (err) {
     case ENOENT:
     case ENODEV:
     case ENXIO: reason = "no such device; is the receiver's cable plugged in, and is the port name right?"; break;
     case EACCES:
-    case EPERM: reason = "permission denied; add your user to the dialout group (then log in again)"; break;
+    case EPERM: reason = permission_reason(device_access(path)); break;
     case EBUSY:
     case EWOULDBLOCK: reason = "in use by another program; close it and try again"; break;
     case ENOTTY:
     case EINVAL: reason = "not a serial port"; break;
     default: reason = std::strerror(err);
     }
-    return core::format("cannot open %s: %s", name.c_str(), reason);
+    return "cannot open " + port_label(name, path) + ": " + reason;
 }
 
 void Port::open_failed(int err) {
@@ -113,10 +175,11 @@ void Port::open_failed(int err) {
         fd_ = -1;
     }
     restore_ = false;
-    rep_.fatal(core::MSG_TEXT, open_failure(name_, err));
+    rep_.fatal(core::MSG_TEXT, open_failure(name_, path_, err));
 }
 
 void Port::disconnected() {
+    gone_ = true;
     if (closing_) throw LineLost{};
     rep_.fatal(core::MSG_TEXT, "receiver disconnected");
 }
@@ -181,15 +244,23 @@ bool Port::wait(short events, Clock::time_point deadline) {
     for (;;) {
         int left = ms_left(deadline);
         if (left < 0) return false;
-        // While closing, the signal that ends the run has been seen already.
-        pollfd p[2] = {{fd_, events, 0}, {closing_ ? -1 : rep_.interrupt_fd(), POLLIN, 0}};
+        // While closing, the signal that ends the run has been seen already;
+        // a loop that finishes its work first sees it between reads, so a
+        // write (a frame, an ACK) is not cut off.
+        bool writing = (events & POLLOUT) != 0 && rep_.on_signal != core::Reporter::OnSignal::end_run;
+        pollfd p[2] = {{fd_, events, 0}, {closing_ || writing ? -1 : rep_.interrupt_fd(), POLLIN, 0}};
         int n = ::poll(p, p[1].fd >= 0 ? 2 : 1, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             disconnected();
         }
         if (n == 0) continue;  // the deadline decides, on the next turn
-        if (p[1].fd >= 0 && p[1].revents != 0) rep_.check_interrupt();
+        if (p[1].fd >= 0 && p[1].revents != 0) {
+            // Ends the run, or, for a loop that finishes its work first,
+            // ends this wait as if it had passed.
+            rep_.check_interrupt();
+            return false;
+        }
         // A hang-up with bytes still waiting lets them be read first.
         if (p[0].revents & events) return true;
         if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) disconnected();
@@ -220,6 +291,7 @@ int Port::read_byte(Clock::time_point deadline) {
         }
     }
     int c = buf_[head_++];
+    ++bytes_read_;
     log_.received(c);
     return c;
 }
@@ -252,7 +324,7 @@ int Port::putc(int c) {
     if (c < 0 || c > 255) {
         log_.ensure_open();
         log_.sent(c);
-        rep_.report(false, core::MSG_TEXT, "invalid output for com port");
+        rep_.note(core::MSG_TEXT, "invalid output for com port");
         return -1;
     }
     const std::uint8_t b = static_cast<std::uint8_t>(c);

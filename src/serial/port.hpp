@@ -55,9 +55,30 @@ int nearest_standard_rate(long baud);
 // line back in order can only give up.
 struct LineLost {};
 
-// "cannot open NAME: REASON" for the errno of a failed open, the reason
-// saying what to do about it.
-std::string open_failure(const std::string& name, int err);
+// Who may open a device, as far as this process can tell.
+struct DeviceAccess {
+    bool known = false;  // the device could be looked at
+    std::string owner, group;
+    unsigned mode = 0;            // permission bits
+    bool is_owner = false;        // this process's user owns it
+    bool group_now = false;       // this process has the device's group
+    bool group_account = false;   // the user's account lists the group
+};
+
+// The device at `path` and this process's user and groups.
+DeviceAccess device_access(const std::string& path);
+
+// What a denied open says: the device's owner, group and mode, and the
+// advice that fits them (group membership only where the group may use it).
+std::string permission_reason(const DeviceAccess& a);
+
+// "PATH (NAME)" for a configured name that stands for a device, the path
+// alone when the name is the path.
+std::string port_label(const std::string& name, const std::string& path);
+
+// "cannot open LABEL: REASON" for the errno of a failed open of the device
+// `path` (configured as `name`), the reason saying what to do about it.
+std::string open_failure(const std::string& name, const std::string& path, int err);
 
 class Port {
 public:
@@ -89,10 +110,14 @@ public:
     void set_rx_timeout_ms(int ms) { rx_timeout_ms_ = ms; }
     int rx_timeout_ms() const { return rx_timeout_ms_; }
 
+    // True once the device went away ("receiver disconnected").
+    bool gone() const { return gone_; }
     // The line's rate in baud; set_rate() changes it (a rate of
     // standard_rates only) after the bytes already written have left, and
     // drops whatever was received at the old rate.
     int rate() const { return rate_; }
+    // Bytes taken from the line since it was opened.
+    std::uint64_t bytes_read() const { return bytes_read_; }
     bool set_rate(int baud);
     // Waits (at most a second) until the bytes written have left the port.
     void drain();
@@ -113,6 +138,8 @@ public:
     TransferLog& log() { return log_; }
     core::Reporter& reporter() { return rep_; }
     const std::string& name() const { return name_; }
+    // The device path, with the configured name when that differs.
+    const std::string& label() const { return label_; }
 
 private:
     // Polls the device for `events` and the run's signal descriptor until
@@ -126,11 +153,15 @@ private:
     core::Reporter& rep_;
     TransferLog& log_;
     std::string name_;
+    std::string path_;
+    std::string label_;
     int fd_ = -1;
     termios saved_{};
     bool restore_ = false;
+    bool gone_ = false;
     int rx_timeout_ms_ = rx_timeout_normal * 1000;
     int rate_ = base_rate;
+    std::uint64_t bytes_read_ = 0;
     bool closing_ = false;
     Clock::time_point closing_deadline_{};
     // Bytes read from the device but not yet taken: one read() brings a

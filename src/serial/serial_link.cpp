@@ -30,6 +30,13 @@ bool SerialLink::is_resend(const Frame& f) const {
 SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acked_id) {
     for (;;) {
         reader_.read(frame_, deadline);
+        if (frame_.status == FrameStatus::good) {
+            valid_frame_at_ = port_.bytes_read();
+        } else if (port_.bytes_read() - valid_frame_at_ > max_bytes_without_frame) {
+            // Frame starts without end keep the reader from ever timing out.
+            rep_.fatal(core::MSG_TEXT, core::format("more than %ld bytes from the receiver without a valid packet",
+                                                    max_bytes_without_frame));
+        }
         if (frame_.status == FrameStatus::none) return Step::none;
         if (frame_.status == FrameStatus::broken) {
             // One NAK per broken frame the receiver sent: a frame cut where
@@ -37,7 +44,7 @@ SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acke
             // which looks like a frame start does not bring a second resend.
             if (frame_.cut_by_start) continue;
             if (comm_errors_ > 9) {
-                rep_.report(false, core::MSG_TEXT,
+                rep_.note(core::MSG_TEXT,
                             "Too many serial communication errors. Check cable, connections, drivers etc.");
                 return Step::failed;
             }
@@ -65,10 +72,19 @@ SerialLink::Step SerialLink::step(Clock::time_point deadline, std::uint8_t& acke
 }
 
 bool SerialLink::send(std::uint16_t id, std::span<const std::uint8_t> data) {
+    return send_until(id, data, Clock::time_point::max());
+}
+
+bool SerialLink::send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) {
+    return send_until(id, data, Clock::now() + std::chrono::milliseconds(ms));
+}
+
+bool SerialLink::send_until(std::uint16_t id, std::span<const std::uint8_t> data, Clock::time_point limit) {
     auto dev = static_cast<std::uint8_t>(id);
     send_frame(port_, dev, data);
     int silences = 0, naks = 0, waits = 0;
-    auto deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+    auto ack_wait = [&] { return std::min(limit, Clock::now() + std::chrono::milliseconds(ack_timeout_ms_)); };
+    auto deadline = ack_wait();
     for (;;) {
         std::uint8_t acked = 0;
         switch (step(deadline, acked)) {
@@ -77,22 +93,23 @@ bool SerialLink::send(std::uint16_t id, std::span<const std::uint8_t> data) {
                 answered_ = true;
                 return true;
             }
-            rep_.report(false, core::MSG_TEXT, "ACK for wrong packet received");
+            rep_.note(core::MSG_TEXT, "ACK for wrong packet received");
             if (++waits >= 5) rep_.fatal(core::MSG_TEXT, "record not acknowledged");
             continue;
         case Step::nak:
             if (++naks > nak_resends) rep_.fatal(core::MSG_TEXT, "record not acknowledged");
+            if (Clock::now() >= limit) return false;
             send_frame(port_, dev, data);
-            deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+            deadline = ack_wait();
             continue;
         case Step::packet:
             // The receiver answers, so it has our packet: its ACK was lost.
             answered_ = true;
             return true;
         case Step::none:
-            if (++silences > silence_resends) return false;
+            if (++silences > silence_resends || Clock::now() >= limit) return false;
             send_frame(port_, dev, data);
-            deadline = Clock::now() + std::chrono::milliseconds(ack_timeout_ms_);
+            deadline = ack_wait();
             continue;
         case Step::failed: return false;
         }
@@ -114,16 +131,28 @@ device::Received SerialLink::receive(std::uint16_t& id, device::Packet& packet) 
         std::uint8_t acked = 0;
         auto deadline = Clock::now() + std::chrono::milliseconds(port_.rx_timeout_ms());
         switch (step(deadline, acked)) {
-        case Step::packet: continue;
+        case Step::packet:
+            stray_acks_ = 0;
+            continue;
         case Step::ack:
-        case Step::nak: continue;  // late or stray: nothing waits for it
+        case Step::nak:
+            // Late or stray: nothing waits for it. A flood of them would
+            // keep this wait going for ever.
+            if (++stray_acks_ > max_stray_acks)
+                rep_.fatal(core::MSG_TEXT, core::format("the receiver sends only acknowledgements (more than %d "
+                                                        "without a packet)",
+                                                        max_stray_acks));
+            continue;
         case Step::failed: return device::Received::failed;
         case Step::none:
             // Before the receiver ever answered, silence is the caller's to
             // explain (no receiver at all); afterwards it is told once.
-            if (answered_ && !no_response_told_) {
+            // A short wait is a question that silence answers (is there a
+            // protocol array after the product data?): nothing to tell; nor
+            // is a wait whose silence its caller counts (the live stream).
+            if (answered_ && !no_response_told_ && !short_wait_ && !quiet_silence_) {
                 no_response_told_ = true;
-                rep_.report(false, core::MSG_TEXT,
+                rep_.note(core::MSG_TEXT,
                             "No response from serial line. Check cable, connections, drivers etc.");
             }
             return device::Received::silence;
@@ -168,7 +197,13 @@ bool SerialLink::await_packet(std::uint8_t id, device::Packet& out, Clock::time_
     }
 }
 
+void SerialLink::set_receive_wait_ms(int ms) {
+    port_.set_rx_timeout_ms(ms);
+    quiet_silence_ = true;
+}
+
 void SerialLink::set_short_wait(bool short_wait) {
+    short_wait_ = short_wait;
     if (short_wait)
         port_.set_short_timeout();
     else

@@ -37,6 +37,14 @@ inline constexpr int nak_resends = 4;
 // the ACK, a resend only after its own ACK wait.
 inline constexpr int resend_gap_ms = 250;
 
+// A receiver that sends bytes but never a frame that checks out (endless
+// frame starts, noise) or only acknowledgements would keep every wait
+// going: past these the run ends, naming what came. A good line brings a
+// valid frame within some 520 bytes (the longest frame, every byte
+// doubled), and a stray ACK now and then.
+inline constexpr long max_bytes_without_frame = 8 * 1024;
+inline constexpr int max_stray_acks = 100;
+
 class SerialLink : public device::PacketLink {
 public:
     SerialLink(Port& port, core::Reporter& rep) : port_(port), rep_(rep), reader_(port) {}
@@ -45,7 +53,12 @@ public:
     void send_unconfirmed(std::uint16_t id, std::span<const std::uint8_t> data) override;
     device::Received receive(std::uint16_t& id, device::Packet& packet) override;
     void set_short_wait(bool short_wait) override;
-    const char* name() const override { return port_.name().c_str(); }
+    void set_receive_wait_ms(int ms) override;
+    bool send_within(std::uint16_t id, std::span<const std::uint8_t> data, int ms) override;
+    bool lost() const override { return port_.gone(); }
+    const char* name() const override { return port_.label().c_str(); }
+    // 8N1: ten bits a byte.
+    long bytes_per_second() const override { return port_.rate() / 10; }
 
     // The exchanges of a line-speed switch (serial/speed_switch.hpp), where
     // the two ends may be at different rates for a while: nothing in them
@@ -67,6 +80,8 @@ public:
 
 private:
     enum class Step { packet, ack, nak, none, failed };
+    // send() with every wait ending by `limit`.
+    bool send_until(std::uint16_t id, std::span<const std::uint8_t> data, Clock::time_point limit);
     // Reads one frame before `deadline` and deals with it: a broken frame
     // is rejected, a data packet acknowledged and kept (a resend only
     // acknowledged). `packet` and `ack` tell the caller what came.
@@ -81,6 +96,8 @@ private:
     Frame frame_;
     int ack_timeout_ms_ = ack_timeout_ms;
     int comm_errors_ = 0;
+    std::uint64_t valid_frame_at_ = 0;  // port_.bytes_read() after the last valid frame
+    int stray_acks_ = 0;                // ACK/NAK frames since the last packet
     // Packets received while a send waited for its ACK.
     struct Kept {
         std::uint16_t id;
@@ -94,6 +111,8 @@ private:
     Clock::time_point last_ack_{};
     bool answered_ = false;       // the receiver has acknowledged something
     bool no_response_told_ = false;
+    bool short_wait_ = false;     // set_short_wait(true) in force
+    bool quiet_silence_ = false;  // set_receive_wait_ms: silence is not told
 };
 
 }  // namespace serial

@@ -83,7 +83,7 @@ int raise_line_speed(SerialLink& link, Port& port, core::Reporter& rep, int want
         SwitchOutcome o = switch_rate(link, port, baud, ids);
         switch (o.result) {
         case R::switched:
-            rep.report(false, core::MSG_TEXT,
+            rep.note(core::MSG_TEXT,
                        o.answered == o.rate ? core::format("serial line at %d baud", o.rate)
                                             : core::format("serial line at %d baud (the receiver answered %ld)",
                                                            o.rate, o.answered));

@@ -1,5 +1,7 @@
 #include "terrakit/context.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -47,6 +49,7 @@ bool code_text(int code, CodeText& t) {
 }  // namespace
 
 void tk_write_line(Context& ctx, std::string_view text, bool bell) {
+    tk_flush_strays(ctx);  // they came first
     if (ctx.write_line) {
         ctx.write_line(text, bell);
         return;
@@ -85,7 +88,20 @@ void tk_fatal(Context& ctx, int code, std::string_view arg) {
     tk_end(ctx, 255);
 }
 
-void tk_show_stray(Context& ctx, char c) { std::fputs(numtext::printable(std::string_view(&c, 1)).c_str(), ctx.err); }
+void tk_show_stray(Context& ctx, char c, int line, std::string_view path) {
+    if (!ctx.strays.text.empty() && (ctx.strays.line != line || ctx.strays.path != path)) tk_flush_strays(ctx);
+    ctx.strays.text += numtext::printable(std::string_view(&c, 1));
+    ctx.strays.line = line;
+    ctx.strays.path = path;
+}
+
+void tk_flush_strays(Context& ctx) {
+    if (ctx.strays.text.empty()) return;
+    std::string text = "stray characters " + ctx.strays.text + " skipped in line " +
+                       std::to_string(ctx.strays.line) + " while processing " + ctx.strays.path;
+    ctx.strays.text.clear();
+    tk_write_line(ctx, text, false);
+}
 
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell) {
     std::string text(msg);
@@ -118,11 +134,29 @@ const char* tk_release() { return TERRAKIT_RELEASE; }
 
 namespace {
 
+// The database file at `path` opened for reading, or null; `special` tells
+// one that is there but no regular file. O_NONBLOCK keeps a FIFO of the
+// name from holding up the open, and only a regular file is read: reading
+// a FIFO could wait for ever.
+std::FILE* open_database(const std::string& path, bool& special) {
+    special = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    std::FILE* f = nullptr;
+    special = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    if (!special && ::fcntl(fd, F_SETFL, 0) == 0) f = ::fdopen(fd, "r");
+    if (!f) ::close(fd);
+    return f;
+}
+
+// Something of the name is there; one that is no regular file is found
+// too, so that reading it refuses it at once instead of passing it over.
 bool readable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rbe");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    bool special;
+    std::FILE* f = open_database(path, special);
+    if (f) std::fclose(f);
+    return f || special;
 }
 
 }  // namespace
@@ -171,7 +205,9 @@ const std::optional<std::string>& tk_datum_path(Context& ctx) {
 const std::optional<std::string>& tk_grid_path(Context& ctx) { return database_path(ctx, ctx.grid_path, "grid.cfg"); }
 
 std::string tk_read_database(Context& ctx, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "re");
+    bool special;
+    std::FILE* f = open_database(path, special);
+    if (!f && special) tk_fatal(ctx, TK_MSG_TEXT, "cannot open <" + path + ">: not a regular file");
     if (!f) tk_fatal(ctx, TK_OPEN, path);
     std::string text;
     char buf[65536];

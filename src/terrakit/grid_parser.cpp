@@ -31,6 +31,7 @@ enum Token {
     OS,
     OE,
     T2D,
+    DATUM,
     DEG,
     MIN,
     SEC,
@@ -115,6 +116,7 @@ struct GridScanner {
             {"GRID:", GRID}, {"ZONE:", ZONE}, {"NOZONES:", NOZONES}, {"TYPE:", TYPE}, {"ALIAS:", ALIAS},
             {"KN:", KN},     {"KE:", KE},     {"CM:", CM},           {"L0:", L0},     {"B0:", B0},
             {"W:", W},       {"ON:", ON},     {"OS:", OS},           {"OE:", OE},     {"T2D:", T2D},
+            {"DATUM:", DATUM},
         };
         Token t = longest(keywords, std::size(keywords), true, true);
         if (t == ZONE) cond = ZONE_NAME_COND;
@@ -125,7 +127,7 @@ struct GridScanner {
 
     // A character that is shown and skipped goes to the message stream, so
     // that it can never mix with data written to standard output.
-    void stray() { tk_show_stray(ctx, s[p++]); }
+    void stray() { tk_show_stray(ctx, s[p++], line, path); }
 
     Token next() {
         for (;;) {
@@ -195,7 +197,7 @@ struct PendingZone {
 
 struct PendingGrid {
     Grid grid;
-    bool ke = false, kn = false, on = false, os = false;
+    bool ke = false, kn = false, on = false, os = false, datum = false;
 };
 
 struct GridParser {
@@ -233,6 +235,16 @@ struct GridParser {
         Token t = la;
         int line = sc.line;
         advance();
+        if (t == DATUM) {
+            // The datum's name; whether datum.cfg has it is the host's
+            // question when it uses the grid.
+            if (la != NAME) return false;
+            if (g.datum) warn("duplicate DATUM definitions in grid (ignored)");
+            else g.grid.datum = sc.text;
+            g.datum = true;
+            advance();
+            return true;
+        }
         real v = 0;
         bool ok = t == KE || t == KN ? number(v) : length(v);
         if (!ok) return false;
@@ -373,7 +385,7 @@ struct GridParser {
             g.grid.type = la == TYPE_TM ? TM : CH;
             advance();
         }
-        while (la == KE || la == KN || la == ON || la == OS)
+        while (la == KE || la == KN || la == ON || la == OS || la == DATUM)
             if (!grid_setting(g)) return false;
         if (la == NOZONES) {
             advance();
@@ -408,6 +420,7 @@ void tk_parse_grid(Context& ctx, std::string_view text, const std::string& path)
     ctx.grids.line = 1;
     GridParser parser{ctx, GridScanner{ctx, text, ctx.grids.line, 0, INITIAL, {}, 0, path}, path};
     parser.parse();
+    tk_flush_strays(ctx);
 }
 
 const Grid* tk_find_grid(Context& ctx, const std::string& name) {

@@ -85,6 +85,9 @@ struct Grid {
     std::vector<Zone> zones;  // the zone defined last comes first
     real KN = 1, KE = 1;
     real ON = 0, OS = 0;  // false northings: northern points / the others
+    // The datum the grid's coordinates are defined on, as grid.cfg names
+    // it; empty for a grid used on any datum (UTM).
+    std::string datum;
     // Separate false northings: the zone text of results carries a
     // latitude band letter so that the inverse knows the hemisphere.
     bool banded() const { return ON != OS; }

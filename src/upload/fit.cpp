@@ -1,47 +1,22 @@
 #include "upload/fit.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "download/record_fields.hpp"
 #include "symbols/symbols.hpp"
 
 namespace upload {
 
+using download::next_code_point;
+
 namespace {
 
 // ---- characters ----------------------------------------------------------
-
-// One code point from UTF-8 at `i`, which moves past it. A byte that does
-// not start a well-formed sequence is taken as the ISO 8859-1 character of
-// that value, so that Latin-1 text from an old file still fits.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n <= 1 || i + n > s.size()) {
-        ++i;
-        return c;
-    }
-    char32_t cp = c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return c;
-        }
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    // Overlong forms and surrogates are no characters either.
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return c;
-    }
-    i += n;
-    return cp;
-}
 
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -199,6 +174,7 @@ private:
     std::string fitted_name(std::string_view old_name, const TextRule& rule);
     void header(core::Route& r, const TextRule& rule, const char* kind);
     void points(core::Route& r, std::size_t limit, const char* kind);
+    std::vector<core::Route*> route_parts(core::Route& r, const TextRule& rule, int& next_number);
     // A route point that is a copy of a waypoint changes as the waypoint
     // did: the user hears of it once.
     void warn(const char* kind, const std::string& change) {
@@ -289,6 +265,44 @@ void Fitter::points(core::Route& r, std::size_t limit, const char* kind) {
     r.points.resize(limit);
 }
 
+// A route longer than the unit holds goes as numbered parts, each
+// beginning where the one before ends, so that every leg is still there.
+// The first part keeps the route's number, the others take numbers after
+// the highest in use.
+std::vector<core::Route*> Fitter::route_parts(core::Route& r, const TextRule& rule, int& next_number) {
+    const std::size_t limit = limits_.route_points;
+    if (limit < 2 || r.points.size() <= limit) return {&r};
+    const core::PointList all = std::move(r.points);
+    const std::string base = r.name.str();
+    const std::size_t count = (all.size() - 2) / (limit - 1) + 1;
+    std::vector<core::Route*> parts;
+    std::string numbers;
+    for (std::size_t k = 0; k < count; ++k) {
+        core::Route* part = &r;
+        if (k > 0) {
+            part = store_.new_route();
+            part->number = next_number++;
+            part->color = r.color;
+            part->display = r.display;
+        }
+        std::size_t from = k * (limit - 1), to = std::min(from + limit, all.size());
+        part->points.assign(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to));
+        // Built by appends: GCC 12 sees a false overlap in the sum.
+        std::string suffix = " ";
+        suffix += std::to_string(k + 1);
+        std::size_t room = rule.length > suffix.size() ? rule.length - suffix.size() : 0;
+        std::string name = (rule.length ? std::string(utf8_prefix(base, room)) : base) + suffix;
+        part->name = store_.text(name);
+        part->name_quoted = core::needs_quoting(part->name);
+        numbers += (k ? ", " : "") + std::to_string(part->number);
+        parts.push_back(part);
+    }
+    warn("route", core::format("%d ", r.number) + quoted(base) +
+                      core::format(": %zu points, the receiver holds %zu: sent as %zu routes (%s)", all.size(), limit,
+                                   count, numbers.c_str()));
+    return parts;
+}
+
 void Fitter::run() {
     int wtype = caps_.waypoint_type;
     int rtype = caps_.route_waypoint_type;
@@ -305,12 +319,19 @@ void Fitter::run() {
 
     if (wrules)
         for (core::Waypoint* wp : store_.waypoint_list) waypoint(*wp, *wrules, wtype, "waypoint");
+    int next_number = 0;
+    for (const core::Route* r : store_.route_list) next_number = std::max(next_number, r->number + 1);
+    std::vector<core::Route*> routes;
     for (core::Route* r : store_.route_list) {
-        header(*r, route_name_rule(caps_.route_header_type), "route");
-        points(*r, limits_.route_points, "route");
-        if (rules)
-            for (core::Waypoint* wp : r->points) waypoint(*wp, *rules, rtype, "route point");
+        const TextRule rule = route_name_rule(caps_.route_header_type);
+        header(*r, rule, "route");
+        for (core::Route* part : route_parts(*r, rule, next_number)) {
+            if (rules)
+                for (core::Waypoint* wp : part->points) waypoint(*wp, *rules, rtype, "route point");
+            routes.push_back(part);
+        }
     }
+    store_.route_list = std::move(routes);
     for (core::Track* t : store_.track_list) {
         header(*t, track_name_rule(caps_.track_header_type), "track");
         points(*t, limits_.track_points, "track");

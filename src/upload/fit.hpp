@@ -63,8 +63,10 @@ std::string unique_name(std::string_view base, std::size_t length, Taken&& taken
 // Fits every record the upload will send, in the store, so that what the
 // run holds afterwards is what the receiver got. Names that collide after
 // fitting (and did not before) get a numeric suffix, and route points
-// follow the waypoints they name. Each changed record is named in one
-// warning "old → new" (dropped with -i).
+// follow the waypoints they name. A route longer than the product holds is
+// split into numbered parts that share their end points; a track is cut.
+// Each changed record is named in one warning "old → new" (dropped with
+// -i).
 void fit_to_device(core::Reporter& rep, const protocol::Capabilities& caps, int product_id, core::Store& store);
 
 // ---------------------------------------------------------------------------

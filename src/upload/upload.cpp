@@ -1,6 +1,7 @@
 #include "upload/upload.hpp"
 
 #include <cstdint>
+#include <exception>
 
 #include "download/route_track_records.hpp"
 #include "download/transfers.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr long max_records = 32767;
 
-void warn(core::Reporter& rep, const char* text) { rep.report(false, MSG_TEXT, text); }
+void warn(core::Reporter& rep, const char* text) { rep.note(MSG_TEXT, text); }
 
 int send_s16(protocol::Link& link, int token, long value) {
     std::uint8_t data[2];
@@ -37,9 +38,32 @@ int send_complete(protocol::Link& link, int command) {
 
 // The packets of one transfer, shown as they go out. The count of the
 // records packet is the total; the transfer-complete packet ends the line.
+// A transfer that a signal or a fatal error ends half way is aborted, so
+// that the unit is not left waiting for the rest of it.
 struct Sender {
     protocol::Link& link;
     core::Progress* progress;
+    bool open = false;  // records packet sent, transfer-complete not yet taken
+    int exceptions = std::uncaught_exceptions();
+
+    Sender(protocol::Link& l, core::Progress* p) : link(l), progress(p) {}
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+    ~Sender() {
+        if (open && std::uncaught_exceptions() > exceptions) abort_transfer();
+    }
+    void abort_transfer() {
+        // Unconfirmed: the run is ending and waits for nothing. A second end
+        // on the way (the line gone too) changes nothing about the first.
+        try {
+            int dev = protocol::cmnd_to_device(link.reporter(), link.caps(), protocol::VM_CMND_ABORT_TRANSFER);
+            const std::uint8_t data[2] = {static_cast<std::uint8_t>(dev & 0xFF),
+                                          static_cast<std::uint8_t>((dev >> 8) & 0xFF)};
+            int id = protocol::pktid_to_device(link.reporter(), link.caps(), protocol::VM_PKTID_COMMAND_DATA);
+            link.transport().send_unconfirmed(static_cast<std::uint16_t>(id), data);
+        } catch (const core::FatalExit&) {
+        }
+    }
 
     int send(int token, const VM_R& r) {
         link.send_packet(token, r.view());
@@ -48,11 +72,14 @@ struct Sender {
     }
     int records(long count) {
         if (progress) progress->start(static_cast<int>(count));
+        open = true;
         return send_records(link, count);
     }
     int complete(int command) {
         if (progress) progress->finish();
-        return send_complete(link, command);
+        int status = send_complete(link, command);
+        open = false;
+        return status;
     }
 };
 
@@ -112,7 +139,7 @@ int upload_waypoints(protocol::Link& link, EncodeContext& ctx, const std::vector
             }
         }
         if (chosen.empty()) {
-            rep.report(false, core::MSG_NO_WAYPOINT, *name);
+            rep.note(core::MSG_NO_WAYPOINT, *name);
             return 0;
         }
     }

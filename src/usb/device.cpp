@@ -15,6 +15,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int write_timeout_ms = 7000;
+// The longest wait in libusb between two looks at the run's signals.
+constexpr int signal_slice_ms = 100;
 constexpr std::size_t transfer_size = 4096;  // a multiple of every packet size
 constexpr std::size_t reads_in_flight = 8;
 
@@ -52,7 +54,9 @@ Device::Handle::~Handle() {
 
 void Device::fail(int error, const char* what) {
     switch (error) {
-    case LIBUSB_ERROR_NO_DEVICE: rep_.fatal(core::MSG_TEXT, "receiver disconnected");
+    case LIBUSB_ERROR_NO_DEVICE:
+        lost_ = true;
+        rep_.fatal(core::MSG_TEXT, "receiver disconnected");
     case LIBUSB_ERROR_ACCESS: rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
     case LIBUSB_ERROR_BUSY:
         rep_.fatal(core::MSG_TEXT,
@@ -69,6 +73,7 @@ Device::Device(core::Reporter& rep, core::TransferLog& log, int unit, std::strin
     if (unit < 1)
         rep_.fatal(core::MSG_TEXT,
                    core::format("invalid USB port %s (usb: or usb:N, N counted from 1)", port_name_.c_str()));
+    if (const char* why = log_.unusable()) rep_.fatal(core::MSG_OPEN, log_.path() + ": " + why);
     int r = libusb_init(&ctx_.p);
     if (r != 0) {
         ctx_.p = nullptr;
@@ -220,9 +225,13 @@ Device::Step Device::bulk_in(int timeout_ms) {
                 cancel_reads();
                 return Step::timeout;
             }
+            // In slices, each followed by a look at the signals: libusb's
+            // wait knows nothing of them.
+            left = std::min<long long>(left, signal_slice_ms * 1000);
             timeval tv{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
             int e = libusb_handle_events_timeout_completed(ctx_.p, &tv, nullptr);
             if (e != 0 && e != LIBUSB_ERROR_INTERRUPTED) fail(e, "reading");
+            rep_.check_interrupt();
         }
         in_flight_.pop_front();
         r.queued = false;
@@ -253,10 +262,15 @@ Device::Step Device::transfer_in(bool bulk, int timeout_ms) {
     if (bulk) return bulk_in(timeout_ms);
     int n = 0;
     auto size = static_cast<int>(transfer_buf_.size());
-    // libusb reads 0 as "no time-out".
-    unsigned timeout = static_cast<unsigned>(std::max(timeout_ms, 1));
+    // libusb reads 0 as "no time-out"; a longer wait is made of several
+    // reads, between which the caller looks at the signals.
+    unsigned timeout = static_cast<unsigned>(std::clamp(timeout_ms, 1, signal_slice_ms));
     int r = libusb_interrupt_transfer(handle_.p, ep_interrupt_in_, transfer_buf_.data(), size, &n, timeout);
     if (r == LIBUSB_ERROR_TIMEOUT && n == 0) return Step::timeout;
+    // A signal can cut the wait short (the reap interrupted, the transfer
+    // cancelled): that is no fault of the unit, and the caller looks at the
+    // signal next.
+    if (n == 0 && (r == LIBUSB_ERROR_IO || r == LIBUSB_ERROR_INTERRUPTED) && rep_.interrupted()) return Step::timeout;
     if (r != 0 && r != LIBUSB_ERROR_TIMEOUT) fail(r, "reading");
     if (n == 0) return Step::zero_length;
     if (log_.enabled())
@@ -268,6 +282,9 @@ Device::Step Device::transfer_in(bool bulk, int timeout_ms) {
 bool Device::next_packet(Packet& out, int timeout_ms) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
+        // A burst of a long transfer never waits, so the signals are looked
+        // at here too, once a packet.
+        rep_.check_interrupt();
         switch ((bulk_ ? bulk_in_ : interrupt_in_).next(out)) {
         case Reassembler::Result::packet:
             if (out.layer == layer_usb && out.id == id_data_available && !bulk_) {
@@ -284,7 +301,9 @@ bool Device::next_packet(Packet& out, int timeout_ms) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         switch (transfer_in(bulk_, static_cast<int>(left))) {
-        case Step::timeout: return false;
+        case Step::timeout:
+            if (!bulk_ && left > signal_slice_ms) break;  // one slice of the wait passed
+            return false;
         case Step::zero_length:
             if (!bulk_) break;
             // The unit has sent all it had: back to the interrupt endpoint.

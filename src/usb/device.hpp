@@ -62,6 +62,8 @@ public:
     bool read(Packet& out, int timeout_ms);
 
     const std::string& port_name() const { return port_name_; }
+    // True once the unit went from the bus ("receiver disconnected").
+    bool lost() const { return lost_; }
 
 private:
     enum class Step { data, zero_length, timeout };
@@ -98,6 +100,7 @@ private:
     int out_packet_size_ = 64;
     bool bulk_ = false;  // a Data Available packet came: read bulk IN
     std::uint32_t unit_id_ = 0;
+    bool lost_ = false;
     Reassembler interrupt_in_, bulk_in_;
     std::vector<std::uint8_t> transfer_buf_, out_buf_;
     // After handle_: the reads go before the device is closed.

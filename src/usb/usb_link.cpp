@@ -22,9 +22,9 @@ device::Received UsbLink::receive(std::uint16_t& id, device::Packet& packet) {
         if (!dev_.read(in_, wait_ms_)) {
             // The short wait may pass unanswered by design; a normal one is
             // told once, before the grammar finds the answer cut off.
-            if (wait_ms_ == receive_wait_ms && !silence_told_) {
+            if (wait_ms_ == receive_wait_ms && !silence_told_ && !quiet_silence_) {
                 silence_told_ = true;
-                rep_.report(false, core::MSG_TEXT,
+                rep_.note(core::MSG_TEXT,
                             core::format("no answer from the Garmin USB receiver (%s) for %d s",
                                          dev_.port_name().c_str(), receive_wait_ms / 1000));
             }

@@ -31,7 +31,7 @@ struct Load : ::testing::Test {
     // What was reported since the last call.
     std::string messages() { return cap.take(); }
     bool tmp_is_empty() const { return std::filesystem::is_empty(tmp.path()); }
-    int load(const std::string& file, std::vector<std::string> cpp = {}) {
+    core::Format load(const std::string& file, std::vector<std::string> cpp = {}) {
         return app::load_input(rep, store, limits, cpp, dir.file(file));
     }
 };
@@ -52,9 +52,8 @@ TEST_F(Load, MissingFileIsAnErrorWithTheReason) {
 
 TEST_F(Load, NativeFileIsRead) {
     dir.write("in.txt", kNative);
-    EXPECT_EQ(load("in.txt"), 0);
+    EXPECT_EQ(load("in.txt"), core::Format::native);
     ASSERT_EQ(store.route_list.size(), 1u);
-    EXPECT_EQ(store.flags.format_seen, core::Format::native);
 }
 
 TEST_F(Load, ErrorAfterValidRecordsEndsTheRun) {
@@ -76,9 +75,8 @@ TEST_F(Load, UnknownFormatIsFatal) {
 TEST_F(Load, GpxIsRecognisedByContentWithoutThePreprocessor) {
     dir.write("trip.dat", "\xEF\xBB\xBF <gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">"
                           "<wpt lat=\"1\" lon=\"2\"><name>A</name></wpt></gpx>");
-    EXPECT_EQ(load("trip.dat", {"velmor-no-such-preprocessor"}), 0);
+    EXPECT_EQ(load("trip.dat", {"velmor-no-such-preprocessor"}), core::Format::gpx);
     EXPECT_EQ(messages(), "");
-    EXPECT_EQ(store.flags.format_seen, core::Format::gpx);
     ASSERT_EQ(store.waypoint_list.size(), 1u);
     EXPECT_TRUE(tmp_is_empty());
 
@@ -108,7 +106,7 @@ TEST_F(Load, DirectoryIsFatal) {
 TEST_F(Load, PreprocessorOutputIsReadAndRemoved) {
     dir.write("in.txt", kNative);
     // `cp IN OUT` is the smallest preprocessor: it writes its output file.
-    EXPECT_EQ(load("in.txt", {"cp"}), 0);
+    EXPECT_EQ(load("in.txt", {"cp"}), core::Format::native);
     EXPECT_EQ(messages(), "");
     EXPECT_EQ(store.route_list.size(), 1u);
     EXPECT_TRUE(tmp_is_empty());
@@ -119,7 +117,7 @@ TEST_F(Load, RealPreprocessorExpandsMacros) {
     dir.write("in.txt",
               "#define HERE 47deg 8deg 400 WGS84\n"
               "HERE HOME BASE;\n");
-    EXPECT_EQ(load("in.txt", {"cpp", "-P"}), 0) << messages();
+    EXPECT_EQ(load("in.txt", {"cpp", "-P"}), core::Format::native) << messages();
     ASSERT_EQ(store.waypoint_list.size(), 1u);
     EXPECT_DOUBLE_EQ(store.waypoint_list[0]->alt, 400);
     EXPECT_TRUE(tmp_is_empty());
@@ -130,7 +128,7 @@ TEST_F(Load, FailingPreprocessorFallsBackToTheFile) {
     for (std::vector<std::string> cpp : {std::vector<std::string>{"velmor-no-such-preprocessor"},
                                          std::vector<std::string>{"false"}}) {
         store.clear();
-        EXPECT_EQ(load("in.txt", cpp), 0) << cpp[0];
+        EXPECT_EQ(load("in.txt", cpp), core::Format::native) << cpp[0];
         EXPECT_EQ(messages(), "velmor: error running CPP, resume with original file\n") << cpp[0];
         EXPECT_EQ(store.route_list.size(), 1u) << cpp[0];
         EXPECT_TRUE(tmp_is_empty()) << cpp[0];
@@ -140,7 +138,7 @@ TEST_F(Load, FailingPreprocessorFallsBackToTheFile) {
 TEST_F(Load, PreprocessorOutputIsRemovedOnFatalEnds) {
     dir.write("in.txt", "1deg 2deg 0 WGS84 A C;\nnowhere;\n");
     EXPECT_THROW(load("in.txt", {"cp"}), core::FatalExit);
-    EXPECT_NE(messages().find("no such waypoint: NOWHERE"), std::string::npos);
+    EXPECT_NE(messages().find("no such waypoint: nowhere"), std::string::npos);
     EXPECT_TRUE(tmp_is_empty());
 }
 

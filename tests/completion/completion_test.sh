@@ -36,13 +36,14 @@ check() {
 }
 
 check --q "--quiet"
-check --p "--plot= --port="
-check --po "--port="
+check --p "--plot= --port-out --port="
+check --po "--port-out --port="
 check --s "--shift= --simplify= --speed= --split= --summary"
-check --ro "--routes-too"
+check --ro "--rollover= --routes-too"
 check --spe "--speed="
 check --speed = 1 "115200 19200"
 check --speed = a "auto"
+check --live- "--live-interval="
 check --w "--wpplus"
 check -d Test "Testalias Testdatum"
 check -D "" "Other Testalias Testdatum"
@@ -66,7 +67,7 @@ check -w no-option ""
 offered=$(COMP_WORDS=("$velmor" -); COMP_CWORD=1; _velmor; printf '%s\n' "${COMPREPLY[@]}")
 for option in -w -W -r -R -t -T -f -c -u -p -P -d -g -z -n -m -s -x -e -o -y -i -l -h \
   --help --version --port= --gpx --ozi --wpplus --quiet --log --force --no-clobber \
-  --merge --between= --near= --routes-too --list= --verbose --speed=; do
+  --merge --between= --near= --routes-too --list= --verbose --speed= --rollover= --live --live-interval= --port-out; do
   grep -qxF -- "$option" <<<"$offered" || { echo "FAIL: $option is not offered" >&2; status=1; }
 done
 exit $status

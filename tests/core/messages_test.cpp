@@ -12,32 +12,42 @@ namespace {
 
 using testsupport::Capture;
 
-TEST(Messages, CodeTableLines) {
+// Each kind of message: the line of its code; an error says it is fatal
+// and marks the run failed, a fatal one ends the run besides.
+TEST(Messages, KindsAndCodeLines) {
+    enum Kind { note, warning, error, fatal };
     struct Case {
+        Kind kind;
         int code;
-        bool fatal;
         const char* line;
     } cases[] = {
-        {0, false, "velmor: free text\n"},
-        {1, false, "velmor: cannot initialize free text\n"},
-        {7, false, "velmor: cannot open free text\n"},
-        {13, false, "velmor: Invalid symbol (ignored): free text\n"},
-        {13, true, "velmor: Fatal error\nvelmor: Invalid symbol: free text\n"},
-        {100, false, "velmor: WARNING: free text\n"},
-        {100, true, "velmor: WARNING: free text\n"},
-        {42, false, "velmor: \n"},  // a line of its own even without text
+        {note, 0, "velmor: free text\n"},
+        {note, 7, "velmor: cannot open free text\n"},
+        {note, 13, "velmor: Invalid symbol (ignored): free text\n"},
+        {warning, 100, "velmor: WARNING: free text\n"},
+        {error, 9, "velmor: Fatal error\nvelmor: cannot write to free text\n"},
+        {fatal, 8, "velmor: Fatal error\nvelmor: cannot read from free text\n"},
+        {note, 42, "velmor: \n"},  // a line of its own even without text
     };
     for (const auto& c : cases) {
         Capture cap;
         core::Reporter rep(cap.f);
-        try {
-            core::report_error(rep, c.fatal, c.code, "free text");
-            EXPECT_FALSE(c.fatal && c.code != 100) << "code " << c.code << " should have ended the run";
-        } catch (const core::FatalExit& e) {
-            EXPECT_TRUE(c.fatal) << "code " << c.code;
-            EXPECT_EQ(e.status, 255);
+        switch (c.kind) {
+        case note: rep.note(c.code, "free text"); break;
+        case warning: rep.warning("free text"); break;
+        case error: rep.error(c.code, "free text"); break;
+        case fatal: {
+            try {
+                rep.fatal(c.code, "free text");
+                ADD_FAILURE() << "code " << c.code << " should have ended the run";
+            } catch (const core::FatalExit& e) {
+                EXPECT_EQ(e.status, 255);
+            }
+            break;
+        }
         }
         EXPECT_EQ(cap.text(), c.line) << "code " << c.code;
+        EXPECT_EQ(rep.failed, c.kind == error || c.kind == fatal) << "code " << c.code;
     }
 }
 
@@ -45,9 +55,10 @@ TEST(Messages, QuietDropsOnlyWarnings) {
     Capture cap;
     core::Reporter rep(cap.f);
     rep.quiet = true;
-    core::report_error(rep, true, 100, "dropped");
-    core::report_error(rep, false, 0, "kept");
-    EXPECT_EQ(cap.text(), "velmor: kept\n");
+    rep.warning("dropped");
+    rep.note(0, "kept");
+    rep.error(0, "also kept");
+    EXPECT_EQ(cap.text(), "velmor: kept\nvelmor: Fatal error\nvelmor: also kept\n");
 }
 
 TEST(Messages, CleanNameWarnsPerReplacement) {
@@ -66,8 +77,9 @@ TEST(Messages, CleanNameWarnsPerReplacement) {
 TEST(Messages, ParserErrorLine) {
     Capture cap;
     core::Reporter rep(cap.f);
-    EXPECT_THROW(rep.parser_error("parse error", 12, core::tail_native, "in.txt"), core::FatalExit);
-    EXPECT_EQ(cap.text(), "velmor: parse error in line 12 while processing VELMOR file in.txt\n");
+    EXPECT_THROW(rep.parser_error("parse error", 12, core::tail_config, "velmor.cfg"), core::FatalExit);
+    EXPECT_EQ(cap.text(), "velmor: parse error in line 12 while processing velmor.cfg\n");
+    EXPECT_TRUE(rep.failed);
 }
 
 }  // namespace
@@ -77,8 +89,8 @@ TEST(Messages, ParserErrorLine) {
 TEST(Messages, ControlCharactersInTextAreEscaped) {
     Capture cap;
     core::Reporter rep(cap.f);
-    rep.report(false, core::MSG_NO_WAYPOINT, "A\x1b[2J\tZ\x7f\xc3\xa9");
-    EXPECT_THROW(rep.parser_error("parse error", 3, core::tail_ozi, "in\n\x07.plt"), core::FatalExit);
+    rep.note(core::MSG_NO_WAYPOINT, "A\x1b[2J\tZ\x7f\xc3\xa9");
+    EXPECT_THROW(rep.parser_error("parse error", 3, core::tail_config, "in\n\x07.cfg"), core::FatalExit);
     EXPECT_EQ(cap.text(), "velmor: no such waypoint: A\\x1b[2J\\x09Z\\x7f\xc3\xa9\n"
-                          "velmor: parse error in line 3 while processing OziExplorer file in\\x0a\\x07.plt\n");
+                          "velmor: parse error in line 3 while processing in\\x0a\\x07.cfg\n");
 }

@@ -47,6 +47,9 @@ std::string describe(const core::Options& o) {
     flag(o.log, "l");
     if (o.speed) s += std::string(s.empty() ? "" : " ") + "speed=" + std::to_string(*o.speed);
     text(o.port, "port");
+    text(o.live, "live");
+    text(o.port_out, "port-out");
+    text(o.live_interval, "live-interval");
     return s;
 }
 
@@ -271,7 +274,14 @@ TEST(Options, LongOptionForms) {
         {{"--port", "/dev/ttyUSB0", "-w"}, "", "w port=/dev/ttyUSB0"},
         {{"--port", "-w"}, "", "port=-w"},
         {{"--port=a=b"}, "", "port=a=b"},
-        {{"--po=com2"}, "", "port=com2"},  // an abbreviation
+        {{"--po=com2"}, "", "port=com2"},  // an abbreviation, of the name the longer ones start with
+        // An optional argument is taken only after '='.
+        {{"--live"}, "", "live=nmea"},
+        {{"--live=json"}, "", "live=json"},
+        {{"--live", "json", "-w"}, "", "live=nmea"},
+        {{"--liv=gpx", "--live-i", "5"}, "", "live=gpx live-interval=5"},
+        {{"--port-out", "-w"}, "", "w port-out="},
+        {{"--port-o=/tmp/gps"}, "", "port-out=/tmp/gps"},
         {{"--wp", "--qu"}, "", "y i"},
         {{"--port=a", "--port=b"}, "multiple --port in commandline (take last)\n", "port=b"},
         {{"-w", "--ozi", "-t"}, "", "w t o"},
@@ -301,6 +311,8 @@ TEST(Options, LongOptionForms) {
         {{"--=x"}, "velmor: unrecognized option '--=x'\n"},
         {{"--ozi=yes"}, "velmor: option '--ozi' doesn't allow an argument\n"},
         {{"-w", "--port"}, "velmor: option '--port' requires an argument\n"},
+        {{"--live-interval"}, "velmor: option '--live-interval' requires an argument\n"},
+        {{"--li=x"}, "velmor: option '--li=x' is ambiguous\n"},  // --list or --live
         {{"--help=all"}, "velmor: option '--help' doesn't allow an argument\n"},
         {{"-w--ozi"}, "velmor: illegal option -- -\n"},
         // Between the standard rates, beyond them, in other spellings.
@@ -333,7 +345,8 @@ TEST(Options, FullHelpNamesEveryOption) {
         EXPECT_TRUE(describes(c)) << c;
     }
     for (char c : {'P', 'R', 'W', 'T'}) EXPECT_TRUE(describes(c)) << c;
-    for (const char* name : {"--help", "--version", "--port=DEVICE", "--gpx", "--ozi", "--wpplus", "--quiet", "--log", "--speed=RATE"})
+    for (const char* name : {"--help", "--version", "--port=DEVICE", "--gpx", "--ozi", "--wpplus", "--quiet", "--log",
+                             "--speed=RATE", "--live[=FORMAT]", "--live-interval=SECONDS", "--port-out[=PATH]"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
     for (const char* place : {"/home/u/.config/velmor/velmor.cfg", "/opt/v/etc/velmor/velmor.cfg", "/opt/v/share/velmor",
                               "PATH", "$VELMOR_DATA", "Exit status"})

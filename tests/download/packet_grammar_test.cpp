@@ -3,8 +3,11 @@
 // date/time and position records.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "../protocol/session.hpp"
 #include "protocol/packet_ids.hpp"
@@ -109,6 +112,29 @@ TEST_F(Grammar, EachPacketIsAcknowledgedBeforeTheNextSentenceStarts) {
     // The sentence ended at its transfer-complete packet: the next one waits.
     line.device_sends(p(PVT));
     EXPECT_EQ(line.host_sent(), Bytes{});
+}
+
+// A receiver that keeps a transfer going, each packet in time but the whole
+// too slow to be working (here: none announced, so the floor alone), ends
+// the run when the deadline has passed, saying so.
+TEST_F(Grammar, TransferThatOutlastsItsDeadlineEndsTheRun) {
+    grammar.set_transfer_floor(std::chrono::milliseconds(300));
+    line.device_sends(frame(RECORDS, {0, 0}));
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        for (int i = 0; i < 100 && !stop; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            line.device_sends(p(WPT, 1));
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(grammar.parse_sentence(), core::FatalExit);
+    auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    drip.join();
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_EQ(err.text().rfind("velmor: Fatal error\nvelmor: transfer of 0 records not complete after 0 s (", 0), 0u)
+        << err.text();
 }
 
 TEST_F(Grammar, DeviceCommandThenSilenceEndsTheSentence) { EXPECT_EQ(parse(p(CMD, 5)), ""); }

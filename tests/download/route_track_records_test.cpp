@@ -221,7 +221,7 @@ TEST(TrackPoint, Decode) {
     EXPECT_NEAR(a->lat, 47.3769, 1e-7);
     EXPECT_NEAR(a->lon, 8.5417, 1e-7);
     EXPECT_EQ(a->time, unix_time);
-    EXPECT_EQ(a->alt, 1523);
+    EXPECT_EQ(a->alt, static_cast<double>(1523.7f));  // the float as sent, not cut to metres
     EXPECT_TRUE(a->new_segment);
     EXPECT_FALSE(a->has_extra());  // no depth: nothing allocated
     EXPECT_EQ(a->datum, "WGS84");
@@ -235,13 +235,13 @@ TEST(TrackPoint, Decode) {
 
     auto c = point(h, 302, packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time), hex("9a 99 59 c0"),
                                    hex("00 00 80 40"), hex("00 00 ac 41"), hex("00")}));
-    EXPECT_EQ(c->alt, -3);  // -3.4 toward zero
+    EXPECT_EQ(c->alt, static_cast<double>(-3.4f));
     EXPECT_EQ(c->details().depth, 4);
     EXPECT_EQ(c->details().temperature, 21.5);
     EXPECT_FALSE(c->new_segment);
 
     auto d = point(h, 303, packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time), hex("66 66 4e 41"), hex("8c")}));
-    EXPECT_EQ(d->alt, 12);
+    EXPECT_EQ(d->alt, static_cast<double>(12.9f));
     EXPECT_EQ(d->heart_rate, 140);
 
     auto e = point(h, 304, packet({hex(zurich_lat), hex(zurich_lon), hex(wire_time), hex(f_none),
@@ -328,7 +328,7 @@ TEST(TrackPoint, Encode) {
     pt.lon = 8.5417;
     pt.set_time(unix_time);
     pt.set_alt(1234.5);
-    pt.set_heart_rate(140);  // not sent
+    pt.set_heart_rate(140);
     pt.set_cadence(80);
     pt.sensor = true;
     pt.new_segment = true;
@@ -337,8 +337,14 @@ TEST(TrackPoint, Encode) {
     EXPECT_EQ(dump(encode_point(h, 301, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex("01")})));
     EXPECT_EQ(dump(encode_point(h, 302, pt)),
               dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex(f_none), hex("01")})));
-    EXPECT_EQ(dump(encode_point(h, 303, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex("00")})));
-    EXPECT_EQ(dump(encode_point(h, 304, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex("00 ff 00")})));
+    EXPECT_EQ(dump(encode_point(h, 303, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex("8c")})));
+    EXPECT_EQ(dump(encode_point(h, 304, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex("8c 50 01")})));
+    // What a byte cannot hold goes as the field's "none", never wrapped.
+    pt.set_heart_rate(300);
+    pt.set_cadence(255);
+    EXPECT_EQ(dump(encode_point(h, 304, pt)), dump(packet({Piece(head), hex("00 50 9a 44"), hex(f_none), hex("00 ff 01")})));
+    pt.set_heart_rate(140);
+    pt.set_cadence(80);
 
     pt.clear_time();  // unknown time: all bits set
     pt.new_segment = false;

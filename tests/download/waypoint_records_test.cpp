@@ -153,7 +153,7 @@ TEST(WaypointDecode, D108) {
     EXPECT_EQ(wp.symbol, 8246);
     EXPECT_NEAR(wp.lat, -33.8568, 1e-7);
     EXPECT_NEAR(wp.lon, 151.2153, 1e-7);
-    EXPECT_EQ(wp.alt, 12);  // 12.9 truncated
+    EXPECT_EQ(wp.alt, static_cast<double>(12.9f));  // the float as sent
     EXPECT_TRUE(wp.has_alt);
     EXPECT_EQ(wp.details().depth, std::nullopt);  // the mark of no value
     EXPECT_EQ(wp.details().proximity, 100);
@@ -186,7 +186,7 @@ TEST(WaypointDecode, D109ColourAndDisplayByte) {
     EXPECT_EQ(wp.display, 3);
     EXPECT_EQ(wp.symbol, 18);
     EXPECT_EQ(wp.alt, 0);                // no value
-    EXPECT_EQ(wp.details().depth, 15);  // 15.5 truncated
+    EXPECT_EQ(wp.details().depth, 15.5);
     EXPECT_EQ(wp.details().state, "  ");
     EXPECT_EQ(wp.details().country, "SZ");
     EXPECT_EQ(wp.details().ete, 300u);
@@ -208,12 +208,12 @@ TEST(WaypointDecode, D110) {
     EXPECT_EQ(wp.color, 18);  // 0x1F: Default
     EXPECT_EQ(wp.display, 2);
     EXPECT_EQ(wp.symbol, 151);
-    EXPECT_EQ(wp.alt, 1234);
-    EXPECT_EQ(wp.details().proximity, static_cast<double>(1.0e25f));  // kept as received
+    EXPECT_EQ(wp.alt, 1234.5);
+    EXPECT_EQ(wp.details().proximity, std::nullopt);  // the mark of no value
     EXPECT_EQ(wp.details().temperature, 21.5);
     EXPECT_EQ(wp.time, unix_time);
     EXPECT_EQ(wp.details().category, 3);
-    EXPECT_EQ(wp.details().ete, 0xFFFFFFFFu);
+    EXPECT_EQ(wp.details().ete, std::nullopt);  // all bits set: none
     EXPECT_EQ(wp.details().facility, "fac");
     EXPECT_EQ(wp.details().city, "town");
     EXPECT_EQ(wp.details().address, "addr");
@@ -499,10 +499,10 @@ TEST(WaypointEncode, D108) {
     wp.comment = "LAKE";
     wp.lat = -33.8568;
     wp.lon = 151.2153;
-    wp.extra().proximity = 500;  // not sent
-    wp.extra().depth = 3;        // not sent
+    wp.extra().proximity = 500;
+    wp.extra().depth = 3;
     Packet want = packet({hex("00 ff 02 60 97 00"), hex(user_subclass), hex(sydney_lat), hex(sydney_lon),
-                          hex("00 50 9a 44"), hex(f_none), hex("00 00 00 00"), chars("    "), cstr("CAMP1"),
+                          hex("00 50 9a 44"), hex("00 00 40 40"), hex("00 00 fa 43"), chars("    "), cstr("CAMP1"),
                           cstr("LAKE"), hex("00 00 00 00")});
     EXPECT_EQ(dump(encode(h, 108, wp)), dump(want));
 
@@ -543,8 +543,9 @@ TEST(WaypointEncode, D109AndD110) {
     wp.comment = "";
     wp.display = 2;
     wp.extra().category = 0x10003;  // low 16 bits go out
+    // No depth, proximity or ETE: the marks of no value.
     Packet mid = packet({hex(user_subclass), hex(zurich_lat), hex(zurich_lon), hex("00 50 9a 44"), hex(f_none),
-                         hex("00 00 00 00"), chars("    "), hex("ff ff ff ff")});
+                         hex(f_none), chars("    "), hex("ff ff ff ff")});
     Packet strings = packet({cstr("X"), hex("00 00 00 00 00")});
     EXPECT_EQ(dump(encode(h, 109, wp)), dump(packet({hex("01 00 1f 70 97 00"), Piece(mid), Piece(strings)})));
     EXPECT_EQ(dump(encode(h, 110, wp)), dump(packet({hex("01 00 1f 80 97 00"), Piece(mid), hex(f_none),
@@ -624,15 +625,15 @@ TEST(WaypointEncode, AviationAltitudeIsRoundedAndHeldToTheField) {
 TEST(WaypointEncode, AviationLayouts) {
     Harness h;
     core::Waypoint wp = known_waypoint();
-    wp.extra().city = "ZURICH";  // receivers get spaces for these
+    wp.extra().city = "ZURICH";  // the unit gets them back
     wp.extra().country = "SZ";
     wp.set_alt(446);
     EXPECT_EQ(dump(encode(h, 150, wp)),
-              dump(packet({padded("ABC", 6), chars("  "), hex("04"), hex(zurich_lat_coarse), hex(zurich_lon_coarse),
-                           hex("be 01"), padded("", 24), padded("", 2), padded("", 30), padded("HUT", 40)})));
+              dump(packet({padded("ABC", 6), chars("SZ"), hex("04"), hex(zurich_lat_coarse), hex(zurich_lon_coarse),
+                           hex("be 01"), padded("ZURICH", 24), padded("", 2), padded("", 30), padded("HUT", 40)})));
     Packet d151 = packet({padded("ABC", 6), hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex(wire_time),
-                          padded("HUT", 40), hex("00 00 00 00"), padded("", 30), padded("", 24), padded("", 2),
-                          hex("be 01"), chars("  "), hex("00")});
+                          padded("HUT", 40), hex("00 00 00 00"), padded("", 30), padded("ZURICH", 24), padded("", 2),
+                          hex("be 01"), chars("SZ"), hex("00")});
     struct Case {
         int type;
         const char* tail;

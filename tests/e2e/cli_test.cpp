@@ -183,7 +183,7 @@ TEST_F(Cli, UnreadableConfigurationIsFatal) {
     ASSERT_EQ(mkdir(dir.file("velmor.cfg").c_str(), 0755), 0);
     auto r = run_velmor({"-h"}, opts);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open velmor.cfg\n");
+    EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open velmor.cfg: not a regular file\n");
 }
 
 // The line of --version that starts with `key`, without the key.
@@ -427,7 +427,9 @@ TEST_F(Cli, ListsWhatTheDatabasesHold) {
     for (int i = 0; i < 60; ++i) EXPECT_EQ(utm[static_cast<std::size_t>(i)], std::to_string(i + 1));
 
     auto formats = run_velmor({"--list=formats"}, opts);
-    EXPECT_EQ(formats.out, "native\nozi\nwpplus\ngpx\n");
+    EXPECT_EQ(formats.out, "gpx\nnative\nozi\nwpplus\n");  // as the format table has them
+    auto described = run_velmor({"--list=formats", "--verbose"}, opts);
+    EXPECT_NE(described.out.find("gpx\t-e, --gpx\ta GPX file\n"), std::string::npos) << described.out;
     auto symbols = run_velmor({"--list=symbols"}, opts);
     std::vector<std::string> syms = lines_of(symbols.out);
     EXPECT_EQ(syms.size(), 256u);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

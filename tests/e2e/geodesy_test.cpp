@@ -71,6 +71,60 @@ TEST_F(Geodesy, Wgs84ThroughOsgb36ToTheNationalGridAndBack) {
     EXPECT_NEAR(std::atof(lines[1].c_str() + 12), -0.0015, 2e-5) << lines[1];
 }
 
+// A national grid without -d is taken on its own datum. The Airy transit
+// circle at Greenwich (WGS 84 51 28 40.1 N, 0 0 5.3 W) lies in the square
+// TQ 388 773 of the Ordnance Survey; the old observatory of Bern (WGS 84
+// 46.95108 N, 7.43864 E, swisstopo) is the origin of LV03, 600 km / 200 km.
+// On WGS 84 instead each is hundreds of metres off.
+TEST_F(Geodesy, NationalGridsWithoutDatumUseTheirOwn) {
+    dir.write("in.txt",
+              "51deg 28min 40.1sec -0deg 0min 5.3sec 0.0 WGS84 AIRY \"TRANSIT CIRCLE\";\n"
+              "46.95108deg 7.43864deg 0.0 WGS84 BERN \"OLD OBSERVATORY\";\n");
+    struct Case {
+        const char* grid;
+        std::size_t line;
+        double e_lo, e_hi, n_lo, n_hi;  // km
+        const char* datum;
+    } cases[] = {
+        {"BNG", 0, 538.800, 538.900, 177.300, 177.400, "OSGB36"},
+        {"lv03", 1, 599.995, 600.005, 199.995, 200.005, "CH1903"},
+    };
+    for (const Case& c : cases) {
+        auto r = run_velmor({"-c", "in.txt", "-w", "-g", c.grid}, opts);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string grid = std::string(c.grid) == "lv03" ? "LV03" : c.grid;
+        EXPECT_EQ(r.err, "velmor: " + grid + " coordinates are defined on " + c.datum + ": using " + c.datum +
+                             " (-d chooses another datum)\n");
+        auto lines = lines_after_header(r.out);
+        ASSERT_EQ(lines.size(), 2u) << r.out;
+        const std::string& l = lines[c.line];
+        double e = std::atof(l.c_str()), n = std::atof(l.c_str() + l.find(' '));
+        EXPECT_TRUE(e >= c.e_lo && e < c.e_hi && n >= c.n_lo && n < c.n_hi) << l;
+        EXPECT_NE(l.find(std::string(" ") + c.datum + " " + grid + " "), std::string::npos) << l;
+
+        // -i keeps the note back; the coordinates stay.
+        auto quiet = run_velmor({"-c", "in.txt", "-w", "-g", c.grid, "-i"}, opts);
+        EXPECT_EQ(quiet.err, "");
+        EXPECT_EQ(lines_after_header(quiet.out), lines);
+    }
+
+    // A -d that differs is done as asked, with a warning; the same datum by
+    // another name is no difference. The configured default datum gives way.
+    auto wgs = run_velmor({"-c", "in.txt", "-w", "-g", "BNG", "-d", "WGS84"}, opts);
+    EXPECT_EQ(wgs.status, 0);
+    EXPECT_EQ(wgs.err, "velmor: WARNING: BNG coordinates are defined on OSGB36; using WGS84 as asked\n");
+    EXPECT_NE(lines_after_header(wgs.out)[0].find(" WGS84 BNG "), std::string::npos) << wgs.out;
+    auto alias = run_velmor({"-c", "in.txt", "-w", "-g", "BNG", "-d", "osgb"}, opts);
+    EXPECT_EQ(alias.err, "");
+    dir.write("velmor.cfg", "datum: \"WGS84\";\n");
+    auto configured = run_velmor({"-c", "in.txt", "-w", "-g", "BNG"}, opts);
+    EXPECT_NE(lines_after_header(configured.out)[0].find(" OSGB36 BNG "), std::string::npos) << configured.out;
+    // UTM serves any datum: nothing changes, nothing is said.
+    auto utm = run_velmor({"-c", "in.txt", "-w", "-g", "UTM"}, opts);
+    EXPECT_EQ(utm.err, "");
+    EXPECT_NE(lines_after_header(utm.out)[0].find(" WGS84 UTM "), std::string::npos) << utm.out;
+}
+
 TEST_F(Geodesy, SouthernUtmRoundTripThroughANativeFile) {
     dir.write("in.txt",
               "-33deg 54min 0sec 18deg 24min 0sec 10.0 WGS84 CAPETOWN \"SOUTH\";\n"
@@ -130,8 +184,8 @@ TEST_F(Geodesy, DatabaseInTheWorkingDirectoryComesFirst) {
     EXPECT_EQ(r.err, "velmor: unknown grid UTM (in grid.cfg); velmor --list=grids shows them all\n");
 }
 
-// A stray character in a database value is shown on standard error, never
-// mixed into data written to standard output.
+// A stray character in a database value is shown on standard error, a
+// named line each, never mixed into data written to standard output.
 TEST_F(Geodesy, StrayDatabaseCharactersGoToStandardError) {
     dir.write("in.txt", "47deg 8.5deg 0.0 WGS84 NORTH \"ALPS\";\n");
     dir.write("datum.cfg",
@@ -140,7 +194,8 @@ TEST_F(Geodesy, StrayDatabaseCharactersGoToStandardError) {
     auto r = run_velmor({"-c", "in.txt", "-w", "-m", "-d", "MINE"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     // A control character is shown escaped: raw, it would act on the terminal.
-    EXPECT_EQ(r.err, "#\\x1b");
+    EXPECT_EQ(r.err,
+              "velmor: stray characters #\\x1b skipped in line 4 while processing datum.cfg\n");
     EXPECT_EQ(r.out.find('#'), std::string::npos);
     EXPECT_NE(r.out.find(" MINE  NORTH"), std::string::npos) << r.out;
 }

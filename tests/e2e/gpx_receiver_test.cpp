@@ -5,7 +5,7 @@
 
 #include "../formats/gpx/gpx_test_support.hpp"
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 #include "transfer_golden.hpp"
 
 namespace {
@@ -18,12 +18,12 @@ TEST(OziReceiver, DownloadToOziExplorerAndUploadBack) {
     RxSim sim(dir, "transfer_d108.prof");
     auto r = run_velmor_in(dir, {"-w", "-o", "-f", "trip"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // Receiver data: no proximity in the file.
+    // Receiver data: no proximity in the file; 1234.56 m are 4050 feet.
     EXPECT_EQ(dir.read("trip.wpt"),
               "OziExplorer Waypoint File Version 1.1\nWGS 84\nReserved 2\ngarmin\n"
               "1,HOME,  47.500001,   8.249997,             , 46, 1, 4,         0,     65535,START POINT, 0, 0,    0,"
               "   1351, 6, 0,17,0,10.0,2,,,\n"
-              "2,PEAK, -33.849998, 151.200001,             , 60, 1, 4,         0,     65535,, 0, 2,    0,   4048, 6,"
+              "2,PEAK, -33.849998, 151.200001,             , 60, 1, 4,         0,     65535,, 0, 2,    0,   4050, 6,"
               " 0,17,0,10.0,2,,,\n");
 
     // The OziExplorer file goes back into the receiver: two waypoint

@@ -2,7 +2,7 @@
 // line replaces the configured one.
 #include <gtest/gtest.h>
 
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

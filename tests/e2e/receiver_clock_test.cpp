@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

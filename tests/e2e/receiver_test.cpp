@@ -3,9 +3,12 @@
 // the fault paths of the line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,7 +16,7 @@
 #include <chrono>
 #include <regex>
 
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 
@@ -31,7 +34,14 @@ int count_eofs(const std::string& log) {
     return n;
 }
 
-const std::string no_response = "velmor: No response from serial line. Check cable, connections, drivers etc.\n";
+// A unit without a protocol array is no line fault: velmor says what it
+// assumed for it, from the product table.
+const std::string gps12_assumed =
+    "velmor: no protocol array from product 77, software 3.55: assumed L001 A010 A100 D103 A200 D201 D103 A300 D300 "
+    "A500 D501 A600 D600 A700 D700 (product table)\n";
+const std::string gps150_assumed =
+    "velmor: no protocol array from product 20, software 2.10: assumed L002 A011 A100 D150 A200 D201 D150 A400 D450 "
+    "A500 D550 A600 D600 A700 D700 (product table)\n";
 
 TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     TempDir dir;
@@ -42,7 +52,7 @@ TEST(Receiver, LegacyUnitWithoutArrayFallsBackAfterOneSecond) {
     EXPECT_GE(took, std::chrono::seconds(1));
     EXPECT_EQ(count_eofs(dir.read("logfile.txt")), 1) << "one time-out, for the protocol array";
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, no_response);
+    EXPECT_EQ(r.err, gps12_assumed);
     EXPECT_EQ(r.out,
               "Device ID:     GPS 12XL Software Version 3.55\n"
               "Device Time:   09:15:30-2001/07/04\n\n"
@@ -83,6 +93,34 @@ TEST(Receiver, PositionInOtherDatumsAndGrids) {
     }
     auto utm = run_velmor_in(dir, {"-g", "UTM"});
     EXPECT_NE(utm.out.find("\nE:       32T    +443.5"), std::string::npos) << utm.out;
+
+    // A national grid brings its datum to the position and to a download.
+    auto swiss = run_velmor_in(dir, {"-g", "lv03"});
+    EXPECT_EQ(swiss.status, 0) << swiss.err;
+    EXPECT_EQ(swiss.out.substr(head.size(), 34), "Current Position (CH1903) in LV03:") << swiss.out;
+    EXPECT_EQ(swiss.err, "velmor: LV03 coordinates are defined on CH1903: using CH1903 (-d chooses another datum)\n");
+}
+
+TEST(Receiver, DownloadOntoANationalGridUsesItsDatum) {
+    TempDir dir;
+    // One D108 waypoint, HOME at 47 30 N 8 15 E.
+    dir.write("unit.prof",
+              "link L001\n"
+              "on product_request\n"
+              "  product 999 100 \"Velmor test unit D108\"\n"
+              "  protocols P000 L001 A010 A100 D108 A600 D600 A700 D700\n"
+              "on command 5\n"
+              "  time 2026-12-22 14:30:05\n"
+              "on command 7\n"
+              "  packet 27 0100\n"
+              "  packet 35 000900600a00ffffffffffffffffffffffff000000000000801cc721c0dddd050000ce4351590469000000002020"
+              "2020484f4d4500535441525420504f494e540000000000\n"
+              "  packet 12 0700\n");
+    RxSim sim(dir, dir.file("unit.prof"));
+    auto r = run_velmor_in(dir, {"-w", "-g", "LV03", "-i"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" CH1903 LV03 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" WGS84 "), std::string::npos) << r.out;
 }
 
 TEST(Receiver, L002UnitShowsNoPosition) {
@@ -94,7 +132,7 @@ TEST(Receiver, L002UnitShowsNoPosition) {
               "Device ID:     GPS 150 Software Version 2.10\n"
               "Device Time:   00:00:00-2026/01/01\n\n"
               "Current Position: not available\n");
-    EXPECT_EQ(r.err, no_response);
+    EXPECT_EQ(r.err, gps150_assumed);
     // Time is A011 command 20 in an L002 command packet (11).
     EXPECT_NE(sim.received().find("11 1400\n"), std::string::npos);
 }
@@ -158,6 +196,55 @@ TEST(ReceiverMessages, PortThatCannotBeOpenedSaysWhy) {
         EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + c.port + ": " + c.reason + "\n");
     }
     close(holder);
+}
+
+// Permission denied, for real: velmor as an unprivileged user (nobody,
+// without supplementary groups) against a terminal device owned by root.
+// The advice names a group only where the group may use the device.
+TEST(ReceiverMessages, PermissionDeniedSaysWhoMayUseThePort) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the device to another owner and to drop to nobody";
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run velmor as nobody";
+    const std::vector<std::string> as_nobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+    RunOptions o;
+    o.cwd = "/";  // nobody may enter no test directory
+    o.env["HOME"] = "/nonexistent";
+    o.env["PATH"] = "/usr/bin:/bin";
+    auto as = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = as_nobody;
+        argv.push_back(testsupport::velmor_binary());
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testsupport::run_process("/usr/bin/setpriv", argv, o);
+    };
+    if (as({"--version"}).status != 0) GTEST_SKIP() << "nobody cannot run this build's velmor (its directory is closed)";
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string device = ptsname(master);
+    const group* dialout = getgrnam("dialout");
+    struct Case {
+        gid_t group;
+        mode_t mode;
+        std::string reason;
+    } cases[] = {
+        {0, 0600,
+         "permission denied (owner root, group root, mode 0600); only root may use it; a udev rule that gives the "
+         "device to a group you are in (GROUP=\"dialout\", MODE=\"0660\") or the administrator can let you in"},
+        {dialout ? dialout->gr_gid : 0, 0660,
+         "permission denied (owner root, group dialout, mode 0660); add your user to the dialout group (sudo "
+         "usermod -aG dialout $USER), then log in again"},
+    };
+    for (const Case& c : cases) {
+        if (c.mode == 0660 && !dialout) continue;  // no such group here: nothing to advise
+        ASSERT_EQ(chown(device.c_str(), 0, c.group), 0);
+        ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+        auto r = as({"--port", device});
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: cannot open " + device + ": " + c.reason + "\n");
+    }
+    close(master);
 }
 
 TEST(ReceiverFaults, BadChecksumIsRejectedAtOnceAndTheResendArrives) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 
@@ -262,8 +262,9 @@ TEST(SignalPipe, ReaderGoneEndsTheRunCleanly) {
 }
 
 // The receiver keeps back its ACK for the third packet; velmor waits for it
-// and is stopped there: nothing more is sent, not even the resend that the
-// missing ACK would bring after the time-out.
+// and is stopped there: the one packet that still goes is the abort command,
+// so that the unit does not wait for the rest of the transfer; not even the
+// resend that the missing ACK would bring after the time-out.
 TEST(SignalReceiver, DuringAnUpload) {
     std::string file = ";velmor converted data\n;\n;\n;\n;\n\n";
     for (int i = 0; i < 20; ++i)
@@ -280,7 +281,10 @@ TEST(SignalReceiver, DuringAnUpload) {
         EXPECT_EQ(after, before) << s.what;
         EXPECT_EQ(r.err, "") << s.what;
         sim.wait_for_close();
-        EXPECT_FALSE(logged(sim, "number 4\n")) << s.what << ": " << sim.events();
+        EXPECT_TRUE(logged(sim, "received packet 10 (2 bytes), number 4\n")) << s.what << ": " << sim.events();
+        EXPECT_EQ(sim.received().substr(sim.received().rfind("\n", sim.received().size() - 2) + 1), "10 0000\n")
+            << s.what;
+        EXPECT_FALSE(logged(sim, "number 5\n")) << s.what << ": " << sim.events();
     }
 }
 

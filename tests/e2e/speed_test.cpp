@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 #include "transfer_golden.hpp"
 
 namespace {

@@ -144,4 +144,25 @@ TEST_F(TrackTools, PlotIsAnSvgThatRenders) {
     EXPECT_EQ(testsupport::run_process("/usr/bin/xmllint", {"--noout", dir.file("empty.svg")}).status, 0);
 }
 
+// --fit shows what an upload to a GPS 12 XL (product 77, 30 points a
+// route) would change, without a receiver.
+TEST_F(TrackTools, FitDoesWhatAnUploadWould) {
+    std::string gpx = "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                      "xmlns=\"http://www.topografix.com/GPX/1/1\"><rte><name>LONG</name>";
+    for (int i = 0; i < 40; ++i) gpx += "<rtept lat=\"46." + std::to_string(100 + i) + "\" lon=\"7\"><name>P" + std::to_string(i) + "</name></rtept>";
+    dir.write("route.gpx", gpx + "</rte></gpx>");
+    auto r = run_velmor({"-c", "route.gpx", "-r", "-e", "--fit=77"}, opts);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.out, "<rte>"), 2u);
+    EXPECT_EQ(count(r.out, "<rtept"), 41u);  // the parts share a point
+    EXPECT_NE(r.out.find("<name>LONG 2</name>"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("40 points, the receiver holds 30: sent as 2 routes"), std::string::npos) << r.err;
+
+    for (const char* bad : {"--fit=999", "--fit=77/abc", "--fit="}) {
+        r = run_velmor({"-c", "route.gpx", "-r", bad}, opts);
+        EXPECT_EQ(r.status, 255) << bad;
+        EXPECT_EQ(r.err.rfind(std::string("velmor: ") + bad, 0), 0u) << r.err;
+    }
+}
+
 }  // namespace

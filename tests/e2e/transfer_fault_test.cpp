@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 #include "transfer_golden.hpp"
 
 namespace {
@@ -209,8 +209,13 @@ TEST(TransferFaults, VanishedReceiverEndsTheRunAndKeepsTheOutput) {
 
 // Legacy units without a track protocol: the GPS 150 (product 20, built-in
 // array 19, L002/A011 with D150 records) and an A010 unit (product 7, array
-// 1). They announce no array, which the identification reports once.
-const char no_response[] = "velmor: No response from serial line. Check cable, connections, drivers etc.\n";
+// 1). They announce no array; the identification says once what it assumed.
+std::string assumed(const char* unit) {
+    return unit[0] == 'g' ? "velmor: no protocol array from product 20, software 1.00: assumed L002 A011 A100 D150 A200 "
+                            "D201 D150 A400 D450 A500 D550 A600 D600 A700 D700 (product table)\n"
+                          : "velmor: no protocol array from product 7, software 2.50: assumed L001 A010 A100 D100 A200 "
+                            "D200 D100 A500 D500 A600 D600 A700 D700 (product table)\n";
+}
 
 TEST(LegacyReceiver, DownloadOfEveryKindSkipsTheTracksWithAWarning) {
     for (const char* unit : {"gps150_legacy", "legacy_a010_no_tracks"}) {
@@ -218,7 +223,7 @@ TEST(LegacyReceiver, DownloadOfEveryKindSkipsTheTracksWithAWarning) {
         RxSim sim(dir, std::string(unit) + ".prof");
         auto r = run_velmor_in(dir, {"-r", "-w", "-t", "-f", "out.txt"});
         EXPECT_EQ(r.status, 0) << unit;
-        EXPECT_EQ(r.err, std::string(no_response) + "velmor: WARNING: receiver has no track transfer (skipped)\n")
+        EXPECT_EQ(r.err, assumed(unit) + "velmor: WARNING: receiver has no track transfer (skipped)\n")
             << unit;
         transfertest::expect_golden(std::string(unit) + ".txt", dir.read("out.txt"));
         // The track command was never sent: A011 has none, and an A010 unit
@@ -244,9 +249,47 @@ TEST(LegacyReceiver, UploadPutsInWhatTheUnitTakesThenSaysWhatDidNot) {
     dir.write("in.txt", file_of_every_kind());
     auto r = run_velmor_in(dir, {"-u", "-f", "in.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, std::string(no_response) + "velmor: receiver cannot take tracks: 1 track not uploaded\n");
+    EXPECT_EQ(r.err, assumed("gps150") + "velmor: receiver cannot take tracks: 1 track not uploaded\n");
     // Waypoints (43), then the route (37, 39), and no track packet at all.
     transfertest::expect_golden("transfer_up_gps150.rec", transfertest::transfers_of_record(sim.received(), "35"));
 }
 
 }  // namespace
+
+// Receivers that do not play fair, in the middle of the track transfer:
+// each ends the run at once with a message that says what came, and the
+// output file stays as it was. Their messages are in the golden file.
+TEST(HostileReceiver, EndsTheRunSayingWhatCame) {
+    std::string messages;
+    for (const char* mode : {"frame-starts", "ack-flood", "endless"}) {
+        TempDir dir;
+        RxSim sim(dir, "transfer_d108.prof", {"--hostile", mode});
+        dir.write("out.txt", "precious\n");
+        testsupport::RunOptions o;
+        o.timeout_ms = 20000;
+        auto r = run_velmor_in(dir, {"-t", "-f", "out.txt"}, o);
+        EXPECT_FALSE(r.timed_out) << mode;
+        EXPECT_EQ(r.status, 255) << mode;
+        EXPECT_EQ(dir.read("out.txt"), "precious\n") << mode;
+        messages += std::string("--hostile ") + mode + "\n" + r.err;
+    }
+    transfertest::expect_golden("hostile_receivers.err", messages);
+}
+
+// Track points whose floats are NaN (a quiet NaN, or the bytes FF FF FF FF)
+// are taken without those values: one warning with their count, and a file
+// with no "nan" that velmor reads back.
+TEST(HostileReceiver, NanFloatsAreNoValues) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof", {"--hostile", "nan"});
+    auto r = run_velmor_in(dir, {"-t", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "velmor: WARNING: 8 values from the receiver not a number or beyond its field's range: left without "
+              "a value\n");
+    std::string out = dir.read("out.txt");
+    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+    EXPECT_NE(out.find("\" - WGS84 08:00:00-2026/11/30 [1];"), std::string::npos) << out;
+    auto back = run_velmor_in(dir, {"-c", "out.txt"});
+    EXPECT_EQ(back.status, 0) << back.err;
+}

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "process.hpp"
-#include "receiver_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 

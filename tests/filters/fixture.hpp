@@ -8,6 +8,8 @@
 
 namespace filtertest {
 
+// A time or altitude of 0 stands for none here, to keep the tables short;
+// tests of a real 0 set it on the record.
 struct Point {
     double lat, lon;
     std::int64_t time = 0;
@@ -23,8 +25,8 @@ inline core::Track* add_track(core::Store& s, const std::string& name, std::init
         core::Waypoint* w = s.new_waypoint();
         w->lat = p.lat;
         w->lon = p.lon;
-        w->time = p.time;
-        w->alt = p.alt;
+        if (p.time) w->set_time(p.time);
+        if (p.alt) w->set_alt(p.alt);
         w->new_segment = p.segment || t->points.empty();
         w->coord_kind = core::COORD_LATLON;
         t->points.push_back(w);
@@ -39,7 +41,7 @@ inline core::Waypoint* add_waypoint(core::Store& s, const std::string& name, dou
     w->name = s.text(name);
     w->lat = lat;
     w->lon = lon;
-    w->time = time;
+    if (time) w->set_time(time);
     w->coord_kind = core::COORD_LATLON;
     s.waypoint_list.push_back(w);
     return w;

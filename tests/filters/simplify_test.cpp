@@ -124,7 +124,7 @@ TEST(Simplify, StoreKeepsEndsSegmentsAndRecords) {
         w->lat = std::asin(p[i].z) * 57.29577951308232;
         w->lon = std::atan2(p[i].y, p[i].x) * 57.29577951308232;
         w->new_segment = i == 0 || i == 200;
-        w->time = static_cast<std::int64_t>(1000 + i);
+        w->set_time(static_cast<std::int64_t>(1000 + i));
         t->points.push_back(w);
     }
     filtertest::add_track(s, "SHORT", {{1, 1}, {1, 2}, {1, 3}});

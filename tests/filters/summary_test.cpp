@@ -44,6 +44,13 @@ TEST(Summary, FiguresOfATrack) {
     EXPECT_FALSE(g.has_elevation);
     EXPECT_FALSE(g.max_speed);
     EXPECT_EQ(list_figures({}, true).points, 0u);
+
+    // A point at sea level is the lowest, not a point without elevation.
+    core::Track* sea = add_track(s, "SEA", {{0, 0, 0, 5}, {0, 0.001, 0, 0}});
+    sea->points[1]->set_alt(0);
+    ListFigures z = list_figures(sea->points, true);
+    EXPECT_EQ(z.lowest, 0);
+    EXPECT_EQ(z.descent, 5);
 }
 
 TEST(Summary, BoundingBoxAcrossTheDateLine) {
@@ -99,6 +106,8 @@ TEST(Plot, AnyNamesAndPlacesGiveWellFormedSvg) {
     EXPECT_EQ(svg.find("inf"), std::string::npos);
     EXPECT_NE(svg.find("A &amp; B &lt;c&gt; &quot;d&quot;"), std::string::npos);
     EXPECT_NE(svg.find("bell? and ?? bytes, \xc3\xa9t\xc3\xa9"), std::string::npos);
+    // The track of one point is a dot in its colour.
+    EXPECT_NE(svg.find("r=\"2.5\" fill=\"#1f77b4\""), std::string::npos);
     char path[] = "/tmp/velmor-plot-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

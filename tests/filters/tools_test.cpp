@@ -39,7 +39,7 @@ TEST(Shift, EveryRecordOnceAndUntimedStayUntimed) {
     EXPECT_EQ(times(*s.track_list[0]), (std::vector<std::int64_t>{8600, 0, 8610}));
 
     // A shift that would take a time out of range changes nothing.
-    res = shift_times(s, -4600);
+    res = shift_times(s, -4601);
     EXPECT_EQ(res.out_of_range, 1u);
     EXPECT_EQ(res.shifted, 0u);
     EXPECT_EQ(shared->time, 4600);
@@ -152,7 +152,7 @@ TEST(Merge, ManyPointsOfOneTimeAreComparedByPosition) {
     for (int i = 0; i < 20000; ++i) {
         core::Waypoint* w = s.new_waypoint();
         w->lat = (i % 10000) * 1e-5;
-        w->time = 42;
+        w->set_time(42);
         t->points.push_back(w);
     }
     EXPECT_EQ(merge_tracks(s, std::nullopt, clock).duplicates_dropped, 10000u);
@@ -211,7 +211,7 @@ TEST(MergeSplit, SplitUndoesMergeByTheSameGap) {
             for (int i = 0; i < n; ++i) {
                 t += 1 + static_cast<std::int64_t>(rng() % 300);
                 core::Waypoint* w = s.new_waypoint();
-                w->time = t;
+                w->set_time(t);
                 w->lat = static_cast<double>(rng() % 1000) * 1e-4;
                 w->new_segment = i == 0;
                 tr->points.push_back(w);
@@ -231,6 +231,29 @@ TEST(MergeSplit, SplitUndoesMergeByTheSameGap) {
         ASSERT_EQ(s.track_list.size(), original.size());
         for (std::size_t k = 0; k < original.size(); ++k) EXPECT_EQ(times(*s.track_list[k]), original[k]);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Midnight of 1970-01-01 and sea level are values, not their absence.
+TEST(Records, ZeroTimeAndZeroElevationAreValues) {
+    core::Store s;
+    core::Track* t = filtertest::add_track(s, "T", {{0, 0}, {0, 0.001}, {0, 0.002}});
+    t->points[0]->set_time(0);
+    t->points[0]->set_alt(0);
+    t->points[1]->set_time(60);
+    t->points[1]->set_alt(10);
+    // the third has neither
+    filters::ShiftResult shifted = filters::shift_times(s, 30);
+    EXPECT_EQ(shifted.shifted, 2u);
+    EXPECT_EQ(t->points[0]->time, 30);
+    EXPECT_FALSE(t->points[2]->has_time);
+    filters::BetweenResult b = filters::keep_between(s, 0, 30);
+    EXPECT_EQ(b.points_dropped, 2u);  // 90 is out, the one without time goes
+    ASSERT_EQ(t->points.size(), 1u);
+    EXPECT_EQ(filters::shift_times(s, -31).out_of_range, 1u);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ program)
 no-build-path)
   # What the program loads must not name this machine's trees; the debug
   # information may. The sanitizers record source locations of their own.
-  [ "$SANITIZED" = ON ] && { echo "skipped in the sanitizer build"; exit 77; }
+  # Told in the form the test script lists skips by: a "Skipped" line, then the reason.
+  [ "$SANITIZED" = ON ] && { printf 'install_test.sh: Skipped\nthe sanitizers record source paths in the program\n'; exit 77; }
   strip -o "$WORK/velmor.stripped" "$prefix/bin/velmor"
   for tree in "$SOURCE_DIR" "$BUILD_DIR" "$(cd "$SOURCE_DIR" && pwd -P)" "$(cd "$BUILD_DIR" && pwd -P)"; do
     if grep -qaF "$tree" "$WORK/velmor.stripped"; then fail "the installed velmor names $tree"; fi

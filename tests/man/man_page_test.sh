@@ -16,7 +16,7 @@ status=0
 # "  -w ", "  -o, --ozi", "      --port=DEVICE": the options at the start of
 # the lines of --help.
 for option in $("$velmor" --help | grep -oE '^ +(-[A-Za-z]|--[a-z][a-z-]*)(, --[a-z][a-z-]*)?' | tr -d ' ,' | sed 's/--/ --/g'); do
-  grep -qE -- "(^|[ ,])$option( |,|=|$)" <<<"$text" || { echo "FAIL: the man page lacks $option" >&2; status=1; }
+  grep -qE -- "(^|[ ,])$option( |,|=|\[|$)" <<<"$text" || { echo "FAIL: the man page lacks $option" >&2; status=1; }
 done
 # Every format of the program's format table (as --version lists it) has its
 # entry under FORMATS, with its output option.
@@ -28,4 +28,11 @@ while read -r name option; do
   esac
   grep -qF -- "$want" <<<"$formats" || { echo "FAIL: FORMATS lacks $name $want" >&2; status=1; }
 done < <("$velmor" --version | sed -n 's/^  \([a-z0-9]*\): \(-[a-z]\|default\).*/\1 \2/p')
+section=$(sed -n '/^DATUMS AND GRIDS/,/^[A-Z]/p' <<<"$text")
+[ -n "$section" ] || { echo "FAIL: no DATUMS AND GRIDS section" >&2; status=1; }
+for what in datums grids; do
+  while IFS= read -r name; do
+    grep -qF -- "$name" <<<"$section" || { echo "FAIL: DATUMS AND GRIDS lacks $name" >&2; status=1; }
+  done < <("$velmor" --list=$what)
+done
 exit $status

@@ -253,7 +253,11 @@ TEST_F(LinkTest, IdentificationWithoutArrayWaitsOneSecondAndFallsBack) {
     EXPECT_TRUE(id.identity.info.empty());
     EXPECT_EQ(caps.waypoint_type, 103);  // array 17
     EXPECT_EQ(caps.proximity_transfer, -1);
-    EXPECT_EQ(err.text(), "velmor: No response from serial line. Check cable, connections, drivers etc.\n");
+    // A healthy unit that answered: no line fault to report, only what was
+    // assumed for it.
+    EXPECT_EQ(err.text(),
+              "velmor: no protocol array from product 77, software 3.55: assumed L001 A010 A100 D103 A200 D201 D103 "
+              "A300 D300 A500 D501 A600 D600 A700 D700 (product table)\n");
 }
 
 TEST_F(LinkTest, IdentificationOfASilentOrRefusedReceiver) {

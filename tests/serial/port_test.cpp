@@ -53,7 +53,7 @@ TEST(PortOpen, FailuresAreFatalWithTheirMessages) {
         {nullptr, "velmor: Fatal error\nvelmor: no com port specified\n"},
         {"com5", "velmor: Fatal error\nvelmor: no such com port\n"},
         {"", "velmor: Fatal error\nvelmor: no such com port\n"},
-        {"/nonexistent/tty", "velmor: Fatal error\nvelmor: " + serial::open_failure("/nonexistent/tty", ENOENT) + "\n"},
+        {"/nonexistent/tty", "velmor: Fatal error\nvelmor: " + serial::open_failure("/nonexistent/tty", "/nonexistent/tty", ENOENT) + "\n"},
         {plain.c_str(), "velmor: Fatal error\nvelmor: cannot open " + plain + ": not a serial port\n"},
     };
     for (const auto& [name, want] : cases) {
@@ -65,23 +65,57 @@ TEST(PortOpen, FailuresAreFatalWithTheirMessages) {
     }
 }
 
-// What a failed open says, by the reason the system gave (permission
-// cannot be tried for real when the tests run as root).
-TEST(PortOpen, FailureNamesTheReasonAndWhatToDo) {
+// What a failed open says, by the reason the system gave; the device is
+// named by its path, and by the configured name beside it.
+TEST(PortOpen, FailureNamesTheDeviceTheReasonAndWhatToDo) {
     struct Case {
         int err;
         const char* text;
     } cases[] = {
         {ENOENT, "no such device; is the receiver's cable plugged in, and is the port name right?"},
         {ENXIO, "no such device; is the receiver's cable plugged in, and is the port name right?"},
-        {EACCES, "permission denied; add your user to the dialout group (then log in again)"},
-        {EPERM, "permission denied; add your user to the dialout group (then log in again)"},
         {EBUSY, "in use by another program; close it and try again"},
         {ENOTTY, "not a serial port"},
         {EIO, "Input/output error"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(serial::open_failure("/dev/ttyUSB0", c.err), std::string("cannot open /dev/ttyUSB0: ") + c.text);
+    for (const Case& c : cases) {
+        EXPECT_EQ(serial::open_failure("/dev/ttyUSB0", "/dev/ttyUSB0", c.err),
+                  std::string("cannot open /dev/ttyUSB0: ") + c.text);
+        EXPECT_EQ(serial::open_failure("com2", "/dev/ttyS1", c.err), std::string("cannot open /dev/ttyS1 (com2): ") + c.text);
+    }
+}
+
+// Permission denied: the owner, group and mode, and only the advice that
+// can help (the real refusal is tried as an unprivileged user in the
+// end-to-end tests).
+TEST(PortOpen, PermissionAdviceFitsTheDevice) {
+    using serial::DeviceAccess;
+    struct Case {
+        DeviceAccess access;
+        const char* text;
+    } cases[] = {
+        {{true, "root", "dialout", 0660, false, false, false},
+         "permission denied (owner root, group dialout, mode 0660); add your user to the dialout group "
+         "(sudo usermod -aG dialout $USER), then log in again"},
+        {{true, "root", "dialout", 0660, false, false, true},
+         "permission denied (owner root, group dialout, mode 0660); you are in the dialout group, but this "
+         "session started before that: log in again"},
+        {{true, "root", "root", 0600, false, false, false},
+         "permission denied (owner root, group root, mode 0600); only root may use it; a udev rule that gives "
+         "the device to a group you are in (GROUP=\"dialout\", MODE=\"0660\") or the administrator can let you in"},
+        // A group that may only read is no way in either.
+        {{true, "root", "uucp", 0640, false, false, false},
+         "permission denied (owner root, group uucp, mode 0640); only root may use it; a udev rule that gives "
+         "the device to a group you are in (GROUP=\"dialout\", MODE=\"0660\") or the administrator can let you in"},
+        {{true, "me", "me", 0000, true, true, true},
+         "permission denied (owner me, group me, mode 0000); the owner may not read and write it: give the owner "
+         "rw (chmod u+rw)"},
+        {{true, "root", "dialout", 0660, false, true, true},
+         "permission denied (owner root, group dialout, mode 0660); the dialout group may use it and this session "
+         "is in it, yet something else (an ACL, a security module) refuses: ask the administrator"},
+        {{}, "permission denied"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(serial::permission_reason(c.access), c.text) << c.text;
 }
 
 TEST(PortOpen, SecondOpenOfTheSameLineIsRefused) {

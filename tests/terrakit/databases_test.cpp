@@ -197,7 +197,10 @@ TEST(DatumCfg, ErrorsDuplicatesAndStrayCharacters) {
     } cases[] = {
         // The second keyword on a value line is shown and skipped; its number
         // becomes a second value.
-        {"DATUM: D ELLIPSOID: E\ndx: 1 dy: 2\n", "dy:velmor: parse error in line 2 while processing datum.cfg\n", 1},
+        {"DATUM: D ELLIPSOID: E\ndx: 1 dy: 2\n",
+         "velmor: stray characters dy: skipped in line 2 while processing datum.cfg\n"
+         "velmor: parse error in line 2 while processing datum.cfg\n",
+         1},
         {"DATUM: A ELLIPSOID: E dx: 1\nDATUM: D ELLIPSOID: E\ndx: 1\n\ndx: 2\n",
          "velmor: duplicate <dx> statement in line 5 while processing datum.cfg\n", 1},
         {"DATUM: D ELLIPSOID: E\ns: 1 ppm\ns: 2 ppm\n",
@@ -271,6 +274,24 @@ TEST(GridCfg, SettingsWarningsAndTransforms) {
     EXPECT_EQ(tk_find_grid(t.ctx, "T")->zones[0].L0, 0);
 }
 
+TEST(GridCfg, DatumOfTheGrid) {
+    Tk t;
+    tk_parse_grid(t.ctx,
+                  "GRID: N DATUM: OSGB36 KN: 0.9996 DATUM: WGS84\nNOZONES: CM: -2 deg\n"
+                  "GRID: C TYPE:CH DATUM: CH1903 NOZONES: L0: 7 deg\n"
+                  "GRID: U ZONE: 1 CM: 3 deg\n",
+                  GRID_PATH);
+    EXPECT_EQ(t.messages(), "velmor: duplicate DATUM definitions in grid (ignored)\n");
+    EXPECT_EQ(tk_find_grid(t.ctx, "N")->datum, "OSGB36");  // the first stays
+    EXPECT_EQ(tk_find_grid(t.ctx, "N")->KN, static_cast<real>(0.9996));
+    EXPECT_EQ(tk_find_grid(t.ctx, "C")->datum, "CH1903");
+    EXPECT_EQ(tk_find_grid(t.ctx, "U")->datum, "");  // none: any datum
+
+    Tk bad;
+    tk_parse_grid(bad.ctx, "GRID: N DATUM: 12 NOZONES: CM: -2 deg\n", GRID_PATH);
+    EXPECT_EQ(bad.messages(), "velmor: parse error in line 1 while processing grid.cfg\n");
+}
+
 TEST(GridCfg, ParseErrors) {
     struct Case {
         const char* text;
@@ -284,7 +305,8 @@ TEST(GridCfg, ParseErrors) {
         {"GRID: G ZONE: 1 CM: 3\n", "velmor: parse error in line 2 while processing grid.cfg\n", 0},
         {"GRID: G ZONE: 1 T2D: [ ]\n", "velmor: parse error in line 1 while processing grid.cfg\n", 0},
         // A stray character in a transform is shown and skipped.
-        {"GRID: G ZONE: 1 T2D: [ DN: 5 ; ]\n", ";", 1},
+        {"GRID: G ZONE: 1 T2D: [ DN: 5 ; ]\n", "velmor: stray characters ; skipped in line 1 while processing grid.cfg\n",
+         1},
         {"GRID: G ZONE: 1\n# rest ignored", "", 1},
     };
     for (const Case& c : cases) {

@@ -163,7 +163,8 @@ TEST(FitToDevice, QuietRunFitsWithoutWarnings) {
 }
 
 // The GPS 12 XL holds 30 points per route and 1024 track points; a unit not
-// in the product table is not limited.
+// in the product table is not limited. A long route goes as parts that
+// share their end points.
 TEST(FitToDevice, ProductPointLimits) {
     for (int product : {77, 999}) {
         Unit u;
@@ -173,20 +174,34 @@ TEST(FitToDevice, ProductPointLimits) {
         r->number = 3;
         r->name = "LONG";
         for (int i = 0; i < 40; ++i) r->points.push_back(u.waypoint("P" + std::to_string(i)));
-        u.store.route_list = {r};
+        core::Route* other = u.store.new_route();
+        other->number = 7;
+        other->name = "SHORT";
+        other->points.push_back(u.waypoint("Q"));
+        u.store.route_list = {r, other};
         core::Track* t = u.store.new_track();
         t->name = "LOG";
         for (int i = 0; i < 1030; ++i) t->points.push_back(u.store.new_waypoint());
         u.store.track_list = {t};
         upload::fit_to_device(u.rep, u.caps, product, u.store);
         if (product == 77) {
+            ASSERT_EQ(u.store.route_list.size(), 3u);
+            core::Route* second = u.store.route_list[1];
+            EXPECT_EQ(u.store.route_list[2], other);
             EXPECT_EQ(r->points.size(), 30u);
+            EXPECT_EQ(second->points.size(), 11u);
+            EXPECT_EQ(second->points.front(), r->points.back());
+            EXPECT_EQ(second->points.back()->name.str(), "P39");
+            EXPECT_EQ(r->name.str(), "LONG 1");
+            EXPECT_EQ(second->name.str(), "LONG 2");
+            EXPECT_EQ(second->number, 8);
             EXPECT_EQ(t->points.size(), 1024u);
             EXPECT_EQ(u.err.text(),
-                      "velmor: WARNING: route 3 \"LONG\": 40 points, the receiver holds 30 (the last 10 not sent)\n"
+                      "velmor: WARNING: route 3 \"LONG\": 40 points, the receiver holds 30: sent as 2 routes (3, 8)\n"
                       "velmor: WARNING: track 0 \"LOG\": 1030 points, the receiver holds 1024 (the last 6 not sent)\n");
         } else {
             EXPECT_EQ(r->points.size(), 40u);
+            EXPECT_EQ(u.store.route_list.size(), 2u);
             EXPECT_EQ(t->points.size(), 1030u);
             EXPECT_EQ(u.err.text(), "");
         }

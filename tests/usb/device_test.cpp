@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "usb_sim.hpp"
+#include "simulators.hpp"
 
 namespace {
 
@@ -77,7 +77,9 @@ TEST_F(UsbDevice, DataAvailableSwitchesToBulkUntilZeroLengthTransfer) {
     std::string ev = sim->events();
     EXPECT_EQ(count(ev, "interrupt IN 12 bytes"), 2) << ev;  // Data Available, once per answer
     EXPECT_EQ(count(ev, "bulk IN 0 bytes (zero-length)"), 2) << ev;
-    EXPECT_EQ(count(ev, "host cancelled a URB on endpoint 0x81"), 2)
+    // Each wait is made of slices (between them the signals are looked at),
+    // each slice a URB of its own.
+    EXPECT_GE(count(ev, "host cancelled a URB on endpoint 0x81"), 2)
         << "the waits after each answer are on the interrupt endpoint\n"
         << ev;
 }

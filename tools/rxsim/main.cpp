@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <chrono>
@@ -30,7 +31,9 @@
 
 #include "command_line.hpp"
 #include "device_model.hpp"
+#include "hostile.hpp"
 #include "profile.hpp"
+#include "pvt_stream.hpp"
 
 namespace {
 
@@ -69,6 +72,9 @@ const char usage[] =
     "                      request is acknowledged and ignored\n"
     "  --baud-answer PM    answer the rate asked for PM per mille off it (-50..50)\n"
     "  --baud-fail-above R at rates above R the line carries nothing (a poor cable)\n"
+    "  --hostile MODE      after the host's first command, a receiver that does not\n"
+    "                      play fair: frame-starts, ack-flood, endless (the transfer\n"
+    "                      never completes) or nan (NaN floats in track points)\n"
     "  -v                  log events to standard error\n"
     "LIST: numbers and ranges counted from 1, e.g. 1,3-5. Transmissions count the\n"
     "simulator's own packets (not its ACK/NAK), resends included; received packets\n"
@@ -82,9 +88,11 @@ struct Options {
     long stop_after = -1;
     long vanish_after = -1;
     long ack_wait_ms = 2000;
+    rxsim::PvtSettings pvt;
     bool baud_switch = false;
     long baud_answer_permille = 0;
     long baud_fail_above = 0;  // 0: every rate works
+    rxsim::Hostile hostile = rxsim::Hostile::none;
 };
 
 bool parse_list(const char* s, std::set<long>& out) {
@@ -109,10 +117,13 @@ bool parse_list(const char* s, std::set<long>& out) {
 
 class Simulator {
 public:
-    Simulator(const rxsim::Profile& p, const Options& o, int master) : p_(p), o_(o), fd_(master), model_(p, o.keep) {
+    Simulator(const rxsim::Profile& p, const Options& o, int master)
+        : p_(p), o_(o), fd_(master), model_(p, o.keep), pvt_(o.pvt) {
         if (!o_.record.empty()) record_ = std::fopen(o_.record.c_str(), "w");
     }
 
+    // The live stream's path; false with the reason.
+    bool load_pvt(std::string& error) { return pvt_.load(error); }
     void run();
 
 private:
@@ -125,6 +136,10 @@ private:
     void on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data);
     void parse_input();
     void reset_session();
+    // The --hostile modes: true when the mode answers the command itself.
+    bool hostile_answer(const rxsim::Script& script);
+    void hostile_next();
+    void send_pvt_if_due();
 
     // The line's rate (see "line rate" below).
     long byte_ns() const { return 10'000'000'000L / rate_; }
@@ -154,6 +169,7 @@ private:
     std::vector<std::uint8_t> last_data_;
     bool session_ = false;
     rxsim::DeviceModel model_;
+    rxsim::PvtStream pvt_;
     Clock::time_point start_ = Clock::now();
     Clock::time_point sent_at_{};  // last byte of the last packet written
     Clock::time_point reply_at_{};  // first bytes from the host after it
@@ -170,6 +186,9 @@ private:
     int pings_ = 0;
     Clock::time_point window_end_{};
     Clock::time_point input_free_{};  // when the host's bytes so far have arrived
+
+    bool flooding_ = false;          // frame-starts, ack-flood: under way
+    ScriptPacket last_record_;       // endless: what comes again
 };
 
 void Simulator::log(const char* fmt, ...) {
@@ -263,6 +282,7 @@ void Simulator::transmit() {
         log("vanished after %ld packets", transmissions_);
         std::exit(0);  // the line goes with the process
     }
+    if (o_.hostile == rxsim::Hostile::endless) hostile_next();
     const ScriptPacket& sp = queue_.front();
     ++transmissions_;
     bool corrupt = o_.corrupt.count(transmissions_) > 0;
@@ -339,10 +359,44 @@ void Simulator::on_frame(std::uint8_t id, const std::vector<std::uint8_t>& data)
     const rxsim::Script* script = model_.answer(id, data);
     if (model_.last_command() >= 0)
         log("command %d%s", model_.last_command(), script ? "" : " (no answer scripted)");
+    // A010's start and stop of the live stream.
+    if (model_.last_command() == 49) pvt_.start(Clock::now());
+    if (model_.last_command() == 50) pvt_.stop();
     if (!script) return;
+    if (model_.last_command() >= 0 && hostile_answer(*script)) return;
     queue_.assign(script->begin(), script->end());
     tries_ = 0;
     transmit();
+}
+
+bool Simulator::hostile_answer(const rxsim::Script& script) {
+    switch (o_.hostile) {
+    case rxsim::Hostile::frame_starts:
+    case rxsim::Hostile::ack_flood:
+        log("hostile: flooding");
+        flooding_ = true;
+        return true;
+    case rxsim::Hostile::nan: {
+        rxsim::Script poisoned = script;
+        rxsim::poison_floats(poisoned, 34);
+        queue_.assign(poisoned.begin(), poisoned.end());
+        tries_ = 0;
+        transmit();
+        return true;
+    }
+    case rxsim::Hostile::endless:
+    case rxsim::Hostile::none: break;
+    }
+    return false;
+}
+
+// Keeps the transfer going: the last record again instead of its end.
+void Simulator::hostile_next() {
+    constexpr int xfer_cmplt = 12;
+    ScriptPacket instead;
+    if (rxsim::endless_instead(queue_.front(), last_record_, xfer_cmplt, instead)) queue_.push_front(instead);
+    const ScriptPacket& next = queue_.front();
+    if (next.id != xfer_cmplt && next.id != p_.records_packet_id()) last_record_ = next;
 }
 
 // Takes complete frames off the input; a bad checksum is answered with a
@@ -527,15 +581,36 @@ void Simulator::reset_session() {
     received_ = 0;
     dropped_last_ = false;
     session_ = false;
+    flooding_ = false;
+    pvt_.stop();
+}
+
+// The next record of the live stream once it is due and the line is free.
+void Simulator::send_pvt_if_due() {
+    if (!pvt_.active() || awaiting_ack_ || !queue_.empty() || Clock::now() < pvt_.next_due()) return;
+    rxsim::Script packets = pvt_.next_packets();
+    queue_.assign(packets.begin(), packets.end());
+    tries_ = 0;
+    transmit();
 }
 
 void Simulator::run() {
     std::uint8_t buf[4096];
     for (;;) {
         int timeout = 100;
-        if (awaiting_ack_) {
+        if (flooding_) {
+            // As much as the line takes now, never waiting for it: the
+            // host may stop reading, or go.
+            static const std::vector<std::uint8_t> flood = rxsim::flood_bytes(o_.hostile);
+            ssize_t n = ::write(fd_, flood.data(), flood.size());
+            (void)n;
+            timeout = 1;
+        } else if (awaiting_ack_) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ack_deadline_ - Clock::now()).count();
             timeout = left < 0 ? 0 : static_cast<int>(left) + 1;
+        } else if (pvt_.active()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pvt_.next_due() - Clock::now()).count();
+            timeout = left < 0 ? 0 : std::min(timeout, static_cast<int>(left) + 1);
         }
         pollfd pfd{fd_, POLLIN, 0};
         int r = ::poll(&pfd, 1, rate_timeout(timeout));
@@ -573,6 +648,7 @@ void Simulator::run() {
             }
             continue;
         }
+        send_pvt_if_due();
         if (awaiting_ack_ && Clock::now() >= ack_deadline_) {
             if ((p_.resend_on_timeout || o_.lose_ack.count(transmissions_)) && tries_ < 3) {
                 log("no ACK from host, resending");
@@ -615,8 +691,11 @@ int main(int argc, char** argv) {
         else if (a == "--baud-switch") o.baud_switch = true;
         else if (a == "--baud-answer") o.baud_answer_permille = std::strtol(value(), nullptr, 10);
         else if (a == "--baud-fail-above") o.baud_fail_above = std::strtol(value(), nullptr, 10);
-        else if (a == "-h" || a == "--help") {
+        else if (a == "--hostile") ok = rxsim::parse_hostile(value(), o.hostile);
+        else if (rxsim::pvt_option(a, value, o.pvt, ok)) {
+        } else if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);
+            std::fputs(rxsim::pvt_usage, stdout);
             return 0;
         } else if (!a.empty() && a[0] != '-' && o.profile.empty()) o.profile = a;
         else ok = false;
@@ -655,6 +734,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     Simulator sim(profile, o, master);
+    if (!sim.load_pvt(error)) {
+        std::fprintf(stderr, "rxsim: %s\n", error.c_str());
+        return 2;
+    }
     sim.run();
     return 0;
 }

@@ -41,6 +41,7 @@
 #include "command_line.hpp"
 #include "device_model.hpp"
 #include "profile.hpp"
+#include "pvt_stream.hpp"
 
 namespace {
 
@@ -74,6 +75,7 @@ struct Options {
     bool other = false, keep = false, interrupt = false, silent = false, deny = false;
     bool kernel_driver = false, once = false, verbose = false;
     long unplug_after = -1, stall_after = -1;
+    rxsim::PvtSettings pvt;
 };
 
 Clock::time_point start_time = Clock::now();
@@ -119,7 +121,17 @@ void release(Urb& u) {
 class Unit {
 public:
     Unit(const rxsim::Profile& p, const Options& o, int number, std::FILE* record)
-        : o_(o), number_(number), model_(p, o.keep), record_(record) {}
+        : o_(o), number_(number), model_(p, o.keep), record_(record), pvt_(o.pvt) {}
+
+    bool load_pvt(std::string& error) { return pvt_.load(error); }
+    // The live stream's next record, on the interrupt endpoint as a unit
+    // sends what comes unasked, once it is due.
+    void pvt_tick() {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (!pvt_.active() || unplugged_ || stalled_ || Clock::now() < pvt_.next_due()) return;
+        for (const auto& sp : pvt_.next_packets()) interrupt_q_.push_back(usb_packet(LAYER_APP, sp.id, sp.data));
+        serve();
+    }
 
     gboolean handle_ioctl(UMockdevIoctlClient* client);
     void vanished() {
@@ -141,6 +153,7 @@ private:
         bulk_q_.clear();
         out_.clear();
         session_ = false;
+        pvt_.stop();
     }
     void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     void reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
@@ -165,6 +178,7 @@ private:
     bool stalled_ = false;  // answers nothing any more
     std::atomic<bool> closed_ = false, released_ = false;
     long sent_ = 0;  // application packets delivered
+    rxsim::PvtStream pvt_;
 };
 
 void Unit::unplug() {
@@ -237,6 +251,9 @@ void Unit::on_packet(std::uint8_t layer, int id, const Bytes& data) {
     const rxsim::Script* script = model_.answer(static_cast<std::uint8_t>(id), data);
     if (model_.last_command() >= 0)
         log("unit %d: command %d%s", number_, model_.last_command(), script ? "" : " (no answer scripted)");
+    // A010's start and stop of the live stream.
+    if (model_.last_command() == 49) pvt_.start(Clock::now());
+    if (model_.last_command() == 50) pvt_.stop();
     if (!script || o_.silent || stalled_) return;
     if (o_.interrupt) {
         for (const auto& sp : *script) interrupt_q_.push_back(usb_packet(LAYER_APP, sp.id, sp.data));
@@ -579,8 +596,14 @@ int main(int argc, char** argv) {
             o.once = true;
         else if (a == "-v")
             o.verbose = true;
-        else if (a == "-h" || a == "--help") {
+        else if (bool ok = true; rxsim::pvt_option(a, value, o.pvt, ok)) {
+            if (!ok) {
+                std::fprintf(stderr, "usbsim: bad argument %s\n%s", a.c_str(), usage);
+                return 2;
+            }
+        } else if (a == "-h" || a == "--help") {
             std::fputs(usage, stdout);
+            std::fputs(rxsim::pvt_usage, stdout);
             return 0;
         } else if (!a.empty() && a[0] != '-' && o.profile.empty())
             o.profile = a;
@@ -614,6 +637,10 @@ int main(int argc, char** argv) {
     for (int n = 1; n <= o.units; ++n, ++address) {
         std::string node = add_device(tb, address, 0x091E, 0x0003);
         units.push_back(std::make_unique<Unit>(profile, o, n, record));
+        if (!units.back()->load_pvt(error)) {
+            std::fprintf(stderr, "usbsim: %s\n", error.c_str());
+            return 2;
+        }
         UMockdevIoctlBase* h = umockdev_ioctl_base_new();
         g_signal_connect(h, "handle-ioctl", G_CALLBACK(on_ioctl), units.back().get());
         g_signal_connect(h, "client-vanished", G_CALLBACK(on_vanished), units.back().get());
@@ -647,6 +674,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", root);
     std::fflush(stdout);
 
+    g_timeout_add(
+        5,
+        [](gpointer p) {
+            for (auto& u : *static_cast<std::vector<std::unique_ptr<Unit>>*>(p)) u->pvt_tick();
+            return gboolean(G_SOURCE_CONTINUE);
+        },
+        &units);
     if (o.once) {
         g_timeout_add(
             20,

@@ -15,9 +15,8 @@ namespace formats::gpx {
 // Reads from the current position; the caller rewinds or reopens.
 bool looks_like_gpx(std::FILE* in);
 
-// 0 when the whole file was read. -1 after the GPX error line
-// ("GPX error in line L column C: ...") when it is malformed or not GPX;
-// format_seen is Format::gpx either way.
-int read_gpx(const ReadInput& in);
+// Reads the whole file; a file that is malformed XML or no GPX is
+// malformed (the loader has picked the reader by the file's start).
+ReadResult read_gpx(const ReadInput& in);
 
 }  // namespace formats::gpx

@@ -5,10 +5,8 @@
 
 namespace formats::native {
 
-// Reads the whole file into the store. Returns 0 when it was accepted, -1
-// when the reader gave up (the file is not native: nothing was reported) or
-// failed after recognising it (the error line was written; the run must
-// end with 255).
-int read_native(const ReadInput& in);
+// Reads the whole file into the store; gives up quietly on a file it has
+// not recognised yet.
+ReadResult read_native(const ReadInput& in);
 
 }  // namespace formats::native

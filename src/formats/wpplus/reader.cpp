@@ -43,9 +43,9 @@ std::string_view cut(std::string_view s, std::size_t n) { return s.size() > n ? 
 class Reader {
 public:
     Reader(const ReadInput& in, const TemporaryDatum& define_datum)
-        : in_(in), define_datum_(define_datum), sc_(in.in, in.rep.stream()) {}
+        : in_(in), define_datum_(define_datum), sc_(in.in) {}
 
-    int run();
+    ReadResult run();
 
 private:
     // The parser: `tok_` is the lookahead. A record's last token is only
@@ -78,10 +78,13 @@ private:
     void route();
     void point_data(bool named);
     core::Waypoint* define_point();
+    // A text of the file in the store's UTF-8.
+    const std::string& decoded(std::string_view bytes);
     void set_position(core::Waypoint& w);
     core::Name intern(core::Name& last, std::string_view text);
-    void recognise() { in_.store.flags.format_seen = core::Format::wpplus; }
-    bool recognised() const { return in_.store.flags.format_seen == core::Format::wpplus; }
+    // A whole record was read: from here on an error is the file's.
+    void recognise() { recognised_ = true; }
+    bool recognised() const { return recognised_; }
 
     const ReadInput& in_;
     const TemporaryDatum& define_datum_;
@@ -93,15 +96,18 @@ private:
     core::LocalClock clock_;
     core::Name datum_ = in_.store.names.intern("WGS84");
     core::Name last_grid_, last_zone_;
+    bool recognised_ = false;
     bool datum_seen_ = false;
     bool route_open_ = false;
     core::Track* track_ = nullptr;
-    core::WaypointIndex defined_;                  // every named point of the file
-    std::unordered_set<const core::Waypoint*> listed_;  // those in waypoint_list
     std::unordered_set<int> route_numbers_;
+    const core::Charset latin1_ = core::Charset::latin1();
+    const core::Charset& charset_ = in_.charset ? *in_.charset : latin1_;
+    std::string decoded_;
+    std::size_t undecodable_ = 0;
 };
 
-int Reader::run() {
+ReadResult Reader::run() {
     try {
         advance();
         if (tok_ == WP_DAT) datum_line();
@@ -120,10 +126,13 @@ int Reader::run() {
             }
         }
     } catch (const SyntaxError& e) {
-        if (recognised()) in_.rep.parser_error_line(e.message, e.line, core::tail_wpplus, in_.file_name);
-        return -1;
+        if (!recognised()) return ReadResult::not_mine();
+        return ReadResult::malformed_at(e.line, 0, e.message);
     }
-    return 0;
+    if (undecodable_ > 0)
+        in_.rep.warning(std::to_string(undecodable_) + " bytes that are no " + charset_.name() +
+                        " characters replaced in " + in_.file_name);
+    return ReadResult::read_whole();
 }
 
 void Reader::datum_line() {
@@ -137,7 +146,7 @@ void Reader::datum_line() {
     check(WP_END);
     recognise();
     if (datum_seen_) {
-        in_.rep.report(false, core::MSG_TEXT, "duplicate datum in WP+ file (ignored)");
+        in_.rep.note(core::MSG_TEXT, "duplicate datum in WP+ file (ignored)");
     } else {
         datum_seen_ = true;
         if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0) {
@@ -157,8 +166,7 @@ void Reader::waypoint() {
     shift(WP_WP);
     shift(WP_TZ);
     point_data(true);
-    core::Waypoint* w = define_point();
-    if (listed_.insert(w).second) in_.store.waypoint_list.push_back(w);
+    in_.store.waypoint_list.push_back(define_point());
     advance();
 }
 
@@ -203,7 +211,7 @@ void Reader::route() {
     recognise();
     core::Route* r = in_.store.new_route();
     r->number = static_cast<int>(number);
-    r->name = cut(name, route_name_length);
+    r->name = in_.store.text(decoded(name));
     r->name_quoted = quoted;
     advance();
 
@@ -260,28 +268,24 @@ void Reader::point_data(bool named) {
     check(WP_END);
 }
 
-// The record for a WP or RP line: the one already defined under its name,
-// or a new one.
+// The record for a WP or RP line, one of its own: a name is a label, and
+// names the six characters of the field make equal are still other
+// records.
 core::Waypoint* Reader::define_point() {
     recognise();
-    std::string_view name = p_.name;
-    if (name.size() > name_length) {
-        in_.rep.report(false, core::MSG_TEXT, "name too long");
-        name = name.substr(0, name_length);
-    }
-    std::string clean = core::clean_name(in_.rep, name);
-    if (core::Waypoint* w = defined_.find(clean)) {
-        if (!route_open_ && listed_.count(w)) in_.rep.report(false, core::MSG_TEXT, "duplicate waypoint (ignored)");
-        return w;
-    }
     core::Waypoint* w = in_.store.new_waypoint();
-    w->name = in_.store.text(clean);
+    w->name = in_.store.text(decoded(p_.name));
     w->name_quoted = p_.name_quoted;
-    w->comment = in_.store.text(cut(p_.comment, comment_length));
+    w->comment = in_.store.text(decoded(p_.comment));
     w->comment_quoted = p_.comment_quoted;
     set_position(*w);
-    defined_.add(w);
     return w;
+}
+
+const std::string& Reader::decoded(std::string_view bytes) {
+    decoded_.clear();
+    undecodable_ += charset_.decode(bytes, decoded_);
+    return decoded_;
 }
 
 core::Name Reader::intern(core::Name& last, std::string_view text) {
@@ -343,12 +347,12 @@ void Reader::set_position(core::Waypoint& w) {
 
 }  // namespace
 
-int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
+ReadResult read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum) {
     Reader r(in, define_datum);
     return r.run();
 }
 
-int read_wpplus(const ReadInput& in) {
+ReadResult read_wpplus(const ReadInput& in) {
     return read_wpplus(in, [&in](long double da, long double df, long double dx, long double dy, long double dz) {
         // Reading the points in the wrong datum would be worse than stopping.
         if (!in.geodesy) in.rep.fatal(core::MSG_TEXT, "no geodesy library for the datum line");

@@ -23,12 +23,11 @@ inline constexpr std::size_t route_name_length = 20;
 using TemporaryDatum = std::function<std::string(long double da, long double df, long double dx, long double dy,
                                                  long double dz)>;
 
-// Returns 0 when the whole file was read (an empty file included), -1 when
-// it gave up (store.flags.format_seen unchanged) or failed after writing its
-// error line (format_seen is wpplus).
-int read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum);
+// Reads the whole file (an empty one included); gives up quietly until the
+// first complete record.
+ReadResult read_wpplus(const ReadInput& in, const TemporaryDatum& define_datum);
 
 // The loader's entry: the temporary datum goes to the geodesy library.
-int read_wpplus(const ReadInput& in);
+ReadResult read_wpplus(const ReadInput& in);
 
 }  // namespace formats::wpplus

@@ -38,8 +38,7 @@ struct TokenValue {
 
 class Scanner {
 public:
-    // Line ends inside a record are copied to `echo`.
-    Scanner(std::FILE* in, std::FILE* echo);
+    explicit Scanner(std::FILE* in);
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
@@ -83,7 +82,6 @@ private:
     void skip_rest_of_line();
 
     std::FILE* in_;
-    std::FILE* echo_;
     char buf_[1 << 16];
     const char* pos_ = buf_;
     const char* end_ = buf_;

@@ -16,6 +16,7 @@
 #include "formats/gpx/writer.hpp"
 #include "core/limits.hpp"
 #include "data_files.hpp"
+#include "loaded.hpp"
 #include "selection.hpp"
 
 namespace gpxtest {
@@ -32,7 +33,7 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     testsupport::Capture err;
     core::Reporter rep(err.f);
     formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, nullptr};
-    r.result = formats::gpx::read_gpx(input);
+    r.result = testsupport::loaded(rep, core::Format::gpx, formats::gpx::read_gpx(input), file_name);
     r.err = err.text();
 }
 
@@ -54,12 +55,12 @@ inline formats::WriteStatus write(core::Reporter& rep, const core::Store& store,
 }
 
 // The whole file the writer makes of `store`.
-inline std::string write_text(const core::Store& store, WriteRequest req = {}) {
+inline std::string write_text(const core::Store& store, WriteRequest req = {}, const std::string& warnings = "") {
     testsupport::TempDir dir;
     req.file = dir.file("out.gpx");
     testsupport::CapturedReporter rep;
     EXPECT_EQ(write(rep.rep, store, req), formats::WriteStatus::written);
-    EXPECT_EQ(rep.text(), "");
+    EXPECT_EQ(rep.text(), warnings);
     return dir.read("out.gpx");
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/store.hpp"
 #include "fixtures.hpp"
+#include "loaded.hpp"
 #include "formats/ozi/reader.hpp"
 #include "core/limits.hpp"
 #include "terrakit/context.hpp"
@@ -36,7 +37,8 @@ struct ReadResult {
     core::Store store;
     core::NameLimits limits;
     std::string err;
-    int result = 0;  // of read_ozi, or 255 after a fatal end
+    int result = 0;  // 0 read, -1 not, or 255 after a fatal end
+    bool recognised = false;
 };
 
 inline void read_text(ReadResult& r, const std::string& text, const std::string& file_name = "test.wpt") {
@@ -46,7 +48,9 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     geodesy().err = err.f;
     formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, &geodesy()};
     try {
-        r.result = formats::ozi::read_ozi(input);
+        const formats::ReadResult read = formats::ozi::read_ozi(input);
+        r.recognised = read.status != formats::ReadResult::Status::not_this_format;
+        r.result = testsupport::loaded(rep, core::Format::ozi, read, file_name);
     } catch (const core::FatalExit& e) {
         r.result = e.status;  // the datum database ended the run
     }

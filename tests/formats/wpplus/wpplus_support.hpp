@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/store.hpp"
+#include "loaded.hpp"
 #include "fixtures.hpp"
 #include "formats/wpplus/reader.hpp"
 #include "formats/wpplus/writer.hpp"
@@ -18,7 +19,8 @@ struct DatumCall {
 };
 
 struct ReadResult {
-    int status = 0;
+    int status = 0;  // 0 read, -1 not
+    bool recognised = false;
     std::string err;
     std::vector<DatumCall> datums;
 };
@@ -34,7 +36,9 @@ inline ReadResult read_text(core::Store& store, const std::string& text) {
         res.datums.push_back({da, df, dx, dy, dz});
         return std::string();
     };
-    res.status = formats::wpplus::read_wpplus(input, define);
+    const formats::ReadResult r = formats::wpplus::read_wpplus(input, define);
+    res.recognised = r.status != formats::ReadResult::Status::not_this_format;
+    res.status = testsupport::loaded(cap.rep, core::Format::wpplus, r, "test.wpp");
     res.err = cap.text();
     return res;
 }
