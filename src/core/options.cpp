@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.hpp"
+#include "core/text.hpp"
 #include "numtext/read.hpp"
 
 #ifndef VELMOR_VERSION
@@ -231,7 +232,7 @@ constexpr LongOption long_options[] = {
     {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
     {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
-    {"fit", key_filter, true},
+    {"fit", key_filter, false, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
     {"charset", key_charset, true},
     {"speed", key_speed, true},
@@ -375,6 +376,15 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
         }
         take(state, letter, arg, rep);
     }
+    // velmor takes no operands: a word that is neither an option nor an
+    // option's value would otherwise be dropped without a word ("velmor -c
+    // in.gpx out -e" writing to standard output).
+    if (index < argc && !(std::string_view(argv[index]) == "--" && index + 1 == argc)) {
+        const char* word = argv[index];
+        if (std::string_view(word) == "--") word = argv[index + 1];
+        rep.write_line(std::string("unexpected word on the command line: '") + word + "'");
+        return OptionsResult::usage_error;
+    }
     return OptionsResult::proceed;
 }
 
@@ -446,11 +456,12 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, R
         }
         for (const FormatLimits& f : format_limits) {
             if (!(o.*f.flag)) continue;
-            if (o.datum && *o.datum != "WGS84") {
+            // Names match ignoring case, here as in the databases.
+            if (o.datum && !equal_nocase(*o.datum, "WGS84")) {
                 say(f.datum_warning);
                 o.datum.reset();
             }
-            if (f.utm_only ? o.grid && *o.grid != "UTM" : o.grid.has_value()) {
+            if (f.utm_only ? o.grid && !equal_nocase(*o.grid, "UTM") : o.grid.has_value()) {
                 say(f.grid_warning);
                 o.grid = f.utm_only ? std::optional<std::string>("UTM") : std::nullopt;
                 o.zone.reset();
@@ -566,8 +577,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --near=D       drop waypoints within D of one kept before\n"
         "      --summary      figures per track, route and waypoint set\n"
         "      --plot=FILE    an SVG map and elevation profiles\n"
-        "      --fit=ID[/VER] fit the records to the unit of product ID (software\n"
-        "                     version VER) as an upload would, without a receiver\n"
+        "      --fit[=ID[/VER]]  fit the records as an upload to the receiver on the\n"
+        "                     port would (not sending anything), or to the unit of\n"
+        "                     product ID (software version VER) without a receiver\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"
