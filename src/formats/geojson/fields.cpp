@@ -56,6 +56,10 @@ std::string_view symbol_text(int number) {
 }
 
 int symbol_from_text(std::string_view text) {
+    // velmor's names in their own spelling first: "marina" is a symbol of
+    // its own, Garmin's "Marina" the anchor.
+    for (const symbols::SymbolEntry* e = symbols::symbol_table; e->number != -1; ++e)
+        if (text == e->name) return e->number;
     int n = symbols::symbol_from_garmin_name(text);
     return n >= 0 ? n : symbols::symbol_number(text);
 }

@@ -407,7 +407,10 @@ ReadResult read_geojson(const ReadInput& in) {
         if (dash != std::string::npos) reason = reason.substr(dash + 3);
         return ReadResult::malformed_at(line, column, reason);
     } catch (const Json::exception& e) {
-        return ReadResult::malformed_at(1, 1, e.what());
+        // A number beyond a double, which the library names without a place.
+        std::string reason = e.what();
+        std::size_t bracket = reason.find("] ");
+        return ReadResult::malformed_at(0, 0, bracket == std::string::npos ? reason : reason.substr(bracket + 2));
     }
     Reader r(in);
     try {
