@@ -105,7 +105,7 @@ void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string&
     if (t > first && t < last) c = core::civil_time(clock.to_local(t));
     // A year the reader cannot take back (it reads four digits) is an error,
     // not another time.
-    if (!core::file_year(c.year)) rep.fatal(core::MSG_TEXT, core::year_range_message);
+    if (!core::file_year(c.year)) refuse(rep, core::year_range_message);
     out += ',';
     append_int(out, c.month, 2);
     out += '/';
@@ -210,16 +210,17 @@ WriteStatus write_wpplus(core::Reporter& rep, const core::Store&, const Selectio
     // and when the file cannot be created, the data goes to standard output.
     auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask);
     core::OutputFile& file = *out;
-    {
-        LineWriter lw(file.stream(), rep);
-        lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
-        lw.end_line();
-        for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);
-        for (const core::Waypoint* w : sel.waypoint_list) write_point(lw, "WP", *w, options.form);
-        for (const core::Track* t : sel.track_list) write_track(lw, *t, options.form);
-    }
-    file.commit();
-    return WriteStatus::written;
+    return unless_refused([&] {
+        {
+            LineWriter lw(file.stream(), rep);
+            lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
+            lw.end_line();
+            for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);
+            for (const core::Waypoint* w : sel.waypoint_list) write_point(lw, "WP", *w, options.form);
+            for (const core::Track* t : sel.track_list) write_track(lw, *t, options.form);
+        }
+        file.commit();
+    });
 }
 
 }  // namespace formats::wpplus
