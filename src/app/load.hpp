@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/store.hpp"
 #include "core/limits.hpp"
@@ -59,6 +60,7 @@ void report_malformed(core::Reporter& rep, const FileFormat& f, const formats::P
 // does one that a reader recognises and rejects.
 // `geodesy` resolves the datums that files name or define.
 core::Format load_input(core::Reporter& rep, core::Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
-               const std::string& name, terrakit::Context* geodesy = nullptr);
+               const std::string& name, terrakit::Context* geodesy = nullptr,
+               const core::Charset* charset = nullptr);
 
 }  // namespace app

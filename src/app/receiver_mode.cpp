@@ -29,17 +29,31 @@ namespace app {
 
 namespace {
 
-void show_identity(const download::Identity& id) {
-    std::printf("Device ID:     %s\n", id.description.c_str());
-    for (std::size_t i = 0; i < id.info.size(); ++i) std::printf("Device Info %zu: %s\n", i + 1, id.info[i].c_str());
+// The identity and clock lines go to standard output, unless a download
+// writes its data there: then they are no part of it and go with the
+// messages.
+void show_lines(Run& r, const std::string& text) {
+    const core::Options& o = r.options;
+    const bool data_on_stdout = !o.upload && o.selection() && (!o.file || *o.file == "-");
+    if (data_on_stdout)
+        r.reporter.echo(text);
+    else
+        std::fputs(text.c_str(), stdout);
 }
 
-void show_time(std::int64_t t) {
+void show_identity(Run& r, const download::Identity& id) {
+    std::string text = "Device ID:     " + id.description + "\n";
+    for (std::size_t i = 0; i < id.info.size(); ++i)
+        text += "Device Info " + std::to_string(i + 1) + ": " + id.info[i] + "\n";
+    show_lines(r, text);
+}
+
+void show_time(Run& r, std::int64_t t) {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     char text[64] = "";
     if (gmtime_r(&tt, &tm)) std::strftime(text, sizeof text, "%H:%M:%S-%Y/%m/%d", &tm);
-    std::printf("Device Time:   %s\n\n", text);
+    show_lines(r, std::string("Device Time:   ") + text + "\n\n");
 }
 
 void show_current_position(Run& r, download::PacketGrammar& grammar) {
@@ -80,7 +94,7 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 // asked to put on it.
 void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t time_shift) {
     const core::Options& o = r.options;
-    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy);
+    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset);
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
@@ -195,17 +209,26 @@ private:
     std::optional<usb::UsbLink> usb_link_;
 };
 
-// The seconds by which the unit's times are moved (week-number rollover),
-// said once when the unit's own clock showed the need.
-std::int64_t time_shift(Run& r, const download::RolloverSetting& setting, std::int64_t device_time) {
-    std::int64_t shift = download::rollover_shift(setting, device_time, static_cast<std::int64_t>(std::time(nullptr)));
-    if (shift != 0 && setting.automatic)
-        r.reporter.note(core::MSG_TEXT,
-                          core::format("receiver clock %lld weeks behind (GPS week-number rollover): its times are "
-                                       "corrected by as much (--rollover=off keeps them)",
-                                       static_cast<long long>(shift / download::week_seconds)));
-    return shift;
+}  // namespace
+
+bool identify_port_receiver(Run& r) {
+    serial::TransferLog log(r.options.log);
+    Transport transport(r, log);
+    device::PacketLink& line = transport.link();
+    protocol::Link link(line, r.caps, r.product, r.reporter);
+    download::PacketGrammar grammar(link, log);
+    download::Identification id = download::identify_receiver(grammar);
+    if (id.status == download::Identification::Status::known) return true;
+    if (id.status == download::Identification::Status::no_answer)
+        r.reporter.write_line(std::string("no answer from ") + line.name() +
+                              ": is the receiver on and set to the Garmin interface?");
+    else
+        r.reporter.write_line("cannot identify GPS");
+    return false;
 }
+
+namespace {
+
 
 // The serial line at the speed of --speed for the transfers, and back at
 // 9600 baud when the run ends, however it ends: after the transfers, on a
@@ -257,6 +280,18 @@ private:
 
 }  // namespace
 
+// The seconds by which the unit's times are moved (week-number rollover),
+// said once when the unit's own clock showed the need.
+std::int64_t time_shift(Run& r, const download::RolloverSetting& setting, std::int64_t device_time) {
+    std::int64_t shift = download::rollover_shift(setting, device_time, static_cast<std::int64_t>(std::time(nullptr)));
+    if (shift != 0 && setting.automatic)
+        r.reporter.note(core::MSG_TEXT,
+                        core::format("receiver clock %lld weeks behind (GPS week-number rollover): its times are "
+                                     "corrected by as much (--rollover=off keeps them)",
+                                     static_cast<long long>(shift / download::week_seconds)));
+    return shift;
+}
+
 int receiver_mode(Run& r) {
     std::optional<download::RolloverSetting> rollover = download::parse_rollover(r.config.rollover);
     if (!rollover) {
@@ -281,7 +316,7 @@ int receiver_mode(Run& r) {
         r.reporter.write_line("cannot identify GPS");
         return 255;
     }
-    if (!r.options.live) show_identity(id.identity);
+    if (!r.options.live) show_identity(r, id.identity);
     // A sensor without a clock protocol (the GPS 18x) is not asked: its
     // live records carry the date.
     std::int64_t device_time =
@@ -290,7 +325,7 @@ int receiver_mode(Run& r) {
     // The stream is the output: no identity lines before it.
     if (r.options.live) live_mode(r, line, *rollover, device_time >= 0 ? std::optional(shift) : std::nullopt);
     if (device_time >= 0) device_time += shift;
-    show_time(device_time);
+    show_time(r, device_time);
     std::fflush(stdout);
 
     // Only a transfer is long enough to gain from a faster line.

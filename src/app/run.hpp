@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
@@ -22,6 +23,7 @@ struct Run {
     protocol::Capabilities caps;
     protocol::ProductData product;
     terrakit::Context geodesy;  // the geodesy library's databases and variables
+    core::Charset charset = core::Charset::latin1();  // of native, OziExplorer and WP+ files
     filters::Plan filters;      // the track tools of the command line
 };
 
@@ -60,6 +62,11 @@ int list_names(Run& r);
 // The track tools of the plan, in order, on the store as read. Positions
 // are made WGS 84 latitude/longitude first when a tool measures them.
 void apply_filters(Run& r);
+// Asks the receiver on the configured port who it is and what it takes
+// (r.caps, r.product), and nothing else; false, said, when it does not
+// answer.
+bool identify_port_receiver(Run& r);
+
 // The usage error of a step that the command line alone cannot judge (a
 // --fit unit velmor does not know).
 std::optional<std::string> check_filters(const filters::Plan& plan);

@@ -1,5 +1,7 @@
 #include "app/write_output.hpp"
 
+#include <cassert>
+
 #include "app/file_formats.hpp"
 #include "app/select.hpp"
 #include "core/prompt.hpp"
@@ -40,6 +42,10 @@ int write_output(Run& r, const Origin& origin) {
     w.style = r.style;
     w.limits = r.caps.device_limits;
     w.config = r.config;
+    w.charset = &r.charset;
+    // No writer gives a NaN or an infinity back as itself: the readers and
+    // the download have made them absent.
+    assert(core::all_finite(r.store));
     return format.write(r.reporter, r.store, sel, w) == formats::WriteStatus::written ? 0 : 255;
 }
 

@@ -101,6 +101,7 @@ enum Token {
     OZI_FCL,
     OZI_TLW,
     FORCE,
+    CHARSET,
     ROLLOVER,
     NONE,
     AUTO,
@@ -122,7 +123,7 @@ constexpr Keyword keywords[] = {
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
     {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
-    {"auto", AUTO},          {"rollover:", ROLLOVER},
+    {"auto", AUTO},          {"rollover:", ROLLOVER}, {"charset:", CHARSET},
 };
 
 // The configuration scanner over the whole file text.
@@ -195,6 +196,7 @@ struct GivenFlags {
     bool port = false, speed = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
     bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, rollover = false;
+    bool charset = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -347,6 +349,7 @@ void ConfigParser::cfg_file() {
             break;
         }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;
+        case CHARSET: text_statement(given_.charset, "<charset>", cfg_.charset); break;
         case DGRID: text_statement(given_.grid, "<grid>", cfg_.grid); break;
         case DZONE: {
             value(D_ID);

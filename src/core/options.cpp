@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.hpp"
+#include "core/text.hpp"
 #include "numtext/read.hpp"
 
 #ifndef VELMOR_VERSION
@@ -31,6 +32,7 @@ constexpr char key_rollover = 11;
 constexpr char key_live = 12;
 constexpr char key_port_out = 13;
 constexpr char key_live_interval = 14;
+constexpr char key_charset = 15;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -144,6 +146,7 @@ constexpr Rule rules[] = {
     {'u', given<'u'>, "multiple -u in commandline (ignored)\n", refuse},
     {'u', given<'c'>, "-u used with -c in commandline (ignored)\n", refuse},
     {key_port, given<key_port>, "multiple --port in commandline (take last)\n", keep},
+    {key_charset, given<key_charset>, "multiple --charset in commandline (take last)\n", keep},
     {key_speed, given<key_speed>, "multiple --speed in commandline (take last)\n", keep},
 };
 
@@ -176,6 +179,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_charset: o.charset = arg; break;
     case key_force: o.force = true; break;  // the last of the two counts
     case key_no_clobber: o.force = false; break;
     case key_list: o.list = arg; break;
@@ -228,8 +232,9 @@ constexpr LongOption long_options[] = {
     {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
     {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
-    {"fit", key_filter, true},
+    {"fit", key_filter, false, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
+    {"charset", key_charset, true},
     {"speed", key_speed, true},
     {"rollover", key_rollover, true},
     {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
@@ -371,6 +376,15 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
         }
         take(state, letter, arg, rep);
     }
+    // velmor takes no operands: a word that is neither an option nor an
+    // option's value would otherwise be dropped without a word ("velmor -c
+    // in.gpx out -e" writing to standard output).
+    if (index < argc && !(std::string_view(argv[index]) == "--" && index + 1 == argc)) {
+        const char* word = argv[index];
+        if (std::string_view(word) == "--") word = argv[index + 1];
+        rep.write_line(std::string("unexpected word on the command line: '") + word + "'");
+        return OptionsResult::usage_error;
+    }
     return OptionsResult::proceed;
 }
 
@@ -416,6 +430,13 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, R
         }
     }
 
+    // The stream is a job of its own: not beside a conversion, an upload or
+    // a transfer, which it would never come back from to do.
+    if (o.live && (o.convert || o.upload || o.selection())) {
+        say("--live is a job of its own, not with -c, -u, -w, -r or -t (ignored)\n\n");
+        o.live.reset();
+    }
+
     if (o.wpplus && !o.upload && !o.convert && !o.selection()) {
         say("-y is for download and conversion only\n\n");
         o.wpplus = false;
@@ -435,11 +456,12 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, R
         }
         for (const FormatLimits& f : format_limits) {
             if (!(o.*f.flag)) continue;
-            if (o.datum && *o.datum != "WGS84") {
+            // Names match ignoring case, here as in the databases.
+            if (o.datum && !equal_nocase(*o.datum, "WGS84")) {
                 say(f.datum_warning);
                 o.datum.reset();
             }
-            if (f.utm_only ? o.grid && *o.grid != "UTM" : o.grid.has_value()) {
+            if (f.utm_only ? o.grid && !equal_nocase(*o.grid, "UTM") : o.grid.has_value()) {
                 say(f.grid_warning);
                 o.grid = f.utm_only ? std::optional<std::string>("UTM") : std::nullopt;
                 o.zone.reset();
@@ -533,7 +555,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -n                 latitude/longitude as degrees, minutes, seconds\n"
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
-        "  -x                 DMS marks as text (deg, min, sec)\n",
+        "  -x                 DMS marks as text (deg, min, sec)\n"
+        "      --charset=NAME the character set of native, OziExplorer and WP+\n"
+        "                     files read and written (ISO-8859-1; UTF-8, CP1252, ...)\n",
         f);
     std::fputs(places.output_options.c_str(), f);
     std::fputs(
@@ -553,8 +577,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --near=D       drop waypoints within D of one kept before\n"
         "      --summary      figures per track, route and waypoint set\n"
         "      --plot=FILE    an SVG map and elevation profiles\n"
-        "      --fit=ID[/VER] fit the records to the unit of product ID (software\n"
-        "                     version VER) as an upload would, without a receiver\n"
+        "      --fit[=ID[/VER]]  fit the records as an upload to the receiver on the\n"
+        "                     port would (not sending anything), or to the unit of\n"
+        "                     product ID (software version VER) without a receiver\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"

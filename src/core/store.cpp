@@ -1,6 +1,7 @@
 #include "core/store.hpp"
 
 #include <cctype>
+#include <cmath>
 
 #include "core/messages.hpp"
 
@@ -64,6 +65,34 @@ bool route_name_exists(const std::vector<Route*>& list, std::string_view name) {
     for (const Route* r : list)
         if (equal_nocase(r->name.view(), name)) return true;
     return false;
+}
+
+namespace {
+
+bool finite_point(const Waypoint& w) {
+    auto ok = [](double v) { return std::isfinite(v); };
+    auto ok_opt = [](const std::optional<double>& v) { return !v || std::isfinite(*v); };
+    if (!ok(w.lat) || !ok(w.lon) || (w.has_alt && !ok(w.alt))) return false;
+    if (w.has_grid_position()) {
+        const GridPosition& g = w.grid_position();
+        if (!ok(g.easting) || !ok(g.northing) || (w.has_alt && !ok(g.alt))) return false;
+    }
+    const WaypointExtra& x = w.details();
+    return ok_opt(x.proximity) && ok_opt(x.depth) && ok_opt(x.temperature) && ok_opt(x.distance);
+}
+
+}  // namespace
+
+bool all_finite(const Store& store) {
+    for (const Waypoint* w : store.waypoint_list)
+        if (!finite_point(*w)) return false;
+    for (const Route* r : store.route_list)
+        for (const Waypoint* w : r->points)
+            if (!finite_point(*w)) return false;
+    for (const Track* t : store.track_list)
+        for (const Waypoint* w : t->points)
+            if (!finite_point(*w)) return false;
+    return true;
 }
 
 bool track_name_exists(const std::vector<Track*>& list, std::string_view name) {

@@ -338,6 +338,11 @@ Route* find_route(const std::vector<Route*>& list, int number);
 bool route_name_exists(const std::vector<Route*>& list, std::string_view name);
 bool track_name_exists(const std::vector<Track*>& list, std::string_view name);  // exact
 
+// True when every number of every record in the store is finite: what the
+// writers may be given. The readers and the download make a NaN or an
+// infinity absent; this checks, in debug builds, that none slipped through.
+bool all_finite(const Store& store);
+
 // Quoting rule for text from the receiver: empty, a first character that is
 // not a letter, or a space anywhere.
 bool needs_quoting(std::string_view text);

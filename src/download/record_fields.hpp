@@ -22,6 +22,7 @@ struct DownloadCounters {
     int track = 0;       // next D310/D312 track number
     int d303_empty = 0;  // empty pause points since the last kept D303 point
     int d304_empty = 0;  // the same for D304
+    long unusable_floats = 0;  // in this transfer: NaN, infinite or out of range
 };
 
 struct DecodeContext {
@@ -78,34 +79,58 @@ inline std::int64_t degrees_to_semicircles(double deg, double limit, PositionRul
     return s == 0x80000000LL ? -0x80000000LL : s;
 }
 
-// Altitude and depth: no value gives none, others the float as sent.
-inline std::optional<double> decode_metres(double raw) {
+// How far from zero each kind of float from the receiver can be and still
+// be a value: beyond, it is junk (an unset field, bytes of another
+// record). Generous, so that no real value is lost.
+inline constexpr double altitude_range = 1e5;     // metres, above and below sea level
+inline constexpr double depth_range = 1e5;        // metres
+inline constexpr double temperature_range = 1e4;  // degrees Celsius
+inline constexpr double distance_range = 1e9;     // metres along a track
+inline constexpr double proximity_range = 1e8;    // metres
+
+// A float from the receiver as a value. The mark of no value gives none; so
+// does a NaN, an infinity or a value beyond `range`, which is counted in
+// the transfer's unusable_floats: no file can hold it, and written it
+// would be "nan" that no reader takes back.
+inline std::optional<double> usable_float(DecodeContext& c, double raw, double range) {
     if (raw == no_value) return std::nullopt;
+    if (!std::isfinite(raw) || std::fabs(raw) > range) {
+        ++c.counters.unusable_floats;
+        return std::nullopt;
+    }
     return raw;
 }
-// Temperature and distance: no value gives none, others unchanged.
-inline std::optional<double> decode_measure(double raw) {
-    if (raw == no_value) return std::nullopt;
-    return raw;
+
+// Altitude and depth: none for no value or junk, others the float as sent.
+inline std::optional<double> decode_metres(DecodeContext& c, double raw, double range = altitude_range) {
+    return usable_float(c, raw, range);
 }
-inline void decode_altitude(double raw, core::Waypoint& w) {
-    if (std::optional<double> v = decode_metres(raw)) w.set_alt(*v);
+// Temperature and distance: the same.
+inline std::optional<double> decode_measure(DecodeContext& c, double raw, double range) {
+    return usable_float(c, raw, range);
+}
+inline void decode_altitude(DecodeContext& c, double raw, core::Waypoint& w) {
+    if (std::optional<double> v = decode_metres(c, raw)) w.set_alt(*v);
 }
 // The altitude field of the wire: the record's, or the mark of no value.
 inline double altitude_out(const core::Waypoint& w) { return w.has_alt ? w.alt : no_value; }
 
-// Fixed-width text as it stands: up to `width` bytes, ended by a NUL.
-std::string_view fixed_text(const std::uint8_t* p, std::size_t width);
+// Receivers send ISO-8859-1 texts; the store holds UTF-8.
+std::string receiver_text(std::string_view bytes);
+
+// Fixed-width text as it stands: up to `width` bytes, ended by a NUL, in
+// UTF-8.
+std::string fixed_text(const std::uint8_t* p, std::size_t width);
 // The same without trailing spaces (identifiers and comments, which the
 // receiver pads with spaces; a space inside is part of the text).
-std::string_view fixed_text_trimmed(const std::uint8_t* p, std::size_t width);
+std::string fixed_text_trimmed(const std::uint8_t* p, std::size_t width);
 // The first `width` characters of the text, padded with spaces, no NUL.
 void put_fixed_text(std::string_view text, std::uint8_t* p, std::size_t width);
 
 // A terminated string at `offset`, bounded by the bytes left; a missing or
 // unterminated string is empty. `offset` moves past the string (to the end
 // of the data when it was unterminated).
-std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
+std::string next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
 
 // One code point from UTF-8 at `i`, which moves past it. A byte that does
 // not start a well-formed sequence is taken as the ISO 8859-1 character of

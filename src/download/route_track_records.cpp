@@ -111,8 +111,8 @@ void position_time_in(Bytes d, Waypoint& pt) {
 
 // Depth and temperature live in the side record: only real values go there,
 // so that ordinary track points allocate nothing.
-void depth_in(Waypoint& pt, double raw) {
-    if (std::optional<double> v = decode_metres(raw)) pt.extra().depth = v;
+void depth_in(DecodeContext& c, Waypoint& pt, double raw) {
+    if (std::optional<double> v = decode_metres(c, raw, depth_range)) pt.extra().depth = v;
 }
 
 bool d300_in(DecodeContext&, Bytes d, Waypoint& pt) {
@@ -121,19 +121,20 @@ bool d300_in(DecodeContext&, Bytes d, Waypoint& pt) {
     return true;
 }
 
-bool d301_in(DecodeContext&, Bytes d, Waypoint& pt) {
+bool d301_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
-    decode_altitude(read_float(d.data() + 12), pt);
-    depth_in(pt, read_float(d.data() + 16));
+    decode_altitude(c, read_float(d.data() + 12), pt);
+    depth_in(c, pt, read_float(d.data() + 16));
     pt.new_segment = read_byte(d.data() + 20) != 0;
     return true;
 }
 
-bool d302_in(DecodeContext&, Bytes d, Waypoint& pt) {
+bool d302_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
-    decode_altitude(read_float(d.data() + 12), pt);
-    depth_in(pt, read_float(d.data() + 16));
-    if (std::optional<double> t = decode_measure(read_float(d.data() + 20))) pt.extra().temperature = t;
+    decode_altitude(c, read_float(d.data() + 12), pt);
+    depth_in(c, pt, read_float(d.data() + 16));
+    if (std::optional<double> t = decode_measure(c, read_float(d.data() + 20), temperature_range))
+        pt.extra().temperature = t;
     pt.new_segment = read_byte(d.data() + 24) != 0;
     return true;
 }
@@ -153,7 +154,7 @@ bool keep_or_pause(Bytes d, Waypoint& pt, bool empty, int& empty_count) {
 bool d303_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     position_time_in(d, pt);
     double alt = read_float(d.data() + 12);
-    decode_altitude(alt, pt);
+    decode_altitude(c, alt, pt);
     // 0 is the receiver's "no heart rate".
     if (int hr = read_byte(d.data() + 16)) pt.set_heart_rate(static_cast<std::uint16_t>(hr));
     return keep_or_pause(d, pt, alt == no_value && !pt.has_heart_rate, c.counters.d303_empty);
@@ -164,8 +165,8 @@ bool d304_in(DecodeContext& c, Bytes d, Waypoint& pt) {
     double alt = read_float(d.data() + 12);
     double dist = read_float(d.data() + 16);
     int cadence = read_byte(d.data() + 21);
-    decode_altitude(alt, pt);
-    if (std::optional<double> v = decode_measure(dist)) pt.extra().distance = v;
+    decode_altitude(c, alt, pt);
+    if (std::optional<double> v = decode_measure(c, dist, distance_range)) pt.extra().distance = v;
     // 0 and 255 are the receiver's "no heart rate" and "no cadence".
     if (int hr = read_byte(d.data() + 20)) pt.set_heart_rate(static_cast<std::uint16_t>(hr));
     if (cadence != 255) pt.set_cadence(static_cast<std::uint16_t>(cadence));

@@ -24,10 +24,20 @@ void StoreActions::count_record(const protocol::Packet& p) {
 }
 
 void StoreActions::records(const protocol::Packet& p) {
+    state_.counters.unusable_floats = 0;
     if (!progress_) return;
     // The count only informs the display; the transfer-complete packet ends
     // the transfer whatever it said.
     progress_->start(p.length >= 2 ? read_s16(p.data.data()) : 0);
+}
+
+void StoreActions::end_transfer() {
+    if (progress_) progress_->finish();
+    if (long n = state_.counters.unusable_floats)
+        rep_.warning(core::format("%ld value%s from the receiver not a number or beyond its field's range: "
+                                  "left without a value",
+                                  n, n == 1 ? "" : "s"));
+    state_.counters.unusable_floats = 0;
 }
 
 void StoreActions::clear_segment_counters() {

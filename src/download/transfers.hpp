@@ -69,9 +69,9 @@ public:
     void course_track_end() override;
 
     // After each transfer: clears the progress display.
-    void end_transfer() {
-        if (progress_) progress_->finish();
-    }
+    // Closes the progress display and says once how many of the
+    // transfer's floats were no values.
+    void end_transfer();
 
 private:
     // The known record of the name, or the new one entered under it; `known`

@@ -37,9 +37,9 @@ void set_extra(Waypoint& wp, core::Text WaypointExtra::*field, std::string_view 
 }
 // The formats without a "no value" mark send 0 for no proximity alarm; the
 // newer ones send the mark, and a 0 there is a value.
-void set_proximity(Waypoint& wp, double v, bool marked = false) {
-    if (v == no_value || (!marked && v == 0)) return;
-    wp.extra().proximity = v;
+void set_proximity(DecodeContext& c, Waypoint& wp, double v, bool marked = false) {
+    if (!marked && v == 0) return;
+    if (std::optional<double> p = usable_float(c, v, proximity_range)) wp.extra().proximity = p;
 }
 double proximity_out(const Waypoint& wp, bool marked = false) {
     const std::optional<double>& v = wp.details().proximity;
@@ -126,9 +126,9 @@ VM_R d100_out(EncodeContext& c, const Waypoint& wp) {
     return r;
 }
 
-void d101_in(DecodeContext&, Bytes d, Waypoint& wp) {
+void d101_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     head_in(d, wp);
-    set_proximity(wp, read_float(d.data() + 58));
+    set_proximity(c, wp, read_float(d.data() + 58));
     wp.symbol = read_byte(d.data() + 62);
 }
 VM_R d101_out(EncodeContext& c, const Waypoint& wp) {
@@ -140,9 +140,9 @@ VM_R d101_out(EncodeContext& c, const Waypoint& wp) {
     return r;
 }
 
-void d102_in(DecodeContext&, Bytes d, Waypoint& wp) {
+void d102_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     head_in(d, wp);
-    set_proximity(wp, read_float(d.data() + 58));
+    set_proximity(c, wp, read_float(d.data() + 58));
     wp.symbol = read_s16(d.data() + 62);
 }
 VM_R d102_out(EncodeContext& c, const Waypoint& wp) {
@@ -170,9 +170,9 @@ VM_R d103_out(EncodeContext& c, const Waypoint& wp) {
     return r;
 }
 
-void d104_in(DecodeContext&, Bytes d, Waypoint& wp) {
+void d104_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     head_in(d, wp);
-    set_proximity(wp, read_float(d.data() + 58));
+    set_proximity(c, wp, read_float(d.data() + 58));
     wp.symbol = read_s16(d.data() + 62);
     wp.display = static_cast<std::uint8_t>(display_from_d104(read_byte(d.data() + 64)));
 }
@@ -188,7 +188,7 @@ VM_R d104_out(EncodeContext& c, const Waypoint& wp) {
 
 void d107_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     d103_in(c, d, wp);
-    set_proximity(wp, read_float(d.data() + 60));
+    set_proximity(c, wp, read_float(d.data() + 60));
     wp.color = static_cast<std::int16_t>(color_from_code(ColorRecord::D107, read_byte(d.data() + 64)));
 }
 VM_R d107_out(EncodeContext& c, const Waypoint& wp) {
@@ -254,13 +254,13 @@ VM_R d106_out(EncodeContext& c, const Waypoint& wp) {
 // ---- D108, D109, D110: fixed head and six terminated strings ---------------
 
 // Latitude to country code, bytes 24 to 47 of all three.
-void mid_in(Bytes d, Waypoint& wp) {
+void mid_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     const std::uint8_t* p = d.data();
     wp.lat = position_in(p + 24);
     wp.lon = position_in(p + 28);
-    decode_altitude(read_float(p + 32), wp);
-    set_depth(wp, decode_metres(read_float(p + 36)));
-    set_proximity(wp, read_float(p + 40), true);
+    decode_altitude(c, read_float(p + 32), wp);
+    set_depth(wp, decode_metres(c, read_float(p + 36), depth_range));
+    set_proximity(c, wp, read_float(p + 40), true);
     set_extra(wp, &WaypointExtra::state, fixed_text(p + 44, 2));
     set_extra(wp, &WaypointExtra::country, fixed_text(p + 46, 2));
 }
@@ -315,7 +315,7 @@ void d108_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     wp.color = static_cast<std::int16_t>(color_from_code(ColorRecord::D108, read_byte(p + 1)));
     wp.display = static_cast<std::uint8_t>(display_from_d103(read_byte(p + 2)));
     wp.symbol = read_u16(p + 4);
-    mid_in(d, wp);
+    mid_in(c, d, wp);
     strings_in(c, d, 48, wp);
 }
 VM_R d108_out(EncodeContext& c, const Waypoint& wp) {
@@ -335,7 +335,7 @@ void d109_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     wp.wpt_class = read_byte(p + 1);
     colour_display_in(wp, ColorRecord::D109, read_byte(p + 2));
     wp.symbol = read_u16(p + 4);
-    mid_in(d, wp);
+    mid_in(c, d, wp);
     ete_in(wp, read_u32(p + 48));
     strings_in(c, d, 52, wp);
 }
@@ -358,9 +358,9 @@ void d110_in(DecodeContext& c, Bytes d, Waypoint& wp) {
     wp.wpt_class = static_cast<std::uint8_t>(valid_new_class(cls) ? cls : 0);
     colour_display_in(wp, ColorRecord::D110, read_byte(p + 2));
     wp.symbol = read_u16(p + 4);
-    mid_in(d, wp);
+    mid_in(c, d, wp);
     ete_in(wp, read_u32(p + 48));
-    if (std::optional<double> t = decode_measure(read_float(p + 52))) wp.extra().temperature = t;
+    if (std::optional<double> t = decode_measure(c, read_float(p + 52), temperature_range)) wp.extra().temperature = t;
     decode_time(read_u32(p + 56), wp);
     if (int cat = read_u16(p + 60)) wp.extra().category = cat;
     strings_in(c, d, 62, wp);
@@ -383,11 +383,16 @@ VM_R d110_out(EncodeContext& c, const Waypoint& wp) {
 
 // ---- D150-D155: aviation layouts -------------------------------------------
 
+// The store's class 0 is a user waypoint, as in D108-D110; these layouts
+// number their user waypoint 4 (D151: 2). Other classes are kept as sent.
+std::uint8_t aviation_class_in(int raw, int user) { return static_cast<std::uint8_t>(raw == user ? 0 : raw); }
+int aviation_class_out(const Waypoint& wp, int user) { return wp.wpt_class == 0 ? user : wp.wpt_class; }
+
 void d150_in(DecodeContext&, Bytes d, Waypoint& wp) {
     const std::uint8_t* p = d.data();
     wp.name = fixed_text_trimmed(p, 6);
     set_extra(wp, &WaypointExtra::country, fixed_text(p + 6, 2));
-    wp.wpt_class = read_byte(p + 8);
+    wp.wpt_class = aviation_class_in(read_byte(p + 8), 4);
     wp.lat = position_in(p + 9);
     wp.lon = position_in(p + 13);
     wp.set_alt(read_s16(p + 17));
@@ -402,7 +407,7 @@ VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
     const WaypointExtra& x = wp.details();
     put_fixed_text(wp.name, p, 6);
     put_fixed_text(x.country, p + 6, 2);
-    write_byte(4, p + 8);
+    write_byte(aviation_class_out(wp, 4), p + 8);
     put_lat(c, wp.lat, PR::coarse, p + 9);
     put_lon(c, wp.lon, PR::coarse, p + 13);
     write_s16(c.rep, altitude_field(wp), p + 17);
@@ -414,18 +419,18 @@ VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
 }
 
 // D151 layout, shared by D152, D154 and D155.
-void d151_layout_in(Bytes d, Waypoint& wp, bool with_time) {
+void d151_layout_in(DecodeContext& c, Bytes d, Waypoint& wp, bool with_time, int user_class) {
     const std::uint8_t* p = d.data();
     head_in(d, wp, with_time);
-    set_proximity(wp, read_float(p + 58));
+    set_proximity(c, wp, read_float(p + 58));
     set_extra(wp, &WaypointExtra::facility, fixed_text(p + 62, 30));
     set_extra(wp, &WaypointExtra::city, fixed_text(p + 92, 24));
     set_extra(wp, &WaypointExtra::state, fixed_text(p + 116, 2));
     wp.set_alt(read_s16(p + 118));
     set_extra(wp, &WaypointExtra::country, fixed_text(p + 120, 2));
-    wp.wpt_class = read_byte(p + 123);
+    wp.wpt_class = aviation_class_in(read_byte(p + 123), user_class);
 }
-VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_class) {
+VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int user_class) {
     VM_R r = make_vm_r(length);
     std::uint8_t* p = r.bytes();
     const WaypointExtra& x = wp.details();
@@ -436,16 +441,17 @@ VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_c
     put_fixed_text(x.state, p + 116, 2);
     write_s16(c.rep, altitude_field(wp), p + 118);
     put_fixed_text(x.country, p + 120, 2);
-    write_byte(wpt_class, p + 123);
+    write_byte(aviation_class_out(wp, user_class), p + 123);
     return r;
 }
 
-void d151_in(DecodeContext&, Bytes d, Waypoint& wp) { d151_layout_in(d, wp, false); }
+void d151_in(DecodeContext& c, Bytes d, Waypoint& wp) { d151_layout_in(c, d, wp, false, 2); }
+void d152_in(DecodeContext& c, Bytes d, Waypoint& wp) { d151_layout_in(c, d, wp, false, 4); }
 VM_R d151_out(EncodeContext& c, const Waypoint& wp) { return d151_layout_out(c, wp, 124, 2); }
 VM_R d152_out(EncodeContext& c, const Waypoint& wp) { return d151_layout_out(c, wp, 124, 4); }
 
-void d154_in(DecodeContext&, Bytes d, Waypoint& wp) {
-    d151_layout_in(d, wp, true);
+void d154_in(DecodeContext& c, Bytes d, Waypoint& wp) {
+    d151_layout_in(c, d, wp, true, 4);
     wp.symbol = read_s16(d.data() + 124);
 }
 // Class 4 is the user waypoint of D154 and D155 (2 would be an NDB).
@@ -483,7 +489,7 @@ const WaypointCodec waypoint_codecs[] = {
     {110, 68, true, true, d110_in, d110_out},
     {150, 115, false, false, d150_in, d150_out},
     {151, 124, false, false, d151_in, d151_out},
-    {152, 124, false, false, d151_in, d152_out},
+    {152, 124, false, false, d152_in, d152_out},
     {154, 126, true, false, d154_in, d154_out},
     {155, 127, true, true, d155_in, d155_out},
 };

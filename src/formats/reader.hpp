@@ -7,6 +7,8 @@
 
 #include "core/messages.hpp"
 #include "core/store.hpp"
+#include "core/charset.hpp"
+#include "core/charset.hpp"
 #include "core/limits.hpp"
 
 namespace terrakit {
@@ -22,6 +24,9 @@ struct ReadInput {
     std::FILE* in;
     std::string file_name;  // for the error line
     terrakit::Context* geodesy = nullptr;  // datums named or defined by a file
+    // The character set of files that do not name their own; none:
+    // ISO-8859-1.
+    const core::Charset* charset = nullptr;
 };
 
 // Why a file that a reader took for one of its format cannot be read: the

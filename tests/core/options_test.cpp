@@ -118,12 +118,27 @@ TEST(Options, ArgumentsAttachedSeparateAndGrouped) {
         {{"-U"}, "", "u"},
         {{"-P"}, "", "p P"},
         {{"-W", "HOME", "-T", "day1", "-R", "3"}, "", "W=HOME R=3 T=day1"},
-        // Options end at the first word that is not one, and after "--".
-        {{"-w", "file", "-r"}, "", "w"},
-        {{"-w", "--", "-r"}, "", "w"},
-        {{"-w", "-", "-r"}, "", "w"},
+        {{"-c", "-", "-w"}, "", "w c=-"},  // standard input
+        {{"-w", "--"}, "", "w"},          // the end of the options, with nothing after it
     };
     for (const auto& c : cases) check(c, parse(c.args));
+}
+
+// velmor takes no operands: a word that is neither an option nor an
+// option's value is a usage error that names it, never dropped.
+TEST(Options, AStrayWordIsAUsageErrorNamingIt) {
+    const struct {
+        std::vector<std::string> args;
+        const char* word;
+    } cases[] = {
+        {{"-c", "in.gpx", "out", "-e"}, "out"}, {{"-w", "file", "-r"}, "file"}, {{"-w", "--", "-r"}, "-r"},
+        {{"-w", "-", "-r"}, "-"},               {{"--live", "json", "-w"}, "json"}, {{"-w", "file", "--ozi"}, "file"},
+    };
+    for (const auto& c : cases) {
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, core::OptionsResult::usage_error) << c.word;
+        EXPECT_EQ(p.warnings, std::string("velmor: unexpected word on the command line: '") + c.word + "'\n");
+    }
 }
 
 TEST(Options, RouteNumberIsANumberOrNothing) {
@@ -278,16 +293,12 @@ TEST(Options, LongOptionForms) {
         // An optional argument is taken only after '='.
         {{"--live"}, "", "live=nmea"},
         {{"--live=json"}, "", "live=json"},
-        {{"--live", "json", "-w"}, "", "live=nmea"},
         {{"--liv=gpx", "--live-i", "5"}, "", "live=gpx live-interval=5"},
         {{"--port-out", "-w"}, "", "w port-out="},
         {{"--port-o=/tmp/gps"}, "", "port-out=/tmp/gps"},
         {{"--wp", "--qu"}, "", "y i"},
         {{"--port=a", "--port=b"}, "multiple --port in commandline (take last)\n", "port=b"},
         {{"-w", "--ozi", "-t"}, "", "w t o"},
-        // Options end at the first word that is not one, and after "--".
-        {{"-w", "file", "--ozi"}, "", "w"},
-        {{"-w", "--", "--ozi"}, "", "w"},
         // --speed: a standard rate from 9600 to 115200, or auto (0).
         {{"--speed=115200"}, "", "speed=115200"},
         {{"--speed", "9600", "-t"}, "", "t speed=9600"},
@@ -387,6 +398,10 @@ TEST(Options, Reconciliation) {
         // -y given before -u stays recorded, without effect and without a warning.
         {{"-y", "-u", "-f", "x"}, none, "", "f=x u y", 0},
         {{"-y"}, none, "-y is for download and conversion only\n\n", "", 0},
+        {{"--live=json", "-w"}, none, "--live is a job of its own, not with -c, -u, -w, -r or -t (ignored)\n\n", "w", 0},
+        {{"-c", "x", "--live"}, none, "--live is a job of its own, not with -c, -u, -w, -r or -t (ignored)\n\n", "c=x",
+         0},
+        {{"--live", "-g", "UTM"}, none, "", "g=UTM live=nmea", 0},
         {{"-y", "-w"}, none, "", "w y", 0},
         {{"-y", "-c", "in"}, none, "", "c=in y", 0},
         // Configured defaults; -z keeps its zone with the configured grid.
@@ -408,6 +423,9 @@ TEST(Options, Reconciliation) {
         {{"-w", "-o", "-d", "CH1903"}, none, "OziExplorer output currently supports WGS84 datum only\n\n", "w o", 0},
         {{"-w", "-o", "-g", "UTM", "-z", "32T"}, none, "OziExplorer file format is lon/lat only (no grid)\n\n", "w o", 0},
         {{"-w", "-o"}, utm, "OziExplorer file format is lon/lat only (no grid)\n\n", "w d=WGS84 o", 0},
+        // WGS 84 and UTM in any letter case are what these formats take.
+        {{"-w", "-y", "-d", "wgs84", "-g", "utm"}, none, "", "w d=wgs84 g=utm y", 0},
+        {{"-w", "-o", "-d", "Wgs84"}, none, "", "w d=Wgs84 o", 0},
         // GPX: WGS84 lat/lon only, like OziExplorer.
         {{"-w", "-e", "-d", "CH1903"}, none, "GPX output currently supports WGS84 datum only\n\n", "w e", 0},
         {{"-w", "-e", "-g", "UTM", "-z", "32T"}, none, "GPX file format is lon/lat only (no grid)\n\n", "w e", 0},

@@ -275,3 +275,21 @@ TEST(HostileReceiver, EndsTheRunSayingWhatCame) {
     }
     transfertest::expect_golden("hostile_receivers.err", messages);
 }
+
+// Track points whose floats are NaN (a quiet NaN, or the bytes FF FF FF FF)
+// are taken without those values: one warning with their count, and a file
+// with no "nan" that velmor reads back.
+TEST(HostileReceiver, NanFloatsAreNoValues) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof", {"--hostile", "nan"});
+    auto r = run_velmor_in(dir, {"-t", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "velmor: WARNING: 8 values from the receiver not a number or beyond its field's range: left without "
+              "a value\n");
+    std::string out = dir.read("out.txt");
+    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+    EXPECT_NE(out.find("\" - WGS84 08:00:00-2026/11/30 [1];"), std::string::npos) << out;
+    auto back = run_velmor_in(dir, {"-c", "out.txt"});
+    EXPECT_EQ(back.status, 0) << back.err;
+}

@@ -226,3 +226,27 @@ TEST(UsbReceiver, KernelDriverDetachedWithAWarningUnlessQuiet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over USB as over the serial line: a NaN altitude (and depth) from the
+// unit is no value, said once for the transfer, never "nan" in the file.
+TEST(UsbReceiver, NanFloatsAreNoValues) {
+    TempDir dir;
+    std::string profile = testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/transfer_d108.prof");
+    // D301 point 1: its altitude 500.0 (0000fa43) becomes a quiet NaN, its
+    // depth (1.0e25, no value) the bytes FF FF FF FF.
+    const std::string point = "0011112180d2270500e16f450000fa435159046901";
+    ASSERT_NE(profile.find(point), std::string::npos);
+    profile.replace(profile.find(point), point.size(), "0011112180d2270500e16f450000c07fffffffff01");
+    dir.write("nan.prof", profile);
+    UsbSim sim(dir, dir.file("nan.prof"));
+    auto r = run_usb(dir, sim, {"-t", "-f", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "velmor: WARNING: 2 values from the receiver not a number or beyond its field's range: left without "
+              "a value\n");
+    EXPECT_EQ(dir.read("out.txt").find("nan"), std::string::npos);
+}
+
+}  // namespace
