@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -128,6 +129,23 @@ TEST(LiveSerial, JsonOfAPathWithGridAndRolloverDates) {
     }
     EXPECT_EQ(lines, 5u);
     expect_golden("live_path.json", without_device(out));
+}
+
+// -d alone: the position in that datum beside the WGS 84 one, which gpsd's
+// clients read. ED50 lies some 100 m from WGS 84 in central Europe.
+TEST(LiveSerial, JsonWithADatumAddsItsPosition) {
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof", path_args(dir, false, "--vanish-after"));
+    auto r = testsupport::run_velmor_in(dir, {"--live=json", "-d", "ED50", "-f", "out.json"});
+    EXPECT_EQ(r.status, 255) << r.err;
+    std::string out = dir.read("out.json");
+    auto j = nlohmann::json::parse(out.substr(0, out.find('\n')));
+    EXPECT_EQ(j["datum"], "ED50");
+    EXPECT_NEAR(j["lat"].get<double>(), 47.5, 1e-9);
+    double dlat = j["datumLat"].get<double>() - 47.5, dlon = j["datumLon"].get<double>() - 8.25;
+    EXPECT_GT(std::hypot(dlat, dlon), 5e-4) << out;
+    EXPECT_LT(std::hypot(dlat, dlon), 3e-3) << out;
+    EXPECT_FALSE(j.contains("grid"));
 }
 
 TEST(LiveSerial, GpxOfAPathIsCompleteAfterAVanishedUnit) {

@@ -74,7 +74,8 @@ public:
 
     int int_value() const { return int_; }
     double float_value() const { return float_; }
-    std::string_view text() const { return text_; }  // OE_IDENT, until the next line
+    // OE_IDENT, and the digits of OE_INT and OE_FLOAT; until the next line.
+    std::string_view text() const { return text_; }
     const std::string& datum_name() const { return datum_; }  // OE_DATUM
     // Line of the last token returned (1 = the first line of the file).
     int line() const { return token_line_; }
