@@ -267,7 +267,7 @@ private:
                 buf_ += w.new_segment ? "[1];\n" : "[0];\n";
                 return;
             }
-            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
+            if (!point_time(w.time)) refuse(rep_, core::year_range_message);
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
@@ -514,9 +514,10 @@ bool append_point_time(std::string& out, std::int64_t t) {
 WriteStatus write_native(core::Reporter& rep, const core::Store& store, const Selection& sel,
                          const WriteOptions& options) {
     auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask, true);
-    Writer(rep, store, sel, options, *out).run();
-    out->commit();
-    return WriteStatus::written;
+    return unless_refused([&] {
+        Writer(rep, store, sel, options, *out).run();
+        out->commit();
+    });
 }
 
 }  // namespace formats::native

@@ -312,7 +312,7 @@ void Writer::waypoint(const core::Waypoint& w, int number) {
     const std::optional<double>& near = w.details().proximity;
     std::optional<long long> proximity = req_.from_device || !near ? 0 : truncated(*near);
     std::optional<long long> feet = w.has_alt ? whole_feet(w.alt) : no_altitude;
-    if (!proximity || !feet) rep_.fatal(core::MSG_TEXT, "proximity or altitude beyond the range of OziExplorer files");
+    if (!proximity || !feet) refuse(rep_, "proximity or altitude beyond the range of OziExplorer files");
     core::put_int(out, *proximity, 5, true);
     out += ',';
     core::put_int(out, *feet, 7, true);
@@ -465,8 +465,7 @@ std::optional<std::string> output_name(const std::optional<std::string>& base, s
 }
 
 WriteStatus write_ozi(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options) {
-    Writer(rep, store, sel, options).run();
-    return WriteStatus::written;
+    return unless_refused([&] { Writer(rep, store, sel, options).run(); });
 }
 
 }  // namespace formats::ozi

@@ -294,7 +294,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
 // a latitude beyond a pole, a longitude that is no number. The first and
 // last second that fit are written, and a longitude beyond 180 degrees as
 // its meridian.
-TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
+TEST(GpxWriter, ValuesGpxCannotHoldAreRefusedAndWriteNothing) {
     using Set = std::function<void(core::Waypoint&)>;
     const struct {
         const char* what;
@@ -335,7 +335,7 @@ TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
                 req.ask = [](std::string_view) { return 1; };
                 testsupport::CapturedReporter rep;
                 testsupport::StdoutCapture out;
-                EXPECT_THROW(gpxtest::write(rep.rep, f.store, req), core::FatalExit);
+                EXPECT_EQ(gpxtest::write(rep.rep, f.store, req), formats::WriteStatus::failed);
                 EXPECT_EQ(out.text(), "");
                 EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\n");
             }

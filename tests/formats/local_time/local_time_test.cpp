@@ -286,13 +286,14 @@ TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
                 EXPECT_EQ(field(wpp[i], 4) + "," + field(wpp[i], 5), wp_text) << times[i];
                 continue;
             }
-            // One at a time: a year beyond four digits ends the run.
+            // One at a time: a year beyond four digits is refused.
             core::Store one;
             track_through(one, {times[i]});
             if (known && year >= 1 && year <= 9999) {
                 EXPECT_NE(write_wpp(one).find(wp_text), std::string::npos) << times[i] << " " << wp_text;
             } else {
-                EXPECT_THROW(write_wpp(one), core::FatalExit) << times[i];
+                wpptest::WriteRequest req = wpptest::all();
+                EXPECT_EQ(wpptest::write_text(one, req).status, formats::WriteStatus::failed) << times[i];
             }
         }
     }

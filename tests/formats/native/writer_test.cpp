@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "native_test_util.hpp"
@@ -362,8 +363,14 @@ TEST(NativeWriter, TimesAreUtc) {
         x->points = {latlon_point(g.store, "", 1, 2)};
         x->points[0]->set_time(t);
         g.store.track_list = {x};
-        EXPECT_THROW(g.write({}, tracks), core::FatalExit) << t;
-        EXPECT_NE(g.err.text().find("time beyond the years 0001 to 9999"), std::string::npos) << t;
+        WriteOptions p;
+        p.file = g.dir.file("out.txt");
+        EXPECT_EQ(formats::native::write_native(g.err.rep, g.store, testsupport::selection(g.err.rep, g.store, core::Format::native, tracks), p),
+                  formats::WriteStatus::failed)
+            << t;
+        EXPECT_EQ(g.err.text(), "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\n") << t;
+        EXPECT_TRUE(g.err.rep.failed);
+        EXPECT_FALSE(std::filesystem::exists(*p.file)) << t;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "ozi_test_support.hpp"
 #include "process.hpp"
@@ -46,13 +47,14 @@ struct Written {
     std::string file(const std::string& name) const { return dir.read(name); }
 };
 
-void write(Written& w, core::Store& store, WriteRequest req, const core::Config& cfg = {}) {
+void write(Written& w, core::Store& store, WriteRequest req, const core::Config& cfg = {},
+           formats::WriteStatus expected = formats::WriteStatus::written) {
     testsupport::Capture err;
     core::Reporter rep(err.f);
     testsupport::StdoutCapture out;
     EXPECT_EQ(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi, req.select),
                                       options_of(req, cfg)),
-              formats::WriteStatus::written);
+              expected);
     w.out = out.text();
     w.err = err.text();
 }
@@ -461,7 +463,7 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
 }
 
 // Whole feet and metres beyond an int would be read back as other values:
-// the run ends with a message instead.
+// the writer refuses with a message and writes no file.
 TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
     for (int which = 0; which < 2; ++which) {
         core::Store store;
@@ -473,7 +475,10 @@ TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
         Written out;
         WriteRequest req;
         req.file = out.dir.file("x");
-        EXPECT_THROW(write(out, store, req), core::FatalExit) << which;
+        write(out, store, req, {}, formats::WriteStatus::failed);
+        EXPECT_EQ(out.err, "velmor: Fatal error\nvelmor: proximity or altitude beyond the range of OziExplorer files\n")
+            << which;
+        EXPECT_FALSE(std::filesystem::exists(out.dir.file("x.wpt"))) << which;
     }
 }
 

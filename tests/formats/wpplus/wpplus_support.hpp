@@ -46,6 +46,7 @@ inline ReadResult read_text(core::Store& store, const std::string& text) {
 struct WriteResult {
     std::string out;
     std::string err;
+    formats::WriteStatus status = formats::WriteStatus::written;
 };
 
 // A run's part in a write: the file, the form, the overwrite answer, and
@@ -70,8 +71,8 @@ inline WriteResult write_text(const core::Store& store, WriteRequest req) {
     testsupport::TempDir dir;
     testsupport::CapturedReporter cap;
     req.file = dir.file("out.wpp");
-    write(cap.rep, store, req);
-    return {dir.read("out.wpp"), cap.text()};
+    const formats::WriteStatus status = write(cap.rep, store, req);
+    return {dir.read_or_empty("out.wpp"), cap.text(), status};
 }
 
 // Every kind selected.
