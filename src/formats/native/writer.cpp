@@ -196,7 +196,7 @@ private:
     void point_block(const Points& points, bool track = false) {
         buf_ += '\n';
         for (const core::Waypoint* w : points) {
-            if (!w) linked_list_error();
+            if (!w) missing_point();
             point(*w, track);
         }
         buf_ += '\n';
@@ -438,9 +438,12 @@ private:
         return s.name;
     }
 
-    [[noreturn]] void linked_list_error() {
+    // A list with a hole is a store that no reader or receiver made: the
+    // message is the one it always was.
+    [[noreturn]] void missing_point() {
         rep_.write_line("linked list error");
-        core::end_run(255);
+        rep_.failed = true;
+        throw Refusal{};
     }
 
     core::Reporter& rep_;

@@ -93,7 +93,7 @@ std::vector<std::int64_t> ozi_times(const std::string& plt) {
 }
 
 std::string write_wpp(core::Store& s) {
-    wpptest::WriteRequest req = wpptest::all();
+    testsupport::WriteRequest req = wpptest::all();
     req.select.waypoints = req.select.routes = false;
     return wpptest::write_text(s, req).out;
 }
@@ -292,7 +292,7 @@ TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
             if (known && year >= 1 && year <= 9999) {
                 EXPECT_NE(write_wpp(one).find(wp_text), std::string::npos) << times[i] << " " << wp_text;
             } else {
-                wpptest::WriteRequest req = wpptest::all();
+                testsupport::WriteRequest req = wpptest::all();
                 EXPECT_EQ(wpptest::write_text(one, req).status, formats::WriteStatus::failed) << times[i];
             }
         }

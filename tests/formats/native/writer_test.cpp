@@ -282,7 +282,7 @@ TEST(NativeWriter, OverwriteQuestion) {
     EXPECT_EQ(f.dir.read("out.txt").substr(0, 22), ";velmor converted data");
 }
 
-TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
+TEST(NativeWriter, RefusalLeavesNoPartialFile) {
     Fixture f;
     fill_store(f.store);
     f.store.track_list[0]->points.push_back(nullptr);
@@ -290,9 +290,10 @@ TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
     WriteOptions p;
     p.file = f.dir.file("out.txt");
     p.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
-                 core::FatalExit);
+    EXPECT_EQ(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
+              formats::WriteStatus::failed);
     EXPECT_EQ(f.err.text(), "velmor: linked list error\n");
+    EXPECT_TRUE(f.err.rep.failed);
     EXPECT_EQ(f.dir.read("out.txt"), "kept\n");
 }
 

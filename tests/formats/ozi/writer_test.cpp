@@ -13,23 +13,7 @@
 
 namespace {
 
-// A run's part in a write: the file, the origin, the overwrite answer, and
-// the selection of the command line.
-struct WriteRequest {
-    std::optional<std::string> file;
-    bool from_device = false;
-    core::AskFn ask;
-    core::Options select;  // -w -r -t -W -R -T
-};
-
-formats::WriteOptions options_of(const WriteRequest& req, const core::Config& cfg) {
-    formats::WriteOptions o;
-    o.file = req.file;
-    o.from_device = req.from_device;
-    o.ask = req.ask;
-    o.config = cfg;
-    return o;
-}
+using testsupport::WriteRequest;
 
 // 2000-01-01 12:00:00 UTC
 constexpr std::int64_t noon_2000 = 946728000;
@@ -52,9 +36,8 @@ void write(Written& w, core::Store& store, WriteRequest req, const core::Config&
     testsupport::Capture err;
     core::Reporter rep(err.f);
     testsupport::StdoutCapture out;
-    EXPECT_EQ(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi, req.select),
-                                      options_of(req, cfg)),
-              expected);
+    req.config = cfg;
+    EXPECT_EQ(testsupport::write_selected(formats::ozi::write_ozi, core::Format::ozi, rep, store, req), expected);
     w.out = out.text();
     w.err = err.text();
 }
@@ -456,8 +439,7 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     WriteRequest req;
     req.file = dir.file("x");
     req.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi),
-                                         options_of(req, core::Config{})),
+    EXPECT_THROW(testsupport::write_selected(formats::ozi::write_ozi, core::Format::ozi, rep, store, req),
                  core::FatalExit);
     EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");
 }

@@ -49,22 +49,10 @@ struct WriteResult {
     formats::WriteStatus status = formats::WriteStatus::written;
 };
 
-// A run's part in a write: the file, the form, the overwrite answer, and
-// the selection of the command line.
-struct WriteRequest {
-    std::optional<std::string> file;
-    formats::CoordForm form = formats::CoordForm::latlon;
-    core::AskFn ask;
-    core::Options select;  // -w -r -t -W -R -T
-};
+using testsupport::WriteRequest;
 
 inline formats::WriteStatus write(core::Reporter& rep, const core::Store& store, const WriteRequest& req) {
-    formats::WriteOptions o;
-    o.file = req.file;
-    o.form = req.form;
-    o.ask = req.ask;
-    return formats::wpplus::write_wpplus(rep, store, testsupport::selection(rep, store, core::Format::wpplus, req.select),
-                                         o);
+    return testsupport::write_selected(formats::wpplus::write_wpplus, core::Format::wpplus, rep, store, req);
 }
 
 inline WriteResult write_text(const core::Store& store, WriteRequest req) {
