@@ -102,6 +102,9 @@ enum Token {
     OZI_TLW,
     FORCE,
     ROLLOVER,
+    OZI_TIME,
+    UTC,
+    LOCAL,
     NONE,
     AUTO,
     EVEN,
@@ -122,7 +125,8 @@ constexpr Keyword keywords[] = {
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
     {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
-    {"auto", AUTO},          {"rollover:", ROLLOVER},
+    {"auto", AUTO},          {"rollover:", ROLLOVER}, {"ozi_time:", OZI_TIME}, {"utc", UTC},
+    {"local", LOCAL},
 };
 
 // The configuration scanner over the whole file text.
@@ -195,6 +199,7 @@ struct GivenFlags {
     bool port = false, speed = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
     bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, rollover = false;
+    bool ozi_time = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -319,6 +324,21 @@ void ConfigParser::cfg_file() {
             if (!first_time(given_.cpp, "<cpp>")) break;
             cfg_.cpp = split_command(v);
             given_.cpp = true;
+            break;
+        }
+        case OZI_TIME: {
+            // utc or local, bare or quoted.
+            Token v = scan_.next();
+            std::string text = v == UTC ? "utc" : v == LOCAL ? "local" : v == D_ID ? scan_.text() : "";
+            if (text.empty()) error();
+            expect(ASSIGN_END);
+            if (!first_time(given_.ozi_time, "<ozi_time>")) break;
+            if (text != "utc" && text != "local") {
+                warn("invalid value of %s command in %s (ignored)\n", "<ozi_time>");
+                break;
+            }
+            cfg_.ozi_time = text == "utc" ? TimeBasis::utc : TimeBasis::standard;
+            given_.ozi_time = true;
             break;
         }
         case FORCE: {

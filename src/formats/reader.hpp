@@ -8,6 +8,7 @@
 #include "core/messages.hpp"
 #include "core/store.hpp"
 #include "core/limits.hpp"
+#include "core/local_time.hpp"
 
 namespace terrakit {
 struct Context;
@@ -22,6 +23,8 @@ struct ReadInput {
     std::FILE* in;
     std::string file_name;  // for the error line
     terrakit::Context* geodesy = nullptr;  // datums named or defined by a file
+    // The clock of the OziExplorer and WP+ times (ozi_time:).
+    core::TimeBasis file_time = core::TimeBasis::standard;
 };
 
 // Why a file that a reader took for one of its format cannot be read: the

@@ -115,7 +115,7 @@ enum { TP_SEGMENT = 0, TP_ALTITUDE = 1, TP_DATE = 2 };
 
 class Parser {
 public:
-    Parser(const ReadInput& in, Scanner& sc) : in_(in), sc_(sc), limits_(in.limits) {}
+    Parser(const ReadInput& in, Scanner& sc) : in_(in), sc_(sc), limits_(in.limits), clock_(in.file_time) {}
 
     void waypoint_file();
     void route_file();

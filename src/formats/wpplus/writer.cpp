@@ -20,7 +20,10 @@ constexpr std::size_t flush_size = 1 << 16;
 
 class LineWriter {
 public:
-    LineWriter(std::FILE* f, core::Reporter& rep) : f_(f), rep_(rep) { buf_.reserve(flush_size + 512); }
+    LineWriter(std::FILE* f, core::Reporter& rep, core::TimeBasis time)
+        : clock(time), f_(f), rep_(rep) {
+        buf_.reserve(flush_size + 512);
+    }
     ~LineWriter() { flush(); }
 
     std::string& buf() { return buf_; }
@@ -211,7 +214,7 @@ WriteStatus write_wpplus(core::Reporter& rep, const core::Store&, const Selectio
     auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask);
     core::OutputFile& file = *out;
     {
-        LineWriter lw(file.stream(), rep);
+        LineWriter lw(file.stream(), rep, options.config.ozi_time);
         lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
         lw.end_line();
         for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);
