@@ -66,62 +66,24 @@ struct Shape {
     std::vector<std::vector<const core::Waypoint*>> tracks;
 };
 
-// A name as a format's reader keys its records: ignoring case, and for WP+
-// as the six characters it keeps, cleaned.
-std::string name_key(std::string_view name, bool wpplus) {
-    std::string k(wpplus ? name.substr(0, 6) : name);
-    for (char& c : k) {
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-        if (wpplus && !keep) c = '-';
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return k;
-}
-
-// The readers know one record per name: a named point stands for the
-// first record of its name that the writer wrote (routes come first).
-// The OziExplorer waypoint file holds the route points first, then the
+// Every record is one of its own in every format: names are labels. The
+// OziExplorer waypoint file holds the route points first, then the
 // waypoints not written with them (`ozi`).
-// The store read back (`as_read`) is taken as it is: its reader has done
-// that already, file by file.
-Shape shape_of(const core::Store& s, bool one_track, bool wpplus = false, bool ozi = false, bool as_read = false,
-               bool skips_written_names = false) {
+Shape shape_of(const core::Store& s, bool one_track, bool ozi = false) {
     Shape sh;
-    std::unordered_map<std::string, const core::Waypoint*> first;
-    auto canonical = [&](const core::Waypoint* p) {
-        if (p->name.empty() || as_read) return p;
-        return first.emplace(name_key(p->name.view(), wpplus), p).first->second;
-    };
-    std::unordered_set<std::string> written;  // names of the points written so far
-    std::unordered_set<std::string> listed;   // names in the waypoint list
     for (const core::Route* r : s.route_list) {
         if (r->points.empty()) continue;
-        sh.routes.emplace_back();
-        for (const core::Waypoint* p : r->points) {
-            sh.routes.back().push_back(canonical(p));
-            if (!p->name.empty()) written.insert(name_key(p->name.view(), wpplus));
-        }
+        sh.routes.emplace_back(r->points.begin(), r->points.end());
     }
     if (ozi) {
         std::unordered_set<const core::Waypoint*> written;
         for (const core::Route* r : s.route_list)
             for (const core::Waypoint* p : r->points)
-                if (written.insert(p).second) sh.waypoints.push_back(canonical(p));
+                if (written.insert(p).second) sh.waypoints.push_back(p);
         for (const core::Waypoint* p : s.waypoint_list)
-            if (written.insert(p).second) sh.waypoints.push_back(canonical(p));
+            if (written.insert(p).second) sh.waypoints.push_back(p);
     } else {
-        for (const core::Waypoint* p : s.waypoint_list) {
-            // The native writer leaves out a waypoint whose name it has
-            // written already, in a route or before in the list (a known
-            // loss: the waypoint list read back lacks it).
-            if (skips_written_names && !as_read && !p->name.empty() &&
-                !written.insert(name_key(p->name.view(), wpplus)).second)
-                continue;
-            // The WP+ reader lists a waypoint of a name once.
-            if (wpplus && !as_read && !p->name.empty() && !listed.insert(name_key(p->name.view(), true)).second)
-                continue;
-            sh.waypoints.push_back(canonical(p));
-        }
+        sh.waypoints.assign(s.waypoint_list.begin(), s.waypoint_list.end());
     }
     for (const core::Track* t : s.track_list) {
         if (t->points.empty()) continue;
@@ -408,10 +370,8 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
         } catch (const core::FatalExit&) {
             continue;  // a value the format cannot hold: the run ends with a message, no file
         }
-        bool wpplus = std::string(w.name).rfind("WP+", 0) == 0;
         bool ozi = std::string(w.name) == "OziExplorer";
-        bool native = std::string(w.name).rfind("native", 0) == 0;
-        Shape before = shape_of(store, w.one_track, wpplus, ozi, false, native);
+        Shape before = shape_of(store, w.one_track, ozi);
         // Each file by itself, as a run reads it; the records together.
         std::vector<std::unique_ptr<core::Store>> back;
         core::Store joined;
@@ -423,7 +383,7 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
             joined.route_list.insert(joined.route_list.end(), b.route_list.begin(), b.route_list.end());
             joined.track_list.insert(joined.track_list.end(), b.track_list.begin(), b.track_list.end());
         }
-        std::string d = compare(before, shape_of(joined, w.one_track, wpplus, false, true), w.precision, w.grid);
+        std::string d = compare(before, shape_of(joined, w.one_track), w.precision, w.grid);
         if (!d.empty()) return std::string(w.name) + ": " + d;
         // The records of each file, written again by themselves, give the
         // same file.

@@ -11,7 +11,6 @@ void init_geodesy(Run& r, const std::string& data_dir) {
     r.geodesy.eps_ch = 1e-8L;
     r.geodesy.eps_tm = 1e-8L;
     r.geodesy.write_line = [&rep = r.reporter](std::string_view text, bool bell) { rep.write_line(text, bell); };
-    r.geodesy.echo = [&rep = r.reporter](std::string_view bytes) { rep.echo(bytes); };
     r.geodesy.on_fatal = [](int status) { throw core::FatalExit{status}; };
     r.geodesy.data_dirs.clear();
     const char* own = std::getenv("VELMOR_DATA");

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/store.hpp"
 #include "core/limits.hpp"
@@ -61,6 +62,6 @@ void report_malformed(core::Reporter& rep, const FileFormat& f, const formats::P
 // the clock of OziExplorer and WP+ times.
 core::Format load_input(core::Reporter& rep, core::Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy = nullptr,
-               core::TimeBasis file_time = core::TimeBasis::standard);
+               const core::Charset* charset = nullptr, core::TimeBasis file_time = core::TimeBasis::standard);
 
 }  // namespace app

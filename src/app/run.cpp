@@ -97,6 +97,17 @@ int run(Run& r, int argc, char** argv) {
         return 255;
     }
     apply_options(r);
+    // The character set of files without one of their own: the command
+    // line's, else the configuration's, else ISO-8859-1.
+    if (const std::optional<std::string>& name = r.options.charset ? r.options.charset : r.config.charset) {
+        std::optional<core::Charset> cs = core::Charset::open(*name);
+        if (!cs) {
+            r.reporter.write_line("unknown character set: " + *name);
+            r.reporter.write_line(core::usage_hint);
+            return 255;
+        }
+        r.charset = std::move(*cs);
+    }
     {
         core::LocalClock clock;
         std::optional<std::string> error = filters::make_plan(r.options, clock, r.filters);

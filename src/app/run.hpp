@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/charset.hpp"
 #include "core/messages.hpp"
 #include "core/settings.hpp"
 #include "core/store.hpp"
@@ -22,6 +23,7 @@ struct Run {
     protocol::Capabilities caps;
     protocol::ProductData product;
     terrakit::Context geodesy;  // the geodesy library's databases and variables
+    core::Charset charset = core::Charset::latin1();  // of native, OziExplorer and WP+ files
     filters::Plan filters;      // the track tools of the command line
 };
 

@@ -42,6 +42,7 @@ int write_output(Run& r, const Origin& origin) {
     w.style = r.style;
     w.limits = r.caps.device_limits;
     w.config = r.config;
+    w.charset = &r.charset;
     // No writer gives a NaN or an infinity back as itself: the readers and
     // the download have made them absent.
     assert(core::all_finite(r.store));

@@ -101,6 +101,7 @@ enum Token {
     OZI_FCL,
     OZI_TLW,
     FORCE,
+    CHARSET,
     ROLLOVER,
     OZI_TIME,
     UTC,
@@ -125,8 +126,8 @@ constexpr Keyword keywords[] = {
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
     {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
-    {"auto", AUTO},          {"rollover:", ROLLOVER}, {"ozi_time:", OZI_TIME}, {"utc", UTC},
-    {"local", LOCAL},
+    {"auto", AUTO},          {"rollover:", ROLLOVER}, {"charset:", CHARSET}, {"ozi_time:", OZI_TIME},
+    {"utc", UTC},            {"local", LOCAL},
 };
 
 // The configuration scanner over the whole file text.
@@ -199,6 +200,7 @@ struct GivenFlags {
     bool port = false, speed = false, datum = false, grid = false, zone = false, cpp = false;
     bool text_mode = false, dd_mode = false;
     bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, rollover = false;
+    bool charset = false;
     bool ozi_time = false;
 };
 
@@ -367,6 +369,7 @@ void ConfigParser::cfg_file() {
             break;
         }
         case DDATUM: text_statement(given_.datum, "<datum>", cfg_.datum); break;
+        case CHARSET: text_statement(given_.charset, "<charset>", cfg_.charset); break;
         case DGRID: text_statement(given_.grid, "<grid>", cfg_.grid); break;
         case DZONE: {
             value(D_ID);

@@ -31,7 +31,8 @@ constexpr char key_rollover = 11;
 constexpr char key_live = 12;
 constexpr char key_port_out = 13;
 constexpr char key_live_interval = 14;
-constexpr char key_ozi_time = 15;
+constexpr char key_charset = 15;
+constexpr char key_ozi_time = 16;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -145,6 +146,7 @@ constexpr Rule rules[] = {
     {'u', given<'u'>, "multiple -u in commandline (ignored)\n", refuse},
     {'u', given<'c'>, "-u used with -c in commandline (ignored)\n", refuse},
     {key_port, given<key_port>, "multiple --port in commandline (take last)\n", keep},
+    {key_charset, given<key_charset>, "multiple --charset in commandline (take last)\n", keep},
     {key_speed, given<key_speed>, "multiple --speed in commandline (take last)\n", keep},
 };
 
@@ -177,6 +179,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'x': o.marks_text = true; break;
     case 'u': o.upload = true; break;
     case key_port: o.port = arg; break;
+    case key_charset: o.charset = arg; break;
     case key_force: o.force = true; break;  // the last of the two counts
     case key_no_clobber: o.force = false; break;
     case key_list: o.list = arg; break;
@@ -232,6 +235,7 @@ constexpr LongOption long_options[] = {
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
     {"fit", key_filter, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
+    {"charset", key_charset, true},
     {"speed", key_speed, true},
     {"rollover", key_rollover, true}, {"ozi-time", key_ozi_time, true},
     {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
@@ -542,7 +546,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -n                 latitude/longitude as degrees, minutes, seconds\n"
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
-        "  -x                 DMS marks as text (deg, min, sec)\n",
+        "  -x                 DMS marks as text (deg, min, sec)\n"
+        "      --charset=NAME the character set of native, OziExplorer and WP+\n"
+        "                     files read and written (ISO-8859-1; UTF-8, CP1252, ...)\n",
         f);
     std::fputs(places.output_options.c_str(), f);
     std::fputs(

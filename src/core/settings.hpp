@@ -48,6 +48,7 @@ struct Config {
     std::optional<std::string> datum;  // DDATUM
     std::optional<std::string> grid;   // DGRID
     std::optional<std::string> zone;   // DZONE
+    std::optional<std::string> charset;  // of native, OziExplorer and WP+ files
     std::vector<std::string> cpp;      // USE_CPP command words; empty: none
     bool text_marks = false;           // deg_min_sec
     bool dec_deg = false;              // dec_deg
@@ -95,6 +96,7 @@ struct Options {
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port
+    std::optional<std::string> charset; // --charset: of native, OziExplorer and WP+ files
     std::optional<int> speed;           // --speed: in place of the configured speed
     std::optional<std::string> live;    // --live[=FORMAT]: "nmea" when no format is given
     std::optional<std::string> port_out;       // --port-out[=PATH]: "" without a link

@@ -3,18 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/charset.hpp"
+
 namespace download {
 
-std::string_view fixed_text(const std::uint8_t* p, std::size_t width) {
+namespace {
+
+std::string_view raw_fixed_text(const std::uint8_t* p, std::size_t width) {
     const void* nul = std::memchr(p, 0, width);
     std::size_t n = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p) : width;
     return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 
-std::string_view fixed_text_trimmed(const std::uint8_t* p, std::size_t width) {
-    std::string_view s = fixed_text(p, width);
+}  // namespace
+
+std::string receiver_text(std::string_view bytes) {
+    std::string out;
+    core::Charset::latin1().decode(bytes, out);
+    return out;
+}
+
+std::string fixed_text(const std::uint8_t* p, std::size_t width) { return receiver_text(raw_fixed_text(p, width)); }
+
+std::string fixed_text_trimmed(const std::uint8_t* p, std::size_t width) {
+    std::string_view s = raw_fixed_text(p, width);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
+    return receiver_text(s);
 }
 
 void put_fixed_text(std::string_view utf8, std::uint8_t* p, std::size_t width) {
@@ -24,7 +38,7 @@ void put_fixed_text(std::string_view utf8, std::uint8_t* p, std::size_t width) {
     std::memset(p + n, ' ', width - n);
 }
 
-std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset) {
+std::string next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset) {
     if (offset >= data.size()) return {};  // missing: the record ended before it
     std::size_t left = std::min<std::size_t>(data.size() - offset, 255);
     auto s = read_cstring(rep, data.data() + offset, static_cast<int>(left));
@@ -33,7 +47,7 @@ std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offs
         return {};
     }
     offset += s->size() + 1;
-    return *s;
+    return receiver_text(*s);
 }
 
 char32_t next_code_point(std::string_view s, std::size_t& i) {

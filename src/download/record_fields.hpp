@@ -115,18 +115,22 @@ inline void decode_altitude(DecodeContext& c, double raw, core::Waypoint& w) {
 // The altitude field of the wire: the record's, or the mark of no value.
 inline double altitude_out(const core::Waypoint& w) { return w.has_alt ? w.alt : no_value; }
 
-// Fixed-width text as it stands: up to `width` bytes, ended by a NUL.
-std::string_view fixed_text(const std::uint8_t* p, std::size_t width);
+// Receivers send ISO-8859-1 texts; the store holds UTF-8.
+std::string receiver_text(std::string_view bytes);
+
+// Fixed-width text as it stands: up to `width` bytes, ended by a NUL, in
+// UTF-8.
+std::string fixed_text(const std::uint8_t* p, std::size_t width);
 // The same without trailing spaces (identifiers and comments, which the
 // receiver pads with spaces; a space inside is part of the text).
-std::string_view fixed_text_trimmed(const std::uint8_t* p, std::size_t width);
+std::string fixed_text_trimmed(const std::uint8_t* p, std::size_t width);
 // The first `width` characters of the text, padded with spaces, no NUL.
 void put_fixed_text(std::string_view text, std::uint8_t* p, std::size_t width);
 
 // A terminated string at `offset`, bounded by the bytes left; a missing or
 // unterminated string is empty. `offset` moves past the string (to the end
 // of the data when it was unterminated).
-std::string_view next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
+std::string next_cstring(core::Reporter& rep, Bytes data, std::size_t& offset);
 
 // One code point from UTF-8 at `i`, which moves past it. A byte that does
 // not start a well-formed sequence is taken as the ISO 8859-1 character of

@@ -7,6 +7,8 @@
 
 #include "core/messages.hpp"
 #include "core/store.hpp"
+#include "core/charset.hpp"
+#include "core/charset.hpp"
 #include "core/limits.hpp"
 #include "core/local_time.hpp"
 
@@ -23,6 +25,9 @@ struct ReadInput {
     std::FILE* in;
     std::string file_name;  // for the error line
     terrakit::Context* geodesy = nullptr;  // datums named or defined by a file
+    // The character set of files that do not name their own; none:
+    // ISO-8859-1.
+    const core::Charset* charset = nullptr;
     // The clock of the OziExplorer and WP+ times (ozi_time:).
     core::TimeBasis file_time = core::TimeBasis::standard;
 };

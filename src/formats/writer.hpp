@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/charset.hpp"
 #include "core/limits.hpp"
 #include "core/messages.hpp"
 #include "core/output_file.hpp"
@@ -46,6 +47,9 @@ struct WriteOptions {
     core::OutputStyle style;   // DMS or DD, marks
     core::NameLimits limits;   // of the receiver, if any
     core::Config config;       // the configured colours and widths
+    // The character set of the formats that have none of their own
+    // (native, OziExplorer, WP+); none: ISO-8859-1.
+    const core::Charset* charset = nullptr;
 
     // The overwrite question for an existing file; none: the terminal's.
     core::AskFn ask;

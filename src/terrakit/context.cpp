@@ -49,6 +49,7 @@ bool code_text(int code, CodeText& t) {
 }  // namespace
 
 void tk_write_line(Context& ctx, std::string_view text, bool bell) {
+    tk_flush_strays(ctx);  // they came first
     if (ctx.write_line) {
         ctx.write_line(text, bell);
         return;
@@ -87,12 +88,19 @@ void tk_fatal(Context& ctx, int code, std::string_view arg) {
     tk_end(ctx, 255);
 }
 
-void tk_show_stray(Context& ctx, char c) {
-    const std::string shown = numtext::printable(std::string_view(&c, 1));
-    if (ctx.echo)
-        ctx.echo(shown);
-    else
-        std::fputs(shown.c_str(), ctx.err);
+void tk_show_stray(Context& ctx, char c, int line, std::string_view path) {
+    if (!ctx.strays.text.empty() && (ctx.strays.line != line || ctx.strays.path != path)) tk_flush_strays(ctx);
+    ctx.strays.text += numtext::printable(std::string_view(&c, 1));
+    ctx.strays.line = line;
+    ctx.strays.path = path;
+}
+
+void tk_flush_strays(Context& ctx) {
+    if (ctx.strays.text.empty()) return;
+    std::string text = "stray characters " + ctx.strays.text + " skipped in line " +
+                       std::to_string(ctx.strays.line) + " while processing " + ctx.strays.path;
+    ctx.strays.text.clear();
+    tk_write_line(ctx, text, false);
 }
 
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell) {

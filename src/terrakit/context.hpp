@@ -160,9 +160,13 @@ struct Context {
     // bell; the host adds its prefix. Empty: "<progname>: ", the text, the
     // bell (on a terminal only) and the line end on `err`.
     std::function<void(std::string_view text, bool bell)> write_line;
-    // Where the stray characters of a database go as they stand; empty:
-    // `err`.
-    std::function<void(std::string_view bytes)> echo;
+    // Stray database characters of one line not yet told: they go out as
+    // one message before the next message or at the end of the file.
+    struct {
+        std::string text;
+        int line = 0;
+        std::string path;
+    } strays;
     // Called after a fatal report with the exit status; must not return.
     // Empty: FatalError is thrown.
     std::function<void(int status)> on_fatal;
@@ -192,10 +196,12 @@ void tk_error(Context& ctx, bool fatal, int code, std::string_view arg);
 
 // Grammar line of the database parsers: "<prog>: <msg> in line <n> while
 // processing <path>" with or without the bell.
-// A stray database character, shown on the message stream as the scanner
-// skips it; a control character is escaped ("\x1b") so that it cannot act
-// on the terminal.
-void tk_show_stray(Context& ctx, char c);
+// A stray database character that the scanner skips: the strays of a line
+// are shown together on a message line of their own, by the next message or
+// tk_flush_strays; a control character is escaped ("\x1b") so that it
+// cannot act on the terminal.
+void tk_show_stray(Context& ctx, char c, int line, std::string_view path);
+void tk_flush_strays(Context& ctx);
 
 void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_view path, bool bell = true);
 

@@ -132,7 +132,7 @@ struct DatumScanner {
             // A stray character inside a value: shown and skipped. It goes to
             // the message stream so that it can never mix with data written
             // to standard output.
-            tk_show_stray(ctx, c);
+            tk_show_stray(ctx, static_cast<char>(c), line, path);
             ++p;
             return STRAY;
         }
@@ -280,6 +280,7 @@ void tk_parse_datum(Context& ctx, std::string_view text, const std::string& path
     ctx.datums.line = 1;
     DatumParser parser{ctx, DatumScanner{ctx, text, ctx.datums.line, 0, INITIAL, {}, 0, path}, path};
     parser.parse();
+    tk_flush_strays(ctx);
 }
 
 const Datum* tk_find_datum(Context& ctx, const std::string& name) {

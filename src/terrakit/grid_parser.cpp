@@ -127,7 +127,7 @@ struct GridScanner {
 
     // A character that is shown and skipped goes to the message stream, so
     // that it can never mix with data written to standard output.
-    void stray() { tk_show_stray(ctx, s[p++]); }
+    void stray() { tk_show_stray(ctx, s[p++], line, path); }
 
     Token next() {
         for (;;) {
@@ -420,6 +420,7 @@ void tk_parse_grid(Context& ctx, std::string_view text, const std::string& path)
     ctx.grids.line = 1;
     GridParser parser{ctx, GridScanner{ctx, text, ctx.grids.line, 0, INITIAL, {}, 0, path}, path};
     parser.parse();
+    tk_flush_strays(ctx);
 }
 
 const Grid* tk_find_grid(Context& ctx, const std::string& name) {

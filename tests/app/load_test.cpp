@@ -138,7 +138,7 @@ TEST_F(Load, FailingPreprocessorFallsBackToTheFile) {
 TEST_F(Load, PreprocessorOutputIsRemovedOnFatalEnds) {
     dir.write("in.txt", "1deg 2deg 0 WGS84 A C;\nnowhere;\n");
     EXPECT_THROW(load("in.txt", {"cp"}), core::FatalExit);
-    EXPECT_NE(messages().find("no such waypoint: NOWHERE"), std::string::npos);
+    EXPECT_NE(messages().find("no such waypoint: nowhere"), std::string::npos);
     EXPECT_TRUE(tmp_is_empty());
 }
 

@@ -59,11 +59,12 @@ TEST_F(Convert, DashAsOutputIsStandardOutput) {
 }
 
 TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
-    dir.write("in.txt", "1deg 2deg 3 WGS84 \"A B\" C [house S];\nBEGIN ROUTE 1\nA-B;\nEND ROUTE\n");
+    dir.write("in.txt", "1deg 2deg 3 WGS84 \"A B\" C [house S];\nBEGIN ROUTE 1\n\"A B\";\nEND ROUTE\n"
+                        "BEGIN TRACK\n1deg 2deg 0 WGS84 [2];\nEND TRACK\n");
     auto r = run_velmor({"-c", "in.txt", "-w", "-x"}, opts);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\n");
-    EXPECT_NE(r.out.find("  1deg  0min  0.00sec    2deg  0min  0.00sec 3.0 WGS84  \"A-B\" C;\n"), std::string::npos)
+    EXPECT_EQ(r.err, "velmor: WARNING: invalid track mode\n");
+    EXPECT_NE(r.out.find("  1deg  0min  0.00sec    2deg  0min  0.00sec 3.0 WGS84  \"A B\" C;\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("ROUTE"), std::string::npos);
 
@@ -71,7 +72,7 @@ TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
     r = run_velmor({"-c", "in.txt", "-x"}, opts);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("\"A-B\" C [house S];\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"A B\" C [house S];\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Convert, BadInputEndsTheRun) {
@@ -125,22 +126,22 @@ TEST_F(Convert, UnusableDatabaseEntryEndsTheRun) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt")));
 }
 
-// The echo goes to standard error: on standard output it would come before
-// the data, and an OziExplorer file that starts with an empty line is no
-// longer one.
-TEST_F(Convert, LineEndInsideBracketsIsEchoed) {
+// A line end inside brackets is part of the record: it goes to neither
+// stream (on standard output it would come before the data, and an
+// OziExplorer file that starts with an empty line is no longer one).
+TEST_F(Convert, LineEndInsideBracketsGoesNowhere) {
     dir.write("in.txt", "1deg 2deg 0 WGS84 A C [house\n N];\n1deg 2deg 0 WGS84 B C ?;\n");
     auto r = run_velmor({"-c", "in.txt"}, opts);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
     // The line inside the brackets is not counted.
-    EXPECT_EQ(r.err, "\nvelmor: parse error in line 2 while processing VELMOR file in.txt\n");
+    EXPECT_EQ(r.err, "velmor: parse error in line 2 while processing VELMOR file in.txt\n");
 
     dir.write("in.txt", "1deg 2deg 0 WGS84 A C [house\n N];\n");
     r = run_velmor({"-c", "in.txt", "-o"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("OziExplorer Waypoint File Version 1.1\n", 0), 0u) << r.out;
-    EXPECT_EQ(r.err, "\n");
+    EXPECT_EQ(r.err, "");
     dir.write("out.wpt", r.out);
     r = run_velmor({"-c", "out.wpt", "-w", "-m"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;

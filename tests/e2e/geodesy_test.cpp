@@ -184,8 +184,8 @@ TEST_F(Geodesy, DatabaseInTheWorkingDirectoryComesFirst) {
     EXPECT_EQ(r.err, "velmor: unknown grid UTM (in grid.cfg); velmor --list=grids shows them all\n");
 }
 
-// A stray character in a database value is shown on standard error, never
-// mixed into data written to standard output.
+// A stray character in a database value is shown on standard error, a
+// named line each, never mixed into data written to standard output.
 TEST_F(Geodesy, StrayDatabaseCharactersGoToStandardError) {
     dir.write("in.txt", "47deg 8.5deg 0.0 WGS84 NORTH \"ALPS\";\n");
     dir.write("datum.cfg",
@@ -194,7 +194,8 @@ TEST_F(Geodesy, StrayDatabaseCharactersGoToStandardError) {
     auto r = run_velmor({"-c", "in.txt", "-w", "-m", "-d", "MINE"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     // A control character is shown escaped: raw, it would act on the terminal.
-    EXPECT_EQ(r.err, "#\\x1b");
+    EXPECT_EQ(r.err,
+              "velmor: stray characters #\\x1b skipped in line 4 while processing datum.cfg\n");
     EXPECT_EQ(r.out.find('#'), std::string::npos);
     EXPECT_NE(r.out.find(" MINE  NORTH"), std::string::npos) << r.out;
 }

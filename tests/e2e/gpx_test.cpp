@@ -82,7 +82,17 @@ TEST_F(Gpx, NativeThroughGpxAndBack) {
     velmor({"-c", "in.txt", "-e", "-f", "trip"});
     std::string gpx = dir.read("trip.gpx");
     EXPECT_SCHEMA_VALID(gpx);
-    EXPECT_EQ(convert_to_native("trip.gpx", "back.txt"), direct);
+    // GPX has no references: the point the second route shares with the
+    // first comes back as a record of its own with the same values.
+    const std::size_t lake = direct.find(" LAKE LAKESIDE");
+    ASSERT_NE(lake, std::string::npos) << direct;
+    const std::size_t start = direct.rfind('\n', lake) + 1;
+    const std::string lake_line = direct.substr(start, direct.find('\n', lake) + 1 - start);
+    std::string expected = direct;
+    const std::size_t ref = expected.find("\nLAKE;\n");
+    ASSERT_NE(ref, std::string::npos) << direct;
+    expected.replace(ref + 1, 6, lake_line);
+    EXPECT_EQ(convert_to_native("trip.gpx", "back.txt"), expected);
 
     // With a selection too, and to standard output without -f.
     auto sel = velmor({"-c", "trip.gpx", "-w", "-e"});
@@ -93,6 +103,28 @@ TEST_F(Gpx, NativeThroughGpxAndBack) {
     EXPECT_SCHEMA_VALID(sel.out);
 }
 
+// A route file without the waypoint numbers of its point lines: GPX holds
+// no OziExplorer numbers, so the points are numbered again on the way back
+// (a point two routes share has one number in the first file, the two
+// records it comes back as one each).
+std::string waypoint_numbers_dropped(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(at, end - at);
+        if (line.rfind("W,", 0) == 0) {
+            std::size_t third = line.find(',', line.find(',', line.find(',') + 1) + 1);
+            std::size_t fourth = line.find(',', third + 1);
+            if (third != std::string::npos && fourth != std::string::npos) line.erase(third + 1, fourth - third - 1);
+        }
+        out += line;
+        at = end;
+    }
+    return out;
+}
+
 TEST_F(Gpx, OziExplorerThroughGpxAndBack) {
     velmor({"-c", "in.txt", "-o", "-f", "a"});
     for (const char* ext : {".wpt", ".rte", ".plt"}) {
@@ -101,7 +133,7 @@ TEST_F(Gpx, OziExplorerThroughGpxAndBack) {
         velmor({"-c", in, "-e", "-f", std::string("g") + ext + ".gpx"});
         std::string back = std::string("b") + (ext + 1);
         velmor({"-c", std::string("g") + ext + ".gpx", "-o", "-f", back});
-        EXPECT_EQ(dir.read(back + ext), dir.read(in));
+        EXPECT_EQ(waypoint_numbers_dropped(dir.read(back + ext)), waypoint_numbers_dropped(dir.read(in)));
     }
 }
 

@@ -134,10 +134,11 @@ TEST_F(Ozi, OziExplorerFilesToNative) {
     EXPECT_EQ(r.err, "");  // no selection: warnings are off
     EXPECT_EQ(body(r.out),
               ";number of waypoints:   4\n;\n\n"
-              " 47.378177\xF8    8.540192\xF8 408.1 WGS84 \"ZURICH-HB\" \"MAIN STATION, PLATFORM 3\" [crossing N];\n"
-              " 46.948090\xF8    7.447440\xF8 - WGS84  \"007\" \"BERN, OLD TOWN\" [airport S];\n"  // -777: none
+              // Names and comments as the file has them.
+              " 47.378177\xF8    8.540192\xF8 408.1 WGS84 \"ZURICH HB\" \"Main station, platform 3\" [crossing N];\n"
+              " 46.948090\xF8    7.447440\xF8 - WGS84  \"007\" \"Bern, old town\" [airport S];\n"  // -777: none
               "-33.856784\xF8  151.215297\xF8 50.0 WGS84      A \"\" [wpt_dot C];\n"
-              " 46.020800\xF8    7.749100\xF8 3293.1 WGS84 \"SK-LIFT\" \"1\" [camp N];\n\n");
+              " 46.020800\xF8    7.749100\xF8 3293.1 WGS84 \"sk lift\" \"1\" [camp N];\n\n");
 
     r = run_velmor({"-c", fixture("oziexplorer.plt"), "-t", "-m"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -151,11 +152,13 @@ TEST_F(Ozi, NativeThroughOziExplorerAndBack) {
     ASSERT_EQ(r.status, 0) << r.err;
     r = run_velmor({"-c", "trip.rte", "-m", "-f", "routes.txt"}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
-    // Route files hold no altitude: the points come back without one.
+    // Route files hold no altitude: the points come back without one. Each
+    // route point line of the file is a record of its own.
     EXPECT_NE(dir.read("routes.txt").find("BEGIN ROUTE 01 \"TO THE LAKE\"\n\n"
                                           " 46.500000\xF8    7.500000\xF8 - WGS84  START \"FIRST POINT\" [anchor S];\n"
                                           " 46.600000\xF8    7.600000\xF8 - WGS84   LAKE \"\" [fish C];\n\n"
-                                          "END ROUTE\n\n\nBEGIN ROUTE 02\n\nLAKE;\n\nEND ROUTE\n"),
+                                          "END ROUTE\n\n\nBEGIN ROUTE 02\n\n"
+                                          " 46.600000\xF8    7.600000\xF8 - WGS84   LAKE \"\" [fish C];\n\nEND ROUTE\n"),
               std::string::npos)
         << dir.read("routes.txt");
     // The native file written from the OziExplorer files reads again.

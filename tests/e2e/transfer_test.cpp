@@ -79,10 +79,11 @@ TEST_P(Family, UploadSendsTheGoldenPackets) {
     ASSERT_EQ(r.status, type == 105 ? 255 : 0) << r.err;
     EXPECT_EQ(r.out, identity_of(type));
     // The route's bridge and summit have no D101 byte or D103 code: the
-    // fitting says what the unit gets instead.
+    // fitting says what the unit gets instead, once per record (the summit
+    // is in the waypoint list too, which it meets first).
     std::string fitted = type == 101 || type == 103 || type == 107
-                             ? "velmor: WARNING: route point \"BRIDGE\": symbol bridge \u2192 wpt_dot\n"
-                               "velmor: WARNING: route point \"PEAK\": symbol summit \u2192 wpt_dot\n"
+                             ? "velmor: WARNING: waypoint \"PEAK\": symbol summit \u2192 wpt_dot\n"
+                               "velmor: WARNING: route point \"BRIDGE\": symbol bridge \u2192 wpt_dot\n"
                              : "";
     EXPECT_EQ(r.err, fitted + (type == 105 ? "velmor: receiver cannot take tracks: 1 track not uploaded\n" : ""));
     std::string sent = transfers_of_record(sim.received());

@@ -197,7 +197,10 @@ TEST(DatumCfg, ErrorsDuplicatesAndStrayCharacters) {
     } cases[] = {
         // The second keyword on a value line is shown and skipped; its number
         // becomes a second value.
-        {"DATUM: D ELLIPSOID: E\ndx: 1 dy: 2\n", "dy:velmor: parse error in line 2 while processing datum.cfg\n", 1},
+        {"DATUM: D ELLIPSOID: E\ndx: 1 dy: 2\n",
+         "velmor: stray characters dy: skipped in line 2 while processing datum.cfg\n"
+         "velmor: parse error in line 2 while processing datum.cfg\n",
+         1},
         {"DATUM: A ELLIPSOID: E dx: 1\nDATUM: D ELLIPSOID: E\ndx: 1\n\ndx: 2\n",
          "velmor: duplicate <dx> statement in line 5 while processing datum.cfg\n", 1},
         {"DATUM: D ELLIPSOID: E\ns: 1 ppm\ns: 2 ppm\n",
@@ -302,7 +305,8 @@ TEST(GridCfg, ParseErrors) {
         {"GRID: G ZONE: 1 CM: 3\n", "velmor: parse error in line 2 while processing grid.cfg\n", 0},
         {"GRID: G ZONE: 1 T2D: [ ]\n", "velmor: parse error in line 1 while processing grid.cfg\n", 0},
         // A stray character in a transform is shown and skipped.
-        {"GRID: G ZONE: 1 T2D: [ DN: 5 ; ]\n", ";", 1},
+        {"GRID: G ZONE: 1 T2D: [ DN: 5 ; ]\n", "velmor: stray characters ; skipped in line 1 while processing grid.cfg\n",
+         1},
         {"GRID: G ZONE: 1\n# rest ignored", "", 1},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "formats/gpx/fields.hpp"
 
+#include "core/charset.hpp"
+
 #include <limits>
 #include <unordered_map>
 
@@ -98,9 +100,26 @@ int Numbering::assign(std::optional<int> given) {
     return n;
 }
 
-void put_xml_text(std::string& out, std::string_view latin1) {
-    for (char ch : latin1) {
-        unsigned char c = static_cast<unsigned char>(ch);
+std::size_t put_xml_text(std::string& out, std::string_view utf8) {
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char ch = utf8[i];
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) {
+            std::size_t n = core::utf8_sequence(utf8.substr(i));
+            // U+FFFE and U+FFFF are no XML characters either.
+            if (n == 3 && c == 0xEF && utf8[i + 1] == '\xBF' && (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF')) n = 0;
+            if (n == 0) {
+                out += '?';
+                ++replaced;
+                ++i;
+            } else {
+                out.append(utf8.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        ++i;
         switch (c) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
@@ -108,37 +127,15 @@ void put_xml_text(std::string& out, std::string_view latin1) {
         case '"': out += "&quot;"; break;
         case '\r': out += "&#13;"; break;  // a bare CR would read back as a line feed
         default:
-            if (c >= 0x80) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            if (c < 0x20 && c != '\t' && c != '\n') {
                 out += '?';
+                ++replaced;
             } else {
                 out += ch;
             }
         }
     }
-}
-
-void append_latin1(std::string& out, std::string_view s, bool& lost) {
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // expat hands over well-formed UTF-8 only: the lead byte gives the
-        // length; 0xC2 and 0xC3 lead the characters up to U+00FF.
-        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size()) {
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
-        } else {
-            out += '?';
-            lost = true;
-        }
-        i += len;
-    }
+    return replaced;
 }
 
 }  // namespace formats::gpx

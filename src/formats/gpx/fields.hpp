@@ -52,12 +52,9 @@ private:
     int lowest_free_;  // no number below it is free
 };
 
-// Texts: the store's ISO-8859-1 bytes as escaped UTF-8 XML character data.
-// Control characters XML cannot carry become '?'.
-void put_xml_text(std::string& out, std::string_view latin1);
-
-// UTF-8 (as expat delivers it) to ISO-8859-1; a character beyond U+00FF
-// becomes '?' and sets `lost`.
-void append_latin1(std::string& out, std::string_view utf8, bool& lost);
+// Texts: the store's UTF-8 as escaped XML character data. What XML cannot
+// carry (control characters, malformed bytes) becomes '?'; returns how
+// many did.
+std::size_t put_xml_text(std::string& out, std::string_view utf8);
 
 }  // namespace formats::gpx

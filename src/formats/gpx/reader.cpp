@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/gpx/fields.hpp"
+#include "formats/gpx/receiver_extension.hpp"
 #include "formats/gpx/times.hpp"
 #include "numtext/read.hpp"
 
@@ -27,9 +28,11 @@ enum class El {
     gpxx_point_ext,
     // Garmin TrackPointExtension v1/v2
     tpx_ext, atemp, wtemp, tpx_depth, hr, cad,
+    // velmor's receiver fields
+    vm_ext, vm_field,
 };
 
-enum class Ns { none, gpx10, gpx11, gpxx, tpx, other };
+enum class Ns { none, gpx10, gpx11, gpxx, tpx, velmor, other };
 
 struct Name {
     Ns ns;
@@ -49,6 +52,7 @@ Name split(const XML_Char* qname) {
             : uri == ns_gpx10 ? Ns::gpx10
             : uri == ns_gpxx ? Ns::gpxx
             : (uri == ns_tpx1 || uri == ns_tpx2) ? Ns::tpx
+            : uri == ns_velmor                   ? Ns::velmor
                                                   : Ns::other;
     return {ns, s.substr(sp + 1)};
 }
@@ -112,7 +116,7 @@ bool has_text(El e) {
     case El::ele: case El::time: case El::name: case El::cmt: case El::desc: case El::sym: case El::number:
     case El::proximity: case El::temperature: case El::depth: case El::display_mode: case El::category:
     case El::street: case El::city: case El::state: case El::country: case El::display_color:
-    case El::atemp: case El::wtemp: case El::tpx_depth: case El::hr: case El::cad:
+    case El::atemp: case El::wtemp: case El::tpx_depth: case El::hr: case El::cad: case El::vm_field:
         return true;
     default:
         return false;
@@ -146,7 +150,7 @@ std::string quoted(std::string_view value) {
 
 class Reader {
 public:
-    Reader(const ReadInput& in) : in_(in), limits_(in.limits), wgs84_(in.store.names.intern("WGS84")) {}
+    Reader(const ReadInput& in) : in_(in), wgs84_(in.store.names.intern("WGS84")) {}
 
     void start(const XML_Char* qname, const XML_Char** attrs);
     void end();
@@ -169,14 +173,15 @@ private:
     void leaf(El el, std::string_view value);
     double number(std::string_view value, const char* what);
     int integer(std::string_view value, const char* what, int lo, int hi);
-    // A text as stored, ISO-8859-1, with its blanks: xsd:string keeps
-    // them, and so must a text that was written with them.
-    std::string latin1(std::string_view utf8);
-    std::string name_for_store(std::string_view raw, int device_limit);
+    // A text as stored: the document's own characters, blanks included
+    // (xsd:string keeps them).
+    core::Text text_of(std::string_view value) {
+        if (text_cut_) ++cut_texts_;
+        return in_.store.text(value);
+    }
     [[noreturn]] void fail(std::string reason) { throw Stop{std::move(reason)}; }
 
     const ReadInput& in_;
-    const core::NameLimits& limits_;
     core::Name wgs84_;  // GPX knows no other datum
     Ns gpx_ns_ = Ns::none;
     std::vector<El> open_;   // the known elements from the root down
@@ -184,19 +189,17 @@ private:
     bool collect_ = false;   // the innermost open element keeps its text
     std::string text_;
     bool text_cut_ = false;  // the element had more text than is kept
-    bool lost_ = false;      // a character beyond ISO-8859-1 was replaced
+    int cut_texts_ = 0;
 
-    // The open point: a track point is made in the store at once (the many
-    // track points are the reason to copy nothing); a waypoint or route
-    // point waits in `pending_` until its name shows whether it is new.
+    // The open point, a record of its own in the store: a name is a label,
+    // so two points of one name are two records.
     core::Waypoint* point_ = nullptr;
-    core::Waypoint pending_;
     bool point_has_sym_ = false;
     std::string point_desc_;
     core::Route* route_ = nullptr;  // the open rte or trk header
+    ReceiverField field_ = ReceiverField::color;  // the open velmor field
     std::optional<int> header_number_;  // the open header's <number>
     bool segment_start_ = false;
-    core::WaypointIndex definitions_;
     Numbering route_numbers_{1};
     Numbering track_numbers_{0};
 };
@@ -232,6 +235,11 @@ std::optional<El> Reader::child_of(El parent, const Name& n) const {
         for (const Place& l : tpx_children)
             if (l.parent == parent && n.local == l.local) return l.el;
     }
+    if (n.ns == Ns::velmor) {
+        if (direct && n.local == "Receiver" && (is_point(holder) || holder == El::rte || holder == El::trk))
+            return El::vm_ext;
+        if (parent == El::vm_ext && receiver_field(n.local)) return El::vm_field;
+    }
     return std::nullopt;
 }
 
@@ -256,6 +264,7 @@ void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
         return;
     }
     open_.push_back(*el);
+    if (*el == El::vm_field) field_ = *receiver_field(n.local);
     collect_ = has_text(*el);
     text_.clear();
     text_cut_ = false;
@@ -338,12 +347,7 @@ void Reader::open_point(El kind, const XML_Char** attrs) {
     double lo = number(lon, "longitude");
     if (std::fabs(la) > 90) fail("latitude " + quoted(lat) + " beyond 90 degrees");
     if (std::fabs(lo) > 180) fail("longitude " + quoted(lon) + " beyond 180 degrees");
-    if (kind == El::trkpt) {
-        point_ = in_.store.new_waypoint();
-    } else {
-        pending_ = core::Waypoint{};
-        point_ = &pending_;
-    }
+    point_ = in_.store.new_waypoint();
     point_has_sym_ = false;
     point_desc_.clear();
     point_->lat = la;
@@ -371,29 +375,10 @@ int Reader::integer(std::string_view value, const char* what, int lo, int hi) {
     return v;
 }
 
-std::string Reader::latin1(std::string_view utf8) {
-    std::string out;
-    append_latin1(out, utf8, lost_);
-    return out;
-}
-
-// As the other readers do: upper case, cut to the receiver's length with a
-// message, characters a receiver cannot keep replaced.
-std::string Reader::name_for_store(std::string_view raw, int device_limit) {
-    std::string name = core::upper_case(raw);
-    std::size_t max = device_limit > 0 && static_cast<std::size_t>(device_limit) < core::max_text
-                          ? static_cast<std::size_t>(device_limit)
-                          : core::max_text;
-    if (name.size() > max) {
-        in_.rep.note(core::MSG_TEXT, "name too long");
-        name.resize(max);
-    }
-    return core::clean_name(in_.rep, name);
-}
-
 void Reader::leaf(El el, std::string_view value) {
     El parent = open_.back();
-    core::Waypoint& p = point_ ? *point_ : pending_;
+    core::Waypoint dummy;  // a header's fields have no point
+    core::Waypoint& p = point_ ? *point_ : dummy;
     switch (el) {
     case El::ele: p.set_alt(number(value, "elevation")); break;
     case El::time: {
@@ -405,18 +390,14 @@ void Reader::leaf(El el, std::string_view value) {
     }
     case El::name:
         if (parent == El::rte || parent == El::trk) {
-            std::string n = core::upper_case(latin1(value));
-            std::size_t max = parent == El::rte && limits_.route_name > 0 ? static_cast<std::size_t>(limits_.route_name)
-                                                                          : core::max_text;
-            if (n.size() > max) n.resize(max);
-            route_->name = n;
-            route_->name_quoted = core::needs_quoting(n);
+            route_->name = text_of(value);
+            route_->name_quoted = core::needs_quoting(value);
         } else if (parent != El::trkpt) {
-            p.name = latin1(trimmed(value));  // a name is a key: blanks around it are layout
+            p.name = text_of(value);
         }
         break;
-    case El::cmt: p.comment = latin1(value); break;
-    case El::desc: point_desc_ = latin1(value); break;
+    case El::cmt: p.comment = text_of(value); break;
+    case El::desc: point_desc_ = value; break;
     case El::sym: {
         point_has_sym_ = true;
         int n = symbol_from_sym(trimmed(value));
@@ -450,14 +431,28 @@ void Reader::leaf(El el, std::string_view value) {
         if (int bit = category_bit(trimmed(value)); bit >= 0) p.extra().category |= 1 << bit;
         break;
     case El::street:
-        if (p.details().address.empty()) p.extra().address = latin1(value);
+        if (p.details().address.empty()) p.extra().address = value;
         break;
-    case El::city: p.extra().city = latin1(value); break;
-    case El::state: p.extra().state = latin1(value); break;
-    case El::country: p.extra().country = latin1(value); break;
+    case El::city: p.extra().city = value; break;
+    case El::state: p.extra().state = value; break;
+    case El::country: p.extra().country = value; break;
     case El::display_color: route_->color = color_from_display_name(trimmed(value)); break;
     case El::hr: p.set_heart_rate(static_cast<std::uint16_t>(integer(value, "heart rate", 0, 65535))); break;
     case El::cad: p.set_cadence(static_cast<std::uint16_t>(integer(value, "cadence", 0, 65535))); break;
+    case El::vm_field: {
+        El holder = El::gpx;
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+            if (is_point(*it) || *it == El::rte || *it == El::trk) {
+                holder = *it;
+                break;
+            }
+        std::string error;
+        std::string text(value);  // the store keeps UTF-8, as the document has it
+        bool ok = is_point(holder) ? set_point_receiver_field(field_, text, p, error)
+                                   : set_header_receiver_field(field_, text, *route_, error);
+        if (!ok) fail(error);
+        break;
+    }
     default: break;
     }
 }
@@ -474,39 +469,20 @@ void Reader::close_point(El kind) {
         return;
     }
     if (point_has_sym_) in_.store.flags.symbols_seen = true;
-    bool in_route = kind == El::rtept;
-    std::string name = name_for_store(p.name.view(), in_route ? limits_.route_waypoint_name : limits_.waypoint_name);
-    // A route point of an earlier waypoint's name is that waypoint.
-    core::Waypoint* earlier = name.empty() ? nullptr : definitions_.find(name);
-    if (earlier) {
-        if (in_route)
-            route_->points.push_back(earlier);
-        else {
-            in_.rep.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
-            in_.store.waypoint_list.push_back(earlier);
-        }
-        return;
-    }
-    std::string comment = core::upper_case(p.comment.empty() ? std::string_view(point_desc_) : p.comment.view());
-    int limit = in_route ? limits_.route_waypoint_comment : limits_.waypoint_comment;
-    std::size_t max = limit > 0 && static_cast<std::size_t>(limit) < core::max_text ? static_cast<std::size_t>(limit)
-                                                                                     : core::max_text;
-    if (comment.size() > max) comment.resize(max);
-    p.name = in_.store.text(name);
-    p.name_quoted = core::needs_quoting(name);
-    p.comment = in_.store.text(comment);
-    p.comment_quoted = core::needs_quoting(comment);
-    core::Waypoint* rec = in_.store.new_waypoint();
-    *rec = std::move(p);
-    if (!name.empty()) definitions_.add(rec);
-    if (in_route)
-        route_->points.push_back(rec);
+    // The description stands in for a missing comment.
+    if (p.comment.empty() && !point_desc_.empty()) p.comment = text_of(point_desc_);
+    p.name_quoted = core::needs_quoting(p.name.view());
+    p.comment_quoted = core::needs_quoting(p.comment.view());
+    if (kind == El::rtept)
+        route_->points.push_back(&p);
     else
-        in_.store.waypoint_list.push_back(rec);
+        in_.store.waypoint_list.push_back(&p);
 }
 
 void Reader::finish() {
-    if (lost_) in_.rep.warning("characters beyond ISO-8859-1 replaced by '?' in GPX file " + in_.file_name);
+    if (cut_texts_ > 0)
+        in_.rep.warning(std::to_string(cut_texts_) + " texts longer than " + std::to_string(max_element_text) +
+                        " bytes cut in GPX file " + in_.file_name);
 }
 
 struct ParserFree {

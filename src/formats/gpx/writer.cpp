@@ -8,6 +8,7 @@
 #include "core/output_file.hpp"
 #include "core/semicircles.hpp"
 #include "formats/gpx/fields.hpp"
+#include "formats/gpx/receiver_extension.hpp"
 #include "formats/gpx/times.hpp"
 
 #ifndef VELMOR_VERSION
@@ -70,10 +71,6 @@ void wrapped(std::string& out, std::string_view tag, Put put) {
     out += '>';
 }
 
-void element(std::string& out, std::string_view tag, std::string_view latin1) {
-    wrapped(out, tag, [&] { put_xml_text(out, latin1); });
-}
-
 void number_element(std::string& out, std::string_view tag, double v) {
     wrapped(out, tag, [&] { put_number(out, v); });
 }
@@ -115,6 +112,9 @@ private:
         out_.clear();
     }
 
+    void element(std::string& out, std::string_view tag, std::string_view text) {
+        wrapped(out, tag, [&] { replaced_ += put_xml_text(out, text); });
+    }
     void header(const Bounds& b);
     void position(std::string_view tag, const core::Waypoint& w);
     void waypoint(std::string_view tag, const core::Waypoint& w);
@@ -122,7 +122,7 @@ private:
     void track_point(const core::Waypoint& p);
     void route(const core::Route& r);
     void track(const core::Track& t);
-    void header_color(std::string_view extension, int color);
+    void header_extension(std::string_view extension, const core::Route& r, bool track);
     void number(Numbering& numbers, int stored);
 
     core::Reporter& rep_;
@@ -131,9 +131,11 @@ private:
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
     std::string extension_;  // one waypoint's extension, reused
+    std::string receiver_;   // one record's velmor extension, reused
     Numbering route_numbers_{1};  // as the reader will number them
     Numbering track_numbers_{0};
     int beyond_extension_ = 0;  // heart rates and cadences the extension cannot hold
+    std::size_t replaced_ = 0;  // characters XML cannot carry
 };
 
 // TrackPointExtension v2 holds a heart rate from 1 to 255 and a cadence up
@@ -156,6 +158,8 @@ void Writer::header(const Bounds& b) {
     out_ += ns_gpxx;
     out_ += "\" xmlns:gpxtpx=\"";
     out_ += ns_tpx2;
+    out_ += "\" xmlns:velmor=\"";
+    out_ += ns_velmor;
     out_ += "\">\n";
     // The receiver's clock for a download, else the time of the run.
     const std::int64_t t = req_.device_time > 0 ? req_.device_time : req_.run_time();
@@ -211,10 +215,11 @@ void Writer::waypoint(std::string_view tag, const core::Waypoint& w) {
 
 void Writer::waypoint_extension(const core::Waypoint& w) {
     std::string_view mode = w.display == 2 ? std::string_view() : display_mode_name(w.display);
-    if (!w.has_extra() && mode.empty()) return;
     const core::WaypointExtra& x = w.details();
     std::string& body = extension_;
     body.clear();
+    receiver_.clear();
+    put_point_receiver_fields(receiver_, w, false);
     auto measure = [&body](std::string_view tag, const std::optional<double>& v) {
         if (v && std::isfinite(*v)) number_element(body, tag, *v);
     };
@@ -236,10 +241,15 @@ void Writer::waypoint_extension(const core::Waypoint& w) {
         if (!x.country.empty()) element(body, "gpxx:Country", x.country);
         body += "</gpxx:Address>";
     }
-    if (body.empty()) return;
-    out_ += "<extensions><gpxx:WaypointExtension>";
-    out_ += body;
-    out_ += "</gpxx:WaypointExtension></extensions>";
+    if (body.empty() && receiver_.empty()) return;
+    out_ += "<extensions>";
+    if (!body.empty()) {
+        out_ += "<gpxx:WaypointExtension>";
+        out_ += body;
+        out_ += "</gpxx:WaypointExtension>";
+    }
+    out_ += receiver_;
+    out_ += "</extensions>";
 }
 
 void Writer::track_point(const core::Waypoint& p) {
@@ -251,13 +261,20 @@ void Writer::track_point(const core::Waypoint& p) {
     const std::optional<double>& depth = p.details().depth;
     bool t = temperature && std::isfinite(*temperature);
     bool d = depth && std::isfinite(*depth);
-    if (hr || cad || t || d) {
-        out_ += "<extensions><gpxtpx:TrackPointExtension>";
-        if (t) number_element(out_, "gpxtpx:atemp", *temperature);
-        if (d) number_element(out_, "gpxtpx:depth", *depth);
-        if (hr) number_element(out_, "gpxtpx:hr", p.heart_rate);
-        if (cad) number_element(out_, "gpxtpx:cad", p.cadence);
-        out_ += "</gpxtpx:TrackPointExtension></extensions>";
+    receiver_.clear();
+    if (p.has_extra() || p.sensor) put_point_receiver_fields(receiver_, p, true);
+    if (hr || cad || t || d || !receiver_.empty()) {
+        out_ += "<extensions>";
+        if (hr || cad || t || d) {
+            out_ += "<gpxtpx:TrackPointExtension>";
+            if (t) number_element(out_, "gpxtpx:atemp", *temperature);
+            if (d) number_element(out_, "gpxtpx:depth", *depth);
+            if (hr) number_element(out_, "gpxtpx:hr", p.heart_rate);
+            if (cad) number_element(out_, "gpxtpx:cad", p.cadence);
+            out_ += "</gpxtpx:TrackPointExtension>";
+        }
+        out_ += receiver_;
+        out_ += "</extensions>";
     }
     out_ += "</trkpt>\n";
     flush_if_full();
@@ -272,25 +289,32 @@ void Writer::number(Numbering& numbers, int stored) {
     out_ += "</number>";
 }
 
-void Writer::header_color(std::string_view extension, int color) {
-    std::string name = display_color_name(color);
-    if (name.empty()) return;
-    out_ += "<extensions><gpxx:";
-    out_ += extension;
-    out_ += '>';
-    // The route extension requires this flag before the colour.
-    if (extension == "RouteExtension") out_ += "<gpxx:IsAutoNamed>false</gpxx:IsAutoNamed>";
-    element(out_, "gpxx:DisplayColor", name);
-    out_ += "</gpxx:";
-    out_ += extension;
-    out_ += "></extensions>";
+void Writer::header_extension(std::string_view extension, const core::Route& r, bool track) {
+    std::string name = display_color_name(r.color);
+    receiver_.clear();
+    put_header_receiver_fields(receiver_, r, track);
+    if (name.empty() && receiver_.empty()) return;
+    out_ += "<extensions>";
+    if (!name.empty()) {
+        out_ += "<gpxx:";
+        out_ += extension;
+        out_ += '>';
+        // The route extension requires this flag before the colour.
+        if (extension == "RouteExtension") out_ += "<gpxx:IsAutoNamed>false</gpxx:IsAutoNamed>";
+        element(out_, "gpxx:DisplayColor", name);
+        out_ += "</gpxx:";
+        out_ += extension;
+        out_ += '>';
+    }
+    out_ += receiver_;
+    out_ += "</extensions>";
 }
 
 void Writer::route(const core::Route& r) {
     out_ += "<rte>";
     if (!r.name.empty()) element(out_, "name", r.name.view());
     number(route_numbers_, r.number);
-    header_color("RouteExtension", r.color);
+    header_extension("RouteExtension", r, false);
     out_ += '\n';
     for (const core::Waypoint* w : r.points) waypoint("rtept", *w);
     out_ += "</rte>\n";
@@ -300,7 +324,7 @@ void Writer::track(const core::Track& t) {
     out_ += "<trk>";
     if (!t.name.empty()) element(out_, "name", t.name.view());
     number(track_numbers_, t.number);
-    header_color("TrackExtension", t.color);
+    header_extension("TrackExtension", t, true);
     out_ += '\n';
     bool open = false;
     for (const core::Waypoint* p : t.points) {
@@ -343,6 +367,8 @@ void Writer::run() {
     out_ += "</gpx>\n";
     flush();
     file_->commit();
+    if (replaced_ > 0)
+        rep_.warning(std::to_string(replaced_) + " characters that XML cannot carry replaced by '?'");
     if (beyond_extension_ > 0)
         rep_.warning(std::to_string(beyond_extension_) +
                      " heart rates or cadences beyond what the GPX track point extension holds left out");

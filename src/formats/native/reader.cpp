@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/charset.hpp"
 #include "symbols/symbols.hpp"
 #include "formats/native/scanner.hpp"
 
@@ -36,11 +37,6 @@ void to_upper(std::string& s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 }
 
-void cut(std::string& s, int limit) {
-    std::size_t n = limit < 0 ? core::max_text : std::min<std::size_t>(static_cast<std::size_t>(limit), core::max_text);
-    if (s.size() > n) s.resize(n);
-}
-
 // Degrees with optional minutes and seconds; "-0" degrees keep the sign.
 double dms_value(const Dms& d, const Dms* m, const Dms* s) {
     if (!m && !s) return d.minus_zero ? 0 : d.value;
@@ -56,68 +52,22 @@ double dms_value(const Dms& d, const Dms* m, const Dms* s) {
     return negative ? -r : r;
 }
 
-// A set of texts that live elsewhere (the store's names), open addressing
-// over their hashes: one probe of one flat table of 8-byte slots per
-// look-up, where a node-based set costs a cache miss per node and its
-// nodes soon outgrow the caches.
-class TextSet {
-public:
-    bool contains(std::string_view s) const {
-        const Slot* slot = find(s, hash(s));
-        return slot && slot->text != 0;
-    }
-    // `s` must stay valid as long as the set.
-    void insert(std::string_view s) {
-        std::uint64_t h = hash(s);
-        Slot* slot = find(s, h);
-        if (slot && slot->text != 0) return;
-        if ((texts_.size() + 1) * 2 > slots_.size()) {
-            grow();
-            slot = find(s, h);
-        }
-        texts_.push_back(s);
-        *slot = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(texts_.size())};
-    }
-
-private:
-    struct Slot {
-        std::uint32_t tag = 0;   // the high half of the text's hash
-        std::uint32_t text = 0;  // 1 + its index in texts_; 0: free
-    };
-    static std::uint64_t hash(std::string_view s) { return std::hash<std::string_view>()(s); }
-    std::size_t mask() const { return slots_.size() - 1; }
-    // The slot of `s`, or the free slot where it would go; null while empty.
-    Slot* find(std::string_view s, std::uint64_t h) const {
-        if (slots_.empty()) return nullptr;
-        const auto tag = static_cast<std::uint32_t>(h >> 32);
-        for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
-            const Slot& slot = slots_[i];
-            if (slot.text == 0 || (slot.tag == tag && texts_[slot.text - 1] == s)) return const_cast<Slot*>(&slot);
-        }
-    }
-    void grow() {
-        slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
-        for (std::size_t i = 0; i < texts_.size(); ++i) {
-            std::uint64_t h = hash(texts_[i]);
-            std::size_t at = h & mask();
-            while (slots_[at].text != 0) at = (at + 1) & mask();
-            slots_[at] = Slot{static_cast<std::uint32_t>(h >> 32), static_cast<std::uint32_t>(i + 1)};
-        }
-    }
-    std::vector<Slot> slots_;  // a power of two long, at most half full
-    std::vector<std::string_view> texts_;
-};
-
 class Parser {
 public:
     explicit Parser(const ReadInput& in)
-        // Line ends inside brackets are echoed with the messages, not into
-        // data that may be on standard output.
-        : in_(in), rep_(in.rep), store_(in.store), limits_(in.limits), sc_(in.in, in.rep) {}
+        : in_(in),
+          rep_(in.rep),
+          store_(in.store),
+          limits_(in.limits),
+          charset_(in.charset ? *in.charset : latin1_),
+          sc_(in.in) {}
 
     ReadResult run() {
         int r = rfile();
         if (sc_.read_error()) rep_.fatal(core::MSG_READ, in_.file_name);
+        if (r == 0 && undecodable_ > 0)
+            rep_.warning(std::to_string(undecodable_) + " bytes that are no " + charset_.name() +
+                         " characters replaced in " + in_.file_name);
         if (r == 0) return ReadResult::read_whole();
         if (!recognised_) return ReadResult::not_mine();
         return ReadResult{ReadResult::Status::malformed, error_};
@@ -224,15 +174,11 @@ private:
             if (number < -INT_MAX || number > INT_MAX) return error("route number out of range");
             int abs_number = static_cast<int>(number < 0 ? -number : number);
             if (!taken().route_numbers.insert(abs_number).second) return error("duplicate route number");
-            if (named) {
-                to_upper(name.text);
-                cut(name.text, limits_.route_name);
-            }
             if (limits_.route_names_required && !taken().route_names.insert(folded(name.text)).second)
                 return error("duplicate route name");
             core::Route* r = store_.new_route();
             r->number = abs_number;
-            r->name = name.text;
+            r->name = store_.text(decoded(name.text));
             r->name_quoted = named ? name.quoted : true;
             r->points = std::move(points);
             store_.route_list.push_back(r);
@@ -278,19 +224,13 @@ private:
             rep_.note(core::MSG_TEXT, "empty track (ignored)");
         } else {
             if (!named && limits_.track_names_required) return error("track name(s) are required for this device");
-            // The name as written against the stored upper-case names.
-            if (named && taken().track_names.contains(name.text)) return error("duplicate track name");
-            to_upper(name.text);
-            cut(name.text, core::max_text);
-
             core::Track* t = store_.new_track();
             t->number = ++track_number_;
-            t->name = name.text;
+            t->name = store_.text(decoded(name.text));
             t->name_quoted = named ? name.quoted : true;
             points.front()->new_segment = true;
             t->points = std::move(points);
             store_.track_list.push_back(t);
-            taken().track_names.insert(t->name.view());
         }
         advance();
         return 0;
@@ -406,7 +346,6 @@ private:
         bool set = false;
     };
     core::Name name_of(Word& w, NameCache& c) {
-        cut(w.text, core::max_text);
         if (!c.set || c.text != w.text) {
             c.text = w.text;
             c.name = store_.names.intern(w.text);
@@ -425,17 +364,10 @@ private:
             advance();
             if (tok_ != T::E_EC) return error("parse error");
             if (!recognised()) return -1;
-            to_upper(words_[0].text);
-            std::string name(cleaned(words_[0].text));
+            // The first record defined under the name, ignoring case: the
+            // writer refers by name only to that one.
+            const std::string& name = decoded(words_[0].text);
             out = index_.find(name);
-            // Its definition may have been cut to the receiver's name length,
-            // inside a route or outside one.
-            for (int limit : {limits_.route_waypoint_name, limits_.waypoint_name}) {
-                if (out) break;
-                std::string shorter = name;  // cleaning keeps the length
-                cut(shorter, limit);
-                if (shorter.size() < name.size()) out = index_.find(shorter);
-            }
             if (!out) rep_.fatal(core::MSG_NO_WAYPOINT, name);
             advance();
             return 0;
@@ -465,43 +397,27 @@ private:
         if (tok_ != T::E_EC) return error("parse error");
 
         recognise();
-        to_upper(name->text);
-        to_upper(comment->text);
-        int name_limit = route_open_ ? limits_.route_waypoint_name : limits_.waypoint_name;
-        std::size_t before = name->text.size();
-        cut(name->text, name_limit);
-        if (name->text.size() < before) rep_.note(core::MSG_TEXT, "name too long");
-        const std::string_view clean = cleaned(name->text);
-        auto make = [&] {
-            core::Waypoint* w = store_.new_waypoint();
-            set_coords(*w, k, zone);
-            w->name = store_.text(clean);
-            w->name_quoted = name->quoted;
-            cut(comment->text, route_open_ ? limits_.route_waypoint_comment : limits_.waypoint_comment);
-            w->comment = store_.text(comment->text);
-            w->comment_quoted = comment->quoted;
-            w->symbol = symbol;
-            w->display = static_cast<std::uint8_t>(display);
-            return w;
-        };
-        // Points without a name ("") are each a record of their own.
-        bool added = true;
-        core::Waypoint* w = clean.empty() ? make() : index_.find_or_add(clean, make, added);
-        if (!added) rep_.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
+        // Every full line is a record of its own: a name is a label, not
+        // a key. The first of a name is the one a reference line means.
+        core::Waypoint* w = store_.new_waypoint();
+        set_coords(*w, k, zone);
+        w->name = store_.text(decoded(name->text));
+        w->name_quoted = name->quoted;
+        w->comment = store_.text(decoded(comment->text));
+        w->comment_quoted = comment->quoted;
+        w->symbol = symbol;
+        w->display = static_cast<std::uint8_t>(display);
+        if (!w->name.empty()) index_.add(w);
         out = w;
         advance();
         return 0;
     }
 
-    // `name` as core::clean_name makes it, in place: one of letters, digits
-    // and "-" only, as the writer writes names, stays as it is.
-    std::string_view cleaned(std::string& name) {
-        for (char c : name)
-            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) {
-                name = core::clean_name(rep_, name);
-                break;
-            }
-        return name;
+    // A text of the file in the store's UTF-8.
+    const std::string& decoded(std::string_view bytes) {
+        decoded_.clear();
+        undecodable_ += charset_.decode(bytes, decoded_);
+        return decoded_;
     }
 
     // symbol_and_mode: E_EA symbol mode E_EZ / empty
@@ -606,7 +522,6 @@ private:
     struct Taken {
         std::unordered_set<int> route_numbers;
         std::unordered_set<std::string> route_names;  // folded to upper case
-        TextSet track_names;
     };
     static std::string folded(std::string s) {
         to_upper(s);
@@ -619,7 +534,6 @@ private:
                 taken_->route_numbers.insert(r->number);
                 taken_->route_names.insert(folded(r->name.str()));
             }
-            for (const core::Track* t : store_.track_list) taken_->track_names.insert(t->name.view());
         }
         return *taken_;
     }
@@ -629,6 +543,8 @@ private:
     core::Reporter& rep_;
     core::Store& store_;
     const core::NameLimits& limits_;
+    const core::Charset latin1_ = core::Charset::latin1();
+    const core::Charset& charset_;
     Scanner sc_;
     T tok_ = T::E_EOF;
     bool route_open_ = false;
@@ -638,6 +554,8 @@ private:
     std::string symbol_key_;
     std::unordered_map<std::string, int> symbol_cache_;
     core::WaypointIndex index_;
+    std::string decoded_;
+    std::size_t undecodable_ = 0;
     bool recognised_ = false;  // a route or track start or a whole waypoint line was read
     ParseError error_;         // the first, once recognised
 };

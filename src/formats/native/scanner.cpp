@@ -43,10 +43,38 @@ std::size_t word_length(const char* p) {
 }
 
 // Length with both quotes of the quoted string at `p`, 0 when none is.
-std::size_t quoted_length(const char* p) {
+// Inside, two quotes stand for one; `escaped` tells whether any do.
+std::size_t quoted_length(const char* p, bool& escaped) {
     std::size_t n = 1;
-    while (is(p[n], quoted_char)) ++n;
-    return p[n] == '"' ? n + 1 : 0;
+    escaped = false;
+    for (;;) {
+        while (is(p[n], quoted_char)) ++n;
+        if (p[n] != '"') return 0;
+        if (n > 1 && p[n + 1] == '"') {
+            escaped = true;
+            n += 2;
+            continue;
+        }
+        // An empty string followed by a quote: the writer never puts two
+        // strings together, so this is a string that starts with a quote.
+        if (n == 1 && p[2] == '"') {
+            escaped = true;
+            n = 3;
+            continue;
+        }
+        return n + 1;
+    }
+}
+
+// The text of a quoted string of length `n` at `p` with its escapes undone.
+std::string_view unquoted(const char* p, std::size_t n, bool escaped, std::string& scratch) {
+    if (!escaped) return std::string_view(p + 1, n - 2);
+    scratch.clear();
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        scratch += p[i];
+        if (p[i] == '"') ++i;
+    }
+    return scratch;
 }
 
 int digits_value(const char* p, int n) {
@@ -75,7 +103,7 @@ std::int64_t utc_seconds(int year, int month, int day, int hour, int minute, int
     return core::civil_seconds(year, month, day, hour, minute, second);
 }
 
-Scanner::Scanner(std::FILE* in, core::Reporter& echo) : in_(in), echo_(echo), buf_(1 << 16) { next_line(); }
+Scanner::Scanner(std::FILE* in) : in_(in), buf_(1 << 16) { next_line(); }
 
 void Scanner::next_line() {
     std::size_t from = pos_;  // searched up to here already
@@ -143,7 +171,6 @@ Token Scanner::next() {
             const char* p = buf_.data() + pos_;
             const char c = *p;
             if (c == '\n') {
-                echo_.echo("\n");
                 end_line();
                 continue;
             }
@@ -178,8 +205,9 @@ Token Scanner::next() {
                 return take(Token::E_IDENT, n);
             }
             if (c == '"') {
-                if (const std::size_t n = quoted_length(p)) {
-                    v_.text = std::string_view(p + 1, n - 2);
+                bool escaped;
+                if (const std::size_t n = quoted_length(p, escaped)) {
+                    v_.text = unquoted(p, n, escaped, unquoted_);
                     mode_ = Mode::mode;
                     return take(Token::E_IDENT_W, n);
                 }
@@ -226,8 +254,9 @@ Token Scanner::normal() {
         return take(t, n);
     }
     if (c == '"') {
-        if (const std::size_t n = quoted_length(p)) {
-            v_.text = std::string_view(p + 1, n - 2);
+        bool escaped;
+        if (const std::size_t n = quoted_length(p, escaped)) {
+            v_.text = unquoted(p, n, escaped, unquoted_);
             return take(Token::E_IDENT_W, n);
         }
     }
@@ -315,6 +344,7 @@ Token Scanner::number_or_time() {
     const unsigned char c = static_cast<unsigned char>(*q);
     auto word = [q](const char* w) { return lower(q[0]) == w[0] && lower(q[1]) == w[1] && lower(q[2]) == w[2]; };
     if (c == 0xB0 || c == 0xF8) return take(Token::E_DEG, n + 1);
+    if (c == 0xC2 && static_cast<unsigned char>(q[1]) == 0xB0) return take(Token::E_DEG, n + 2);  // UTF-8
     if (word("deg")) return take(Token::E_DEG, n + 3);
     if (c == '\'') return take(Token::E_MIN, n + 1);
     if (word("min")) return take(Token::E_MIN, n + 3);

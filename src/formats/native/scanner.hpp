@@ -4,10 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/messages.hpp"
 
 namespace formats::native {
 
@@ -46,8 +45,7 @@ struct TokenValue {
 
 class Scanner {
 public:
-    // Line ends inside brackets are copied to `echo`.
-    Scanner(std::FILE* in, core::Reporter& echo);
+    explicit Scanner(std::FILE* in);
 
     Token next();
     const TokenValue& value() const { return v_; }
@@ -73,7 +71,6 @@ private:
     Token take(Token t, std::size_t len);
 
     std::FILE* in_;
-    core::Reporter& echo_;  // line ends within a record
     std::vector<char> buf_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
@@ -84,6 +81,7 @@ private:
     Mode mode_ = Mode::normal;
     int line_ = 1;
     TokenValue v_;
+    std::string unquoted_;  // a quoted string's text with its doubled quotes undone
     int date_key_ = -1;          // year, month and day of date_seconds_
     std::int64_t date_seconds_ = 0;
 };

@@ -77,22 +77,32 @@ class Writer {
 public:
     Writer(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& p,
            core::OutputFile& out)
-        : rep_(rep), store_(store), sel_(sel), style_(p.style), limits_(p.limits), p_(p), out_(out) {}
+        : rep_(rep),
+          store_(store),
+          sel_(sel),
+          style_(p.style),
+          limits_(p.limits),
+          p_(p),
+          out_(out),
+          charset_(p.charset ? *p.charset : latin1_),
+          marks_(p.style.dms_marks) {
+        // The degree sign of code page 437 is no degree sign in UTF-8.
+        if (charset_.is_utf8() && marks_.deg == "\xF8") marks_.deg = "\xC2\xB0";
+    }
 
     void run() {
-        std::size_t named = sel_.waypoint_list.size();
-        for (const core::Route* r : sel_.route_list) named += r->points.size();
-        written_.reserve(named);
         header();
         statistics();
         if (sel_.routes) routes();
         if (sel_.waypoints) waypoints();
         if (sel_.tracks) tracks();
         flush();
+        if (changed_ > 0)
+            rep_.warning(std::to_string(changed_) + " characters that " + charset_.name() +
+                         " or the file cannot hold transliterated or replaced");
     }
 
 private:
-
     void flush() {
         out_.write(buf_.view());
         buf_.clear();
@@ -100,10 +110,6 @@ private:
     void maybe_flush() {
         if (buf_.size() >= Buffer::flush_at) flush();
     }
-
-    // True the first time a point of this name comes (a receiver's route
-    // points repeat its waypoints as records of their own).
-    bool first_of_its_name(const core::Waypoint& w) { return written_.add(&w); }
 
     void header() {
         if (p_.from_device) {
@@ -119,24 +125,25 @@ private:
         }
     }
 
-    // Counts the whole store, whatever the filters write below.
+    // Counts what the sections below hold: every record of them has a line
+    // of its own there (a full line or a reference).
     void statistics() {
         bool any = false;
-        if (!store_.route_list.empty()) {
+        if (!sel_.route_list.empty()) {
             std::size_t points = 0;
-            for (const core::Route* r : store_.route_list) points += r->points.size();
-            buf_ += core::format(";number of routes:      %zu\n", store_.route_list.size());
+            for (const core::Route* r : sel_.route_list) points += r->points.size();
+            buf_ += core::format(";number of routes:      %zu\n", sel_.route_list.size());
             buf_ += core::format(";number of routeponts:  %zu\n", points);
             any = true;
         }
-        if (!store_.waypoint_list.empty()) {
-            buf_ += core::format(";number of waypoints:   %zu\n", store_.waypoint_list.size());
+        if (!sel_.waypoint_list.empty()) {
+            buf_ += core::format(";number of waypoints:   %zu\n", sel_.waypoint_list.size());
             any = true;
         }
-        if (!store_.track_list.empty()) {
+        if (!sel_.track_list.empty()) {
             std::size_t points = 0;
-            for (const core::Track* t : store_.track_list) points += t->points.size();
-            buf_ += core::format(";number of tracks:      %zu\n", store_.track_list.size());
+            for (const core::Track* t : sel_.track_list) points += t->points.size();
+            buf_ += core::format(";number of tracks:      %zu\n", sel_.track_list.size());
             buf_ += core::format(";number of trackpoints: %zu\n", points);
             any = true;
         }
@@ -155,7 +162,7 @@ private:
                 text(r->name.view(), r->name_quoted, EmptyAs::quotes);
             }
             buf_ += '\n';
-            point_block(r->points, true);
+            point_block(r->points);
             buf_ += "END ROUTE\n\n";
         }
     }
@@ -165,7 +172,7 @@ private:
             buf_ += ";no waypoints\n";
             return;
         }
-        point_block(sel_.waypoint_list, false);
+        point_block(sel_.waypoint_list);
     }
 
     void tracks() {
@@ -180,30 +187,35 @@ private:
                 text(t->name.view(), t->name_quoted, EmptyAs::quotes);
             }
             buf_ += '\n';
-            point_block(t->points, false, true);
+            point_block(t->points, true);
             buf_ += "END TRACK\n\n";
         }
     }
 
     template <class Points>
-    void point_block(const Points& points, bool in_route, bool track = false) {
+    void point_block(const Points& points, bool track = false) {
         buf_ += '\n';
         for (const core::Waypoint* w : points) {
             if (!w) linked_list_error();
-            point(*w, in_route, track);
+            point(*w, track);
         }
         buf_ += '\n';
     }
 
-    // A named point already written in this output appears in full once:
-    // later route points refer to it by name, elsewhere it is left out.
-    void point(const core::Waypoint& w, bool in_route, bool track = false) {
-        if (!w.name.empty() && !first_of_its_name(w)) {
-            if (in_route) {
+    // A record already written in full is referred to by its name, in a
+    // route and in the waypoint section alike, when the reader will take
+    // the name for it: it is the first record written under that name
+    // (ignoring case). Every other point gets a full line, so that records
+    // of one name stay records of their own.
+    void point(const core::Waypoint& w, bool track = false) {
+        if (!w.name.empty()) {
+            bool added = false;
+            const core::Waypoint* first = written_.find_or_add(w.name.view(), [&w] { return &w; }, added);
+            if (!added && first == &w) {
                 text(w.name.view(), w.name_quoted, EmptyAs::invalid);  // not empty here
                 buf_ += ";\n";
+                return;
             }
-            return;
         }
         point_line(w, track);
         maybe_flush();
@@ -260,11 +272,12 @@ private:
             return;
         }
         // The name right-aligned in six columns, quotes included.
-        const std::string_view name = w.name.view();
+        std::string_view name = w.name.view();
         if (name.empty()) {
             buf_ += "    ";
             text(name, w.name_quoted, EmptyAs::quotes);
         } else {
+            name = in_charset(name);
             const bool bare = !w.name_quoted && reads_back_bare(name);
             const std::size_t n = name.size() + (bare ? 0 : 2);
             if (n < 6) buf_ += std::string_view("      ", 6 - n);
@@ -297,12 +310,12 @@ private:
         char* p = buf_.room(present::put_room);
         if (dd) {
             buf_.commit(present::put_fixed(p, v, is_longitude ? 11 : 10, 6));
-            buf_ += style_.dms_marks.deg;
-        } else if (char* end = present::put_dms(p, style_.dms_marks, v, is_longitude)) {
+            buf_ += marks_.deg;
+        } else if (char* end = present::put_dms(p, marks_, v, is_longitude)) {
             buf_.commit(end);
         } else {
             scratch_.clear();
-            present::append_dms(scratch_, style_.dms_marks, v, is_longitude);
+            present::append_dms(scratch_, marks_, v, is_longitude);
             buf_ += scratch_;
         }
     }
@@ -367,8 +380,10 @@ private:
         }
     }
 
-    // The quoting rule shared by every text field.
-    void text(std::string_view s, bool quoted, EmptyAs empty_as) {
+    // The quoting rule shared by every text field, after the text is in the
+    // file's character set.
+    void text(std::string_view utf8, bool quoted, EmptyAs empty_as) {
+        const std::string_view s = in_charset(utf8);
         if (s.empty()) {
             if (!quoted)
                 rep_.warning(empty_as == EmptyAs::quotes ? "missing wrap for emty comment"
@@ -383,12 +398,34 @@ private:
         }
     }
 
-    // A quote or a line end would end the string early: the nearest
-    // characters a quoted string can hold stand in for them.
+    // A text of the store in the file's character set, valid until the
+    // next call.
+    std::string_view in_charset(std::string_view utf8) {
+        if (ascii(utf8)) return utf8;
+        encoded_.clear();
+        changed_ += charset_.encode(utf8, encoded_);
+        return encoded_;
+    }
+
+    static bool ascii(std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+
+    // A quote is doubled; a line end or NUL, which no line of the file can
+    // hold, becomes a space and is counted.
     void quoted_text(std::string_view s) {
-        char* p = buf_.room(s.size() + 2);
+        char* p = buf_.room(2 * s.size() + 2);
         *p++ = '"';
-        for (char c : s) *p++ = c == '"' ? '\'' : c == '\r' || c == '\n' ? ' ' : c;
+        for (char c : s) {
+            if (c == '"') *p++ = '"';
+            if (c == '\r' || c == '\n' || c == '\0') {
+                ++changed_;
+                c = ' ';
+            }
+            *p++ = c;
+        }
         *p++ = '"';
         buf_.commit(p);
     }
@@ -413,9 +450,14 @@ private:
     const core::NameLimits& limits_;
     const WriteOptions& p_;
     core::OutputFile& out_;
+    const core::Charset latin1_ = core::Charset::latin1();
+    const core::Charset& charset_;
+    core::DmsMarks marks_;
     Buffer buf_;
     std::string scratch_;
-    core::ConstWaypointIndex written_;  // the named points written so far
+    std::string encoded_;
+    std::size_t changed_ = 0;  // characters transliterated or replaced
+    core::ConstWaypointIndex written_;  // the first record written under each name
     std::int64_t date_day_ = 0;  // the day of date_, when date_len_ is not 0
     char date_[16];              // "-yyyy/mm/dd"
     std::size_t date_len_ = 0;

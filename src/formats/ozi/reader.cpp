@@ -33,26 +33,6 @@ struct TextValue {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-TextValue text_value(std::string_view raw) {
-    TextValue v{std::string(raw), !raw.empty() && !is_letter(raw[0])};
-    std::size_t n = v.text.size() < core::max_text ? v.text.size() : core::max_text;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (v.text[i] == '\xD1') {
-            v.text[i] = ',';
-            v.quoted = true;
-        } else if (v.text[i] == ' ') {
-            v.quoted = true;
-        }
-    }
-    return v;
-}
-
-std::size_t limit(int device_limit) {
-    if (device_limit < 0) return 0;
-    return static_cast<std::size_t>(device_limit) < core::max_text ? static_cast<std::size_t>(device_limit)
-                                                                   : core::max_text;
-}
-
 // What one optional field may hold.
 enum class Kind {
     integer,  // int_or_dummy
@@ -115,7 +95,19 @@ enum { TP_SEGMENT = 0, TP_ALTITUDE = 1, TP_DATE = 2 };
 
 class Parser {
 public:
-    Parser(const ReadInput& in, Scanner& sc) : in_(in), sc_(sc), limits_(in.limits), clock_(in.file_time) {}
+    Parser(const ReadInput& in, Scanner& sc)
+        : in_(in), sc_(sc), limits_(in.limits), charset_(in.charset ? *in.charset : latin1_), clock_(in.file_time) {
+        std::string d1;
+        charset_.decode("\xD1", d1);
+        comma_byte_ = charset_.is_utf8() || d1 == "\xC3\x91";
+    }
+
+    // After the file: the one warning for bytes of no character.
+    void finish() {
+        if (undecodable_ > 0)
+            in_.rep.warning(std::to_string(undecodable_) + " bytes that are no " + charset_.name() +
+                            " characters replaced in " + in_.file_name);
+    }
 
     void waypoint_file();
     void route_file();
@@ -167,19 +159,25 @@ private:
     // name , latitude , longitude [ , optional fields ] line end
     Point point_line(const Kind* kinds, int n, Field* opt);
 
-    std::string name_for_store(std::string_view raw, int device_limit, bool& quoted);
+    // A text of the file in the store's UTF-8. OziExplorer writes a comma
+    // of a text as the byte 0xD1 (Ñ in ISO-8859-1 and its kin; in UTF-8 no
+    // character can start with it alone).
+    TextValue text_value(std::string_view raw);
+    std::string name_for_store(std::string_view raw, bool& quoted);
     // A new waypoint defined by a waypoint or route point line.
     core::Waypoint* define(int number, const std::string& name, bool quoted, const Point& p, const Field* opt,
-                           int date, int symbol, int description, int display, int comment_limit);
+                           int date, int symbol, int description, int display);
 
     const ReadInput& in_;
     Scanner& sc_;
     const core::NameLimits& limits_;
+    const core::Charset latin1_ = core::Charset::latin1();
+    const core::Charset& charset_;
+    bool comma_byte_ = true;  // 0xD1 stands for a comma
+    std::size_t undecodable_ = 0;
     Token tok_ = OE_ERR;
     core::Name datum_;
-    core::WaypointIndex definitions_;
     std::vector<core::Route*> route_definitions_;
-    std::vector<core::Track*> track_definitions_;
     int route_number_ = 0;
     int track_counter_ = 0;
     core::LocalClock clock_;
@@ -224,17 +222,28 @@ void Parser::fields(const Kind* kinds, int n, Field* out, bool all_required) {
     }
 }
 
-// Upper case, cut to the receiver's length with a warning, cleaned.
-std::string Parser::name_for_store(std::string_view raw, int device_limit, bool& quoted) {
+TextValue Parser::text_value(std::string_view raw) {
+    TextValue v;
+    v.quoted = !raw.empty() && !is_letter(raw[0]);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == ' ') v.quoted = true;
+        if (c != '\xD1' || !comma_byte_ || (charset_.is_utf8() && core::utf8_sequence(raw.substr(i)) != 0)) continue;
+        undecodable_ += charset_.decode(raw.substr(start, i - start), v.text);
+        v.text += ',';
+        v.quoted = true;
+        start = i + 1;
+    }
+    undecodable_ += charset_.decode(raw.substr(start), v.text);
+    return v;
+}
+
+// The name as the file has it: a label, kept whole.
+std::string Parser::name_for_store(std::string_view raw, bool& quoted) {
     TextValue v = text_value(raw);
     quoted = v.quoted;
-    std::string name = core::upper_case(v.text);
-    std::size_t max = limit(device_limit);
-    if (name.size() > max) {
-        in_.rep.note(core::MSG_TEXT, "name too long");
-        name.resize(max);
-    }
-    return core::clean_name(in_.rep, name);
+    return v.text;
 }
 
 Parser::Point Parser::point_line(const Kind* kinds, int n, Field* opt) {
@@ -253,7 +262,7 @@ Parser::Point Parser::point_line(const Kind* kinds, int n, Field* opt) {
 }
 
 core::Waypoint* Parser::define(int number, const std::string& name, bool quoted, const Point& p, const Field* opt,
-                               int date, int symbol, int description, int display, int comment_limit) {
+                               int date, int symbol, int description, int display) {
     core::Waypoint* w = in_.store.new_waypoint();
     w->ozi_number = number;
     w->name = in_.store.text(name);
@@ -271,9 +280,6 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
     w->symbol = symbols::symbol_from_ozi(code);
     if (opt[description].present) {
         TextValue c = text_value(opt[description].text);
-        c.text = core::upper_case(c.text);
-        std::size_t max = limit(comment_limit);
-        if (c.text.size() > max) c.text.resize(max);
         w->comment = in_.store.text(c.text);
         w->comment_quoted = c.quoted;
     }
@@ -282,7 +288,6 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
         in_.store.flags.display_seen = true;
         w->display = opt[display].i == 1 ? 1 : opt[display].i == 2 ? 3 : 2;
     }
-    definitions_.add(w);
     return w;
 }
 
@@ -295,13 +300,9 @@ void Parser::waypoint_file() {
         Point p = point_line(wp_optional, 20, opt);
 
         bool quoted = false;
-        std::string name = name_for_store(p.name, limits_.waypoint_name, quoted);
-        if (core::Waypoint* earlier = definitions_.find(name)) {
-            in_.rep.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
-            in_.store.waypoint_list.push_back(earlier);
-        } else {
-            core::Waypoint* w = define(number, name, quoted, p, opt, WP_DATE, WP_SYMBOL, WP_DESCRIPTION, WP_DISPLAY,
-                                       limits_.waypoint_comment);
+        std::string name = name_for_store(p.name, quoted);
+        {
+            core::Waypoint* w = define(number, name, quoted, p, opt, WP_DATE, WP_SYMBOL, WP_DESCRIPTION, WP_DISPLAY);
             set_altitude(*w, opt[WP_ALTITUDE]);
             // A proximity of 0 is the format's "off".
             if (opt[WP_PROXIMITY].present && opt[WP_PROXIMITY].d != 0) w->extra().proximity = opt[WP_PROXIMITY].d;
@@ -326,10 +327,7 @@ void Parser::route_file() {
         at_line_end();
 
         TextValue name;
-        if (opt[RH_NAME].present) {
-            name = text_value(opt[RH_NAME].text);
-            name.text = core::upper_case(name.text);
-        }
+        if (opt[RH_NAME].present) name = text_value(opt[RH_NAME].text);
         bool names_required = limits_.route_names_required != 0;
         if (name.text.empty() && names_required) fail_line("route name(s) are required for this device", header_line);
         // The route number is the absolute value, which the smallest int lacks.
@@ -341,9 +339,7 @@ void Parser::route_file() {
         core::Route* route = in_.store.new_route();
         route->number = number < 0 ? -number : number;
         route_number_ = route->number;
-        std::size_t max = limit(limits_.route_name);
-        if (name.text.size() > max) name.text.resize(max);
-        route->name = name.text;
+        route->name = in_.store.text(name.text);
         route->name_quoted = name.quoted;
         const Field& colour = opt[RH_COLOUR];
         route->color = colour.present && colour.i >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour.i)) : 0;
@@ -365,13 +361,11 @@ void Parser::route_file() {
             Point p = point_line(rp_optional, 9, rp);
 
             if (route_number != route_number_) fail_line("route points in route with different number", line);
+            // Every route point is a record of its own, with its own values.
             bool quoted = false;
-            std::string wp_name = name_for_store(p.name, limits_.route_waypoint_name, quoted);
-            core::Waypoint* w = definitions_.find(wp_name);
-            if (!w)
-                w = define(waypoint_number, wp_name, quoted, p, rp, RP_DATE, RP_SYMBOL, RP_DESCRIPTION, RP_DISPLAY,
-                           limits_.route_waypoint_comment);
-            route->points.push_back(w);
+            std::string wp_name = name_for_store(p.name, quoted);
+            route->points.push_back(
+                define(waypoint_number, wp_name, quoted, p, rp, RP_DATE, RP_SYMBOL, RP_DESCRIPTION, RP_DISPLAY));
             advance();
         }
         if (route->points.empty()) {
@@ -431,7 +425,6 @@ void Parser::trackpoint_file() {
     while (tok_ != OE_END) {
         // track_header: OE_INT , OE_INT , OE_INT , OE_IDENT , OE_INT , OE_INT ,
         //               OE_INT , OE_INT OE_EOL OE_INT OE_EOL
-        int header_line = sc_.line();
         expect_int();
         expect(OE_EOFLD);
         expect_int();  // line width
@@ -450,11 +443,9 @@ void Parser::trackpoint_file() {
         const int count = expect_int();  // points to come: only a hint
         at_line_end();
 
-        if (!name.text.empty() && core::track_name_exists(track_definitions_, name.text))
-            fail_line("duplicate track name", header_line);
         core::Track* track = in_.store.new_track();
         track->number = track_counter_++;
-        track->name = core::upper_case(name.text.substr(0, core::max_text));
+        track->name = in_.store.text(name.text);
         track->name_quoted = name.quoted;
         track->color = colour >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour)) : 0;
         // Room for the points the header announces, so that a long track's
@@ -481,7 +472,6 @@ void Parser::trackpoint_file() {
             continue;
         }
         track->points.front()->new_segment = true;
-        track_definitions_.push_back(track);
         in_.store.track_list.push_back(track);
     }
 }
@@ -504,6 +494,7 @@ ReadResult read_ozi(const ReadInput& in) {
         case OE_RT: parser.route_file(); break;
         default: parser.trackpoint_file(); break;
         }
+        parser.finish();
     } catch (const SyntaxError& e) {
         return ReadResult::malformed_at(e.line, 0, e.message);
     }

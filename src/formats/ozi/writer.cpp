@@ -26,22 +26,60 @@ void put_padded(std::string& out, std::string_view s, int width) {  // "%-<width
     for (int n = static_cast<int>(s.size()); n < width; ++n) out += ' ';
 }
 
-// OziExplorer keeps commas of texts as the byte 0xD1.
-// A text as the reader takes it back: a comma as 0xD1, a line end as a
-// space (it would end the record), blanks around it dropped (the reader
-// skips them).
-void put_text(std::string& out, std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    for (char c : s) out += c == ',' ? '\xD1' : c == '\n' || c == '\r' ? ' ' : c;
-}
+// Texts in the file's character set. OziExplorer keeps commas of texts as
+// the byte 0xD1 where that is Ñ (ISO-8859-1 and its kin; in UTF-8 the byte
+// alone is no character); other sets have no room for it and get ';'. A
+// text is written as the reader takes it back: a line end as a space (it
+// would end the record), blanks around it dropped (the reader skips them).
+class TextEncoder {
+public:
+    explicit TextEncoder(const core::Charset& cs) : cs_(cs) {
+        std::string d1;
+        cs_.decode("\xD1", d1);
+        comma_byte_ = cs_.is_utf8() || d1 == "\xC3\x91";
+    }
 
-std::string ozi_text(std::string_view s) {
-    std::string out;
-    put_text(out, s);
-    return out;
-}
+    void put(std::string& out, std::string_view s) {
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+        while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= s.size(); ++i) {
+            const char c = i < s.size() ? s[i] : ',';
+            if (c != ',' && c != '\n' && c != '\r') continue;
+            segment(out, s.substr(start, i - start));
+            start = i + 1;
+            if (i == s.size()) break;
+            if (c == ',') {
+                if (!comma_byte_) ++changed_;
+                out += comma_byte_ ? '\xD1' : ';';
+            } else {
+                ++changed_;
+                out += ' ';
+            }
+        }
+    }
+    std::string text(std::string_view s) {
+        std::string out;
+        put(out, s);
+        return out;
+    }
+    std::size_t changed() const { return changed_; }
+
+private:
+    void segment(std::string& out, std::string_view s) {
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                changed_ += cs_.encode(s, out);
+                return;
+            }
+        out += s;
+    }
+
+    const core::Charset& cs_;
+    bool comma_byte_ = true;
+    std::size_t changed_ = 0;
+};
 
 // The whole part of `v`; none beyond the int the reader takes, where a
 // saturated value would stand for another one.
@@ -170,7 +208,13 @@ void put_position(std::string& out, const core::Waypoint& w) {
 class Writer {
 public:
     Writer(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options)
-        : rep_(rep), store_(store), sel_(sel), cfg_(options.config), req_(options), clock_(cfg_.ozi_time) {}
+        : rep_(rep),
+          store_(store),
+          sel_(sel),
+          cfg_(options.config),
+          req_(options),
+          clock_(cfg_.ozi_time),
+          enc_(options.charset ? *options.charset : latin1_) {}
 
     void run();
 
@@ -202,6 +246,8 @@ private:
     const core::Config& cfg_;
     const WriteOptions& req_;
     mutable core::LocalClock clock_;  // a cache of offsets
+    const core::Charset latin1_ = core::Charset::latin1();
+    mutable TextEncoder enc_;
     int counter_ = 0;     // ozi numbers handed out so far
     std::unordered_map<const core::Waypoint*, int> numbers_;  // the records written, with their numbers
     Output wpt_;
@@ -244,7 +290,7 @@ void Writer::put_point(std::string& out, const core::Waypoint& w) const {
     out += ',';
     core::put_int(out, cfg_.ozi_bcl, 10, true);
     out += ',';
-    put_text(out, w.comment.view());
+    enc_.put(out, w.comment.view());
     out += ", 0,";
     core::put_int(out, display_format(w.display), 2, true);
 }
@@ -254,7 +300,7 @@ void Writer::waypoint(const core::Waypoint& w, int number) {
     std::string& out = wpt_.text;
     core::put_int(out, number);
     out += ',';
-    put_text(out, w.name.view());
+    enc_.put(out, w.name.view());
     out += ',';
     put_point(out, w);
     out += ',';
@@ -280,14 +326,14 @@ void Writer::route(const core::Route& r) {
     out += ',';
     // The name goes through the comma rule like every other text: a bare
     // comma would shift the fields after it.
-    put_padded(out, ozi_text(r.name.view()), 16);
+    put_padded(out, enc_.text(r.name.view()), 16);
     out += ',';
     if (!r.points.empty()) {
         // Without points there is no first and last name: the description
         // stays empty and the route is kept.
-        put_text(out, r.points.front()->name.view());
+        enc_.put(out, r.points.front()->name.view());
         out += " - ";
-        put_text(out, r.points.back()->name.view());
+        enc_.put(out, r.points.back()->name.view());
     }
     out += ',';
     core::put_int(out, static_cast<std::int32_t>(header_colour(r)));
@@ -302,7 +348,7 @@ void Writer::route(const core::Route& r) {
         out += ',';
         core::put_int(out, n.number, 3, true);
         out += ", ";
-        put_padded(out, ozi_text(w->name.view()), 16);
+        put_padded(out, enc_.text(w->name.view()), 16);
         out += ',';
         put_point(out, *w);
         out += '\n';
@@ -321,7 +367,7 @@ void Writer::track(const core::Track& t, int number) {
     out += ',';
     core::put_int(out, colour);
     out += ", ";
-    put_text(out, t.name.view());
+    enc_.put(out, t.name.view());
     out += ",0,0,0,";
     core::put_int(out, colour);
     out += '\n';
@@ -382,12 +428,16 @@ void Writer::run() {
     const bool numbered = store_.track_list.size() > 1;
     if (sel_.tracks)
         for (const core::Track* t : sel_.track_list) track(*t, numbered ? t->number : -1);
+    if (enc_.changed() > 0)
+        rep_.warning(std::to_string(enc_.changed()) + " characters that " +
+                     (req_.charset ? req_.charset->name() : latin1_.name()) +
+                     " or the OziExplorer files cannot hold transliterated or replaced");
 }
 
 }  // namespace
 
 std::optional<std::string> output_name(const std::optional<std::string>& base, std::string_view ext, int number) {
-    if (!base || number >= 100) return std::nullopt;
+    if (!base) return std::nullopt;
     const std::string& b = *base;
     std::string suffix;
     if (number >= 0) {

@@ -16,9 +16,8 @@ namespace formats::ozi {
 WriteStatus write_ozi(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options);
 
 // Name of an output file with extension `ext` (".wpt", ".rte", ".plt")
-// from the base name, with `number` (0..99) for one track of several;
-// -1 for none. No name (standard output) without a base name or for
-// numbers of 100 and more.
+// from the base name, with `number` (two digits at least) for one track of
+// several; -1 for none. No name (standard output) without a base name.
 std::optional<std::string> output_name(const std::optional<std::string>& base, std::string_view ext,
                                        int number = -1);
 

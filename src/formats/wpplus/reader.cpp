@@ -43,7 +43,7 @@ std::string_view cut(std::string_view s, std::size_t n) { return s.size() > n ? 
 class Reader {
 public:
     Reader(const ReadInput& in, const TemporaryDatum& define_datum)
-        : in_(in), define_datum_(define_datum), sc_(in.in, in.rep) {}
+        : in_(in), define_datum_(define_datum), sc_(in.in) {}
 
     ReadResult run();
 
@@ -78,6 +78,8 @@ private:
     void route();
     void point_data(bool named);
     core::Waypoint* define_point();
+    // A text of the file in the store's UTF-8.
+    const std::string& decoded(std::string_view bytes);
     void set_position(core::Waypoint& w);
     core::Name intern(core::Name& last, std::string_view text);
     // A whole record was read: from here on an error is the file's.
@@ -98,9 +100,11 @@ private:
     bool datum_seen_ = false;
     bool route_open_ = false;
     core::Track* track_ = nullptr;
-    core::WaypointIndex defined_;                  // every named point of the file
-    std::unordered_set<const core::Waypoint*> listed_;  // those in waypoint_list
     std::unordered_set<int> route_numbers_;
+    const core::Charset latin1_ = core::Charset::latin1();
+    const core::Charset& charset_ = in_.charset ? *in_.charset : latin1_;
+    std::string decoded_;
+    std::size_t undecodable_ = 0;
 };
 
 ReadResult Reader::run() {
@@ -125,6 +129,9 @@ ReadResult Reader::run() {
         if (!recognised()) return ReadResult::not_mine();
         return ReadResult::malformed_at(e.line, 0, e.message);
     }
+    if (undecodable_ > 0)
+        in_.rep.warning(std::to_string(undecodable_) + " bytes that are no " + charset_.name() +
+                        " characters replaced in " + in_.file_name);
     return ReadResult::read_whole();
 }
 
@@ -159,8 +166,7 @@ void Reader::waypoint() {
     shift(WP_WP);
     shift(WP_TZ);
     point_data(true);
-    core::Waypoint* w = define_point();
-    if (listed_.insert(w).second) in_.store.waypoint_list.push_back(w);
+    in_.store.waypoint_list.push_back(define_point());
     advance();
 }
 
@@ -205,7 +211,7 @@ void Reader::route() {
     recognise();
     core::Route* r = in_.store.new_route();
     r->number = static_cast<int>(number);
-    r->name = cut(name, route_name_length);
+    r->name = in_.store.text(decoded(name));
     r->name_quoted = quoted;
     advance();
 
@@ -262,28 +268,24 @@ void Reader::point_data(bool named) {
     check(WP_END);
 }
 
-// The record for a WP or RP line: the one already defined under its name,
-// or a new one.
+// The record for a WP or RP line, one of its own: a name is a label, and
+// names the six characters of the field make equal are still other
+// records.
 core::Waypoint* Reader::define_point() {
     recognise();
-    std::string_view name = p_.name;
-    if (name.size() > name_length) {
-        in_.rep.note(core::MSG_TEXT, "name too long");
-        name = name.substr(0, name_length);
-    }
-    std::string clean = core::clean_name(in_.rep, name);
-    if (core::Waypoint* w = defined_.find(clean)) {
-        if (!route_open_ && listed_.count(w)) in_.rep.note(core::MSG_TEXT, "duplicate waypoint (ignored)");
-        return w;
-    }
     core::Waypoint* w = in_.store.new_waypoint();
-    w->name = in_.store.text(clean);
+    w->name = in_.store.text(decoded(p_.name));
     w->name_quoted = p_.name_quoted;
-    w->comment = in_.store.text(cut(p_.comment, comment_length));
+    w->comment = in_.store.text(decoded(p_.comment));
     w->comment_quoted = p_.comment_quoted;
     set_position(*w);
-    defined_.add(w);
     return w;
+}
+
+const std::string& Reader::decoded(std::string_view bytes) {
+    decoded_.clear();
+    undecodable_ += charset_.decode(bytes, decoded_);
+    return decoded_;
 }
 
 core::Name Reader::intern(core::Name& last, std::string_view text) {

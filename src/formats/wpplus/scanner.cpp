@@ -40,7 +40,7 @@ constexpr Keyword keywords[] = {
 
 }  // namespace
 
-Scanner::Scanner(std::FILE* in, core::Reporter& echo) : in_(in), echo_(echo) {}
+Scanner::Scanner(std::FILE* in) : in_(in) {}
 
 bool Scanner::fill() {
     if (eof_) return false;
@@ -67,10 +67,8 @@ Token Scanner::next() {
             if (ends_at_line_end()) return end_of_record(c == '\n');
             if (c == EOF) return WP_EOF;
             // Inside a record the line end is no end: the record goes on in
-            // the next line. Standard output may carry data, so it goes to
-            // the diagnostics stream.
+            // the next line.
             skip();
-            echo_.echo("\n");
             continue;
         }
         if (record_done_) return WP_ERR;

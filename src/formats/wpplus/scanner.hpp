@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/messages.hpp"
-
 namespace formats::wpplus {
 
 enum Token {
@@ -40,8 +38,7 @@ struct TokenValue {
 
 class Scanner {
 public:
-    // Line ends inside a record are copied to `echo`.
-    Scanner(std::FILE* in, core::Reporter& echo);
+    explicit Scanner(std::FILE* in);
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
@@ -85,7 +82,6 @@ private:
     void skip_rest_of_line();
 
     std::FILE* in_;
-    core::Reporter& echo_;  // line ends within a record
     char buf_[1 << 16];
     const char* pos_ = buf_;
     const char* end_ = buf_;

@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/local_time.hpp"
 #include "core/number_text.hpp"
@@ -20,8 +18,8 @@ constexpr std::size_t flush_size = 1 << 16;
 
 class LineWriter {
 public:
-    LineWriter(std::FILE* f, core::Reporter& rep, core::TimeBasis time)
-        : clock(time), f_(f), rep_(rep) {
+    LineWriter(std::FILE* f, core::Reporter& rep, const core::Charset& cs, core::TimeBasis time)
+        : clock(time), charset(cs), f_(f), rep_(rep) {
         buf_.reserve(flush_size + 512);
     }
     ~LineWriter() { flush(); }
@@ -29,12 +27,10 @@ public:
     std::string& buf() { return buf_; }
     core::Reporter& rep() { return rep_; }
 
-    // The reader knows one record per name, the first one it reads, and
-    // lists a name once: the points of a name written so far, and the
-    // names written as waypoints.
-    std::unordered_map<std::string, const core::Waypoint*> defined;
-    std::unordered_set<std::string> listed;
     core::LocalClock clock;  // a cache of offsets
+    const core::Charset& charset;
+    std::size_t changed = 0;  // characters the set or the file cannot hold
+    std::size_t cut = 0;      // texts longer than their field
     void end_line() {
         buf_ += '\n';
         if (buf_.size() >= flush_size) flush();
@@ -65,28 +61,59 @@ void append_int(std::string& out, long v, int width) {
     out.append(p, r.ptr);
 }
 
-// A text as the reader will take it back, so that the file reads back to
-// what was written: cut to its length, a comma, line end or NUL (which would
-// end the field or the line) as a space, blanks around it dropped (the
-// reader skips them).
-void append_text(std::string& out, std::string_view text, std::size_t length) {
-    auto as_written = [](char c) { return c == ',' || c == '\n' || c == '\r' || c == '\0' ? ' ' : c; };
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(as_written(text.front()))) text.remove_prefix(1);
-    std::size_t start = out.size();
-    for (char c : text.substr(0, length)) out += as_written(c);
-    while (out.size() > start && blank(out.back())) out.pop_back();
+// The lengths the reader keeps of a waypoint name, a comment and a route
+// name.
+constexpr std::size_t name_length = 6;
+constexpr std::size_t comment_length = 20;
+constexpr std::size_t route_name_length = 20;
+
+// Bytes of the first `length` characters of `s` in the file's set: UTF-8
+// characters take one to four bytes, the others one.
+std::size_t prefix_bytes(const core::Charset& cs, std::string_view s, std::size_t length, std::size_t& chars) {
+    std::size_t i = 0;
+    for (chars = 0; i < s.size() && chars < length; ++chars) {
+        std::size_t n = cs.is_utf8() ? core::utf8_sequence(s.substr(i)) : 1;
+        i += n ? n : 1;
+    }
+    return i;
 }
 
-// "%-6s" of the name as the reader cleans it: a character other than a
-// letter, digit or '-' as '-'.
-void append_name(std::string& out, std::string_view name) {
-    std::size_t start = out.size();
-    for (char c : name.substr(0, name_length)) {
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-        out += keep ? c : '-';
+// A text as the reader will take it back, so that the file reads back to
+// what was written: in the file's character set, cut to its length (the
+// format's, counted), a comma, line end or NUL (which would end the field
+// or the line) as a space, blanks around it dropped (the reader skips
+// them). Returns the characters written.
+std::size_t append_text(LineWriter& lw, std::string& out, std::string_view text, std::size_t length) {
+    std::string enc;
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (!ascii) {
+        lw.changed += lw.charset.encode(text, enc);
+        text = enc;
     }
-    if (out.size() - start < 6) out.append(6 - (out.size() - start), ' ');
+    auto odd = [](char c) { return c == ',' || c == '\n' || c == '\r' || c == '\0'; };
+    auto blank = [&](char c) { return c == ' ' || c == '\t' || odd(c); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    std::size_t chars = 0;
+    const std::size_t n = prefix_bytes(lw.charset, text, length, chars);
+    if (n < text.size()) ++lw.cut;
+    std::size_t start = out.size();
+    for (char c : text.substr(0, n)) {
+        if (odd(c)) ++lw.changed;
+        out += odd(c) ? ' ' : c;
+    }
+    while (out.size() > start && blank(out.back())) {
+        out.pop_back();
+        --chars;
+    }
+    return chars;
+}
+
+// "%-6s" of the name, cut to six characters: the field is that long.
+void append_name(LineWriter& lw, std::string& out, std::string_view name) {
+    std::size_t chars = append_text(lw, out, name, name_length);
+    if (chars < name_length) out.append(name_length - chars, ' ');
 }
 
 double clamp(double v, double limit) { return v > limit ? limit : v < -limit ? -limit : v; }
@@ -129,7 +156,7 @@ void append_position(LineWriter& lw, const core::Waypoint& w, CoordForm form, bo
     if (form == CoordForm::grid) {
         out += "UTM,";
         if (named) {
-            append_name(out, w.name.view());
+            append_name(lw, out, w.name.view());
             out += ',';
         }
         const core::GridPosition& g = w.grid_position();
@@ -141,7 +168,7 @@ void append_position(LineWriter& lw, const core::Waypoint& w, CoordForm form, bo
     } else {
         out += "D,";
         if (named) {
-            append_name(out, w.name.view());
+            append_name(lw, out, w.name.view());
             out += ',';
         }
         core::put_fixed(out, clamp(w.lat, 90), 7, 5);
@@ -151,31 +178,16 @@ void append_position(LineWriter& lw, const core::Waypoint& w, CoordForm form, bo
     append_date_time(lw.rep(), lw.clock, out, w);
 }
 
-// A name as the reader keys its records: as written, ignoring case.
-std::string name_key(std::string_view name) {
-    std::string key;
-    append_name(key, name);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    for (char& c : key) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return key;
-}
-
-// "WP" and "RP" lines. A point of a name written before is written with the
-// values of that first one, which is what the reader makes of it; a
-// waypoint of a name already listed is left out, as the reader would.
+// "WP" and "RP" lines: every point is a line of its own, whatever its
+// name; names that the cut to six characters makes equal still stand for
+// records of their own.
 void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, CoordForm form) {
-    const core::Waypoint* first = &w;
-    std::string key = name_key(w.name.view());
-    if (!key.empty()) {
-        first = lw.defined.emplace(key, &w).first->second;
-        if (keyword[0] == 'W' && !lw.listed.insert(key).second) return;
-    }
     std::string& out = lw.buf();
     out += keyword;
     out += ',';
-    append_position(lw, *first, form, true);
+    append_position(lw, w, form, true);
     out += ',';
-    append_text(out, first->comment.view(), comment_length);
+    append_text(lw, out, w.comment.view(), comment_length);
     lw.end_line();
 }
 
@@ -192,7 +204,7 @@ void write_route(LineWriter& lw, const core::Route& r, CoordForm form) {
     out += "RN,";
     core::put_int(out, static_cast<unsigned>(r.number));  // "%u"
     out += ',';
-    append_text(out, r.name.view(), route_name_length);
+    append_text(lw, out, r.name.view(), route_name_length);
     lw.end_line();
     for (const core::Waypoint* w : r.points) write_point(lw, "RP", *w, form);
 }
@@ -214,12 +226,19 @@ WriteStatus write_wpplus(core::Reporter& rep, const core::Store&, const Selectio
     auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask);
     core::OutputFile& file = *out;
     {
-        LineWriter lw(file.stream(), rep, options.config.ozi_time);
+        const core::Charset latin1 = core::Charset::latin1();
+        LineWriter lw(file.stream(), rep, options.charset ? *options.charset : latin1, options.config.ozi_time);
         lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
         lw.end_line();
         for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);
         for (const core::Waypoint* w : sel.waypoint_list) write_point(lw, "WP", *w, options.form);
         for (const core::Track* t : sel.track_list) write_track(lw, *t, options.form);
+        if (lw.changed > 0)
+            rep.warning(std::to_string(lw.changed) + " characters that " + lw.charset.name() +
+                        " or the WP+ file cannot hold transliterated or replaced");
+        if (lw.cut > 0)
+            rep.warning(std::to_string(lw.cut) +
+                        " names, comments or route names cut to the 6, 20 and 20 characters of the WP+ file");
     }
     file.commit();
     return WriteStatus::written;

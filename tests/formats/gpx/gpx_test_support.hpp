@@ -55,12 +55,12 @@ inline formats::WriteStatus write(core::Reporter& rep, const core::Store& store,
 }
 
 // The whole file the writer makes of `store`.
-inline std::string write_text(const core::Store& store, WriteRequest req = {}) {
+inline std::string write_text(const core::Store& store, WriteRequest req = {}, const std::string& warnings = "") {
     testsupport::TempDir dir;
     req.file = dir.file("out.gpx");
     testsupport::CapturedReporter rep;
     EXPECT_EQ(write(rep.rep, store, req), formats::WriteStatus::written);
-    EXPECT_EQ(rep.text(), "");
+    EXPECT_EQ(rep.text(), warnings);
     return dir.read("out.gpx");
 }
 

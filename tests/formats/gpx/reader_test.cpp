@@ -32,8 +32,8 @@ TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
     } fields[] = {
         {"elevation", [](core::Waypoint& w) { w.set_alt(-12.25); }, [](const core::Waypoint& w) { return w.alt == -12.25; }},
         {"time", [](core::Waypoint& w) { w.set_time(-86399); }, [](const core::Waypoint& w) { return w.time == -86399; }},
-        {"comment", [](core::Waypoint& w) { w.comment = "A <B> & \xC4"; },
-         [](const core::Waypoint& w) { return w.comment == "A <B> & \xC4"; }},
+        {"comment", [](core::Waypoint& w) { w.comment = "A <B> & \xC3\x84 \xD0\x96"; },
+         [](const core::Waypoint& w) { return w.comment == "A <B> & \xC3\x84 \xD0\x96"; }},
         // Blanks are part of a text, at its ends too.
         {"comment in blanks", [](core::Waypoint& w) { w.comment = "  A\tB "; },
          [](const core::Waypoint& w) { return w.comment == "  A\tB "; }},
@@ -49,8 +49,8 @@ TEST(GpxReader, ExtensionFieldsComeBackFromTheWriter) {
          [](const core::Waypoint& w) { return w.details().category == 0x8001; }},
         {"address", [](core::Waypoint& w) { w.extra().address = " Rue 1 "; },
          [](const core::Waypoint& w) { return w.details().address == " Rue 1 "; }},
-        {"city", [](core::Waypoint& w) { w.extra().city = "Gen\xE8ve"; },
-         [](const core::Waypoint& w) { return w.details().city == "Gen\xE8ve"; }},
+        {"city", [](core::Waypoint& w) { w.extra().city = "Gen\xC3\xA8ve"; },
+         [](const core::Waypoint& w) { return w.details().city == "Gen\xC3\xA8ve"; }},
         {"state", [](core::Waypoint& w) { w.extra().state = "GE"; },
          [](const core::Waypoint& w) { return w.details().state == "GE"; }},
         {"country", [](core::Waypoint& w) { w.extra().country = "CH"; },
@@ -121,8 +121,8 @@ TEST(GpxReader, Gpx10AndExtensionsUnderAnyPrefix) {
               "<trk><name>t</name><trkseg><trkpt lat=\"1\" lon=\"2\"><speed>3</speed></trkpt></trkseg></trk></gpx>");
     core::Waypoint* w = only_waypoint(r10);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->name, "HUT");
-    EXPECT_EQ(w->comment, "A HUT");  // the description stands in for a missing comment
+    EXPECT_EQ(w->name, "hut");
+    EXPECT_EQ(w->comment, "a hut");  // the description stands in for a missing comment
     EXPECT_EQ(w->alt, 500);
     EXPECT_EQ(w->details().proximity, 20);
     EXPECT_EQ(w->datum, "WGS84");
@@ -173,7 +173,7 @@ TEST(GpxReader, EncodingsTheLoaderRecognises) {
         read_text(r, text);
         core::Waypoint* w = only_waypoint(r);
         ASSERT_TRUE(w) << r.err;
-        EXPECT_EQ(w->comment, "CAF\xE9");
+        EXPECT_EQ(w->comment, "caf\xC3\xA9");  // in the store's UTF-8, whatever the file's encoding
     }
     for (const char* other : {"BEGIN ROUTE 1\n", "OziExplorer Waypoint File Version 1.1\n", "", " <kml/>"}) {
         testsupport::FilePtr in = testsupport::text_input(other);
@@ -297,7 +297,7 @@ TEST(GpxReader, EntitiesAreNeverLoadedAndTheirExpansionIsBounded) {
     ReadResult hut;
     read_text(hut, cases[3].text);
     ASSERT_TRUE(only_waypoint(hut));
-    EXPECT_EQ(hut.store.waypoint_list[0]->name, "HUT");
+    EXPECT_EQ(hut.store.waypoint_list[0]->name, "Hut");
 }
 
 TEST(GpxReader, SymbolsByGarminOrVelmorNameIgnoringCase) {
@@ -331,35 +331,38 @@ TEST(GpxReader, EverySymbolReadsBackAsWritten) {
     }
 }
 
+// Names are labels: points of one name are records of their own, route
+// points keep their own values, and every text is kept byte for byte, in
+// any script, with its blanks and its case.
 TEST(GpxReader, RoutePointsNamesAndTexts) {
     ReadResult r;
     read_text(r, document("<wpt lat=\"1\" lon=\"2\"><name>Start</name><cmt>first</cmt></wpt>\n"
-                          "<wpt lat=\"3\" lon=\"4\"><name> START\n</name></wpt>\n"  // blanks around a name are no part of it
+                          "<wpt lat=\"3\" lon=\"4\"><name> Start\n</name></wpt>\n"
+                          "<wpt lat=\"7\" lon=\"8\"><name>Start</name></wpt>\n"
                           "<rte><name>Out and back</name>"
                           "<rtept lat=\"9\" lon=\"9\"><name>start</name></rtept>"
                           "<rtept lat=\"5\" lon=\"6\"><name>Turn \xE2\x82\xAC</name><cmt>caf\xC3\xA9 \xF0\x9F\x98\x80</cmt></rtept>"
-                          "<rtept lat=\"1\" lon=\"2\"><name>Start</name></rtept></rte>\n"
+                          "<rtept lat=\"1\" lon=\"2\"><name>\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xE6\x9D\xB1\xE4\xBA\xAC e\xCC\x81</name></rtept></rte>\n"
                           "<rte><name>empty</name></rte>"));
     ASSERT_EQ(r.result, 0) << r.err;
-    EXPECT_EQ(r.err,
-              "velmor: duplicate waypoint (ignored)\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
-              "velmor: empty route (ignored)\n"
-              "velmor: WARNING: characters beyond ISO-8859-1 replaced by '?' in GPX file test.gpx\n");
-    ASSERT_EQ(r.store.waypoint_list.size(), 2u);
-    core::Waypoint* start = r.store.waypoint_list[0];
-    EXPECT_EQ(r.store.waypoint_list[1], start);
-    EXPECT_EQ(start->lat, 1);
+    EXPECT_EQ(r.err, "velmor: empty route (ignored)\n");
+    ASSERT_EQ(r.store.waypoint_list.size(), 3u);
+    const auto& w = r.store.waypoint_list;
+    EXPECT_NE(w[0], w[2]);
+    EXPECT_EQ(w[1]->name, " Start\n");
+    EXPECT_EQ(w[2]->name, "Start");
+    EXPECT_EQ(w[2]->lat, 7);
     ASSERT_EQ(r.store.route_list.size(), 1u);
     const core::Route& route = *r.store.route_list[0];
-    EXPECT_EQ(route.name, "OUT AND BACK");
+    EXPECT_EQ(route.name, "Out and back");
     EXPECT_EQ(route.number, 1);
     ASSERT_EQ(route.points.size(), 3u);
-    EXPECT_EQ(route.points[0], start);  // the waypoint, not a copy at 9/9
-    EXPECT_EQ(route.points[2], start);
-    EXPECT_EQ(route.points[1]->name, "TURN--");
-    EXPECT_EQ(route.points[1]->comment, "CAF\xE9 ?");
+    EXPECT_EQ(route.points[0]->name, "start");
+    EXPECT_EQ(route.points[0]->lat, 9);  // its own position, not the waypoint's
+    EXPECT_EQ(route.points[1]->name, "Turn \xE2\x82\xAC");
+    EXPECT_EQ(route.points[1]->comment, "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    EXPECT_EQ(route.points[2]->name,
+              "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 \xE6\x9D\xB1\xE4\xBA\xAC e\xCC\x81");
 }
 
 // Route and track numbers: each header keeps its own where it is free;
@@ -426,9 +429,11 @@ TEST(GpxReader, AFileOfManyChunks) {
     ReadResult r;
     read_text(r, document("<trk><name>" + std::string(70000, 'n') + "</name><trkseg>" + body + "</trkseg></trk>"));
     ASSERT_EQ(r.result, 0) << r.err.substr(0, 200);
+    // Texts are bounded, so that no file makes them grow without end.
+    EXPECT_EQ(r.err, "velmor: WARNING: 1 texts longer than 4096 bytes cut in GPX file test.gpx\n");
     ASSERT_EQ(r.store.track_list.size(), 1u);
     const core::Track& t = *r.store.track_list[0];
-    EXPECT_EQ(t.name.size(), core::max_text);
+    EXPECT_EQ(t.name.size(), 4096u);
     ASSERT_EQ(t.points.size(), static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         ASSERT_EQ(t.points[i]->alt, i);

@@ -25,7 +25,7 @@ struct FullStore {
 
     FullStore() {
         home = testsupport::latlon_waypoint(store, "HOME", 47.5, 8.25);
-        home->comment = "Caf\xE9 <&> \"quoted\"";
+        home->comment = "Caf\xC3\xA9 <&> \"quoted\"";
         home->set_alt(412.5);
         home->set_time(1700000000);
         home->symbol = 10;  // residence
@@ -36,7 +36,7 @@ struct FullStore {
         x.depth = 12;
         x.category = 0x0005;
         x.address = "Bahnhofstrasse 1";
-        x.city = "Z\xFCrich";
+        x.city = "Z\xC3\xBCrich";
         x.state = "ZH";
         x.country = "CH";
         bare = testsupport::latlon_waypoint(store, "BARE", -33.85, 151.2);
@@ -140,7 +140,7 @@ TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
     core::Store s;
     const double edges[][2] = {{90, 180}, {-90, -180}, {0, 179.9999999999}, {0, 181}, {-0.0, -0.0}};
     for (auto [lat, lon] : edges) s.waypoint_list.push_back(testsupport::latlon_waypoint(s, "EDGE", lat, lon));
-    s.waypoint_list[0]->comment = "tab\tbell\a cr\r \xFF";
+    s.waypoint_list[0]->comment = "tab\tbell\a cr\r \xC3\xBF";
     for (int d = 0; d <= 3; ++d) {
         core::Waypoint* w = testsupport::latlon_waypoint(s, "MODE", 1, 1);
         w->display = static_cast<std::uint8_t>(d);
@@ -159,7 +159,8 @@ TEST(GpxSchema, EveryRecordFamilyAndEdgeValueValidates) {
         t->points[0]->set_cadence(254);  // the extension's largest
         s.track_list.push_back(t);
     }
-    std::string text = write_text(s);
+    // The bell of the comment shared by the waypoint and 19 routes.
+    std::string text = write_text(s, {}, "velmor: WARNING: 20 characters that XML cannot carry replaced by '?'\n");
     EXPECT_NE(text.find("lon=\"-180.000000000\""), std::string::npos) << text;
     EXPECT_NE(text.find("<cmt>tab\tbell? cr&#13; \xC3\xBF</cmt>"), std::string::npos) << text;
     EXPECT_NE(text.find("<gpxtpx:cad>254</gpxtpx:cad>"), std::string::npos);
@@ -342,6 +343,73 @@ TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
         }
     }
+}
+
+// The receiver fields GPX and Garmin's extensions have no element for go
+// into velmor's own extension, which the schema in tests/data checks
+// strictly, and come back from the reader as they were.
+TEST(GpxReceiverExtension, WrittenValidAndReadBack) {
+    core::Store store;
+    core::Waypoint* w = store.new_waypoint();
+    w->name = "SHED";
+    w->color = 3;  // Dark_Green
+    w->wpt_class = 65;
+    w->symbol = 9000;  // no name for it: kept by its number
+    w->extra().subclass = 7;
+    w->extra().facility = "Shed & co";
+    w->extra().cross_road = "Main St";
+    w->extra().ete = 300;
+    w->extra().link_ident = "  L1 ";  // blanks are part of the text
+    store.waypoint_list = {w};
+    core::Track* t = store.new_track();
+    t->name = "LOG";
+    t->display = 0;
+    core::Waypoint* p = store.new_waypoint();
+    p->lat = 46.5;
+    p->new_segment = true;
+    p->extra().distance = 1234.5;
+    p->sensor = true;
+    t->points = {p};
+    store.track_list = {t};
+
+    std::string text = write_text(store);
+    EXPECT_NE(text.find("<velmor:Receiver><velmor:Color>Dark_Green</velmor:Color><velmor:Class>65</velmor:Class>"
+                        "<velmor:Subclass>7</velmor:Subclass><velmor:Facility>Shed &amp; co</velmor:Facility>"
+                        "<velmor:CrossRoad>Main St</velmor:CrossRoad><velmor:ETE>300</velmor:ETE>"
+                        "<velmor:Link>  L1 </velmor:Link><velmor:Symbol>9000</velmor:Symbol></velmor:Receiver>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<velmor:Receiver><velmor:Display>false</velmor:Display></velmor:Receiver>"), std::string::npos);
+    EXPECT_NE(text.find("<velmor:Receiver><velmor:Distance>1234.5</velmor:Distance><velmor:Sensor>true</velmor:Sensor>"
+                        "</velmor:Receiver>"),
+              std::string::npos);
+    EXPECT_EQ(gpxtest::schema_errors(text), "");
+
+    gpxtest::ReadResult back;
+    gpxtest::read_text(back, text);
+    ASSERT_EQ(back.err, "");
+    ASSERT_EQ(back.store.waypoint_list.size(), 1u);
+    const core::Waypoint& b = *back.store.waypoint_list[0];
+    EXPECT_EQ(b.color, 3);
+    EXPECT_EQ(b.wpt_class, 65);
+    EXPECT_EQ(b.symbol, 9000);
+    EXPECT_EQ(b.details().subclass, 7);
+    EXPECT_EQ(b.details().facility, "Shed & co");
+    EXPECT_EQ(b.details().cross_road, "Main St");
+    EXPECT_EQ(b.details().ete, 300u);
+    EXPECT_EQ(b.details().link_ident, "  L1 ");
+    ASSERT_EQ(back.store.track_list.size(), 1u);
+    EXPECT_EQ(back.store.track_list[0]->display, 0);
+    const core::Waypoint& q = *back.store.track_list[0]->points[0];
+    EXPECT_EQ(q.details().distance, 1234.5);
+    EXPECT_TRUE(q.sensor);
+
+    // A value the field cannot take stops the reading, as a bad number does.
+    std::string bad = text;
+    bad.replace(bad.find("Dark_Green"), 10, "Rouge");
+    gpxtest::ReadResult refused;
+    gpxtest::read_text(refused, bad);
+    EXPECT_NE(refused.err.find("velmor:Color is not a colour name"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ struct Read {
     bool recognised() const { return status != formats::ReadResult::Status::not_this_format; }
 };
 
-std::string write(const core::Store& s, const core::OutputStyle& style, formats::CoordForm form) {
+std::string write(const core::Store& s, const core::OutputStyle& style, formats::CoordForm form,
+                  const std::string& warnings = "") {
     testsupport::TempDir dir;
     CapturedReporter err;
     formats::WriteOptions p;
@@ -43,7 +44,7 @@ std::string write(const core::Store& s, const core::OutputStyle& style, formats:
     p.form = form;
     p.style = style;
     formats::native::write_native(err.rep, s, testsupport::selection(err.rep, s, core::Format::native), p);
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(err.text(), warnings);
     return dir.read("out.txt");
 }
 
@@ -136,8 +137,9 @@ TEST(NativeReader, RoundTripsAreByteIdentical) {
     }
 }
 
-// Names and comments up to the cap, and a comment past it, over enough
-// records to fill several blocks of the store's texts.
+// Long names and comments, one of them longer than any receiver takes,
+// over enough records to fill several blocks of the store's texts: kept
+// whole.
 TEST(NativeReader, LongTextsOfManyRecordsReadBackWhole) {
     std::string file;
     std::vector<std::pair<std::string, std::string>> want;
@@ -146,7 +148,7 @@ TEST(NativeReader, LongTextsOfManyRecordsReadBackWhole) {
         name.resize(static_cast<std::size_t>(10 + i % 246), static_cast<char>('A' + i % 26));
         std::string comment(core::max_text - i % 3 + (i == 7 ? 40 : 0), static_cast<char>('A' + i % 26));
         file += "1deg 2deg 0 WGS84 " + name + " " + comment + ";\n";
-        want.emplace_back(name, comment.substr(0, core::max_text));
+        want.emplace_back(name, comment);
     }
     Read r;
     ASSERT_EQ(r.run(file), 0) << r.err.text();
@@ -157,17 +159,22 @@ TEST(NativeReader, LongTextsOfManyRecordsReadBackWhole) {
     }
 }
 
-// A record made after the reading may repeat a name of the file: the writer
-// still writes that name once, so that the file reads back.
-TEST(NativeReader, NameAddedAfterReadingIsWrittenOnce) {
+// A record made after the reading may repeat a name of the file: it stays
+// a record of its own, in the file and when read back.
+TEST(NativeReader, NameAddedAfterReadingStaysARecordOfItsOwn) {
     Read later;
     ASSERT_EQ(later.run("1deg 2deg 0 WGS84 A C;\n"), 0) << later.err.text();
-    later.store.waypoint_list.push_back(nativetest::latlon_point(later.store, "a", 1, 1));
+    core::Waypoint* added = nativetest::latlon_point(later.store, "a", 1, 1);
+    added->comment_quoted = true;
+    later.store.waypoint_list.push_back(added);
     const std::string out = write(later.store, core::OutputStyle{}, formats::CoordForm::latlon);
     Read back;
     ASSERT_EQ(back.run(out), 0) << out;
     EXPECT_EQ(back.err.text(), "") << out;
-    EXPECT_EQ(back.store.waypoint_list.size(), 1u) << out;
+    ASSERT_EQ(back.store.waypoint_list.size(), 2u) << out;
+    EXPECT_EQ(back.store.waypoint_list[0]->name, "A");
+    EXPECT_EQ(back.store.waypoint_list[1]->name, "a");
+    EXPECT_EQ(back.store.waypoint_list[1]->lat, 1);
 }
 
 // Receiver texts with punctuation, names that are keywords and datum names
@@ -198,13 +205,14 @@ TEST(NativeReader, TextsTheReaderCannotTakeBareAreQuotedAndReadBack) {
     EXPECT_EQ(r.store.waypoint_list[3]->comment, "BEGIN");
     EXPECT_EQ(r.store.waypoint_list[0]->comment, "HUT, 2000M. (OPEN)");
     EXPECT_EQ(r.store.waypoint_list[0]->datum, "European 1950");
-    // The reader cleans names: the full stop becomes '-' with its warning.
-    EXPECT_EQ(r.store.waypoint_list[1]->name, "P-1");
+    // A name is kept as the file has it.
+    EXPECT_EQ(r.store.waypoint_list[1]->name, "P.1");
+    EXPECT_EQ(r.err.text(), "");
 }
 
-// A quote or a line end inside a text (an OziExplorer or WP+ comment, a
-// receiver's comment bytes) has no way into a quoted string: it is written
-// as an apostrophe or a space, so that the file still reads back.
+// A quote inside a text (an OziExplorer or WP+ comment, a receiver's
+// comment bytes) is doubled in the quoted string and read back; a line end
+// has no way into a line and is written as a space, with a warning.
 TEST(NativeReader, QuotesAndLineEndsInTextsStillReadBack) {
     core::Store s;
     core::Waypoint* a = nativetest::latlon_point(s, "TV", 46.5, 7.5, 0);
@@ -220,14 +228,18 @@ TEST(NativeReader, QuotesAndLineEndsInTextsStillReadBack) {
     r->points = {a};
     s.route_list = {r};
     core::OutputStyle style;
-    std::string first = write(s, style, formats::CoordForm::latlon);
+    std::string first = write(s, style, formats::CoordForm::latlon,
+                              "velmor: WARNING: 2 characters that ISO-8859-1 or the file cannot hold "
+                              "transliterated or replaced\n");
+    EXPECT_NE(first.find("BEGIN ROUTE 01 \"SAY \"\"HI\"\"\"\n"), std::string::npos) << first;
     Read back;
     ASSERT_EQ(back.run(first), 0) << first;
     ASSERT_EQ(back.store.route_list.size(), 1u);
-    EXPECT_EQ(back.store.route_list[0]->name, "SAY 'HI'");
-    ASSERT_EQ(back.store.waypoint_list.size(), 1u);
-    EXPECT_EQ(back.store.route_list[0]->points[0]->comment, "12' SCREEN; SEE 'X'");
-    EXPECT_EQ(back.store.waypoint_list[0]->comment, "TWO  LINES");
+    EXPECT_EQ(back.store.route_list[0]->name, "SAY \"HI\"");
+    ASSERT_EQ(back.store.waypoint_list.size(), 2u);
+    EXPECT_EQ(back.store.route_list[0]->points[0]->comment, "12\" SCREEN; SEE \"X\"");
+    EXPECT_EQ(back.store.waypoint_list[0], back.store.route_list[0]->points[0]);  // by reference
+    EXPECT_EQ(back.store.waypoint_list[1]->comment, "TWO  LINES");
 }
 
 TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
@@ -255,9 +267,9 @@ TEST(NativeReader, RecordsTakeTheValuesOfTheFile) {
     ASSERT_EQ(route.points.size(), 3u);
 
     const core::Waypoint& a = *route.points[0];
-    EXPECT_EQ(a.name, "ABC");
+    EXPECT_EQ(a.name, "abc");  // as written: no case is changed
     EXPECT_FALSE(a.name_quoted);
-    EXPECT_EQ(a.comment, "TWO WORDS");
+    EXPECT_EQ(a.comment, "Two Words");
     EXPECT_TRUE(a.comment_quoted);
     EXPECT_DOUBLE_EQ(a.lat, -0.5);
     EXPECT_DOUBLE_EQ(a.lon, 8.26);
@@ -332,14 +344,6 @@ TEST(NativeReader, NonFatalReports) {
         int name_limit;
         const char* messages;
     } cases[] = {
-        {"duplicate waypoint keeps the first",
-         "1deg 2deg 0 WGS84 A C;\nBEGIN ROUTE 1 R\n3deg 4deg 0 WGS84 a C;\nEND ROUTE\n", 255,
-         "velmor: duplicate waypoint (ignored)\n"},
-        {"route point names cut to the receiver limit",
-         "BEGIN ROUTE 1 R\n1deg 2deg 0 WGS84 ABCDEFGHIJKLM C;\nEND ROUTE\n", 10, "velmor: name too long\n"},
-        {"illegal characters replaced", "1deg 2deg 0 WGS84 \"A:B C\" C;\n", 255,
-         "velmor: WARNING: illegal character in name -> replaced by '-'\n"
-         "velmor: WARNING: illegal character in name -> replaced by '-'\n"},
         {"unknown symbol name", "1deg 2deg 0 WGS84 A C [no_such_symbol N];\n", 255,
          "velmor: Invalid symbol (ignored): no_such_symbol\n"},
         {"empty route and track", "BEGIN ROUTE 1\nEND ROUTE\nBEGIN TRACK T\n;\nEND TRACK\n", 255,
@@ -353,39 +357,40 @@ TEST(NativeReader, NonFatalReports) {
         EXPECT_EQ(r.run(c.text), 0) << c.what;
         EXPECT_EQ(r.err.text(), c.messages) << c.what;
     }
-
-    Read dup;
-    dup.run(cases[0].text);
-    EXPECT_DOUBLE_EQ(dup.store.route_list[0]->points[0]->lat, 1);
-    EXPECT_EQ(dup.store.route_list[0]->points[0], dup.store.waypoint_list[0]);
-    Read cut;
-    cut.limits.route_waypoint_name = 10;
-    cut.run(cases[1].text);
-    EXPECT_EQ(cut.store.route_list[0]->points[0]->name, "ABCDEFGHIJ");
-    Read clean;
-    clean.run(cases[2].text);
-    EXPECT_EQ(clean.store.waypoint_list[0]->name, "A-B-C");
-    EXPECT_TRUE(clean.store.route_list.empty() && clean.store.track_list.empty());
 }
 
-TEST(NativeReader, TrackNamesCompareAsWritten) {
-    const std::string one = "BEGIN TRACK A\n1deg 2deg 0 WGS84;\nEND TRACK\n";
-    Read same;
-    EXPECT_EQ(same.run(one + one), -1);
-    EXPECT_EQ(same.err.text(), "velmor: duplicate track name in line 7 while processing VELMOR file in.txt\n");
-    Read lower;
-    EXPECT_EQ(lower.run(one + "BEGIN TRACK a\n1deg 2deg 0 WGS84;\nEND TRACK\n"), 0);
-    ASSERT_EQ(lower.store.track_list.size(), 2u);
-    EXPECT_EQ(lower.store.track_list[1]->name, "A");
-    EXPECT_EQ(lower.store.track_list[1]->number, 2);
+// A name is a label: full lines of one name are records of their own, each
+// with its own values, and no name is cut, cleaned or upper-cased, whatever
+// receiver is connected. A reference line means the first of its name.
+TEST(NativeReader, NamesAreLabelsKeptAsWritten) {
+    Read r;
+    r.limits.route_waypoint_name = 10;
+    ASSERT_EQ(r.run("1deg 2deg 0 WGS84 A C;\n"
+                    "BEGIN ROUTE 1 R\n3deg 4deg 0 WGS84 a C;\n5deg 6deg 0 WGS84 ABCDEFGHIJKLM C;\na;\nEND ROUTE\n"
+                    "7deg 8deg 0 WGS84 \"A:B C\" C;\n"
+                    "BEGIN TRACK T\n1deg 2deg 0 WGS84;\nEND TRACK\nBEGIN TRACK T\n3deg 4deg 0 WGS84;\nEND TRACK\n"),
+              0)
+        << r.err.text();
+    EXPECT_EQ(r.err.text(), "");
+    ASSERT_EQ(r.store.waypoint_list.size(), 2u);
+    const core::Route& route = *r.store.route_list[0];
+    ASSERT_EQ(route.points.size(), 3u);
+    EXPECT_EQ(route.points[0]->name, "a");
+    EXPECT_DOUBLE_EQ(route.points[0]->lat, 3);
+    EXPECT_NE(route.points[0], r.store.waypoint_list[0]);
+    EXPECT_EQ(route.points[1]->name, "ABCDEFGHIJKLM");
+    EXPECT_EQ(route.points[2], r.store.waypoint_list[0]);  // "a;" means the first "A"
+    EXPECT_EQ(r.store.waypoint_list[1]->name, "A:B C");
+    ASSERT_EQ(r.store.track_list.size(), 2u);
+    EXPECT_EQ(r.store.track_list[1]->name, "T");
+    EXPECT_EQ(r.store.track_list[1]->number, 2);
 
-    // The names and numbers a store held before the file count too.
+    // Route numbers name routes in the file: the numbers a store held
+    // before the file count too.
     Read second;
-    ASSERT_EQ(second.run(one + "BEGIN ROUTE 5\n1deg 2deg 0 WGS84 W C;\nEND ROUTE\n"), 0);
-    EXPECT_EQ(second.run("BEGIN TRACK A\n1deg 2deg 0 WGS84;\nEND TRACK\n"), -1);
+    ASSERT_EQ(second.run("BEGIN ROUTE 5\n1deg 2deg 0 WGS84 W C;\nEND ROUTE\n"), 0);
     EXPECT_EQ(second.run("BEGIN ROUTE 5\n1deg 2deg 0 WGS84 X C;\nEND ROUTE\n"), -1);
-    EXPECT_EQ(second.err.text(), "velmor: duplicate track name in line 4 while processing VELMOR file in.txt\n"
-                                 "velmor: duplicate route number in line 4 while processing VELMOR file in.txt\n");
+    EXPECT_EQ(second.err.text(), "velmor: duplicate route number in line 4 while processing VELMOR file in.txt\n");
 }
 
 // Files that are not native: the reader gives up without a word so that
@@ -456,7 +461,7 @@ TEST(NativeReader, ErrorsAfterRecognition) {
 
     Read undefined;
     EXPECT_THROW(undefined.run(wp + "nowhere;\n"), core::FatalExit);
-    EXPECT_EQ(undefined.err.text(), "velmor: Fatal error\nvelmor: no such waypoint: NOWHERE\n");
+    EXPECT_EQ(undefined.err.text(), "velmor: Fatal error\nvelmor: no such waypoint: nowhere\n");
 }
 
 TEST(NativeReader, ReceiverThatRequiresNames) {
@@ -474,10 +479,10 @@ TEST(NativeReader, ReceiverThatRequiresNames) {
     EXPECT_EQ(names.err.text(), "velmor: duplicate route name in line 7 while processing VELMOR file in.txt\n");
 }
 
-// A file written from a receiver with long names, read for one with short
-// names: a name that was cut where the waypoint was defined is found by its
-// references, inside routes and outside, whichever limit cut it.
-TEST(NativeReader, ReferencesFindWaypointsWhoseNamesWereCut) {
+// A file written from a receiver with long names, read while one with short
+// names is connected: the names stay whole (the upload fits them), and the
+// references find their waypoints inside routes and outside.
+TEST(NativeReader, ReferencesFindWaypointsWhateverTheReceiverLimits) {
     const std::string text =
         "BEGIN ROUTE 1 UP\n46deg 7deg 0 WGS84 HOERNLI HUT;\nEND ROUTE\n"
         "BEGIN ROUTE 2 DOWN\nHOERNLI;\nEND ROUTE\n"
@@ -488,13 +493,13 @@ TEST(NativeReader, ReferencesFindWaypointsWhoseNamesWereCut) {
     r.limits.route_waypoint_name = 6;
     r.limits.waypoint_name = 8;
     ASSERT_EQ(r.run(text), 0) << r.err.text();
-    EXPECT_EQ(r.err.text(), "velmor: name too long\nvelmor: name too long\n");
+    EXPECT_EQ(r.err.text(), "");
     ASSERT_EQ(r.store.route_list.size(), 3u);
     core::Waypoint* hut = r.store.route_list[0]->points[0];
-    EXPECT_EQ(hut->name, "HOERNL");
+    EXPECT_EQ(hut->name, "HOERNLI");
     EXPECT_EQ(r.store.route_list[1]->points[0], hut);
     ASSERT_EQ(r.store.route_list[2]->points.size(), 2u);
-    EXPECT_EQ(r.store.route_list[2]->points[0]->name, "SCHWARZS");
+    EXPECT_EQ(r.store.route_list[2]->points[0]->name, "SCHWARZSEE");
     EXPECT_EQ(r.store.route_list[2]->points[1], hut);
     ASSERT_EQ(r.store.waypoint_list.size(), 2u);
     EXPECT_EQ(r.store.waypoint_list[1], hut);

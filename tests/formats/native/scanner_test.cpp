@@ -20,10 +20,8 @@ using T = Token;
 
 struct Scan {
     testsupport::FilePtr in;
-    testsupport::FilePtr echo{std::tmpfile(), std::fclose};
-    core::Reporter rep{echo.get()};
     Scanner sc;
-    explicit Scan(const std::string& text) : in(testsupport::text_input(text)), sc(in.get(), rep) {}
+    explicit Scan(const std::string& text) : in(testsupport::text_input(text)), sc(in.get()) {}
 };
 
 // Numbers take their value from the digits as the scanner reads them when
@@ -166,16 +164,12 @@ TEST(NativeScanner, LinesOfAnyLengthAndEnding) {
         Scan s("; a comment without a line end");
         EXPECT_EQ(all_tokens(s), std::vector<Token>{T::E_EC});
     }
-    // A line end inside brackets is echoed and not counted.
+    // A line end inside brackets is not counted.
     {
         Scan s("[\n5\nN]\n");
         std::vector<int> lines;
         EXPECT_EQ(all_tokens(s, &lines), (std::vector<Token>{T::E_EA, T::E_INT, T::E_N, T::E_EZ, T::E_EC}));
         EXPECT_EQ(lines, (std::vector<int>{1, 1, 1, 1, 2}));
-        std::rewind(s.echo.get());
-        char echoed[8] = {};
-        EXPECT_EQ(std::fread(echoed, 1, sizeof echoed, s.echo.get()), 2u);
-        EXPECT_STREQ(echoed, "\n\n");
     }
     // Lines longer than any buffer: a quoted text of 300 000 characters,
     // a comment of 20 MiB.

@@ -98,7 +98,9 @@ TEST(NativeWriter, WholeStoreWithSharedWaypoint) {
                                "\nPASS;\n"
                                " -0deg 30min  0.00sec  123deg 15min  0.00sec 0.0 WGS84 \"1HUT\" \"\" [wpt_dot X];\n"
                                "\nEND ROUTE\n\n"
-                               "\n\n"
+                               // Every waypoint has its line, here a reference to its
+                               // line in a route: the counts above match.
+                               "\nHOME;\nPASS;\n\"1HUT\";\n\n"
                                "\nBEGIN TRACK \"MORNING WALK\"\n\n"
                                " 47deg  0min  0.00sec    8deg  0min  0.00sec 500.0 WGS84 14:27:29-2020/12/22 [1];\n"
                                " 47deg  0min  3.60sec    8deg  0min  0.00sec 501.0 WGS84 14:28:29-2020/12/22 [0];\n"
@@ -108,16 +110,17 @@ TEST(NativeWriter, WholeStoreWithSharedWaypoint) {
     EXPECT_EQ(f.err.text(), "");
 }
 
-// A named point appears in full once per output, every output of the same
-// store alike.
-TEST(NativeWriter, EachNameWrittenOnce) {
+// A record appears in full once per output, every output of the same
+// store alike; records that share a name each get a full line, as a
+// reference would bring back the first of them.
+TEST(NativeWriter, EachRecordWrittenInFullOnce) {
     Fixture f;
     fill_store(f.store);
     const std::string first = f.write({});
     EXPECT_EQ(f.write({}), first) << "a second output of the same store";
 
     // A receiver's route points are records of their own that repeat the
-    // names of its waypoints: the name decides.
+    // names of its waypoints, in any case.
     Fixture d;
     core::Waypoint* home = latlon_point(d.store, "HOME", 47.5, 8.25);
     core::Waypoint* again = latlon_point(d.store, "home", 1, 2);
@@ -133,9 +136,11 @@ TEST(NativeWriter, EachNameWrittenOnce) {
     d.store.route_list = {r1, r2};
     d.store.waypoint_list = {listed, other};
     const std::string out = d.write({});
-    EXPECT_NE(out.find("\nBEGIN ROUTE 02\n\nhome;\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find(" 3deg"), std::string::npos) << out;
-    EXPECT_EQ(out.find("OTHER"), out.rfind("OTHER")) << out;
+    EXPECT_NE(out.find("\nBEGIN ROUTE 02\n\n  1deg"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 3deg  0min  0.00sec    4deg  0min  0.00sec 0.0 WGS84   Home C;\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("WGS84  OTHER C;\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nOTHER;\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("OTHER C"), out.rfind("OTHER C")) << out;
 }
 
 // Symbol names are kept from waypoint to waypoint; numbers that meet in
@@ -248,9 +253,9 @@ TEST(NativeWriter, Filters) {
 
     o = {};
     o.route_number = 1;
-    o.waypoint_name = "pass";  // written in route 01 already: skipped
+    o.waypoint_name = "pass";  // written in route 01 already: a reference
     out = f.write({}, o);
-    EXPECT_EQ(out.find("PASS", out.find("END ROUTE")), std::string::npos) << out;
+    EXPECT_NE(out.find("\nPASS;\n", out.find("END ROUTE")), std::string::npos) << out;
 
     o.route_number = 7;
     out = f.write({}, o);

@@ -33,8 +33,7 @@ TEST(OziReader, OziExplorerWaypointFile) {
     ReadResult r;
     read_text(r, fixture("oziexplorer.wpt"), "oziexplorer.wpt");
     ASSERT_EQ(r.result, 0) << r.err;
-    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\n"
-                     "velmor: WARNING: illegal character in name -> replaced by '-'\n");
+    EXPECT_EQ(r.err, "");  // names and comments are kept as the file has them
     EXPECT_TRUE(r.recognised);
     EXPECT_TRUE(r.store.flags.symbols_seen);
     EXPECT_TRUE(r.store.flags.display_seen);
@@ -54,12 +53,12 @@ TEST(OziReader, OziExplorerWaypointFile) {
         std::optional<double> alt;        // -777 in the file: none
     };
     const Expect expect[] = {
-        {1, "ZURICH-HB", true, 47.378177, 8.540192, local(1000209704), symbols::symbol_from_ozi(18),
-         "MAIN STATION, PLATFORM 3", true, 2, {}, 1339 * ft},
-        {2, "007", true, 46.94809, 7.44744, local(1000274400), symbols::symbol_from_ozi(0), "BERN, OLD TOWN", true, 1,
+        {1, "ZURICH HB", true, 47.378177, 8.540192, local(1000209704), symbols::symbol_from_ozi(18),
+         "Main station, platform 3", true, 2, {}, 1339 * ft},
+        {2, "007", true, 46.94809, 7.44744, local(1000274400), symbols::symbol_from_ozi(0), "Bern, old town", true, 1,
          50, {}},
         {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, {}, 164 * ft},
-        {4, "SK-LIFT", true, 46.0208, 7.7491, local(978307200), symbols::symbol_from_ozi(8), "1", true, 2, 120,
+        {4, "sk lift", true, 46.0208, 7.7491, local(978307200), symbols::symbol_from_ozi(8), "1", true, 2, 120,
          10804 * ft},
     };
     for (std::size_t i = 0; i < std::size(expect); ++i) {
@@ -78,7 +77,9 @@ TEST(OziReader, OziExplorerWaypointFile) {
         EXPECT_EQ(w.display, e.display);
         EXPECT_EQ(w.details().proximity, e.proximity);
         ASSERT_EQ(w.has_alt, e.alt.has_value());
-        if (e.alt) EXPECT_DOUBLE_EQ(w.alt, *e.alt);
+        if (e.alt) {
+            EXPECT_DOUBLE_EQ(w.alt, *e.alt);
+        }
         EXPECT_EQ(w.datum, "WGS84");
         EXPECT_EQ(w.coord_kind, core::COORD_LATLON);
     }
@@ -92,7 +93,7 @@ TEST(OziReader, ShortAndEmptyTrailingFields) {
     const auto& w = r.store.waypoint_list;
     EXPECT_EQ(w[0]->name, "NORTH");
     EXPECT_EQ(w[0]->symbol, 0);  // OziExplorer 35: anchor
-    EXPECT_EQ(w[0]->comment, "HARBOUR");
+    EXPECT_EQ(w[0]->comment, "Harbour");
     EXPECT_EQ(w[0]->time, local(946684800));
     EXPECT_DOUBLE_EQ(w[0]->alt, 33 * ft);
     EXPECT_EQ(w[0]->display, 2);
@@ -111,7 +112,7 @@ TEST(OziReader, OziExplorerRouteFile) {
     ReadResult r;
     read_text(r, fixture("oziexplorer.rte"));
     ASSERT_EQ(r.result, 0) << r.err;
-    EXPECT_EQ(r.err, "velmor: WARNING: illegal character in name -> replaced by '-'\n");
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.store.waypoint_list.empty());
     ASSERT_EQ(r.store.route_list.size(), 2u);
     const core::Route& r1 = *r.store.route_list[0];
@@ -127,16 +128,18 @@ TEST(OziReader, OziExplorerRouteFile) {
     ASSERT_EQ(r2.points.size(), 2u);
     EXPECT_EQ(r1.points[0]->name, "CHUR");
     EXPECT_EQ(r1.points[0]->ozi_number, 11);
-    EXPECT_EQ(r1.points[0]->comment, "START");
+    EXPECT_EQ(r1.points[0]->comment, "Start");
     EXPECT_EQ(r1.points[0]->time, local(978350400));
     EXPECT_EQ(r1.points[1]->display, 1);
-    EXPECT_EQ(r1.points[2]->name, "ST-MORITZ");
-    EXPECT_EQ(r1.points[2]->comment, "END, LAKE");
+    EXPECT_EQ(r1.points[2]->name, "ST MORITZ");
+    EXPECT_EQ(r1.points[2]->comment, "End, lake");
     EXPECT_EQ(r1.points[2]->display, 3);
     EXPECT_EQ(r1.points[2]->alt, 0);
-    // A point defined before is that very waypoint, whatever the line says.
-    EXPECT_EQ(r2.points[0], r1.points[1]);
-    EXPECT_EQ(r2.points[0]->lat, 46.694);
+    // A route point of an earlier point's name is a record of its own with
+    // the values of its line.
+    EXPECT_EQ(r2.points[0]->name, r1.points[1]->name);
+    EXPECT_NE(r2.points[0], r1.points[1]);
+    EXPECT_EQ(r2.points[0]->lat, 40);
     EXPECT_EQ(r2.points[1]->name, "C");
     EXPECT_EQ(r2.points[1]->ozi_number, 21);
 }
@@ -203,16 +206,15 @@ TEST(OziReader, WaypointLines) {
          }},
         {"one-character name and description", h + "1,a,1.5,2.5,,,,,,,d\r\n", "",
          [](const core::Store& s) {
-             EXPECT_EQ(s.waypoint_list[0]->name, "A");
-             EXPECT_EQ(s.waypoint_list[0]->comment, "D");
+             EXPECT_EQ(s.waypoint_list[0]->name, "a");
+             EXPECT_EQ(s.waypoint_list[0]->comment, "d");
          }},
         {"one-digit name", h + "1,7,1.5,2.5\r\n", "",
          [](const core::Store& s) { EXPECT_EQ(s.waypoint_list[0]->name, "7"); }},
         {"latitude without decimals", h + "1,AB,45,2.5\r\n", parse_error(5)},
-        {"0xD1 in the name", h + "1,A\xD1" "B,1.5,2.5\r\n",
-         "velmor: WARNING: illegal character in name -> replaced by '-'\n",
+        {"0xD1 in the name is a comma", h + "1,A\xD1" "B,1.5,2.5\r\n", "",
          [](const core::Store& s) {
-             EXPECT_EQ(s.waypoint_list[0]->name, "A-B");
+             EXPECT_EQ(s.waypoint_list[0]->name, "A,B");
              EXPECT_TRUE(s.waypoint_list[0]->name_quoted);
          }},
         {"ends after any field", h + "1,AB,1.5,2.5,\n2,CD,1.5,2.5,1.5,\n3,EF,1.5,2.5,1.5,3\n", "",
@@ -240,20 +242,24 @@ TEST(OziReader, WaypointLines) {
              EXPECT_TRUE(s.flags.display_seen);
              EXPECT_FALSE(s.flags.symbols_seen);
          }},
-        {"duplicate name", h + "1,AB,1.5,2.5\n2,ab,3.5,4.5\n", "velmor: duplicate waypoint (ignored)\n",
+        {"one name, two records", h + "1,AB,1.5,2.5\n2,AB,3.5,4.5\n", "",
          [](const core::Store& s) {
              ASSERT_EQ(s.waypoint_list.size(), 2u);
-             EXPECT_EQ(s.waypoint_list[0], s.waypoint_list[1]);
-             EXPECT_EQ(s.waypoint_list[1]->lat, 1.5);
+             EXPECT_NE(s.waypoint_list[0], s.waypoint_list[1]);
+             EXPECT_EQ(s.waypoint_list[1]->lat, 3.5);
+             EXPECT_EQ(s.waypoint_list[1]->ozi_number, 2);
          }},
-        {"lower-case letters of names and comments", h + "1,Ab\xE4,1.5,2.5,,,,,,,x\xE4y\n",
-         "velmor: WARNING: illegal character in name -> replaced by '-'\n",
+        {"names and comments in ISO-8859-1, kept as they are", h + "1,Ab\xE4,1.5,2.5,,,,,,,x\xE4y\n", "",
          [](const core::Store& s) {
-             EXPECT_EQ(s.waypoint_list[0]->name, "AB-");
-             EXPECT_EQ(s.waypoint_list[0]->comment, "X\xE4Y");
+             EXPECT_EQ(s.waypoint_list[0]->name, "Ab\xC3\xA4");
+             EXPECT_EQ(s.waypoint_list[0]->comment, "x\xC3\xA4y");
          }},
-        {"altitude -777 is none", h + "1,AB,1.5,2.5,,,,,,,,,,,-777\n", "",
-         [](const core::Store& s) { EXPECT_EQ(s.waypoint_list[0]->alt, 0); }},
+        {"altitude -777 is none, 0 is 0 ft", h + "1,AB,1.5,2.5,,,,,,,,,,,-777\n2,CD,1.5,2.5,,,,,,,,,,,0\n", "",
+         [](const core::Store& s) {
+             EXPECT_FALSE(s.waypoint_list[0]->has_alt);
+             EXPECT_TRUE(s.waypoint_list[1]->has_alt);
+             EXPECT_EQ(s.waypoint_list[1]->alt, 0);
+         }},
         {"numbers with exponent and sign", h + "-1,AB,+1.5e-1,-2.5E1\n", "",
          [](const core::Store& s) {
              EXPECT_EQ(s.waypoint_list[0]->ozi_number, -1);
@@ -274,15 +280,19 @@ TEST(OziReader, WaypointLines) {
     });
 }
 
-TEST(OziReader, NamesAreCutToTheReceiverLimit) {
+// The receiver's limits apply at the upload, not here: with one that
+// takes six characters connected, the names stay whole and apart.
+TEST(OziReader, NamesStayWholeWhateverTheReceiverLimit) {
     ReadResult r;
     r.limits.waypoint_name = 6;
     r.limits.waypoint_comment = 3;
     read_text(r, wpt_header + "1,ABCDEFGH,1.5,2.5,,,,,,,COMMENT\n2,ABCDEFXX,1.5,2.5\n");
     ASSERT_EQ(r.result, 0);
-    EXPECT_EQ(r.err, "velmor: name too long\nvelmor: name too long\nvelmor: duplicate waypoint (ignored)\n");
-    EXPECT_EQ(r.store.waypoint_list[0]->name, "ABCDEF");
-    EXPECT_EQ(r.store.waypoint_list[0]->comment, "COM");
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.store.waypoint_list.size(), 2u);
+    EXPECT_EQ(r.store.waypoint_list[0]->name, "ABCDEFGH");
+    EXPECT_EQ(r.store.waypoint_list[0]->comment, "COMMENT");
+    EXPECT_EQ(r.store.waypoint_list[1]->name, "ABCDEFXX");
 }
 
 TEST(OziReader, RouteLines) {
@@ -349,7 +359,7 @@ TEST(OziReader, TrackLines) {
              EXPECT_FALSE(s.track_list[1]->points[1]->new_segment);
          }},
         {"one-character track name", h + "0,2,255,t,0,0,2,0\n1\n" + point, "",
-         [](const core::Store& s) { EXPECT_EQ(s.track_list[0]->name, "T"); }},
+         [](const core::Store& s) { EXPECT_EQ(s.track_list[0]->name, "t"); }},
         // As the writer writes a track without a name.
         {"empty track name", h + "0,2,255, ,0,0,2,0\n1\n" + point + "0,2,255,,0,0,2,0\n1\n" + point, "",
          [](const core::Store& s) {
@@ -358,8 +368,8 @@ TEST(OziReader, TrackLines) {
              EXPECT_TRUE(s.track_list[1]->name_quoted);
          }},
         {"numeric track name", h + "0,2,255,12,0,0,2,0\n1\n" + point, parse_error(5)},
-        {"duplicate track name", h + head + point + head + point,
-         "velmor: duplicate track name in line 8 while processing OziExplorer file in.txt\n"},
+        {"two tracks of one name", h + head + point + head + point, "",
+         [](const core::Store& s) { EXPECT_EQ(s.track_list.size(), 2u); }},
         {"empty track", h + head + "0,2,0,OTHER,0,0,2,0\n0\n" + point, "velmor: empty track (ignored)\n",
          [](const core::Store& s) {
              ASSERT_EQ(s.track_list.size(), 1u);

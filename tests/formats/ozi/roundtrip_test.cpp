@@ -87,8 +87,8 @@ TEST(OziRoundTrip, StoreToFilesAndBack) {
         const core::Waypoint& out = *wpt.store.waypoint_list[i];
         SCOPED_TRACE(in.name.str());
         EXPECT_EQ(out.ozi_number, i + 1);
-        EXPECT_EQ(out.name.view(), core::upper_case(in.name.view()));
-        EXPECT_EQ(out.comment.view(), core::upper_case(in.comment.view()));
+        EXPECT_EQ(out.name.view(), in.name.view());
+        EXPECT_EQ(out.comment.view(), in.comment.view());
         EXPECT_NEAR(out.lat, in.lat, 5e-7);
         EXPECT_NEAR(out.lon, in.lon, 5e-7);
         EXPECT_EQ(out.time, in.time);
@@ -104,7 +104,7 @@ TEST(OziRoundTrip, StoreToFilesAndBack) {
     read_file(rte, dir.file("trip.rte"));
     ASSERT_EQ(rte.store.route_list.size(), 2u);
     EXPECT_EQ(rte.store.route_list[0]->number, 1);
-    EXPECT_EQ(rte.store.route_list[0]->name, "TRIP");
+    EXPECT_EQ(rte.store.route_list[0]->name, "Trip");
     EXPECT_EQ(rte.store.route_list[0]->color, 10);
     EXPECT_EQ(rte.store.route_list[1]->number, 17);
     EXPECT_EQ(rte.store.route_list[1]->name, "");
@@ -113,8 +113,10 @@ TEST(OziRoundTrip, StoreToFilesAndBack) {
     std::vector<std::pair<std::string, int>> points;
     for (const core::Route* r : rte.store.route_list)
         for (const core::Waypoint* w : r->points) points.emplace_back(w->name.str(), w->ozi_number);
-    EXPECT_EQ(points, (std::vector<std::pair<std::string, int>>{{"B", 1}, {"ALPHA", 2}, {"ALPHA", 2}, {"123", 3}}));
-    EXPECT_EQ(rte.store.route_list[0]->points[1], rte.store.route_list[1]->points[0]);
+    EXPECT_EQ(points, (std::vector<std::pair<std::string, int>>{{"B", 1}, {"Alpha", 2}, {"Alpha", 2}, {"123", 3}}));
+    // Each route point line is a record of its own, with the values of its line.
+    EXPECT_NE(rte.store.route_list[0]->points[1], rte.store.route_list[1]->points[0]);
+    EXPECT_EQ(rte.store.route_list[1]->points[0]->comment, "first, with comma");
 
     for (int n = 0; n < 2; ++n) {
         SCOPED_TRACE(n);
@@ -123,7 +125,7 @@ TEST(OziRoundTrip, StoreToFilesAndBack) {
         ASSERT_EQ(plt.store.track_list.size(), 1u);
         const core::Track& in = *store.track_list[n];
         const core::Track& out = *plt.store.track_list[0];
-        EXPECT_EQ(out.name.view(), core::upper_case(in.name.view()));
+        EXPECT_EQ(out.name.view(), in.name.view());
         EXPECT_EQ(out.color, n ? 13 : symbols::color_from_value(symbols::default_color_value(0)));
         ASSERT_EQ(out.points.size(), in.points.size());
         for (std::size_t i = 0; i < in.points.size(); ++i) {

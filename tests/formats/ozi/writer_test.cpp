@@ -278,7 +278,7 @@ TEST(OziWriter, OutputNames) {
         {"trip.WPT", ".rte", -1, "trip.WPT.rte"},  // only exact extensions are replaced
         {"trip.txt", ".wpt", -1, "trip.txt.wpt"},
         {"dir/trip", ".plt", 99, "dir/trip99.plt"},
-        {"trip", ".plt", 100, std::nullopt},
+        {"trip", ".plt", 100, "trip100.plt"},  // a file of its own, never standard output
         {std::nullopt, ".wpt", -1, std::nullopt},
     };
     for (const Case& c : cases)

@@ -148,11 +148,11 @@ TEST_F(WpplusCli, EmptyFileGivesTheHeader) {
     EXPECT_EQ(r.out, header);
 }
 
-TEST_F(WpplusCli, LineEndsInsideRecordsStayOffStandardOutput) {
+TEST_F(WpplusCli, LineEndsInsideRecordsGoNowhere) {
     dir.write("in.wpp", "WP,D,\nA,1\n,2,01/01/2000,00:00:00,ok\n");
     auto r = run_velmor({"-c", "in.wpp", "-y"}, opts);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "\n\n");
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind(std::string(header) + "WP,D,A     , 1.00000, 2.00000,", 0), 0u) << r.out;
 }
 

@@ -264,7 +264,9 @@ TEST(WpplusReader, OneTrackAndTheWaypointsInAnyOrder) {
     EXPECT_EQ(s.waypoint_list[1]->name, "B");
 }
 
-TEST(WpplusReader, NamesRoutesAndSharedRecords) {
+// Every WP and RP line is a record of its own: names are labels, kept as
+// the file has them, and route points keep their own values.
+TEST(WpplusReader, NamesRoutesAndRecordsOfTheirOwn) {
     core::Store s;
     auto res = read_text(s,
                          "WP,D,LONGNAME,1,1,01/01/2000,00:00:00,a comment longer than twenty\n"
@@ -278,27 +280,24 @@ TEST(WpplusReader, NamesRoutesAndSharedRecords) {
                          "WP,D,NEW,4,4,01/01/2000,00:00:00,\n"
                          "WP,D,LONGNA,5,5,01/01/2000,00:00:00,\n");
     ASSERT_EQ(res.status, 0) << res.err;
-    EXPECT_EQ(res.err,
-              "velmor: name too long\n"
-              "velmor: WARNING: illegal character in name -> replaced by '-'\n"
-              "\n"  // the line end inside the route header
-              "velmor: duplicate waypoint (ignored)\n");
-    ASSERT_EQ(s.waypoint_list.size(), 3u);
-    const core::Waypoint* longna = s.waypoint_list[0];
-    EXPECT_EQ(longna->name, "LONGNA");
-    EXPECT_EQ(longna->comment, "a comment longer tha");
-    EXPECT_TRUE(longna->comment_quoted);
-    EXPECT_EQ(s.waypoint_list[1]->name, "a-b");
+    EXPECT_EQ(res.err, "");  // the line end inside the route header is no line of ours
+    ASSERT_EQ(s.waypoint_list.size(), 4u);
+    const core::Waypoint* longname = s.waypoint_list[0];
+    EXPECT_EQ(longname->name, "LONGNAME");
+    EXPECT_EQ(longname->comment, "a comment longer than twenty");
+    EXPECT_TRUE(longname->comment_quoted);
+    EXPECT_EQ(s.waypoint_list[1]->name, "a.b");
     EXPECT_TRUE(s.waypoint_list[1]->name_quoted);
 
     ASSERT_EQ(s.route_list.size(), 3u);
     const core::Route& r4 = *s.route_list[0];
     EXPECT_EQ(r4.number, 4);
-    EXPECT_EQ(r4.name, "Scenic route that is");
+    EXPECT_EQ(r4.name, "Scenic route that is long");
     EXPECT_TRUE(r4.name_quoted);
     ASSERT_EQ(r4.points.size(), 2u);
-    EXPECT_EQ(r4.points[0], longna);  // a route point by an earlier name is that waypoint
-    EXPECT_DOUBLE_EQ(longna->lat, 1);
+    EXPECT_EQ(r4.points[0]->name, "longna");
+    EXPECT_DOUBLE_EQ(r4.points[0]->lat, 9);
+    EXPECT_EQ(r4.points[0]->comment, "ignored");
     const core::Route& r5 = *s.route_list[1];
     EXPECT_EQ(r5.number, 5);
     EXPECT_TRUE(r5.name.empty());
@@ -306,11 +305,10 @@ TEST(WpplusReader, NamesRoutesAndSharedRecords) {
     EXPECT_TRUE(r5.points.empty());  // a header without points is an empty route
     const core::Route& r6 = *s.route_list[2];
     ASSERT_EQ(r6.points.size(), 1u);
-    // Both the later route point and the waypoint line use the record the
-    // first route defined.
-    EXPECT_EQ(r6.points[0], r4.points[1]);
-    EXPECT_EQ(s.waypoint_list[2], r4.points[1]);
-    EXPECT_DOUBLE_EQ(s.waypoint_list[2]->lat, 3);
+    EXPECT_NE(r6.points[0], r4.points[1]);
+    EXPECT_DOUBLE_EQ(r6.points[0]->lat, 8);
+    EXPECT_DOUBLE_EQ(s.waypoint_list[2]->lat, 4);
+    EXPECT_EQ(s.waypoint_list[3]->name, "LONGNA");
 }
 
 // Local times across both changes of summer time (and every other day in
@@ -352,23 +350,22 @@ TEST(WpplusReader, MalformedFiles) {
     struct Case {
         std::string text;
         int line;  // 0: gives up without a word
-        const char* echo = "";  // line ends copied out before the end
         const char* what = "parse error";
     } cases[] = {
         {"; a native comment\n", 0},
         {"Name,Lat,Lon\n1,2,3\n", 0},
-        {"WP,D,A,1,1,01/01/2000,00:00:00\n", 0, "\n"},  // no comma after the time
+        {"WP,D,A,1,1,01/01/2000,00:00:00\n", 0},  // no comma after the time
         {"DATUM,WGS84,WGS84,0,0,0,0\n", 0},
         {"RP,D,A,1,1,01/01/2000,00:00:00,\n", 0},  // a route point without a route
         {"\x01\x02\xff\xfe garbage", 0},
-        {ok + "WP,D,B,1,1,01/01/2000,00:00:00\n", 2, "\n"},
+        {ok + "WP,D,B,1,1,01/01/2000,00:00:00\n", 2},
         {ok + "WP,D,B,1,1,1/1/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1,1,01/01/2000,0:00:00,\n", 2},
         {ok + "WP,D,,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,,B,1,1,01/01/2000,00:00:00,\n", 2},
-        {ok + "WP,D,B,1\n", 2, "\n"},
+        {ok + "WP,D,B,1\n", 2},
         {ok + "TP,D,1,1,01/01/2000,00:00:00,2\n", 2},
-        {ok + "TP,D,1,1,01/01/2000,00:00:00,\n", 2, "\n"},
+        {ok + "TP,D,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "\n\nWPX,D,B,1,1,01/01/2000,00:00:00,\n", 4},
         {ok + " wp,D,B,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "RN,1.5,x\n", 2},
@@ -378,19 +375,20 @@ TEST(WpplusReader, MalformedFiles) {
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00,c\0d\n"s, 2},
         {ok + "DATUM,WGS84,WGS84,0,0,0,0,0\n", 2},  // the datum line comes first or not at all
         {"DATUM,WGS84,WGS84,0,0,0,0,0\nDATUM,WGS84,WGS84,0,0,0,0\n", 2},
-        {ok + "RN,1,a\nRP,D,B,1,1,01/01/2000,00:00:00,\nRN,-1,b\n", 4, "", "duplicate route number"},
+        {ok + "RN,1,a\nRP,D,B,1,1,01/01/2000,00:00:00,\nRN,-1,b\n", 4, "duplicate route number"},
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00", 2},  // ends inside the record
     };
     for (const Case& c : cases) {
         core::Store s;
         auto res = read_text(s, c.text);
         EXPECT_EQ(res.status, -1) << c.text;
-        EXPECT_EQ(res.err, c.echo + (c.line ? error_line(c.what, c.line) : "")) << c.text;
+        // Nothing but the error line: no line end of the file is copied out.
+        EXPECT_EQ(res.err, c.line ? error_line(c.what, c.line) : "") << c.text;
         EXPECT_EQ(res.recognised, c.line != 0) << c.text;
     }
 }
 
-TEST(WpplusReader, LineEndsInsideARecordGoToDiagnosticsAndAreNotCounted) {
+TEST(WpplusReader, LineEndsInsideARecordAreNotCounted) {
     core::Store s;
     auto res = read_text(s,
                          "WP,D,\n"
@@ -399,7 +397,7 @@ TEST(WpplusReader, LineEndsInsideARecordGoToDiagnosticsAndAreNotCounted) {
                          "WP,D,B,1,1,01/01/2000,00:00:00,\n"
                          "WP,D,C,1,1,01/01/2000,00:00:00\n");
     EXPECT_EQ(res.status, -1);
-    EXPECT_EQ(res.err, "\n\n\n" + error_line("parse error", 3));
+    EXPECT_EQ(res.err, error_line("parse error", 3));
     ASSERT_EQ(s.waypoint_list.size(), 2u);
     EXPECT_EQ(s.waypoint_list[0]->name, "A");
     EXPECT_DOUBLE_EQ(s.waypoint_list[0]->lon, 2);

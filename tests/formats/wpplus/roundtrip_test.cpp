@@ -56,8 +56,10 @@ TEST(WpplusRoundTrip, WriteReadWriteGivesTheSameBytes) {
         auto second = wpptest::write_text(back, wpptest::all(form));
         EXPECT_EQ(second.out, first.out) << "form " << static_cast<int>(form);
         ASSERT_EQ(back.route_list.size(), 2u);
-        // The shared waypoint stays one record.
-        EXPECT_EQ(back.route_list[0]->points[0], back.waypoint_list[0]);
+        // A waypoint shared with a route comes back as two records of the
+        // same values: the format has no reference.
+        EXPECT_NE(back.route_list[0]->points[0], back.waypoint_list[0]);
+        EXPECT_EQ(back.route_list[0]->points[0]->name, back.waypoint_list[0]->name);
     }
 }
 

@@ -50,19 +50,35 @@ TEST(WpplusWriter, LinesOfSingleRecords) {
         formats::CoordForm form;
         std::function<void(core::Store&)> fill;
         std::string lines;  // after the datum header
+        std::string warnings = "";
     } cases[] = {
         // Texts as the reader takes them back: a comma would end the field.
         {"short name padded to six, comma in comment as a space", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "ABC", 47.505, 8.5, t_summer, "hello, world")); },
-         std::string("WP,D,ABC   , 47.50500, 8.50000,09/13/2020,") + (z ? "13" : "12") + ":26:40,hello  world\n"},
-        {"long name cut to six, clamped, no time is the local epoch", form_latlon,
+         std::string("WP,D,ABC   , 47.50500, 8.50000,09/13/2020,") + (z ? "13" : "12") + ":26:40,hello  world\n",
+         "velmor: WARNING: 1 characters that ISO-8859-1 or the WP+ file cannot hold transliterated or replaced\n"},
+        {"long name cut to six, clamped, time 0 is 1970", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "SOUTHPOLE", -91, 181, 0)); },
-         std::string("WP,D,SOUTHP,-90.00000, 180.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,\n"},
-        {"name cleaned as read, comment cut to twenty, blanks dropped", form_latlon,
+         std::string("WP,D,SOUTHP,-90.00000, 180.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,\n",
+         "velmor: WARNING: 1 names, comments or route names cut to the 6, 20 and 20 characters of the WP+ file\n"},
+        {"name kept as it is, comment cut to twenty, blanks dropped", form_latlon,
          [](core::Store& s) {
              s.waypoint_list.push_back(point(s, "A B", 1, 2, 0, "a comment longer than twenty "));
          },
-         std::string("WP,D,A-B   , 1.00000, 2.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,a comment longer tha\n"},
+         std::string("WP,D,A B   , 1.00000, 2.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,a comment longer tha\n",
+         "velmor: WARNING: 1 names, comments or route names cut to the 6, 20 and 20 characters of the WP+ file\n"},
+        {"no time: the fields say so", form_latlon,
+         [](core::Store& s) {
+             core::Waypoint* w = point(s, "T", 1, 2, 0);
+             w->clear_time();
+             s.waypoint_list.push_back(w);
+         },
+         "WP,D,T     , 1.00000, 2.00000,00/00/0000,00:00:00,\n"},
+        {"names in the file's character set; six characters, not bytes", form_latlon,
+         [](core::Store& s) { s.waypoint_list.push_back(point(s, "Z\xC3\xBCrich\xC3\xA9", 1, 2, 0, "\xD0\x96")); },
+         std::string("WP,D,Z\xFCrich, 1.00000, 2.00000,01/01/1970,") + (z ? "01" : "00") + ":00:00,ZH\n",
+         "velmor: WARNING: 1 characters that ISO-8859-1 or the WP+ file cannot hold transliterated or replaced\n"
+         "velmor: WARNING: 1 names, comments or route names cut to the 6, 20 and 20 characters of the WP+ file\n"},
         {"values that round to zero keep their sign", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "ZERO12", 0.000004, -0.000004, t_summer)); },
          std::string("WP,D,ZERO12, 0.00000,-0.00000,09/13/2020,") + (z ? "13" : "12") + ":26:40,\n"},
@@ -110,7 +126,7 @@ TEST(WpplusWriter, LinesOfSingleRecords) {
         c.fill(s);
         auto res = write_text(s, all(c.form));
         EXPECT_EQ(res.out, header + c.lines) << c.what;
-        EXPECT_EQ(res.err, "") << c.what;
+        EXPECT_EQ(res.err, c.warnings) << c.what;
     }
 }
 
