@@ -18,8 +18,15 @@ protocol::ProductData fit_product(const filters::Step& s) {
 }
 
 // What an upload to that unit would change, done to the store: the one
-// fitting step of the uploads.
+// fitting step of the uploads. Without a product, the unit is the receiver
+// on the port (in an upload or download, the one already asked).
 void fit_to_unit(Run& r, const filters::Step& s) {
+    if (s.product_id == 0) {
+        // Nothing is written unfitted when the unit cannot be asked.
+        if (r.product.product_id < 0 && !identify_port_receiver(r)) core::end_run(255);
+        upload::fit_to_device(r.reporter, r.caps, r.product.product_id, r.store);
+        return;
+    }
     protocol::Capabilities caps;
     core::TransferLog no_log(false);
     protocol::install_fallback(r.reporter, no_log, caps, fit_product(s));
@@ -30,7 +37,8 @@ void fit_to_unit(Run& r, const filters::Step& s) {
 
 std::optional<std::string> check_filters(const filters::Plan& plan) {
     for (const filters::Step& s : plan.steps)
-        if (s.kind == filters::Step::fit && protocol::fallback_array_number(s.product_id, s.software_version) == 0)
+        if (s.kind == filters::Step::fit && s.product_id != 0 &&
+            protocol::fallback_array_number(s.product_id, s.software_version) == 0)
             return core::format("%s=%d: no built-in description of product %d (software %d)", s.option.c_str(),
                                 s.product_id, s.product_id, s.software_version);
     return std::nullopt;

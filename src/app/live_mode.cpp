@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -245,15 +244,7 @@ void live_mode(Run& r, device::PacketLink& line, const download::RolloverSetting
     // Before any output exists: a unit without the stream leaves no file.
     live::require_live(r.reporter, r.caps);
     Outputs outputs(r, format, line.name());
-    live::TimeShift shift{clock_shift, [&](std::int64_t unit_time) {
-        std::int64_t s = download::rollover_shift(rollover, unit_time, static_cast<std::int64_t>(std::time(nullptr)));
-        if (s != 0 && rollover.automatic)
-            r.reporter.note(core::MSG_TEXT,
-                              core::format("receiver dates %lld weeks behind (GPS week-number rollover): they are "
-                                           "corrected by as much (--rollover=off keeps them)",
-                                           static_cast<long long>(s / download::week_seconds)));
-        return s;
-    }};
+    live::TimeShift shift{clock_shift, [&](std::int64_t unit_time) { return time_shift(r, rollover, unit_time); }};
     live::stream_fixes(line, r.caps, r.reporter, outputs, shift);
 }
 

@@ -194,17 +194,26 @@ private:
     std::optional<usb::UsbLink> usb_link_;
 };
 
-// The seconds by which the unit's times are moved (week-number rollover),
-// said once when the unit's own clock showed the need.
-std::int64_t time_shift(Run& r, const download::RolloverSetting& setting, std::int64_t device_time) {
-    std::int64_t shift = download::rollover_shift(setting, device_time, static_cast<std::int64_t>(std::time(nullptr)));
-    if (shift != 0 && setting.automatic)
-        r.reporter.note(core::MSG_TEXT,
-                          core::format("receiver clock %lld weeks behind (GPS week-number rollover): its times are "
-                                       "corrected by as much (--rollover=off keeps them)",
-                                       static_cast<long long>(shift / download::week_seconds)));
-    return shift;
+}  // namespace
+
+bool identify_port_receiver(Run& r) {
+    serial::TransferLog log(r.options.log);
+    Transport transport(r, log);
+    device::PacketLink& line = transport.link();
+    protocol::Link link(line, r.caps, r.product, r.reporter);
+    download::PacketGrammar grammar(link, log);
+    download::Identification id = download::identify_receiver(grammar);
+    if (id.status == download::Identification::Status::known) return true;
+    if (id.status == download::Identification::Status::no_answer)
+        r.reporter.write_line(std::string("no answer from ") + line.name() +
+                              ": is the receiver on and set to the Garmin interface?");
+    else
+        r.reporter.write_line("cannot identify GPS");
+    return false;
 }
+
+namespace {
+
 
 // The serial line at the speed of --speed for the transfers, and back at
 // 9600 baud when the run ends, however it ends: after the transfers, on a
@@ -255,6 +264,18 @@ private:
 };
 
 }  // namespace
+
+// The seconds by which the unit's times are moved (week-number rollover),
+// said once when the unit's own clock showed the need.
+std::int64_t time_shift(Run& r, const download::RolloverSetting& setting, std::int64_t device_time) {
+    std::int64_t shift = download::rollover_shift(setting, device_time, static_cast<std::int64_t>(std::time(nullptr)));
+    if (shift != 0 && setting.automatic)
+        r.reporter.note(core::MSG_TEXT,
+                        core::format("receiver clock %lld weeks behind (GPS week-number rollover): its times are "
+                                     "corrected by as much (--rollover=off keeps them)",
+                                     static_cast<long long>(shift / download::week_seconds)));
+    return shift;
+}
 
 int receiver_mode(Run& r) {
     std::optional<download::RolloverSetting> rollover = download::parse_rollover(r.config.rollover);

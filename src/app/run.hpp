@@ -58,6 +58,11 @@ int list_names(Run& r);
 // The track tools of the plan, in order, on the store as read. Positions
 // are made WGS 84 latitude/longitude first when a tool measures them.
 void apply_filters(Run& r);
+// Asks the receiver on the configured port who it is and what it takes
+// (r.caps, r.product), and nothing else; false, said, when it does not
+// answer.
+bool identify_port_receiver(Run& r);
+
 // The usage error of a step that the command line alone cannot judge (a
 // --fit unit velmor does not know).
 std::optional<std::string> check_filters(const filters::Plan& plan);

@@ -233,7 +233,7 @@ constexpr LongOption long_options[] = {
     {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
     {"shift", key_filter, true},    {"between", key_filter, true}, {"dedupe", key_filter, false},
     {"near", key_filter, true},     {"summary", key_filter, false}, {"plot", key_filter, true},
-    {"fit", key_filter, true},
+    {"fit", key_filter, false, true},
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
     {"charset", key_charset, true},
     {"speed", key_speed, true},
@@ -426,6 +426,13 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, R
         }
     }
 
+    // The stream is a job of its own: not beside a conversion, an upload or
+    // a transfer, which it would never come back from to do.
+    if (o.live && (o.convert || o.upload || o.selection())) {
+        say("--live is a job of its own, not with -c, -u, -w, -r or -t (ignored)\n\n");
+        o.live.reset();
+    }
+
     if (o.wpplus && !o.upload && !o.convert && !o.selection()) {
         say("-y is for download and conversion only\n\n");
         o.wpplus = false;
@@ -568,8 +575,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "      --near=D       drop waypoints within D of one kept before\n"
         "      --summary      figures per track, route and waypoint set\n"
         "      --plot=FILE    an SVG map and elevation profiles\n"
-        "      --fit=ID[/VER] fit the records to the unit of product ID (software\n"
-        "                     version VER) as an upload would, without a receiver\n"
+        "      --fit[=ID[/VER]]  fit the records as an upload to the receiver on the\n"
+        "                     port would (not sending anything), or to the unit of\n"
+        "                     product ID (software version VER) without a receiver\n"
         "\n"
         "Messages:\n"
         "  -i, --quiet        no warnings\n"

@@ -64,7 +64,8 @@ std::optional<std::string> make_step(const core::FilterStep& given, core::LocalC
     } else if (o == "fit") {
         s.kind = Step::fit;
         // PRODUCT or PRODUCT/VERSION: the numbers the unit announces (a
-        // version of 3.01 as 301).
+        // version of 3.01 as 301); nothing: the receiver on the port.
+        if (v.empty()) return std::nullopt;
         std::size_t slash = v.find('/');
         std::string id = v.substr(0, slash), version = slash == std::string::npos ? "" : v.substr(slash + 1);
         auto number = [](const std::string& t, int& out) {

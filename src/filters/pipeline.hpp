@@ -26,7 +26,7 @@ struct Step {
     std::optional<std::int64_t> start, end;
     double metres = 0;
     std::string file;
-    int product_id = 0;        // --fit: the unit, as its product ID
+    int product_id = 0;        // --fit: the unit, as its product ID; 0: the receiver on the port
     int software_version = 32767;  // and software version (the newest)
 };
 

@@ -28,15 +28,18 @@ Ended read_records(device::PacketLink& line, std::uint16_t pvt_id, core::Reporte
     device::Packet packet;
     for (;;) {
         if (rep.interrupted()) return Ended::signal;
+        // A record that came in (and was acknowledged) goes out before a
+        // signal is looked at again.
         device::Received got = line.receive(id, packet);
-        if (rep.interrupted()) return Ended::signal;
         // The link has said why it cannot go on.
         if (got == device::Received::failed) core::end_run(255);
         auto now = Clock::now();
         if (got == device::Received::packet && id == pvt_id) {
             if (auto pvt = decode_pvt(packet.bytes())) {
                 bool fresh = sats && now - sats_at < silence;
-                if (!shift.known) {
+                // Judged by a record with a fix: the date of a unit that has
+                // none yet may be anything.
+                if (!shift.known && pvt->fix >= 2 && pvt->fix <= 5) {
                     auto unit_time = pvt_time_ms(*pvt);
                     if (unit_time) shift.known = shift.decide ? shift.decide(*unit_time / 1000) : 0;
                 }
@@ -87,7 +90,10 @@ void stream_fixes(device::PacketLink& line, const protocol::Capabilities& caps, 
     // Once the receiver streams, a signal must not end the run before it
     // is told to stop.
     rep.on_signal = core::Reporter::OnSignal::wake;
-    if (!line.send(command_id, start)) rep.fatal(core::MSG_TEXT, "no acknowledgement from the receiver");
+    // A start cut short by a signal still gets its stop below: the unit may
+    // have taken it.
+    if (!line.send(command_id, start) && !rep.interrupted())
+        rep.fatal(core::MSG_TEXT, "no acknowledgement from the receiver");
     line.set_receive_wait_ms(t.wait_ms);
 
     // From here on, signals wait until the receiver is stopped and the

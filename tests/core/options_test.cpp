@@ -387,6 +387,10 @@ TEST(Options, Reconciliation) {
         // -y given before -u stays recorded, without effect and without a warning.
         {{"-y", "-u", "-f", "x"}, none, "", "f=x u y", 0},
         {{"-y"}, none, "-y is for download and conversion only\n\n", "", 0},
+        {{"--live=json", "-w"}, none, "--live is a job of its own, not with -c, -u, -w, -r or -t (ignored)\n\n", "w", 0},
+        {{"-c", "x", "--live"}, none, "--live is a job of its own, not with -c, -u, -w, -r or -t (ignored)\n\n", "c=x",
+         0},
+        {{"--live", "-g", "UTM"}, none, "", "g=UTM live=nmea", 0},
         {{"-y", "-w"}, none, "", "w y", 0},
         {{"-y", "-c", "in"}, none, "", "c=in y", 0},
         // Configured defaults; -z keeps its zone with the configured grid.

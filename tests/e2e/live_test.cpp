@@ -116,7 +116,7 @@ TEST(LiveSerial, JsonOfAPathWithGridAndRolloverDates) {
     RxSim sim(dir, "gps18x_pvt.prof", args);
     auto r = testsupport::run_velmor_in(dir, {"--live=json", "-g", "UTM", "-f", "out.json"});
     EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_EQ(count_of(r.err, "receiver dates 1024 weeks behind"), 1) << r.err;
+    EXPECT_EQ(count_of(r.err, "receiver clock 1024 weeks behind"), 1) << r.err;
     // The clock is not asked for: the sensor has none.
     EXPECT_EQ(sim.received().find("\n10 0500\n"), std::string::npos);
     std::string out = dir.read("out.json");

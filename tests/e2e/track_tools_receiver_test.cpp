@@ -2,6 +2,7 @@
 // the receiver simulator.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "process.hpp"
@@ -44,6 +45,38 @@ TEST(TrackToolsReceiver, DownloadSummaryAndSimplifiedUpload) {
     ASSERT_EQ(up.status, 0) << up.err;
     EXPECT_NE(up.err.find("velmor: WARNING: --simplify: 45 points removed from 1 track (largest error"), std::string::npos) << up.err;
     EXPECT_EQ(packets_of(sim.received(), "34"), 5u) << sim.received();  // the track points
+}
+
+}  // namespace
+
+namespace {
+
+// --fit alone asks the receiver on the port what it takes and fits the
+// conversion to it, sending nothing: a GPS 12 XL holds 30 points a route.
+TEST(TrackToolsReceiver, FitToTheReceiverOnThePort) {
+    TempDir dir;
+    std::string gpx = "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" "
+                      "xmlns=\"http://www.topografix.com/GPX/1/1\"><rte><name>LONG</name>";
+    for (int i = 0; i < 40; ++i)
+        gpx += "<rtept lat=\"46." + std::to_string(100 + i) + "\" lon=\"7\"><name>P" + std::to_string(i) + "</name></rtept>";
+    dir.write("route.gpx", gpx + "</rte></gpx>");
+    {
+        RxSim sim(dir, "gps12_legacy.prof");
+        auto r = run_velmor_in(dir, {"-c", "route.gpx", "-r", "-e", "-f", "fitted", "--fit"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("40 points, the receiver holds 30: sent as 2 routes"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");  // no identity lines in a conversion
+        sim.wait_for_close();
+        EXPECT_EQ(packets_of(sim.received(), "29"), 0u);  // no route header went out
+    }
+    EXPECT_NE(dir.read("fitted.gpx").find("<name>LONG 2</name>"), std::string::npos);
+
+    // Without a receiver nothing is written. (A port of its own: the
+    // simulator's terminal may already be another test's.)
+    dir.write("velmor.cfg", "port: \"" + dir.file("no-port") + "\";\n");
+    auto r = run_velmor_in(dir, {"-c", "route.gpx", "-r", "-e", "-f", "none", "--fit"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.gpx")));
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(TrackTools, FitDoesWhatAnUploadWould) {
     EXPECT_NE(r.out.find("<name>LONG 2</name>"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("40 points, the receiver holds 30: sent as 2 routes"), std::string::npos) << r.err;
 
-    for (const char* bad : {"--fit=999", "--fit=77/abc", "--fit="}) {
+    for (const char* bad : {"--fit=999", "--fit=77/abc", "--fit=x77"}) {
         r = run_velmor({"-c", "route.gpx", "-r", bad}, opts);
         EXPECT_EQ(r.status, 255) << bad;
         EXPECT_EQ(r.err.rfind(std::string("velmor: ") + bad, 0), 0u) << r.err;
