@@ -252,9 +252,11 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy, const core::Charset* charset,
                core::TimeBasis file_time) {
-    TempFile copy = copy_stream_input(rep, name);
+    // "-" is standard input, as for other tools.
+    const std::string source = name == "-" ? std::string("/dev/stdin") : name;
+    TempFile copy = copy_stream_input(rep, source);
     // The file read from here on; messages still name the input.
-    const std::string& input = copy.empty() ? name : copy.path();
+    const std::string& input = copy.empty() ? source : copy.path();
     check_readable(rep, input);
     // A format recognised by its content is so before any preprocessor: an
     // XML file is no input for one.

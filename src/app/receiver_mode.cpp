@@ -29,17 +29,31 @@ namespace app {
 
 namespace {
 
-void show_identity(const download::Identity& id) {
-    std::printf("Device ID:     %s\n", id.description.c_str());
-    for (std::size_t i = 0; i < id.info.size(); ++i) std::printf("Device Info %zu: %s\n", i + 1, id.info[i].c_str());
+// The identity and clock lines go to standard output, unless a download
+// writes its data there: then they are no part of it and go with the
+// messages.
+void show_lines(Run& r, const std::string& text) {
+    const core::Options& o = r.options;
+    const bool data_on_stdout = !o.upload && o.selection() && (!o.file || *o.file == "-");
+    if (data_on_stdout)
+        r.reporter.echo(text);
+    else
+        std::fputs(text.c_str(), stdout);
 }
 
-void show_time(std::int64_t t) {
+void show_identity(Run& r, const download::Identity& id) {
+    std::string text = "Device ID:     " + id.description + "\n";
+    for (std::size_t i = 0; i < id.info.size(); ++i)
+        text += "Device Info " + std::to_string(i + 1) + ": " + id.info[i] + "\n";
+    show_lines(r, text);
+}
+
+void show_time(Run& r, std::int64_t t) {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     char text[64] = "";
     if (gmtime_r(&tt, &tm)) std::strftime(text, sizeof text, "%H:%M:%S-%Y/%m/%d", &tm);
-    std::printf("Device Time:   %s\n\n", text);
+    show_lines(r, std::string("Device Time:   ") + text + "\n\n");
 }
 
 void show_current_position(Run& r, download::PacketGrammar& grammar) {
@@ -301,7 +315,7 @@ int receiver_mode(Run& r) {
         r.reporter.write_line("cannot identify GPS");
         return 255;
     }
-    if (!r.options.live) show_identity(id.identity);
+    if (!r.options.live) show_identity(r, id.identity);
     // A sensor without a clock protocol (the GPS 18x) is not asked: its
     // live records carry the date.
     std::int64_t device_time =
@@ -310,7 +324,7 @@ int receiver_mode(Run& r) {
     // The stream is the output: no identity lines before it.
     if (r.options.live) live_mode(r, line, *rollover, device_time >= 0 ? std::optional(shift) : std::nullopt);
     if (device_time >= 0) device_time += shift;
-    show_time(device_time);
+    show_time(r, device_time);
     std::fflush(stdout);
 
     // Only a transfer is long enough to gain from a faster line.

@@ -381,6 +381,15 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
         }
         take(state, letter, arg, rep);
     }
+    // velmor takes no operands: a word that is neither an option nor an
+    // option's value would otherwise be dropped without a word ("velmor -c
+    // in.gpx out -e" writing to standard output).
+    if (index < argc && !(std::string_view(argv[index]) == "--" && index + 1 == argc)) {
+        const char* word = argv[index];
+        if (std::string_view(word) == "--") word = argv[index + 1];
+        rep.write_line(std::string("unexpected word on the command line: '") + word + "'");
+        return OptionsResult::usage_error;
+    }
     return OptionsResult::proceed;
 }
 

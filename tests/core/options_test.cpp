@@ -118,12 +118,27 @@ TEST(Options, ArgumentsAttachedSeparateAndGrouped) {
         {{"-U"}, "", "u"},
         {{"-P"}, "", "p P"},
         {{"-W", "HOME", "-T", "day1", "-R", "3"}, "", "W=HOME R=3 T=day1"},
-        // Options end at the first word that is not one, and after "--".
-        {{"-w", "file", "-r"}, "", "w"},
-        {{"-w", "--", "-r"}, "", "w"},
-        {{"-w", "-", "-r"}, "", "w"},
+        {{"-c", "-", "-w"}, "", "w c=-"},  // standard input
+        {{"-w", "--"}, "", "w"},          // the end of the options, with nothing after it
     };
     for (const auto& c : cases) check(c, parse(c.args));
+}
+
+// velmor takes no operands: a word that is neither an option nor an
+// option's value is a usage error that names it, never dropped.
+TEST(Options, AStrayWordIsAUsageErrorNamingIt) {
+    const struct {
+        std::vector<std::string> args;
+        const char* word;
+    } cases[] = {
+        {{"-c", "in.gpx", "out", "-e"}, "out"}, {{"-w", "file", "-r"}, "file"}, {{"-w", "--", "-r"}, "-r"},
+        {{"-w", "-", "-r"}, "-"},               {{"--live", "json", "-w"}, "json"}, {{"-w", "file", "--ozi"}, "file"},
+    };
+    for (const auto& c : cases) {
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, core::OptionsResult::usage_error) << c.word;
+        EXPECT_EQ(p.warnings, std::string("velmor: unexpected word on the command line: '") + c.word + "'\n");
+    }
 }
 
 TEST(Options, RouteNumberIsANumberOrNothing) {
@@ -278,16 +293,12 @@ TEST(Options, LongOptionForms) {
         // An optional argument is taken only after '='.
         {{"--live"}, "", "live=nmea"},
         {{"--live=json"}, "", "live=json"},
-        {{"--live", "json", "-w"}, "", "live=nmea"},
         {{"--liv=gpx", "--live-i", "5"}, "", "live=gpx live-interval=5"},
         {{"--port-out", "-w"}, "", "w port-out="},
         {{"--port-o=/tmp/gps"}, "", "port-out=/tmp/gps"},
         {{"--wp", "--qu"}, "", "y i"},
         {{"--port=a", "--port=b"}, "multiple --port in commandline (take last)\n", "port=b"},
         {{"-w", "--ozi", "-t"}, "", "w t o"},
-        // Options end at the first word that is not one, and after "--".
-        {{"-w", "file", "--ozi"}, "", "w"},
-        {{"-w", "--", "--ozi"}, "", "w"},
         // --speed: a standard rate from 9600 to 115200, or auto (0).
         {{"--speed=115200"}, "", "speed=115200"},
         {{"--speed", "9600", "-t"}, "", "t speed=9600"},

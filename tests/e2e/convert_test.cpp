@@ -58,6 +58,30 @@ TEST_F(Convert, DashAsOutputIsStandardOutput) {
     }
 }
 
+// Standard input as "-" or /dev/stdin, from a pipe: the whole input is
+// read, in any format, and a stray word is no silent standard output.
+TEST_F(Convert, StandardInputIsReadWhole) {
+    std::string gpx = "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">";
+    for (int i = 0; i < 3000; ++i) gpx += "<wpt lat=\"1\" lon=\"" + std::to_string(i % 180) + "\"><name>P</name></wpt>";
+    gpx += "</gpx>\n";
+    for (const char* name : {"-", "/dev/stdin"}) {
+        RunOptions o = opts;
+        o.stdin_data = gpx;
+        auto r = run_velmor({"-c", name, "-w", "--force", "-f", "out.txt"}, o);
+        ASSERT_EQ(r.status, 0) << name << r.err;
+        EXPECT_NE(dir.read("out.txt").find(";number of waypoints:   3000\n"), std::string::npos) << name;
+        o.stdin_data = "1deg 2deg 0 WGS84 A C;\n";
+        r = run_velmor({"-c", name, "-w", "-o", "--force", "-f", "ozi"}, o);
+        ASSERT_EQ(r.status, 0) << name << r.err;
+        EXPECT_NE(dir.read("ozi.wpt").find("1,A,   1.000000,   2.000000,"), std::string::npos) << name;
+    }
+    dir.write("in.txt", "1deg 2deg 0 WGS84 A C;\n");
+    auto r = run_velmor({"-c", "in.txt", "out", "-e"}, opts);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("unexpected word on the command line: 'out'"), std::string::npos) << r.err;
+}
+
 TEST_F(Convert, SelectionWritesPlainRecordsWithWarnings) {
     dir.write("in.txt", "1deg 2deg 3 WGS84 \"A B\" C [house S];\nBEGIN ROUTE 1\n\"A B\";\nEND ROUTE\n"
                         "BEGIN TRACK\n1deg 2deg 0 WGS84 [2];\nEND TRACK\n");

@@ -49,3 +49,22 @@ TEST(GpxReceiver, DownloadToGpxAndUploadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A download to standard output is the data alone: the identity and clock
+// lines go with the messages, so that the output is a GPX document (and a
+// native file that velmor reads back).
+TEST(GpxReceiver, DownloadToStandardOutputIsTheDataAlone) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d110.prof");
+    auto r = run_velmor_in(dir, {"-w", "-e"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("<?xml", 0), 0u) << r.out;
+    EXPECT_SCHEMA_VALID(r.out);
+    EXPECT_NE(r.err.find("Device ID:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Device Time:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Device"), std::string::npos);
+}
+
+}  // namespace

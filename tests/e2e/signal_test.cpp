@@ -252,7 +252,9 @@ TEST(SignalPipe, ReaderGoneEndsTheRunCleanly) {
     o.stdout_reader_gone = true;
     auto r = testsupport::run_velmor_in(dir, {"-w"}, o);
     EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The data went to standard output: the identity lines went with the
+    // messages.
+    EXPECT_EQ(r.err, "Device ID:     Velmor test unit D108\nDevice Time:   14:30:05-2026/12/22\n\n");
     EXPECT_EQ(testsupport::stty_settings(sim.device()), before);
 
     dir.write("in.txt", ";\n;\n;\n;\n;\n\n 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 400.0 WGS84 W100 \"POINT\";\n");

@@ -49,7 +49,7 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     testsupport::Capture err;
     core::Reporter rep(err.f);
     geodesy().err = err.f;
-    formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, &geodesy(), r.file_time};
+    formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, &geodesy(), nullptr, r.file_time};
     try {
         const formats::ReadResult read = formats::ozi::read_ozi(input);
         r.recognised = read.status != formats::ReadResult::Status::not_this_format;
