@@ -238,6 +238,8 @@ Port::~Port() {
 }
 
 bool Port::wait(short events, Clock::time_point deadline) {
+    // The last exchanges of an ending run get so long and no longer.
+    if (closing_ && Clock::now() >= closing_deadline_) throw LineLost{};
     if (closing_ && closing_deadline_ < deadline) deadline = closing_deadline_;
     for (;;) {
         int left = ms_left(deadline);

@@ -127,9 +127,9 @@ public:
     void discard_input();
 
     // From here on every wait ends by `deadline` at the latest and no
-    // longer looks at the signal events, and a line that fails throws
-    // LineLost instead of the fatal report: for the last exchanges of a run
-    // that is already ending (a signal or a fatal error).
+    // longer looks at the signal events; a wait after `deadline` and a line
+    // that fails throw LineLost instead of the fatal report: for the last
+    // exchanges of a run that is already ending (a signal or a fatal error).
     void begin_closing(Clock::time_point deadline);
     bool closing() const { return closing_; }
     // The fatal "send error (n)" of a frame step that could not go out.

@@ -17,8 +17,8 @@ using testsupport::TempDir;
 
 constexpr int track_points = 60;
 
-// A unit with one track of `track_points` D301 points.
-std::string long_track_profile() {
+// A unit with one track of `points` D301 points.
+std::string long_track_profile(int points = track_points) {
     std::string p =
         "link L001\n"
         "on product_request\n"
@@ -28,10 +28,10 @@ std::string long_track_profile() {
         "  time 2026-12-22 14:30:05\n"
         "on command 6\n";
     char records[32];
-    std::snprintf(records, sizeof records, "  packet 27 %02x00\n", track_points + 1);
+    std::snprintf(records, sizeof records, "  packet 27 %02x%02x\n", (points + 1) & 0xFF, (points + 1) >> 8);
     p += records;
     p += "  packet 99 010c5249444500\n";  // D310 track RIDE
-    for (int i = 0; i < track_points; ++i) p += "  packet 34 0011112180d2270500e16f450000fa435159046901\n";
+    for (int i = 0; i < points; ++i) p += "  packet 34 0011112180d2270500e16f450000fa435159046901\n";
     p += "  packet 12 0600\n";
     return p;
 }
@@ -67,6 +67,26 @@ TEST(ProgressLine, DownloadAndUploadOnATerminal) {
         EXPECT_EQ(r.status, 0) << job << r.tty_output;
         expect_progress(r.tty_output, track_points + 1);
     }
+}
+
+// After a switch to 115200 baud the time left is reckoned at that rate:
+// 600 points take about 2 s there, where the 9600-baud reckoning would
+// show some 20 s left at first.
+TEST(ProgressLine, TimeLeftAtTheSwitchedRate) {
+    constexpr int points = 600;
+    TempDir dir;
+    dir.write("unit.prof", long_track_profile(points));
+    RxSim sim(dir, dir.file("unit.prof"), {"--pace", "--baud-switch"});
+    RunOptions o;
+    o.with_terminal = true;
+    o.stderr_on_terminal = true;
+    auto r = run_velmor_in(dir, {"--speed=115200", "-t", "-f", "track.txt"}, o);
+    ASSERT_EQ(r.status, 0) << r.tty_output;
+    expect_progress(r.tty_output, points + 1);
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(r.tty_output, first, std::regex("records \\([0-9]+%\\), 0:([0-9]{2}) left")))
+        << r.tty_output;
+    EXPECT_LE(std::stoi(first[1]), 3) << r.tty_output;
 }
 
 TEST(ProgressLine, NoneOnAPipe) {

@@ -96,16 +96,18 @@ TEST(Speed, UploadAndDownloadAgainAt57600) {
     EXPECT_EQ(unit_rate_at_close(sim), "9600");
 }
 
+// A simulated unit's options, the --speed value, what velmor says.
+struct Case {
+    const char* what;
+    std::vector<std::string> sim;
+    const char* speed;
+    std::string err;
+};
+
 // Every way a switch can go wrong: the transfer still completes at 9600
 // baud with the file of a plain download, velmor says why once, and the
 // unit is at 9600 when velmor lets go of the line.
 TEST(Speed, RefusedOrFailedSwitchCompletesAt9600) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> sim;
-        const char* speed;
-        std::string err;
-    };
     const std::string w = "velmor: WARNING: ";
     const Case cases[] = {
         {"unit ignores the request", {}, "115200",
@@ -134,12 +136,6 @@ TEST(Speed, RefusedOrFailedSwitchCompletesAt9600) {
 // auto goes down the rates until one works; a unit whose clock cannot make
 // the rate exactly answers one a little off, which the line still takes.
 TEST(Speed, AutoAndAnAnswerALittleOff) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> sim;
-        const char* speed;
-        std::string err;
-    };
     const Case cases[] = {
         {"auto, line fails above 57600", {"--baud-switch", "--baud-fail-above", "57600"}, "auto",
          "velmor: WARNING: no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\n"

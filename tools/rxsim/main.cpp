@@ -42,6 +42,8 @@ using rxsim::ScriptPacket;
 
 constexpr std::uint8_t DLE = 0x10, ETX = 0x03, ACK = 6, NAK = 21;
 
+void pace_until(Clock::time_point t);
+
 const char usage[] =
     "usage: rxsim [options] PROFILE\n"
     "  --pace              send and take bytes at the line's rate (9600 baud: 1.04 ms\n"
@@ -219,15 +221,10 @@ void Simulator::write_bytes(const std::vector<std::uint8_t>& bytes) {
     }
     // 10 bits per byte at the line's rate, against absolute deadlines so
     // that the pace does not drift with the cost of each write.
-    timespec next;
-    clock_gettime(CLOCK_MONOTONIC, &next);
+    auto next = Clock::now();
     for (std::uint8_t c : b) {
-        next.tv_nsec += byte_ns();
-        if (next.tv_nsec >= 1000000000) {
-            next.tv_nsec -= 1000000000;
-            ++next.tv_sec;
-        }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        next += std::chrono::nanoseconds(byte_ns());
+        pace_until(next);
         while (::write(fd_, &c, 1) != 1 && (errno == EAGAIN || errno == EINTR)) ::usleep(500);
     }
 }
@@ -492,10 +489,19 @@ void Simulator::take_input(const std::uint8_t* buf, std::size_t n, bool broken) 
     }
     if (o_.pace) {
         input_free_ = std::max(input_free_, now) + std::chrono::nanoseconds(byte_ns() * static_cast<long>(n));
-        std::this_thread::sleep_until(input_free_);
+        pace_until(input_free_);
     }
     in_.insert(in_.end(), buf, buf + n);
     parse_input();
+}
+
+// Sleeps to just before `t` and spins the rest: a wake-up is often late by
+// tens of microseconds, a good part of a byte at 115200 baud.
+void pace_until(Clock::time_point t) {
+    auto early = t - std::chrono::microseconds(80);
+    if (Clock::now() < early) std::this_thread::sleep_until(early);
+    while (Clock::now() < t) {
+    }
 }
 
 // The request for a rate (0x30), the host's pings at the new rate and the
