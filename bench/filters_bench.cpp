@@ -139,6 +139,19 @@ void BM_SimplifyLegsAndStops(benchmark::State& state) {
 }
 BENCHMARK(BM_SimplifyLegsAndStops)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A receiver left on in one place: every point the same. Equal errors go
+// spread along the track, so this stays n log n.
+void BM_SimplifyStandingStill(benchmark::State& state) {
+    const std::vector<filters::Normal> p(million, filters::normal_of(46, 7));
+    double error = 0;
+    for (auto _ : state) {
+        std::vector<std::uint8_t> fixed(p.size(), 0);
+        benchmark::DoNotOptimize(filters::simplify_points(p, fixed, {500, -1}, error).data());
+    }
+    state.counters["points"] = static_cast<double>(p.size());
+}
+BENCHMARK(BM_SimplifyStandingStill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_SimplifyToDistance(benchmark::State& state) {
     const core::PointList& pts = one_track().track_list[0]->points;
     double error = 0;

@@ -228,7 +228,6 @@ bool identify_port_receiver(Run& r) {
 
 namespace {
 
-
 // The serial line at the speed of --speed for the transfers, and back at
 // 9600 baud when the run ends, however it ends: after the transfers, on a
 // fatal error or a signal (then by the unwinding that restores the line).

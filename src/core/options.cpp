@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/messages.hpp"
+#include "core/text.hpp"
 #include "numtext/read.hpp"
 
 #ifndef VELMOR_VERSION
@@ -461,11 +462,12 @@ OptionsResult reconcile_options(Options& o, const Config& cfg, int& dd_output, R
         }
         for (const FormatLimits& f : format_limits) {
             if (!(o.*f.flag)) continue;
-            if (o.datum && *o.datum != "WGS84") {
+            // Names match ignoring case, here as in the databases.
+            if (o.datum && !equal_nocase(*o.datum, "WGS84")) {
                 say(f.datum_warning);
                 o.datum.reset();
             }
-            if (f.utm_only ? o.grid && *o.grid != "UTM" : o.grid.has_value()) {
+            if (f.utm_only ? o.grid && !equal_nocase(*o.grid, "UTM") : o.grid.has_value()) {
                 say(f.grid_warning);
                 o.grid = f.utm_only ? std::optional<std::string>("UTM") : std::nullopt;
                 o.zone.reset();

@@ -383,11 +383,16 @@ VM_R d110_out(EncodeContext& c, const Waypoint& wp) {
 
 // ---- D150-D155: aviation layouts -------------------------------------------
 
+// The store's class 0 is a user waypoint, as in D108-D110; these layouts
+// number their user waypoint 4 (D151: 2). Other classes are kept as sent.
+std::uint8_t aviation_class_in(int raw, int user) { return static_cast<std::uint8_t>(raw == user ? 0 : raw); }
+int aviation_class_out(const Waypoint& wp, int user) { return wp.wpt_class == 0 ? user : wp.wpt_class; }
+
 void d150_in(DecodeContext&, Bytes d, Waypoint& wp) {
     const std::uint8_t* p = d.data();
     wp.name = fixed_text_trimmed(p, 6);
     set_extra(wp, &WaypointExtra::country, fixed_text(p + 6, 2));
-    wp.wpt_class = read_byte(p + 8);
+    wp.wpt_class = aviation_class_in(read_byte(p + 8), 4);
     wp.lat = position_in(p + 9);
     wp.lon = position_in(p + 13);
     wp.set_alt(read_s16(p + 17));
@@ -402,7 +407,7 @@ VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
     const WaypointExtra& x = wp.details();
     put_fixed_text(wp.name, p, 6);
     put_fixed_text(x.country, p + 6, 2);
-    write_byte(4, p + 8);
+    write_byte(aviation_class_out(wp, 4), p + 8);
     put_lat(c, wp.lat, PR::coarse, p + 9);
     put_lon(c, wp.lon, PR::coarse, p + 13);
     write_s16(c.rep, altitude_field(wp), p + 17);
@@ -414,7 +419,7 @@ VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
 }
 
 // D151 layout, shared by D152, D154 and D155.
-void d151_layout_in(DecodeContext& c, Bytes d, Waypoint& wp, bool with_time) {
+void d151_layout_in(DecodeContext& c, Bytes d, Waypoint& wp, bool with_time, int user_class) {
     const std::uint8_t* p = d.data();
     head_in(d, wp, with_time);
     set_proximity(c, wp, read_float(p + 58));
@@ -423,9 +428,9 @@ void d151_layout_in(DecodeContext& c, Bytes d, Waypoint& wp, bool with_time) {
     set_extra(wp, &WaypointExtra::state, fixed_text(p + 116, 2));
     wp.set_alt(read_s16(p + 118));
     set_extra(wp, &WaypointExtra::country, fixed_text(p + 120, 2));
-    wp.wpt_class = read_byte(p + 123);
+    wp.wpt_class = aviation_class_in(read_byte(p + 123), user_class);
 }
-VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_class) {
+VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int user_class) {
     VM_R r = make_vm_r(length);
     std::uint8_t* p = r.bytes();
     const WaypointExtra& x = wp.details();
@@ -436,16 +441,17 @@ VM_R d151_layout_out(EncodeContext& c, const Waypoint& wp, int length, int wpt_c
     put_fixed_text(x.state, p + 116, 2);
     write_s16(c.rep, altitude_field(wp), p + 118);
     put_fixed_text(x.country, p + 120, 2);
-    write_byte(wpt_class, p + 123);
+    write_byte(aviation_class_out(wp, user_class), p + 123);
     return r;
 }
 
-void d151_in(DecodeContext& c, Bytes d, Waypoint& wp) { d151_layout_in(c, d, wp, false); }
+void d151_in(DecodeContext& c, Bytes d, Waypoint& wp) { d151_layout_in(c, d, wp, false, 2); }
+void d152_in(DecodeContext& c, Bytes d, Waypoint& wp) { d151_layout_in(c, d, wp, false, 4); }
 VM_R d151_out(EncodeContext& c, const Waypoint& wp) { return d151_layout_out(c, wp, 124, 2); }
 VM_R d152_out(EncodeContext& c, const Waypoint& wp) { return d151_layout_out(c, wp, 124, 4); }
 
 void d154_in(DecodeContext& c, Bytes d, Waypoint& wp) {
-    d151_layout_in(c, d, wp, true);
+    d151_layout_in(c, d, wp, true, 4);
     wp.symbol = read_s16(d.data() + 124);
 }
 // Class 4 is the user waypoint of D154 and D155 (2 would be an NDB).
@@ -483,7 +489,7 @@ const WaypointCodec waypoint_codecs[] = {
     {110, 68, true, true, d110_in, d110_out},
     {150, 115, false, false, d150_in, d150_out},
     {151, 124, false, false, d151_in, d151_out},
-    {152, 124, false, false, d151_in, d152_out},
+    {152, 124, false, false, d152_in, d152_out},
     {154, 126, true, false, d154_in, d154_out},
     {155, 127, true, true, d155_in, d155_out},
 };

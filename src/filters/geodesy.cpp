@@ -172,8 +172,12 @@ double LineMeasure::largest(const Normal* first, const Normal* last) const {
     // end is measured to that end on its own.
     double across = 0, beyond = 0;
     for (const Normal* p = first; p != last; ++p) {
-        if (degenerate_ || dot(*p, before_a_) < 0 || dot(*p, after_b_) < 0)
-            beyond = std::fmax(beyond, std::fmin(normal_distance(*p, a_), normal_distance(*p, b_)));
+        if (degenerate_)
+            beyond = std::fmax(beyond, normal_distance(*p, a_));
+        else if (dot(*p, before_a_) < 0)
+            beyond = std::fmax(beyond, normal_distance(*p, a_));
+        else if (dot(*p, after_b_) < 0)
+            beyond = std::fmax(beyond, normal_distance(*p, b_));
         else
             across = std::fmax(across, std::fabs(dot(*p, pole_)));
     }

@@ -19,8 +19,10 @@ struct Entry {
     double error;
     std::uint32_t index;
     std::uint32_t stamp;
-    // First the least error, then the earliest point.
-    bool before(const Entry& o) const { return error != o.error ? error < o.error : index < o.index; }
+    // First the least error, then the least tie_rank.
+    bool before(const Entry& o) const {
+        return error != o.error ? error < o.error : tie_rank(index) < tie_rank(o.index);
+    }
 };
 
 // A four-way min-heap: a million entries are far larger than the caches,

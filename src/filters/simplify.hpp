@@ -9,8 +9,8 @@
 // length of a stretch; a neighbour is measured in full only when it comes
 // to the top of the queue (its own distance from the new line stands in
 // until then), about n ln(n / kept) point-to-line distances on an even
-// track. Ties go to the earlier point, so the result is the same as that
-// of the plain greedy loop that measures every point each time.
+// track. Ties go by tie_rank, so the result is the same as that of the
+// plain greedy loop that measures every point each time.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,19 @@
 #include "filters/geodesy.hpp"
 
 namespace filters {
+
+// The order among points of equal error: the index with its bits reversed.
+// Points that all lie on one spot or one straight line then go spread
+// along the track, as in a random order, so that the stretches grow evenly
+// (n log n work, where the earliest point first would make it n^2) and a
+// count keeps points spread over the line rather than bunched at its end.
+inline std::uint32_t tie_rank(std::uint32_t x) {
+    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+    x = ((x >> 4) & 0x0f0f0f0fu) | ((x & 0x0f0f0f0fu) << 4);
+    x = ((x >> 8) & 0x00ff00ffu) | ((x & 0x00ff00ffu) << 8);
+    return (x >> 16) | (x << 16);
+}
 
 struct SimplifyLimits {
     std::size_t count = 0;   // keep at most this many (0: no count)

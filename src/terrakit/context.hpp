@@ -155,7 +155,7 @@ struct Context {
     ZoneLookup last_zone;
     ZoneChoice zone_choice;
 
-    std::FILE* err = stderr;  // messages, and stray database characters
+    std::FILE* err = stderr;  // messages, without a writer of the host
     // Where message lines go: the text alone, and whether it asks for the
     // bell; the host adds its prefix. Empty: "<progname>: ", the text, the
     // bell (on a terminal only) and the line end on `err`.

@@ -423,6 +423,9 @@ TEST(Options, Reconciliation) {
         {{"-w", "-o", "-d", "CH1903"}, none, "OziExplorer output currently supports WGS84 datum only\n\n", "w o", 0},
         {{"-w", "-o", "-g", "UTM", "-z", "32T"}, none, "OziExplorer file format is lon/lat only (no grid)\n\n", "w o", 0},
         {{"-w", "-o"}, utm, "OziExplorer file format is lon/lat only (no grid)\n\n", "w d=WGS84 o", 0},
+        // WGS 84 and UTM in any letter case are what these formats take.
+        {{"-w", "-y", "-d", "wgs84", "-g", "utm"}, none, "", "w d=wgs84 g=utm y", 0},
+        {{"-w", "-o", "-d", "Wgs84"}, none, "", "w d=Wgs84 o", 0},
         // GPX: WGS84 lat/lon only, like OziExplorer.
         {{"-w", "-e", "-d", "CH1903"}, none, "GPX output currently supports WGS84 datum only\n\n", "w e", 0},
         {{"-w", "-e", "-g", "UTM", "-z", "32T"}, none, "GPX file format is lon/lat only (no grid)\n\n", "w e", 0},

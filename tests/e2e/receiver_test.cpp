@@ -325,7 +325,7 @@ TEST(Simulator, BadProfilesAreRefusedWithTheirLine) {
         {"on product_request\n  packet 255 010\n", "line 2: bad hex data"},
         {"packet 35 00\n", "line 1: packet outside an 'on' section"},
         {"link L003\n", "line 1: link L001 or L002"},
-        {"on command 5\n  time 2026-12-22\n", "line 2: time YYYY-MM-DD HH:MM:SS"},
+        {"on command 5\n  time 2026-12-22\n", "line 2: time YYYY-MM-DD HH:MM:SS | time now-weeks N"},
         {"on command x\n", "line 1: on product_request | on command N | on packet ID"},
     };
     for (const auto& c : cases) {

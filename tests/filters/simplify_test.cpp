@@ -31,7 +31,7 @@ double line_error(const std::vector<Normal>& p, std::size_t a, std::size_t b) {
 }
 
 // The plain greedy loop: measure every removable point against its kept
-// neighbours, remove the least (earliest on a tie), again and again.
+// neighbours, remove the least (by tie_rank on a tie), again and again.
 std::vector<std::uint8_t> plain_greedy(const std::vector<Normal>& p, const std::vector<std::uint8_t>& fixed,
                                        const SimplifyLimits& limits) {
     std::vector<std::uint8_t> kept(p.size(), 1);
@@ -46,7 +46,9 @@ std::vector<std::uint8_t> plain_greedy(const std::vector<Normal>& p, const std::
         for (std::size_t j = 1; j + 1 < k.size(); ++j) {
             if (fixed[k[j]]) continue;
             double e = line_error(p, k[j - 1], k[j + 1]);
-            if (at == 0 || e < best) best = e, at = k[j];
+            if (at == 0 || e < best || (e == best && tie_rank(static_cast<std::uint32_t>(k[j])) <
+                                                         tie_rank(static_cast<std::uint32_t>(at))))
+                best = e, at = k[j];
         }
         if (at == 0 || (!limits.count && best > limits.tolerance)) break;
         kept[at] = 0;
@@ -92,6 +94,13 @@ TEST(Simplify, IsTheGreedyRemovalAndHoldsItsBound) {
     }
 }
 
+TEST(Simplify, TieRankReversesTheBits) {
+    EXPECT_EQ(tie_rank(0), 0u);
+    EXPECT_EQ(tie_rank(1), 0x80000000u);
+    EXPECT_EQ(tie_rank(6), 0x60000000u);
+    EXPECT_EQ(tie_rank(0x80000001u), 0x80000001u);
+}
+
 TEST(Simplify, ShortAndDegenerateLists) {
     double error = -1;
     SimplifyLimits two{2, -1};
@@ -99,11 +108,20 @@ TEST(Simplify, ShortAndDegenerateLists) {
     EXPECT_EQ(simplify_points({normal_of(1, 1)}, {0}, two, error), std::vector<std::uint8_t>{1});
     EXPECT_EQ(simplify_points({normal_of(1, 1), normal_of(1, 2)}, {0, 0}, two, error),
               (std::vector<std::uint8_t>{1, 1}));
-    // Points that all lie on one spot go with no error.
+    // Points that all lie on one spot go with no error; to a count, those
+    // kept are spread over the track.
     std::vector<Normal> same(6, normal_of(-33, 151));
     std::vector<std::uint8_t> kept = simplify_points(same, std::vector<std::uint8_t>(6, 0), {0, 0.0}, error);
     EXPECT_EQ(kept, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 1}));
     EXPECT_EQ(error, 0);
+    std::vector<Normal> still(1000, normal_of(46, 7));
+    kept = simplify_points(still, std::vector<std::uint8_t>(1000, 0), {4, -1}, error);
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i]) at.push_back(i);
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_GT(at[1], 100u);
+    EXPECT_LT(at[2], 900u);
     // A straight line keeps its ends at any count; a corner is the last to go.
     std::vector<Normal> corner;
     for (int i = 0; i <= 10; ++i) corner.push_back(normal_of(0, i * 1e-4));

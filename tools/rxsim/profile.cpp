@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,19 @@ void put_double(std::vector<std::uint8_t>& v, double d) {
     std::uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     for (int i = 0; i < 8; ++i) v.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+}
+
+// The UTC date and time `weeks` weeks before now.
+void clock_behind(long weeks, int& y, int& mo, int& da, int& h, int& mi, int& s) {
+    std::time_t t = std::time(nullptr) - static_cast<std::time_t>(weeks) * 7 * 24 * 3600;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    y = tm.tm_year + 1900;
+    mo = tm.tm_mon + 1;
+    da = tm.tm_mday;
+    h = tm.tm_hour;
+    mi = tm.tm_min;
+    s = tm.tm_sec;
 }
 
 // Words of a line; "..." is one word without its quotes.
@@ -143,9 +157,15 @@ bool read_profile(const std::string& path, Profile& p, std::string& error, std::
                 }
             } else if (d == "time") {
                 int y, mo, da, h, mi, s;
-                if (w.size() != 3 || std::sscanf(w[1].c_str(), "%d-%d-%d", &y, &mo, &da) != 3 ||
-                    std::sscanf(w[2].c_str(), "%d:%d:%d", &h, &mi, &s) != 3)
-                    return fail("time YYYY-MM-DD HH:MM:SS");
+                if (w.size() == 3 && w[1] == "now-weeks") {
+                    // A clock that many weeks behind the computer's, as a
+                    // unit with the week-number rollover has it.
+                    if (!number(w[2], n) || n < 0) return fail("time now-weeks N");
+                    clock_behind(n, y, mo, da, h, mi, s);
+                } else if (w.size() != 3 || std::sscanf(w[1].c_str(), "%d-%d-%d", &y, &mo, &da) != 3 ||
+                           std::sscanf(w[2].c_str(), "%d:%d:%d", &h, &mi, &s) != 3) {
+                    return fail("time YYYY-MM-DD HH:MM:SS | time now-weeks N");
+                }
                 sp.id = p.link == 2 ? 20 : 14;
                 sp.data = {static_cast<std::uint8_t>(mo), static_cast<std::uint8_t>(da)};
                 put16(sp.data, y);

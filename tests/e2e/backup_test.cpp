@@ -1,0 +1,191 @@
+// Backup and restore: a download to a file, the upload of that file into a
+// fresh simulated unit of the same profile, and what the second unit holds
+// then, compared with the first, through GPX and through the native file.
+// And the times of a unit with the GPS week-number rollover.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.hpp"
+#include "simulators.hpp"
+
+namespace {
+
+using testsupport::run_velmor_in;
+using testsupport::RunOptions;
+using testsupport::RxSim;
+using testsupport::TempDir;
+using testsupport::UsbSim;
+
+struct Backup {
+    std::string profile;
+    std::string format;  // "-e" for GPX, "" for the native file
+};
+
+std::string file_of(const Backup& b) { return b.format == "-e" ? "backup.gpx" : "backup.txt"; }
+
+std::vector<std::string> download_args(const Backup& b, const std::string& file) {
+    std::vector<std::string> args = {"-r", "-w", "-t", "-f", file};
+    if (!b.format.empty()) args.insert(args.begin(), b.format);
+    return args;
+}
+
+// Downloads unit A into a file, uploads the file into a fresh unit B (which
+// keeps what it is sent and answers with it), and downloads B. The two
+// downloads hold the same records with the same fields exactly when the
+// files are the same: every field the format has is in them.
+struct Restored {
+    std::string first, second, upload_err;
+};
+
+// A file without the unit's clock (the native header's date line, GPX's
+// metadata time): a clock is no record, and the rollover unit's follows
+// the computer's.
+std::string records_of(const std::string& file) {
+    std::string s = file;
+    std::size_t at = s.find("<metadata><time>");
+    if (at != std::string::npos) s.erase(at + 10, s.find("</time>", at) + 7 - at - 10);
+    else if (s.rfind(";velmor", 0) == 0) s.erase(s.find('\n') + 1, s.find('\n', s.find('\n') + 1) - s.find('\n'));
+    return s;
+}
+
+Restored backup_and_restore(const Backup& b) {
+    Restored out;
+    TempDir a, fresh;
+    {
+        RxSim unit(a, b.profile);
+        auto r = run_velmor_in(a, download_args(b, file_of(b)));
+        EXPECT_EQ(r.status, 0) << b.profile << ": " << r.err;
+        out.first = a.read(file_of(b));
+    }
+    RxSim unit(fresh, b.profile, {"--keep"});
+    fresh.write(file_of(b), out.first);
+    auto up = run_velmor_in(fresh, {"-u", "-f", file_of(b)});
+    EXPECT_EQ(up.status, 0) << b.profile << ": " << up.err;
+    out.upload_err = up.err;
+    auto again = run_velmor_in(fresh, download_args(b, "again"));
+    EXPECT_EQ(again.status, 0) << b.profile << ": " << again.err;
+    out.second = fresh.read(b.format == "-e" ? "again.gpx" : "again");
+    return out;
+}
+
+class RestoresTheUnit : public ::testing::TestWithParam<Backup> {};
+
+TEST_P(RestoresTheUnit, SecondUnitHoldsWhatTheFirstHeld) {
+    Restored r = backup_and_restore(GetParam());
+    EXPECT_EQ(records_of(r.second), records_of(r.first)) << GetParam().profile;
+    // The unit takes its own records as they are: nothing to fit.
+    EXPECT_EQ(r.upload_err.find("WARNING"), std::string::npos) << r.upload_err;
+}
+
+// Every transfer family, the legacy units without a protocol array and the
+// unit with the rollover fault, through GPX; the native file for the
+// families whose records it can carry back (a D311 header sends its
+// number, not the name the file gives the track: D102, D151). Not here: an
+// A302 unit takes no tracks back (D105), and no file keeps a route without
+// points (D106).
+const Backup backups[] = {
+    {"transfer_d100.prof", "-e"}, {"transfer_d101.prof", "-e"}, {"transfer_d102.prof", "-e"},
+    {"transfer_d103.prof", "-e"}, {"transfer_d104.prof", "-e"}, {"transfer_d107.prof", "-e"}, {"transfer_d108.prof", "-e"}, {"transfer_d109.prof", "-e"},
+    {"transfer_d110.prof", "-e"}, {"transfer_d150.prof", "-e"}, {"transfer_d151.prof", "-e"},
+    {"transfer_d152.prof", "-e"}, {"transfer_d154.prof", "-e"}, {"transfer_d155.prof", "-e"},
+    {"rollover_gps12xl.prof", "-e"},
+    {"transfer_d100.prof", ""},   {"transfer_d103.prof", ""},   {"transfer_d108.prof", ""},
+    {"transfer_d110.prof", ""},   {"transfer_d155.prof", ""},   {"rollover_gps12xl.prof", ""},
+};
+
+void PrintTo(const Backup& b, std::ostream* os) { *os << b.profile << (b.format == "-e" ? " GPX" : " native"); }
+
+std::string backup_name(const ::testing::TestParamInfo<Backup>& info) {
+    std::string name = info.param.profile.substr(0, info.param.profile.find('.'));
+    return name + (info.param.format == "-e" ? "_gpx" : "_native");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, RestoresTheUnit, ::testing::ValuesIn(backups), backup_name);
+
+// The packets a unit of the rollover profile is sent: the records as it
+// sent them, byte for byte, its track times 1024 weeks early again.
+TEST(Rollover, UploadGivesTheUnitItsOwnRecordsBack) {
+    TempDir a, fresh;
+    std::string gpx;
+    {
+        RxSim unit(a, "rollover_gps12xl.prof");
+        auto r = run_velmor_in(a, {"-e", "-t", "-f", "log.gpx"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        gpx = a.read("log.gpx");
+    }
+    EXPECT_NE(gpx.find("<time>2026-11-30T08:00:00Z</time>"), std::string::npos) << gpx;
+    RxSim unit(fresh, "rollover_gps12xl.prof");
+    fresh.write("log.gpx", gpx);
+    auto up = run_velmor_in(fresh, {"-u", "-f", "log.gpx"});
+    ASSERT_EQ(up.status, 0) << up.err;
+    std::string profile = testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/rollover_gps12xl.prof");
+    std::string sent = unit.received();
+    // D300 points of the profile, as sent: "packet 34 <hex>".
+    std::istringstream lines(profile);
+    std::string line;
+    int points = 0;
+    while (std::getline(lines, line)) {
+        std::size_t at = line.find("packet 34 ");
+        if (at == std::string::npos) continue;
+        std::string hex = line.substr(at + 10, line.find(' ', at + 10) - at - 10);
+        EXPECT_NE(sent.find("\n34 " + hex + "\n"), std::string::npos) << hex << "\n" << sent;
+        ++points;
+    }
+    EXPECT_EQ(points, 3);
+}
+
+TEST(Rollover, ClockAndTrackTimesAreCorrectedOnceSaid) {
+    TempDir dir;
+    RxSim unit(dir, "rollover_gps12xl.prof");
+    auto r = run_velmor_in(dir, {"-t", "-f", "log.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string note =
+        "velmor: receiver clock 1024 weeks behind (GPS week-number rollover): its times are corrected by as much "
+        "(--rollover=off keeps them)\n";
+    EXPECT_EQ(r.err,
+              "velmor: no protocol array from product 77, software 4.58: assumed L001 A010 A100 D103 A200 D201 D103 "
+              "A300 D300 A400 D403 A500 D501 A600 D600 A700 D700 (product table)\n" +
+                  note);
+    EXPECT_EQ(r.out.find("2007"), std::string::npos) << r.out;  // the clock shown is today's
+    std::string log = dir.read("log.txt");
+    EXPECT_NE(log.find("08:00:00-2026/11/30"), std::string::npos) << log;
+    EXPECT_NE(log.find("09:15:30-2026/11/30"), std::string::npos) << log;
+
+    // Off: the unit's times as it gives them, and nothing said.
+    r = run_velmor_in(dir, {"--rollover=off", "-t", "-f", "raw.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("rollover"), std::string::npos) << r.err;
+    EXPECT_NE(dir.read("raw.txt").find("08:00:00-2007/04/16"), std::string::npos) << dir.read("raw.txt");
+
+    // A number of weeks applies whatever the clock says; velmor.cfg may set it.
+    r = run_velmor_in(dir, {"--rollover=2048", "-t", "-f", "far.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("far.txt").find("08:00:00-2046/07/16"), std::string::npos) << dir.read("far.txt");
+    dir.write("velmor.cfg", dir.read("velmor.cfg") + "rollover: \"off\";\n");
+    r = run_velmor_in(dir, {"-t", "-f", "cfg.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("cfg.txt").find("08:00:00-2007/04/16"), std::string::npos);
+    r = run_velmor_in(dir, {"--rollover=auto", "-t", "-f", "line.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("line.txt").find("08:00:00-2026/11/30"), std::string::npos);  // the command line wins
+
+    r = run_velmor_in(dir, {"--rollover=sometimes", "-t", "-f", "no.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "velmor: invalid rollover \"sometimes\": auto, off or a number of weeks\n");
+}
+
+// A healthy unit's clock is left alone, even when it is years off in some
+// other way (no fix since its battery went).
+TEST(Rollover, ClockNotAMultipleOf1024WeeksBehindStays) {
+    TempDir dir;
+    RxSim unit(dir, "gps12_legacy.prof");  // its clock says 2001
+    auto r = run_velmor_in(dir, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Device Time:   09:15:30-2001/07/04"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("rollover"), std::string::npos) << r.err;
+}
+
+}  // namespace
