@@ -434,7 +434,13 @@ void Parser::trackpoint_file() {
         // The writer leaves the field blank for a track without a name.
         TextValue name;
         name.quoted = true;
-        if (tok_ != OE_EOFLD) name = text_value(expect_text());
+        // A name of digits ("12") comes as a number: it is the name still.
+        if (tok_ == OE_INT || tok_ == OE_FLOAT) {
+            name = text_value(sc_.number_text());
+            advance();
+        } else if (tok_ != OE_EOFLD) {
+            name = text_value(expect_text());
+        }
         for (int k = 0; k < 4; ++k) {
             expect(OE_EOFLD);
             expect_int();

@@ -13,6 +13,7 @@
 #include "core/output_file.hpp"
 #include "symbols/symbols.hpp"
 #include "formats/ozi/dates.hpp"
+#include "formats/writable.hpp"
 
 namespace formats::ozi {
 
@@ -406,6 +407,11 @@ void Writer::track(const core::Track& t, int number) {
 }
 
 void Writer::run() {
+    // A time no file takes ends the run before the first of the files is
+    // written: not after the waypoint file is already in place.
+    for_each_point(sel_, [this](const core::Waypoint& w) {
+        if (w.has_time) local_time(w.time);
+    });
     if (sel_.waypoints || sel_.routes) {
         wpt_ = open(output_name(req_.file, ".wpt"));
         wpt_.hold = wpt_.file->is_stdout();

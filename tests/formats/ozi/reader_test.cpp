@@ -367,7 +367,15 @@ TEST(OziReader, TrackLines) {
              EXPECT_EQ(s.track_list[0]->name, "");
              EXPECT_TRUE(s.track_list[1]->name_quoted);
          }},
-        {"numeric track name", h + "0,2,255,12,0,0,2,0\n1\n" + point, parse_error(5)},
+        // A name of digits or a decimal reads as the name it is, also after
+        // the first track.
+        {"numeric track names", h + head + point + "0,2,255,012,0,0,2,0\n1\n" + point + "0,2,255, 1.50,0,0,2,0\n1\n" + point,
+         "",
+         [](const core::Store& s) {
+             ASSERT_EQ(s.track_list.size(), 3u);
+             EXPECT_EQ(s.track_list[1]->name, "012");
+             EXPECT_EQ(s.track_list[2]->name, "1.50");
+         }},
         {"two tracks of one name", h + head + point + head + point, "",
          [](const core::Store& s) { EXPECT_EQ(s.track_list.size(), 2u); }},
         {"empty track", h + head + "0,2,0,OTHER,0,0,2,0\n0\n" + point, "velmor: empty track (ignored)\n",
