@@ -179,6 +179,13 @@ formats::Selection everything(const core::Store& s) {
     return sel;
 }
 
+// A writer that refused the store (a value its format cannot hold) has said
+// why and written no file.
+struct Refused {};
+void written(formats::WriteStatus status) {
+    if (status == formats::WriteStatus::failed) throw Refused{};
+}
+
 formats::WriteOptions options(std::string file, formats::CoordForm form = formats::CoordForm::latlon) {
     formats::WriteOptions o;
     o.file = std::move(file);
@@ -189,12 +196,12 @@ formats::WriteOptions options(std::string file, formats::CoordForm form = format
 }
 
 std::vector<std::string> write_native(core::Store& s, const std::string& base, formats::CoordForm form) {
-    formats::native::write_native(quiet_reporter(), s, everything(s), options(base + ".txt", form));
+    written(formats::native::write_native(quiet_reporter(), s, everything(s), options(base + ".txt", form)));
     return existing({base + ".txt"});
 }
 
 std::vector<std::string> write_ozi(core::Store& s, const std::string& base) {
-    formats::ozi::write_ozi(quiet_reporter(), s, everything(s), options(base));
+    written(formats::ozi::write_ozi(quiet_reporter(), s, everything(s), options(base)));
     std::vector<std::string> names = {base + ".wpt", base + ".rte"};
     if (s.track_list.size() == 1) names.push_back(base + ".plt");
     for (std::size_t i = 0; s.track_list.size() > 1 && i < s.track_list.size(); ++i) {
@@ -206,12 +213,12 @@ std::vector<std::string> write_ozi(core::Store& s, const std::string& base) {
 }
 
 std::vector<std::string> write_wpplus(core::Store& s, const std::string& base, formats::CoordForm form) {
-    formats::wpplus::write_wpplus(quiet_reporter(), s, everything(s), options(base + ".wpp", form));
+    written(formats::wpplus::write_wpplus(quiet_reporter(), s, everything(s), options(base + ".wpp", form)));
     return existing({base + ".wpp"});
 }
 
 std::vector<std::string> write_gpx(core::Store& s, const std::string& base) {
-    formats::gpx::write_gpx(quiet_reporter(), s, everything(s), options(base + ".gpx"));
+    written(formats::gpx::write_gpx(quiet_reporter(), s, everything(s), options(base + ".gpx")));
     return existing({base + ".gpx"});
 }
 
@@ -367,8 +374,10 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
         std::vector<std::string> files;
         try {
             files = w.write(store, scratch.file("first"));
+        } catch (const Refused&) {
+            continue;  // a value the format cannot hold: the writer says so and writes no file
         } catch (const core::FatalExit&) {
-            continue;  // a value the format cannot hold: the run ends with a message, no file
+            continue;  // the run ends with a message, no file
         }
         bool ozi = std::string(w.name) == "OziExplorer";
         Shape before = shape_of(store, w.one_track, ozi);

@@ -28,15 +28,35 @@ bool finite(long double v) { return std::isfinite(static_cast<double>(v)); }
 // A conversion that gives a value no file can hold (a point far outside the
 // range of its grid, say) ends the run naming the record, before anything
 // is written.
+std::string record_of(const Waypoint& w) {
+    if (w.name.empty()) return "a point without a name";
+    return "<" + std::string(w.name.view()) + ">";
+}
+
 void check_finite(Reporter& rep, const Waypoint& w, long double x, long double y, long double z) {
     if (finite(x) && finite(y) && finite(z)) return;
-    std::string which = "a point without a name";
-    if (!w.name.empty()) {
-        which = "<";
-        which += w.name.view();
-        which += '>';
+    rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + " gives no finite coordinates");
+}
+
+// A point the geodesy library could not convert ends the run. A longitude
+// outside every zone keeps the library's own words.
+void check_converted(Reporter& rep, const Waypoint& w, terrakit::PointStatus status, std::string_view grid,
+                     std::string_view zone) {
+    using terrakit::PointStatus;
+    switch (status) {
+    case PointStatus::converted: return;
+    case PointStatus::outside_grid:
+        rep.write_line("fatal error");
+        rep.write_line("out of grid range", true);
+        rep.failed = true;
+        core::end_run(255);
+    case PointStatus::no_such_zone:
+        rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + ": grid " + std::string(grid) + " has no zone <" +
+                                std::string(zone) + ">");
+    case PointStatus::not_projectable:
+        rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + ": the projection of grid " + std::string(grid) +
+                                " has no such point");
     }
-    rep.fatal(MSG_TEXT, "conversion of " + which + " gives no finite coordinates");
 }
 
 // Names that the conversion writes are quoted when they do not begin with
@@ -92,7 +112,10 @@ struct Converter {
         const GridPosition& g = w.grid_position();
         const GridFrame& f = *g.frame;
         const Datum* from = datum_of(f.datum);
-        terrakit::tk_grid_to_lbh(tk, g.northing, g.easting, g.alt, f.zone.view(), &out, from, grid_of(f.grid));
+        check_converted(rep, w,
+                        terrakit::tk_grid_point_to_lbh(tk, g.northing, g.easting, g.alt, f.zone.view(), out, from,
+                                                       grid_of(f.grid)),
+                        f.grid.view(), f.zone.view());
         if (!(f.datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, from, target);
     }
 
@@ -142,7 +165,8 @@ struct Converter {
 
     void project(Waypoint& w, const Lbh& p) {
         terrakit::GridPoint n;
-        terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n);
+        check_converted(rep, w, terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n),
+                        grid->name, zone ? *zone : std::string());
         check_finite(rep, w, n.N, n.E, n.H);
         check_returns(w, p, n);
         const GridFrame* frame = frame_of(n);

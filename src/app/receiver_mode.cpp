@@ -146,8 +146,9 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t t
 
 // Download: the selected kinds from the receiver into the output file. A kind
 // the receiver has no protocol for is not asked for: it is written as an
-// empty list, after a warning.
-void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate,
+// empty list, after a warning. False when the output could not be written
+// (the writer said why): the run ends there, as after any error.
+bool download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate,
                    std::int64_t time_shift) {
     const core::Options& o = r.options;
     download::DownloadState state;
@@ -173,7 +174,7 @@ void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device
     origin.from_device = true;
     origin.device_info = r.product.description;
     origin.device_time = device_time;
-    if (!reports_only(r) && write_output(r, origin) != 0) r.reporter.failed = true;
+    return reports_only(r) || write_output(r, origin) == 0;
 }
 
 // The transport the configured port names: a Garmin USB receiver for
@@ -333,10 +334,11 @@ int receiver_mode(Run& r) {
     speed.transfer_begins();
     if (r.options.upload)
         upload_file(r, link, transport.rate(), shift);
-    else if (transfer)
-        download_file(r, grammar, device_time, transport.rate(), shift);
-    else
+    else if (transfer) {
+        if (!download_file(r, grammar, device_time, transport.rate(), shift)) return 255;
+    } else {
         show_current_position(r, grammar);
+    }
     speed.transfer_ends();
     speed.lower();
 

@@ -1,6 +1,6 @@
 // What the writers check before they write anything: a record whose values
 // the format's reader would not give back (or would give back as another
-// value) ends the run here, naming the record, with the output untouched.
+// value) is refused here, naming the record, with the output untouched.
 // Shared by the writers, whatever their shape.
 #pragma once
 
@@ -29,11 +29,10 @@ inline std::string point_label(const core::Waypoint& w) {
     return w.name.empty() ? std::string("a point without a name") : "<" + std::string(w.name.view()) + ">";
 }
 
-// Ends the run: "<NAME>: WHAT: FORMAT files cannot hold it".
+// The writer's refusal: "<NAME>: WHAT: FORMAT files cannot hold it".
 [[noreturn]] inline void refuse_point(core::Reporter& rep, const core::Waypoint& w, std::string_view what,
                                       std::string_view format) {
-    rep.fatal(core::MSG_TEXT, point_label(w) + ": " + std::string(what) + ": " + std::string(format) +
-                                  " files cannot hold it");
+    refuse(rep, point_label(w) + ": " + std::string(what) + ": " + std::string(format) + " files cannot hold it");
 }
 
 }  // namespace formats

@@ -34,10 +34,21 @@ struct GridPoint {
     const Zone* zone = nullptr;
     char band = 0;  // latitude band letter of a banded grid, else 0
 };
-// tk_lbh_to_grid (no `zone`) or tk_lbh_to_grid_zone, with the same results
-// and fatal errors.
-void tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* datum, const Grid* grid,
-                          const std::string* zone, GridPoint& out);
+// What became of one point of the host's. A point the library cannot
+// convert ends nothing: the host says which record it was.
+enum class PointStatus {
+    converted,
+    outside_grid,     // no zone of the grid holds its longitude
+    no_such_zone,     // the zone named is none of the grid's
+    not_projectable,  // the projection has no such point
+};
+// tk_lbh_to_grid (no `zone`) or tk_lbh_to_grid_zone, with the same results,
+// for one point.
+PointStatus tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* datum, const Grid* grid,
+                                 const std::string* zone, GridPoint& out);
+// tk_grid_to_lbh of bare coordinates, for one point.
+PointStatus tk_grid_point_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh& target,
+                                 const Datum* datum, const Grid* grid);
 // The zone text of a point: the zone name and its band letter.
 std::string tk_zone_text(const GridPoint& p);
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -39,14 +40,15 @@ const char path[] =
     "2026-12-22T14:30:08Z 47.50003 8.25006 503 1\n"
     "2026-12-22T14:30:09Z 47.50004 8.25008 504 5\n";
 
-// The product data and protocol array go first: the unit goes away right
-// after the path's last record (and its satellite record).
-std::vector<std::string> path_args(const TempDir& dir, bool satellites, const char* vanish) {
+// The product data, the protocol array and (from a unit with a clock) the
+// time go first: the unit goes away right after the path's last record (and
+// its satellite record).
+std::vector<std::string> path_args(const TempDir& dir, bool satellites, const char* vanish, bool clock = true) {
     dir.write("path.txt", path);
     std::vector<std::string> a = {"--pvt-path", dir.file("path.txt"), "--pvt-interval", "30"};
     if (satellites) a.push_back("--pvt-satellites");
     a.push_back(vanish);
-    a.push_back(std::to_string(2 + 5 * (satellites ? 2 : 1)));
+    a.push_back(std::to_string(2 + (clock ? 1 : 0) + 5 * (satellites ? 2 : 1)));
     return a;
 }
 
@@ -111,7 +113,7 @@ TEST(LiveUsb, NmeaOfAPathIsTheSerialOne) {
 // once, and the grid coordinates come after gpsd's fields.
 TEST(LiveSerial, JsonOfAPathWithGridAndRolloverDates) {
     TempDir dir;
-    auto args = path_args(dir, false, "--vanish-after");
+    auto args = path_args(dir, false, "--vanish-after", false);
     args.push_back("--pvt-rollover");
     RxSim sim(dir, "gps18x_pvt.prof", args);
     auto r = testsupport::run_velmor_in(dir, {"--live=json", "-g", "UTM", "-f", "out.json"});
@@ -130,6 +132,23 @@ TEST(LiveSerial, JsonOfAPathWithGridAndRolloverDates) {
     expect_golden("live_path.json", without_device(out));
 }
 
+// -d alone: the position in that datum beside the WGS 84 one, which gpsd's
+// clients read. ED50 lies some 100 m from WGS 84 in central Europe.
+TEST(LiveSerial, JsonWithADatumAddsItsPosition) {
+    TempDir dir;
+    RxSim sim(dir, "etrex_legend.prof", path_args(dir, false, "--vanish-after"));
+    auto r = testsupport::run_velmor_in(dir, {"--live=json", "-d", "ED50", "-f", "out.json"});
+    EXPECT_EQ(r.status, 255) << r.err;
+    std::string out = dir.read("out.json");
+    auto j = nlohmann::json::parse(out.substr(0, out.find('\n')));
+    EXPECT_EQ(j["datum"], "ED50");
+    EXPECT_NEAR(j["lat"].get<double>(), 47.5, 1e-9);
+    double dlat = j["datumLat"].get<double>() - 47.5, dlon = j["datumLon"].get<double>() - 8.25;
+    EXPECT_GT(std::hypot(dlat, dlon), 5e-4) << out;
+    EXPECT_LT(std::hypot(dlat, dlon), 3e-3) << out;
+    EXPECT_FALSE(j.contains("grid"));
+}
+
 TEST(LiveSerial, GpxOfAPathIsCompleteAfterAVanishedUnit) {
     TempDir dir;
     RxSim sim(dir, "etrex_legend.prof", path_args(dir, true, "--vanish-after"));
@@ -139,6 +158,35 @@ TEST(LiveSerial, GpxOfAPathIsCompleteAfterAVanishedUnit) {
     std::string gpx = dir.read("out.gpx");
     EXPECT_EQ(count_of(gpx, "<trkpt "), 4);  // the record without a fix has no point
     expect_golden("live_path.gpx", std::regex_replace(gpx, std::regex("creator=\"velmor [^\"]*\""), "creator=\"velmor\""));
+}
+
+// -f as the writers take it: a device is written as it is, an existing
+// file is not replaced with --no-clobber, "-" is standard output.
+TEST(LiveSerial, OutputFileIsTakenAsTheWritersTakeIt) {
+    TempDir dir;
+    auto args = path_args(dir, false, "--vanish-after");
+    {
+        RxSim sim(dir, "etrex_legend.prof", args);
+        auto r = testsupport::run_velmor_in(dir, {"--live", "-f", "/dev/null"});
+        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: receiver disconnected\n");
+        EXPECT_EQ(r.out, "");
+    }
+    {
+        RxSim sim(dir, "etrex_legend.prof", args);
+        dir.write("kept.nmea", "mine\n");
+        auto r = testsupport::run_velmor_in(dir, {"--live", "--no-clobber", "-f", "kept.nmea"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find("kept.nmea exists"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("kept.nmea"), "mine\n");
+        // Refused before the stream started: no start command went out.
+        EXPECT_EQ(sim.received().find("\n10 3100\n"), std::string::npos);
+    }
+    {
+        RxSim sim(dir, "etrex_legend.prof", args);
+        auto r = testsupport::run_velmor_in(dir, {"--live=gpx", "-f", "-"});
+        EXPECT_EQ(count_of(r.out, "<trkpt "), 4) << r.out;
+        EXPECT_NE(r.out.find("</gpx>\n"), std::string::npos);
+    }
 }
 
 // ---- stopping ----

@@ -117,6 +117,8 @@ TEST(Speed, RefusedOrFailedSwitchCompletesAt9600) {
         {"line fails at the new rate", {"--baud-switch", "--baud-fail-above", "57600"}, "115200",
          w + "no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\n" + w +
              "receiver stays at 9600 baud\n"},
+        {"unit answers the rate it has", {"--baud-switch", "--baud-max", "9600"}, "38400",
+         w + "receiver answered the request for 38400 baud with 9600: receiver stays at 9600 baud\n"},
         {"answer far off every rate", {"--baud-switch", "--baud-answer", "-70"}, "57600",
          w + "receiver answered the request for 57600 baud with 53568, a rate this line cannot take; 2 s lost "
              "while it returned to 9600 baud\n" +
@@ -144,6 +146,8 @@ TEST(Speed, AutoAndAnAnswerALittleOff) {
          "velmor: WARNING: no confirmation at 115200 baud; 2 s lost while the receiver returned to 9600 baud\n"
          "velmor: WARNING: no confirmation at 57600 baud; 2 s lost while the receiver returned to 9600 baud\n"
          "velmor: serial line at 38400 baud\n"},
+        {"unit's top rate below the one asked", {"--baud-switch", "--baud-max", "57600"}, "115200",
+         "velmor: serial line at 57600 baud\n"},
         {"answer 2.3% low", {"--baud-switch", "--baud-answer", "-23"}, "115200",
          "velmor: serial line at 115200 baud (the receiver answered 112551)\n"},
         {"answer 4% high", {"--baud-switch", "--baud-answer", "40"}, "19200",
@@ -206,6 +210,18 @@ TEST(Speed, FatalErrorInAFastDownloadBringsTheUnitBack) {
     auto again = run_velmor_in(dir, {"-w", "-f", "out.txt"});
     EXPECT_EQ(again.status, 0) << again.err;
     expect_golden("transfer_d108_waypoints.txt", dir.read("out.txt"));
+}
+
+// The unit goes away in the middle of a fast download: the run ends with
+// the one fatal report, and putting the line back gives up at once.
+TEST(Speed, UnitGoneInAFastDownload) {
+    TempDir dir;
+    RxSim sim(dir, "transfer_d108.prof", {"--baud-switch", "--vanish-after", "8"});
+    auto r = run_velmor_in(dir, {"--speed=115200", "-w", "-t", "-f", "out.txt"});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(r.err, "velmor: serial line at 115200 baud\nvelmor: Fatal error\nvelmor: receiver disconnected\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt")));
 }
 
 // A signal during a fast download: the transfer is aborted, unit and port

@@ -72,6 +72,8 @@ const char usage[] =
     "                      request is acknowledged and ignored\n"
     "  --baud-answer PM    answer the rate asked for PM per mille off it (-50..50)\n"
     "  --baud-fail-above R at rates above R the line carries nothing (a poor cable)\n"
+    "  --baud-max R        answer R to a request for a higher rate (9600: a unit that\n"
+    "                      answers but keeps its rate)\n"
     "  --hostile MODE      after the host's first command, a receiver that does not\n"
     "                      play fair: frame-starts, ack-flood, endless (the transfer\n"
     "                      never completes) or nan (NaN floats in track points)\n"
@@ -92,6 +94,7 @@ struct Options {
     bool baud_switch = false;
     long baud_answer_permille = 0;
     long baud_fail_above = 0;  // 0: every rate works
+    long baud_max = 0;         // 0: any rate asked
     rxsim::Hostile hostile = rxsim::Hostile::none;
 };
 
@@ -534,6 +537,7 @@ bool Simulator::on_rate_packet(std::uint8_t id, const std::vector<std::uint8_t>&
         return true;
     }
     long asked = static_cast<long>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<unsigned>(data[3]) << 24);
+    if (o_.baud_max > 0 && asked > o_.baud_max) asked = o_.baud_max;
     long answer = asked + asked * o_.baud_answer_permille / 1000;
     asked_rate_ = asked;
     log("rate %ld asked, %ld answered", asked, answer);
@@ -691,6 +695,7 @@ int main(int argc, char** argv) {
         else if (a == "--baud-switch") o.baud_switch = true;
         else if (a == "--baud-answer") o.baud_answer_permille = std::strtol(value(), nullptr, 10);
         else if (a == "--baud-fail-above") o.baud_fail_above = std::strtol(value(), nullptr, 10);
+        else if (a == "--baud-max") o.baud_max = std::strtol(value(), nullptr, 10);
         else if (a == "--hostile") ok = rxsim::parse_hostile(value(), o.hostile);
         else if (rxsim::pvt_option(a, value, o.pvt, ok)) {
         } else if (a == "-h" || a == "--help") {

@@ -142,6 +142,27 @@ private:
         advance();
         return v;
     }
+    // A name field: a text, a number as written (a name of digits), or
+    // nothing, as other programs and the writer write a point without a
+    // name.
+    std::string_view name_field() {
+        if (tok_ == OE_EOFLD) return {};
+        if (tok_ != OE_IDENT && tok_ != OE_INT && tok_ != OE_FLOAT) fail();
+        std::string_view v = sc_.text();
+        advance();
+        return v;
+    }
+    // Fields after the last one the format defines, which other programs
+    // add: skipped.
+    void extra_fields() {
+        while (tok_ == OE_EOFLD) {
+            advance();
+            if (tok_ == OE_INT || tok_ == OE_FLOAT || tok_ == OE_IDENT) advance();
+        }
+    }
+    void blank_lines() {
+        while (tok_ == OE_EOL) advance();
+    }
     // The line end that closes an item; the item's action runs before the
     // next line is read, while its text tokens are still valid.
     void at_line_end() {
@@ -248,7 +269,7 @@ std::string Parser::name_for_store(std::string_view raw, bool& quoted) {
 
 Parser::Point Parser::point_line(const Kind* kinds, int n, Field* opt) {
     Point p;
-    p.name = expect_text();
+    p.name = name_field();
     expect(OE_EOFLD);
     p.lat = expect_float();
     expect(OE_EOFLD);
@@ -313,7 +334,9 @@ void Parser::waypoint_file() {
 }
 
 void Parser::route_file() {
-    while (tok_ != OE_END) {
+    // Blank lines, which other programs leave between the lines of a
+    // route file, carry nothing.
+    for (blank_lines(); tok_ != OE_END; blank_lines()) {
         // route_header: OE_RTE_HDR , OE_INT rh_optional OE_EOL
         int header_line = sc_.line();
         expect(OE_RTE_HDR);
@@ -344,6 +367,7 @@ void Parser::route_file() {
         const Field& colour = opt[RH_COLOUR];
         route->color = colour.present && colour.i >= 0 ? symbols::color_from_value(static_cast<std::uint32_t>(colour.i)) : 0;
         advance();
+        blank_lines();
 
         // routepoint: OE_RTE_WP , OE_INT , int_or_dummy OE_INT , OE_IDENT ,
         //             OE_FLOAT , OE_FLOAT rp_optional OE_EOL
@@ -367,6 +391,7 @@ void Parser::route_file() {
             route->points.push_back(
                 define(waypoint_number, wp_name, quoted, p, rp, RP_DATE, RP_SYMBOL, RP_DESCRIPTION, RP_DISPLAY));
             advance();
+            blank_lines();
         }
         if (route->points.empty()) {
             in_.rep.note(core::MSG_TEXT, "empty route (ignored)");
@@ -406,6 +431,7 @@ bool Parser::track_point(double& lat, double& lon, Field* f) {
         } else {
             advance();
             fields(tp_fields + 3, 2, f + 3, true);
+            extra_fields();
         }
     } else {
         advance();
@@ -416,6 +442,7 @@ bool Parser::track_point(double& lat, double& lon, Field* f) {
         lon = expect_float();
         expect(OE_EOFLD);
         fields(tp_fields, 5, f, true);
+        extra_fields();
     }
     at_line_end();
     return true;
@@ -434,13 +461,7 @@ void Parser::trackpoint_file() {
         // The writer leaves the field blank for a track without a name.
         TextValue name;
         name.quoted = true;
-        // A name of digits ("12") comes as a number: it is the name still.
-        if (tok_ == OE_INT || tok_ == OE_FLOAT) {
-            name = text_value(sc_.number_text());
-            advance();
-        } else if (tok_ != OE_EOFLD) {
-            name = text_value(expect_text());
-        }
+        if (tok_ != OE_EOFLD) name = text_value(name_field());
         for (int k = 0; k < 4; ++k) {
             expect(OE_EOFLD);
             expect_int();

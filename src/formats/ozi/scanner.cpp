@@ -154,7 +154,7 @@ Token Scanner::datum() {
 
 Token Scanner::number(std::size_t start, std::size_t len, bool is_float) {
     std::string_view s = line_.substr(start, len);
-    number_text_ = s;
+    text_ = s;  // a name may be all digits
     pos_ = start + len;
     // A value that does not fit is an error at its line, not a neighbour.
     if (is_float) return numtext::read_decimal(s, float_) == numtext::Status::ok ? OE_FLOAT : OE_ERR;

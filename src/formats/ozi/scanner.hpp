@@ -74,10 +74,8 @@ public:
 
     int int_value() const { return int_; }
     double float_value() const { return float_; }
-    std::string_view text() const { return text_; }  // OE_IDENT, until the next line
-    // OE_INT and OE_FLOAT as written ("012"), until the next line: for a
-    // field that the parser takes as text whatever it holds.
-    std::string_view number_text() const { return number_text_; }
+    // OE_IDENT, and the digits of OE_INT and OE_FLOAT; until the next line.
+    std::string_view text() const { return text_; }
     const std::string& datum_name() const { return datum_; }  // OE_DATUM
     // Line of the last token returned (1 = the first line of the file).
     int line() const { return token_line_; }
@@ -109,7 +107,6 @@ private:
     int int_ = 0;
     double float_ = 0;
     std::string_view text_;
-    std::string_view number_text_;
     std::string datum_;
 };
 

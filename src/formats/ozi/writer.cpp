@@ -262,13 +262,13 @@ Output Writer::open(const std::optional<std::string>& name) {
     return out;
 }
 
-// The file's clock reading of `time`; a year no file takes ends the run:
+// The file's clock reading of `time`; a year no file takes is refused:
 // the two-digit year of the text would name another century, and the day
 // number would read back as no date.
 std::int64_t Writer::local_time(std::int64_t time) const {
     const std::int64_t local = clock_.to_local(time);
     constexpr std::int64_t first = -62135596800, last = 253402300799;  // 0001-01-01 .. 9999-12-31
-    if (local < first || local > last) rep_.fatal(core::MSG_TEXT, core::year_range_message);
+    if (local < first || local > last) refuse(rep_, core::year_range_message);
     return local;
 }
 
@@ -308,7 +308,7 @@ void Writer::waypoint(const core::Waypoint& w, int number) {
     const std::optional<double>& near = w.details().proximity;
     std::optional<long long> proximity = req_.from_device || !near ? 0 : truncated(*near);
     std::optional<long long> feet = w.has_alt ? whole_feet(w.alt) : no_altitude;
-    if (!proximity || !feet) rep_.fatal(core::MSG_TEXT, "proximity or altitude beyond the range of OziExplorer files");
+    if (!proximity || !feet) refuse(rep_, "proximity or altitude beyond the range of OziExplorer files");
     core::put_int(out, *proximity, 5, true);
     out += ',';
     core::put_int(out, *feet, 7, true);
@@ -466,8 +466,7 @@ std::optional<std::string> output_name(const std::optional<std::string>& base, s
 }
 
 WriteStatus write_ozi(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options) {
-    Writer(rep, store, sel, options).run();
-    return WriteStatus::written;
+    return unless_refused([&] { Writer(rep, store, sel, options).run(); });
 }
 
 }  // namespace formats::ozi

@@ -73,8 +73,8 @@ struct FullStore {
 
 TEST(GpxWriter, EveryFieldGoesWhereTheSchemaWantsIt) {
     FullStore f;
-    gpxtest::WriteRequest req;
-    req.time = 1766413805;
+    testsupport::WriteRequest req;
+    req.now = 1766413805;
     std::string text = write_text(f.store, req);
     const char* fragments[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"velmor ",
@@ -192,7 +192,7 @@ TEST(GpxWriter, ZerosAreWrittenAndValuesBeyondTheExtensionAreCountedOnce) {
     });
     s.track_list.push_back(t);
     testsupport::TempDir dir;
-    gpxtest::WriteRequest req;
+    testsupport::WriteRequest req;
     req.file = dir.file("out.gpx");
     testsupport::CapturedReporter rep;
     gpxtest::write(rep.rep, s, req);
@@ -260,7 +260,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     FullStore f;
     testsupport::TempDir dir;
     dir.write("out.gpx", "keep me");
-    gpxtest::WriteRequest req;
+    testsupport::WriteRequest req;
     req.file = dir.file("out");
     req.select.waypoint_name = "bare";  // names compare ignoring case
     req.select.route_number = 99;
@@ -294,7 +294,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
 // a latitude beyond a pole, a longitude that is no number. The first and
 // last second that fit are written, and a longitude beyond 180 degrees as
 // its meridian.
-TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
+TEST(GpxWriter, ValuesGpxCannotHoldAreRefusedAndWriteNothing) {
     using Set = std::function<void(core::Waypoint&)>;
     const struct {
         const char* what;
@@ -330,12 +330,12 @@ TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
             testsupport::TempDir dir;
             dir.write("out.gpx", "keep me");
             for (bool to_file : {true, false}) {
-                gpxtest::WriteRequest req;
+                testsupport::WriteRequest req;
                 if (to_file) req.file = dir.file("out.gpx");
                 req.ask = [](std::string_view) { return 1; };
                 testsupport::CapturedReporter rep;
                 testsupport::StdoutCapture out;
-                EXPECT_THROW(gpxtest::write(rep.rep, f.store, req), core::FatalExit);
+                EXPECT_EQ(gpxtest::write(rep.rep, f.store, req), formats::WriteStatus::failed);
                 EXPECT_EQ(out.text(), "");
                 EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\n");
             }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ std::vector<std::int64_t> ozi_times(const std::string& plt) {
 }
 
 std::string write_wpp(core::Store& s) {
-    wpptest::WriteRequest req = wpptest::all();
+    testsupport::WriteRequest req = wpptest::all();
     req.select.waypoints = req.select.routes = false;
     return wpptest::write_text(s, req).out;
 }
@@ -297,7 +298,7 @@ TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
                 EXPECT_EQ(field(wpp[i], 4) + "," + field(wpp[i], 5), wp_text) << times[i];
                 continue;
             }
-            // One at a time: a year beyond four digits ends the run.
+            // One at a time: a year beyond four digits is refused.
             core::Store one;
             track_through(one, {times[i]});
             if (year >= 1 && year <= 9999) {
@@ -305,8 +306,16 @@ TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
                 std::string line = lines(write_plt(one), 6).at(0);
                 EXPECT_EQ(field(line, 5) + "," + field(line, 6), text) << times[i];
             } else {
-                EXPECT_THROW(write_wpp(one), core::FatalExit) << times[i];
-                EXPECT_THROW(write_plt(one), core::FatalExit) << times[i];
+                testsupport::WriteRequest req = wpptest::all();
+                EXPECT_EQ(wpptest::write_text(one, req).status, formats::WriteStatus::failed) << times[i];
+                testsupport::TempDir dir;
+                core::Reporter rep(stderr);
+                formats::WriteOptions o;
+                o.file = dir.file("t");
+                EXPECT_EQ(formats::ozi::write_ozi(rep, one, testsupport::selection(rep, one, core::Format::ozi), o),
+                          formats::WriteStatus::failed)
+                    << times[i];
+                EXPECT_FALSE(std::filesystem::exists(dir.file("t.plt"))) << times[i];
             }
         }
     }

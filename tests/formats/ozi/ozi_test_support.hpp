@@ -27,7 +27,7 @@ inline terrakit::Context& geodesy() {
     static bool ready = [] {
         ctx.progname = "velmor";
         testsupport::use_source_databases(ctx);
-        ctx.on_fatal = [](int status) { throw core::FatalExit{status}; };
+        ctx.on_fatal = [](terrakit::Failure) { throw core::FatalExit{255}; };
         return true;
     }();
     (void)ready;

@@ -224,7 +224,12 @@ TEST(OziReader, WaypointLines) {
         {"empty line", h + "1,AB,1.5,2.5\r\n\r\n2,CD,1.5,2.5\r\n", parse_error(6)},
         {"blank line at the end", h + "1,AB,1.5,2.5\r\n   \r\n", parse_error(6)},
         {"last line without line end", h + "1,AB,1.5,2.5", parse_error(5)},
-        {"name missing", h + "1,,1.5,2.5\n", parse_error(5)},
+        {"no name: a point without one, as the writer writes it", h + "1,,1.5,2.5\n2,  ,3.5,4.5\n", "",
+         [](const core::Store& s) {
+             ASSERT_EQ(s.waypoint_list.size(), 2u);
+             EXPECT_EQ(s.waypoint_list[0]->name, "");
+             EXPECT_EQ(s.waypoint_list[1]->lat, 3.5);
+         }},
         {"one character where a number belongs", h + "1,AB,1.5,2.5,x\n", parse_error(5)},
         {"text where a number belongs", h + "1,AB,1.5,2.5,1.5,two\n", parse_error(5)},
         {"delim stands for an empty field", h + "1,AB,1.5,2.5,delim,35\n", "",
@@ -305,6 +310,12 @@ TEST(OziReader, RouteLines) {
          "velmor: route points in route with different number in line 7 while processing OziExplorer file in.txt\n"},
         {"duplicate route number", h + "R,1,X1\n" + w1 + "R,1,X2\n" + w1,
          "velmor: duplicate route number in line 7 while processing OziExplorer file in.txt\n"},
+        {"blank lines between the lines, as other programs write them",
+         h + "\nR,1,X1\n\nW,1,1,1,AB,1.5,2.5\r\n  \r\nW,1,2,2,CD,3.5,4.5\n\n", "",
+         [](const core::Store& s) {
+             ASSERT_EQ(s.route_list.size(), 1u);
+             EXPECT_EQ(s.route_list[0]->points.size(), 2u);
+         }},
         {"empty route", h + "R,1,X1\nR,2,X2\nW,2,1,1,AB,1.5,2.5\n", "velmor: empty route (ignored)\n",
          [](const core::Store& s) {
              ASSERT_EQ(s.route_list.size(), 1u);
@@ -367,14 +378,11 @@ TEST(OziReader, TrackLines) {
              EXPECT_EQ(s.track_list[0]->name, "");
              EXPECT_TRUE(s.track_list[1]->name_quoted);
          }},
-        // A name of digits or a decimal reads as the name it is, also after
-        // the first track.
-        {"numeric track names", h + head + point + "0,2,255,012,0,0,2,0\n1\n" + point + "0,2,255, 1.50,0,0,2,0\n1\n" + point,
-         "",
+        {"track names of digits", h + "0,2,255,12,0,0,2,0\n1\n" + point + "0,2,255, 1.5 ,0,0,2,0\n1\n" + point, "",
          [](const core::Store& s) {
-             ASSERT_EQ(s.track_list.size(), 3u);
-             EXPECT_EQ(s.track_list[1]->name, "012");
-             EXPECT_EQ(s.track_list[2]->name, "1.50");
+             ASSERT_EQ(s.track_list.size(), 2u);
+             EXPECT_EQ(s.track_list[0]->name, "12");
+             EXPECT_EQ(s.track_list[1]->name, "1.5");
          }},
         {"two tracks of one name", h + head + point + head + point, "",
          [](const core::Store& s) { EXPECT_EQ(s.track_list.size(), 2u); }},
@@ -386,7 +394,12 @@ TEST(OziReader, TrackLines) {
         {"seven fields, the last one empty", h + head + "1.5,2.5,,,,,\n", ""},
         {"six fields", h + head + "1.5,2.5,0,100,,\n", parse_error(7)},
         {"five fields", h + head + "1.5,2.5,0,100,\n", parse_error(7)},
-        {"eight fields", h + head + "1.5,2.5,0,100,,,,\n", parse_error(7)},
+        // Other programs add fields after the time: read and left.
+        {"eight and nine fields", h + head + "1.5,2.5,0,100,,,,\n1.5,2.5,0,100,40000.5,06-Jul-09, 12:00:00,0,abc\n", "",
+         [](const core::Store& s) {
+             ASSERT_EQ(s.track_list[0]->points.size(), 2u);
+             EXPECT_TRUE(s.track_list[0]->points[1]->has_time);
+         }},
         {"point count missing", h + "0,2,255,TRACK,0,0,2,0\n", parse_error(6)},
         {"latitude without decimals starts a header", h + head + "1,2.5,0,100,,,\n",
          "velmor: empty track (ignored)\n" + parse_error(7)},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "ozi_test_support.hpp"
 #include "process.hpp"
@@ -12,23 +13,7 @@
 
 namespace {
 
-// A run's part in a write: the file, the origin, the overwrite answer, and
-// the selection of the command line.
-struct WriteRequest {
-    std::optional<std::string> file;
-    bool from_device = false;
-    core::AskFn ask;
-    core::Options select;  // -w -r -t -W -R -T
-};
-
-formats::WriteOptions options_of(const WriteRequest& req, const core::Config& cfg) {
-    formats::WriteOptions o;
-    o.file = req.file;
-    o.from_device = req.from_device;
-    o.ask = req.ask;
-    o.config = cfg;
-    return o;
-}
+using testsupport::WriteRequest;
 
 // 2000-01-01 12:00:00 UTC
 constexpr std::int64_t noon_2000 = 946728000;
@@ -46,13 +31,13 @@ struct Written {
     std::string file(const std::string& name) const { return dir.read(name); }
 };
 
-void write(Written& w, core::Store& store, WriteRequest req, const core::Config& cfg = {}) {
+void write(Written& w, core::Store& store, WriteRequest req, const core::Config& cfg = {},
+           formats::WriteStatus expected = formats::WriteStatus::written) {
     testsupport::Capture err;
     core::Reporter rep(err.f);
     testsupport::StdoutCapture out;
-    EXPECT_EQ(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi, req.select),
-                                      options_of(req, cfg)),
-              formats::WriteStatus::written);
+    req.config = cfg;
+    EXPECT_EQ(testsupport::write_selected(formats::ozi::write_ozi, core::Format::ozi, rep, store, req), expected);
     w.out = out.text();
     w.err = err.text();
 }
@@ -455,14 +440,13 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     WriteRequest req;
     req.file = dir.file("x");
     req.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi),
-                                         options_of(req, core::Config{})),
+    EXPECT_THROW(testsupport::write_selected(formats::ozi::write_ozi, core::Format::ozi, rep, store, req),
                  core::FatalExit);
     EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");
 }
 
 // Whole feet and metres beyond an int would be read back as other values:
-// the run ends with a message instead.
+// the writer refuses with a message and writes no file.
 TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
     for (int which = 0; which < 2; ++which) {
         core::Store store;
@@ -474,7 +458,10 @@ TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
         Written out;
         WriteRequest req;
         req.file = out.dir.file("x");
-        EXPECT_THROW(write(out, store, req), core::FatalExit) << which;
+        write(out, store, req, {}, formats::WriteStatus::failed);
+        EXPECT_EQ(out.err, "velmor: Fatal error\nvelmor: proximity or altitude beyond the range of OziExplorer files\n")
+            << which;
+        EXPECT_FALSE(std::filesystem::exists(out.dir.file("x.wpt"))) << which;
     }
 }
 

@@ -310,10 +310,13 @@ TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
 
 // The reader takes four digits of year: a time beyond them is an error, not
 // some other time.
-TEST(WpplusWriter, TimeBeyondFourDigitsOfYearEndsTheRun) {
+TEST(WpplusWriter, TimeBeyondFourDigitsOfYearIsRefused) {
     core::Store s;
     s.waypoint_list.push_back(point(s, "FAR", 1, 2, 253402300800LL + 2 * 86400));  // January 10000
-    EXPECT_THROW(wpptest::write_text(s, wpptest::all()), core::FatalExit);
+    const auto res = wpptest::write_text(s, wpptest::all());
+    EXPECT_EQ(res.status, formats::WriteStatus::failed);
+    EXPECT_EQ(res.err, "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\n");
+    EXPECT_EQ(res.out, "");
 }
 
 }  // namespace
