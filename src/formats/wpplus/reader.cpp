@@ -241,7 +241,14 @@ void Reader::point_data(bool named) {
     advance();
     shift(WP_TZ);
     if (named) {
-        take_text(p_.name, &p_.name_quoted);
+        // An empty name field is a point without a name, as the writer
+        // writes one.
+        if (tok_ == WP_TZ) {
+            p_.name.clear();
+            p_.name_quoted = true;
+        } else {
+            take_text(p_.name, &p_.name_quoted);
+        }
         shift(WP_TZ);
     }
     if (p_.grid) {

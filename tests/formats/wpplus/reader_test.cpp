@@ -361,7 +361,6 @@ TEST(WpplusReader, MalformedFiles) {
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00\n", 2},
         {ok + "WP,D,B,1,1,1/1/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1,1,01/01/2000,0:00:00,\n", 2},
-        {ok + "WP,D,,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,,B,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1\n", 2},
         {ok + "TP,D,1,1,01/01/2000,00:00:00,2\n", 2},
@@ -386,6 +385,12 @@ TEST(WpplusReader, MalformedFiles) {
         EXPECT_EQ(res.err, c.line ? error_line(c.what, c.line) : "") << c.text;
         EXPECT_EQ(res.recognised, c.line != 0) << c.text;
     }
+    // An empty name field is a point without a name, as the writer writes one.
+    core::Store unnamed;
+    auto res = read_text(unnamed, "WP,D,      ,1,1,01/01/2000,00:00:00,\n");
+    ASSERT_EQ(res.status, 0) << res.err;
+    ASSERT_EQ(unnamed.waypoint_list.size(), 1u);
+    EXPECT_EQ(unnamed.waypoint_list[0]->name, "");
 }
 
 TEST(WpplusReader, LineEndsInsideARecordAreNotCounted) {
