@@ -218,7 +218,7 @@ TEST(GpxCoordinates, ReceiverSemicirclesSurviveTheText) {
         formats::gpx::put_coordinate(text, deg, limit);
         double back = 0;
         if (numtext::read_decimal(text, back) != numtext::Status::ok) return false;
-        return download::degrees_to_semicircles(back, limit, download::PositionRule::fine) == s &&
+        return download::field_semicircles(back, limit) == s &&
                text.size() - text.find('.') == 10;  // nine decimals
     };
     // Plain rounding to nine decimals loses 3 semicircles (2.51457e-7
