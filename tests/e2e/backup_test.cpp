@@ -92,7 +92,8 @@ const Backup backups[] = {
     {"transfer_d103.prof", "-e"}, {"transfer_d104.prof", "-e"}, {"transfer_d107.prof", "-e"}, {"transfer_d108.prof", "-e"}, {"transfer_d109.prof", "-e"},
     {"transfer_d110.prof", "-e"}, {"transfer_d150.prof", "-e"}, {"transfer_d151.prof", "-e"},
     {"transfer_d152.prof", "-e"}, {"transfer_d154.prof", "-e"}, {"transfer_d155.prof", "-e"},
-    {"rollover_gps12xl.prof", "-e"}, {"gpsmap_60csx.prof", "-e"},
+    {"rollover_gps12xl.prof", "-e"}, {"gpsmap_60csx.prof", "-e"}, {"gps150_legacy.prof", "-e"},
+    {"legacy_a010_no_tracks.prof", "-e"},
     {"gpsmap_60csx.prof", ""},    {"transfer_d100.prof", ""},   {"transfer_d103.prof", ""},   {"transfer_d108.prof", ""},
     {"transfer_d110.prof", ""},   {"transfer_d155.prof", ""},   {"rollover_gps12xl.prof", ""},
 };
@@ -264,6 +265,46 @@ TEST(Rollover, ClockNotAMultipleOf1024WeeksBehindStays) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Device Time:   09:15:30-2001/07/04"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("rollover"), std::string::npos) << r.err;
+}
+
+// The fitting at the device: a file of free-text names goes as it is into
+// the unit that takes it, and fitted, once and said, into an old one.
+TEST(Fitting, OldUnitGetsFittedNamesNewUnitTheNamesAsTheyAre) {
+    const std::string gpx =
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+        "<wpt lat=\"47.378\" lon=\"8.54\"><name>Z\xC3\xBCrich</name><cmt>Gleis 3</cmt></wpt>"
+        "<wpt lat=\"47.25\" lon=\"8.5\"><name>ZURICH</name></wpt>"
+        "<wpt lat=\"47.26\" lon=\"8.5\"><name>Camp 1</name></wpt></gpx>";
+    {
+        TempDir dir;
+        RxSim unit(dir, "transfer_d103.prof");
+        dir.write("in.gpx", gpx);
+        auto r = run_velmor_in(dir, {"-u", "-f", "in.gpx"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "velmor: WARNING: waypoint \"Z\xC3\xBCrich\" \u2192 \"ZURIC1\", comment \"Gleis 3\" \u2192 \"GLEIS 3\"\n"
+                  "velmor: WARNING: waypoint \"Camp 1\" \u2192 \"CAMP 1\"\n");
+        std::string sent = unit.received();
+        // D103 identifiers: ZURIC1, ZURICH (taken as it was), CAMP 1.
+        for (const char* hex : {"5a5552494331", "5a5552494348", "43414d502031"})
+            EXPECT_NE(sent.find("35 " + std::string(hex)), std::string::npos) << hex << "\n" << sent;
+        TempDir quiet;
+        RxSim other(quiet, "transfer_d103.prof");
+        quiet.write("in.gpx", gpx);
+        r = run_velmor_in(quiet, {"-i", "-u", "-f", "in.gpx"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    TempDir dir;
+    RxSim unit(dir, "gpsmap_60csx.prof");
+    dir.write("in.gpx", gpx);
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.gpx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string sent = unit.received();
+    // "Zürich" in ISO 8859-1, "Camp 1" as it is.
+    EXPECT_NE(sent.find("5afc7269636800476c656973203300"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("43616d70203100"), std::string::npos) << sent;
 }
 
 }  // namespace
