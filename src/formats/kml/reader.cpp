@@ -146,6 +146,8 @@ private:
 
 void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
     El e = element_of(qname);
+    // The rings of a polygon are the polygon's.
+    const bool in_area = inside(El::polygon);
     open_.push_back(e);
     text_.clear();
     collect_ = false;
@@ -169,7 +171,7 @@ void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
         if (in_placemark_) parts_.push_back(Part{e, {}, {}, {}});
         break;
     case El::polygon:
-        if (in_placemark_ && parent() != El::polygon) ++areas_;
+        if (in_placemark_ && !in_area) ++areas_;
         break;
     case El::data: attr_name_ = attribute("name"); break;
     case El::simple_array:
@@ -415,7 +417,7 @@ void Reader::close_placemark() {
 
 void Reader::finish() {
     if (areas_ > 0)
-        in_.rep.warning(std::to_string(areas_) + " polygons in KML file " + in_.file_name +
+        in_.rep.warning(std::to_string(areas_) + " polygons or rings in KML file " + in_.file_name +
                         " left out: velmor reads points and lines, no areas");
 }
 
