@@ -17,10 +17,16 @@ inline bool time_writable(std::int64_t seconds) { return seconds >= -62135596800
 // is not `time_writable`.
 bool put_time(std::string& out, std::int64_t seconds);
 
-// "YYYY-MM-DDThh:mm:ss", optionally with a fraction (dropped: the store
-// keeps whole seconds), then "Z", an offset "+hh:mm" / "-hh:mm", or
-// nothing (taken as UTC). Surrounding white space is allowed. False for
+// "YYYY-MM-DDThh:mm:ss", optionally with a fraction (rounded to the
+// second the store keeps), then "Z", an offset "+hh:mm" / "-hh:mm", or
+// nothing (taken as UTC). Surrounding white space is allowed. Read as
+// well, with `lenient` set: a space or "t" for the "T", "z" for the "Z",
+// a time without seconds, a date alone (its midnight, UTC). False for
 // anything else, including impossible dates and times.
-bool parse_time(std::string_view text, std::int64_t& seconds);
+bool parse_time(std::string_view text, std::int64_t& seconds, bool& lenient);
+inline bool parse_time(std::string_view text, std::int64_t& seconds) {
+    bool lenient = false;
+    return parse_time(text, seconds, lenient) && !lenient;
+}
 
 }  // namespace formats::gpx
