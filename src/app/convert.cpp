@@ -168,12 +168,28 @@ struct Converter {
         check_converted(rep, w, terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n),
                         grid->name, zone ? *zone : std::string());
         check_finite(rep, w, n.N, n.E, n.H);
+        check_returns(w, p, n);
         const GridFrame* frame = frame_of(n);
         GridPosition& g = store.make_grid_position(w);
         g.easting = static_cast<double>(n.E);
         g.northing = static_cast<double>(n.N);
         g.alt = static_cast<double>(n.H);
         g.frame = frame;
+    }
+
+    // Grid coordinates that would read back as another point are refused,
+    // naming the record: a zone forced on a point far outside it folds the
+    // point over, as does a grid whose one zone lies far away. A zone the
+    // conversion chose from several holds the point: the cheap test does.
+    void check_returns(const Waypoint& w, const Lbh& p, const terrakit::GridPoint& n) {
+        const bool chosen = !zone && grid->zones.size() > 1;
+        if (terrakit::tk_grid_point_returns(tk, p, target, grid, n, !chosen)) return;
+        std::string which = w.name.empty() ? std::string("a point without a name") : "<" + w.name.str() + ">";
+        rep.fatal(MSG_TEXT, core::format("%s cannot be given in zone %s of grid %s (at %.6f %.6f): its grid "
+                                         "coordinates would read back as another point",
+                                         which.c_str(), terrakit::tk_zone_text(n).c_str(), grid->name.c_str(),
+                                         static_cast<double>(p.B * 180 / 3.14159265358979323846L),
+                                         static_cast<double>(p.L * 180 / 3.14159265358979323846L)));
     }
 
     void store_latlon(Waypoint& w, const Lbh& radians) {

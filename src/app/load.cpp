@@ -251,7 +251,8 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 }
 
 core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
-               const std::string& name, terrakit::Context* geodesy, const core::Charset* charset) {
+               const std::string& name, terrakit::Context* geodesy, const core::Charset* charset,
+               core::TimeBasis file_time) {
     // "-" is standard input, as for other tools.
     const std::string source = name == "-" ? std::string("/dev/stdin") : name;
     TempFile copy = copy_stream_input(rep, source);
@@ -265,7 +266,7 @@ core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& lim
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(input.c_str(), "rbe"));
         if (!in || !f.looks_like(in.get())) continue;
         std::rewind(in.get());
-        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy, charset});
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy, charset, file_time});
         if (r.ok()) return f.id;
         malformed(rep, f, r.error, name);
     }
@@ -276,7 +277,7 @@ core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& lim
         if (f.recognition != Recognition::by_reading) continue;
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
         if (!in) rep.fatal(MSG_OPEN, shown);
-        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), shown, geodesy, charset});
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), shown, geodesy, charset, file_time});
         if (r.ok()) return f.id;
         if (r.status == formats::ReadResult::Status::malformed) malformed(rep, f, r.error, shown);
         in.reset();

@@ -94,7 +94,7 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 // asked to put on it.
 void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t time_shift) {
     const core::Options& o = r.options;
-    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset);
+    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset, r.config.ozi_time);
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
@@ -343,9 +343,10 @@ int receiver_mode(Run& r) {
     speed.lower();
 
     if (r.options.power_down) {
-        int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
-        if (answer == 1) download::switch_off(grammar);
-        if (answer == core::answer_no_terminal)
+        const core::Answer answer =
+            r.options.power_down_now ? core::Answer::yes : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
+        if (answer == core::Answer::yes) download::switch_off(grammar);
+        if (answer == core::Answer::no_terminal)
             r.reporter.note(core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return 0;

@@ -226,6 +226,21 @@ PointStatus tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* d
     return project(ctx, source, d, g, *z, out) ? PointStatus::not_projectable : PointStatus::converted;
 }
 
+bool tk_grid_point_returns(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, const GridPoint& p,
+                           bool inverse, real tolerance) {
+    if (!d || !g || !p.zone) return false;
+    if (!std::isfinite(static_cast<double>(p.N)) || !std::isfinite(static_cast<double>(p.E))) return false;
+    if (g->type == TM && std::fabs(relative(source.L, p.zone->CM)) >= PI / 2) return false;
+    if (!inverse) return true;
+    Lbh back;
+    tk_grid_to_lbh(ctx, p.N, p.E, p.H, tk_zone_text(p), &back, d, g);
+    // Longitude differences shrink towards the poles, where any longitude
+    // names the same point.
+    real dB = std::fabs(back.B - source.B);
+    real dL = std::fabs(relative(back.L, source.L)) * std::cos(static_cast<double>(source.B));
+    return dB <= tolerance && dL <= tolerance;
+}
+
 Neh* tk_lbh_to_grid(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g) {
     if (!source || !d || !g) return nullptr;
     return project(ctx, source, target, d, g, nullptr);

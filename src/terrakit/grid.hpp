@@ -52,6 +52,15 @@ PointStatus tk_grid_point_to_lbh(Context& ctx, real N, real E, real H, std::stri
 // The zone text of a point: the zone name and its band letter.
 std::string tk_zone_text(const GridPoint& p);
 
+// Whether grid coordinates `p`, made from `source` (radians) by
+// tk_lbh_to_grid_point, read back as that point. A transverse Mercator
+// point 90 degrees or more from its zone's central meridian never does
+// (the projection folds it back onto this side); with `inverse`, the point
+// is also projected back and must land within `tolerance` radians, which
+// catches any other grid where its projection cannot be inverted.
+bool tk_grid_point_returns(Context& ctx, const Lbh& source, const Datum* datum, const Grid* grid,
+                           const GridPoint& p, bool inverse, real tolerance = 1e-7L);
+
 // The zone of `grid` a longitude (radians) falls into: the first (defined
 // last) that holds it, null if none. The second form starts from the zone
 // found last where the grid's zones cannot both hold one longitude.

@@ -1,6 +1,7 @@
 #include "formats/native/writer.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
 #include "symbols/symbols.hpp"
+#include "formats/writable.hpp"
 #include "present/coord_text.hpp"
 
 namespace formats::native {
@@ -516,6 +518,18 @@ bool append_point_time(std::string& out, std::int64_t t) {
 
 WriteStatus write_native(core::Reporter& rep, const core::Store& store, const Selection& sel,
                          const WriteOptions& options) {
+    // Grid altitudes are written as whole metres, which the reader takes as
+    // a 64-bit integer: beyond that the file would not read. Checked before
+    // the file is opened.
+    WriteStatus checked = unless_refused([&] {
+        if (options.form != CoordForm::grid) return;
+        for_each_point(sel, [&](const core::Waypoint& w) {
+            const double alt = w.grid_position().alt;
+            if (w.has_alt && !(std::fabs(alt) < 1e18))
+                refuse_point(rep, w, core::format("altitude %g m", alt), "VELMOR grid");
+        });
+    });
+    if (checked != WriteStatus::written) return checked;
     auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask, true);
     return unless_refused([&] {
         Writer(rep, store, sel, options, *out).run();

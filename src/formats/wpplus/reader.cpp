@@ -93,7 +93,7 @@ private:
 
     PointLine p_;
     std::string zone_;  // a UTM zone as stored
-    core::LocalClock clock_;
+    core::LocalClock clock_{in_.file_time};
     core::Name datum_ = in_.store.names.intern("WGS84");
     core::Name last_grid_, last_zone_;
     bool recognised_ = false;

@@ -18,7 +18,8 @@ constexpr std::size_t flush_size = 1 << 16;
 
 class LineWriter {
 public:
-    LineWriter(std::FILE* f, core::Reporter& rep, const core::Charset& cs) : charset(cs), f_(f), rep_(rep) {
+    LineWriter(std::FILE* f, core::Reporter& rep, const core::Charset& cs, core::TimeBasis time)
+        : clock(time), charset(cs), f_(f), rep_(rep) {
         buf_.reserve(flush_size + 512);
     }
     ~LineWriter() { flush(); }
@@ -227,7 +228,8 @@ WriteStatus write_wpplus(core::Reporter& rep, const core::Store&, const Selectio
     return unless_refused([&] {
         {
             const core::Charset latin1 = core::Charset::latin1();
-            LineWriter lw(file.stream(), rep, options.charset ? *options.charset : latin1);
+            LineWriter lw(file.stream(), rep, options.charset ? *options.charset : latin1,
+                          options.config.ozi_time);
             lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
             lw.end_line();
             for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);

@@ -215,7 +215,7 @@ TEST(OziWriter, TrackFiles) {
         p->new_segment = seg;
         t->points.push_back(p);
     };
-    // 2020-07-01 00:00:00 UTC: daylight saving time in Zurich.
+    // 2020-07-01 00:00:00 UTC: summer time in Zurich.
     constexpr std::int64_t summer = 1593561600;
     point(t1, 47.5, 8.25, 100, noon_2000, true);
     point(t1, -47.5, -8.25, -2.5, 0, false);
@@ -233,7 +233,8 @@ TEST(OziWriter, TrackFiles) {
                   (zurich ? "  47.500000,   8.250000,1,  328.1, 36526.5416667, 01-Jan-00, 13:00:00\n"
                           : "  47.500000,   8.250000,1,  328.1, 36526.5000000, 01-Jan-00, 12:00:00\n") +
                   " -47.500000,  -8.250000,0,   -8.2,             ,,\n" +
-                  (zurich ? "  47.500000,   8.250000,1,    0.0, 44013.0833333, 01-Jul-20, 02:00:00\n"
+                  // Summer time is left out: an hour ahead, as in winter.
+                  (zurich ? "  47.500000,   8.250000,1,    0.0, 44013.0416667, 01-Jul-20, 01:00:00\n"
                           : "  47.500000,   8.250000,1,    0.0, 44013.0000000, 01-Jul-20, 00:00:00\n"));
     EXPECT_EQ(out.file("trip02.plt"),
               "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
@@ -406,14 +407,14 @@ TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
         req.file = out.dir.file("x");
         req.ask = [&](std::string_view q) {
             asked.emplace_back(q);
-            return 0;
+            return core::Answer::no;
         };
         write(out, store, req);
         EXPECT_EQ(asked, std::vector<std::string>{"<" + out.dir.file("x.wpt") + "> exists, overwrite? "});
         EXPECT_EQ(out.file("x.wpt"), "old\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
         // A second output of the same store writes every waypoint again.
-        req.ask = [](std::string_view) { return 1; };
+        req.ask = [](std::string_view) { return core::Answer::yes; };
         write(out, store, req);
         EXPECT_EQ(out.file("x.wpt").substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
         EXPECT_EQ(line_of(out.file("x.wpt"), 5).substr(0, 8), "1,ALPHA,");
@@ -438,7 +439,7 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     core::Reporter rep(err.f);
     WriteRequest req;
     req.file = dir.file("x");
-    req.ask = [](std::string_view) { return 1; };
+    req.ask = [](std::string_view) { return core::Answer::yes; };
     EXPECT_THROW(testsupport::write_selected(formats::ozi::write_ozi, core::Format::ozi, rep, store, req),
                  core::FatalExit);
     EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");
