@@ -193,7 +193,7 @@ formats::WriteOptions options(std::string file, const core::Charset* cs,
     o.file = std::move(file);
     o.now = 0;
     o.form = form;
-    o.ask = [](std::string_view) { return 1; };
+    o.ask = [](std::string_view) { return core::Answer::yes; };
     return o;
 }
 

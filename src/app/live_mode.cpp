@@ -61,16 +61,16 @@ public:
         if (!path) return;
         if (is_regular_file(*path)) {
             std::string question = "<" + *path + "> exists, overwrite? ";
-            int answer = ask ? ask(question) : core::ask_yes_no(rep, question);
-            if (answer == core::answer_never) {
+            const core::Answer answer = ask ? ask(question) : core::ask_yes_no(rep, question);
+            if (answer == core::Answer::never) {
                 rep.note(core::MSG_TEXT, *path + " exists");
                 core::end_run(255);
             }
-            if (answer == core::answer_no_terminal) {
+            if (answer == core::Answer::no_terminal) {
                 rep.note(core::MSG_TEXT, *path + " exists, not overwritten (no terminal to ask)");
                 rep.failed = true;
             }
-            if (answer != 1) return;  // standard output, as the writers do after a no
+            if (answer != core::Answer::yes) return;  // standard output, as the writers do after a no
         }
         f_ = std::fopen(path->c_str(), "we");
         if (!f_) rep.fatal(core::MSG_OPEN, *path);

@@ -343,9 +343,10 @@ int receiver_mode(Run& r) {
     speed.lower();
 
     if (r.options.power_down) {
-        int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
-        if (answer == 1) download::switch_off(grammar);
-        if (answer == core::answer_no_terminal)
+        const core::Answer answer =
+            r.options.power_down_now ? core::Answer::yes : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
+        if (answer == core::Answer::yes) download::switch_off(grammar);
+        if (answer == core::Answer::no_terminal)
             r.reporter.note(core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return 0;

@@ -10,8 +10,8 @@ namespace app {
 
 core::AskFn overwrite_answer(const Run& r) {
     bool force = r.options.force.value_or(r.config.force);
-    if (r.options.force == false) return [](std::string_view) { return core::answer_never; };
-    if (force) return [](std::string_view) { return 1; };
+    if (r.options.force == false) return [](std::string_view) { return core::Answer::never; };
+    if (force) return [](std::string_view) { return core::Answer::yes; };
     return {};
 }
 

@@ -93,7 +93,7 @@ const Backup backups[] = {
     {"transfer_d110.prof", "-e"}, {"transfer_d150.prof", "-e"}, {"transfer_d151.prof", "-e"},
     {"transfer_d152.prof", "-e"}, {"transfer_d154.prof", "-e"}, {"transfer_d155.prof", "-e"},
     {"rollover_gps12xl.prof", "-e"}, {"gpsmap_60csx.prof", "-e"}, {"gps150_legacy.prof", "-e"},
-    {"legacy_a010_no_tracks.prof", "-e"},
+    {"legacy_a010_no_tracks.prof", "-e"}, {"transfer_l002.prof", "-e"}, {"transfer_no_tracks.prof", "-e"},
     {"gpsmap_60csx.prof", ""},    {"transfer_d100.prof", ""},   {"transfer_d103.prof", ""},   {"transfer_d108.prof", ""},
     {"transfer_d110.prof", ""},   {"transfer_d155.prof", ""},   {"rollover_gps12xl.prof", ""},
 };

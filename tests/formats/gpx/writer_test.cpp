@@ -268,7 +268,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     std::string asked;
     req.ask = [&asked](std::string_view q) {
         asked = q;
-        return 0;
+        return core::Answer::no;
     };
     testsupport::CapturedReporter rep;
     // Declined: the file stays, the data goes to standard output.
@@ -283,7 +283,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     EXPECT_EQ(text.find("<rte>"), std::string::npos) << text;
     EXPECT_NE(text.find("<trk><name>RIDE</name>"), std::string::npos) << text;
 
-    req.ask = [](std::string_view) { return 1; };
+    req.ask = [](std::string_view) { return core::Answer::yes; };
     req.select = {};
     gpxtest::write(rep.rep, f.store, req);
     EXPECT_NE(dir.read("out.gpx").find("<rte>"), std::string::npos);
@@ -332,7 +332,7 @@ TEST(GpxWriter, ValuesGpxCannotHoldAreRefusedAndWriteNothing) {
             for (bool to_file : {true, false}) {
                 testsupport::WriteRequest req;
                 if (to_file) req.file = dir.file("out.gpx");
-                req.ask = [](std::string_view) { return 1; };
+                req.ask = [](std::string_view) { return core::Answer::yes; };
                 testsupport::CapturedReporter rep;
                 testsupport::StdoutCapture out;
                 EXPECT_EQ(gpxtest::write(rep.rep, f.store, req), formats::WriteStatus::failed);

@@ -275,7 +275,7 @@ TEST(NativeWriter, OverwriteQuestion) {
     p.now = kNow;
     p.ask = [](std::string_view q) {
         asked = q;
-        return 1;
+        return core::Answer::yes;
     };
     formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p);
     EXPECT_EQ(asked, "<" + *p.file + "> exists, overwrite? ");
@@ -289,7 +289,7 @@ TEST(NativeWriter, RefusalLeavesNoPartialFile) {
     f.dir.write("out.txt", "kept\n");
     WriteOptions p;
     p.file = f.dir.file("out.txt");
-    p.ask = [](std::string_view) { return 1; };
+    p.ask = [](std::string_view) { return core::Answer::yes; };
     EXPECT_EQ(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
               formats::WriteStatus::failed);
     EXPECT_EQ(f.err.text(), "velmor: linked list error\n");
@@ -302,7 +302,7 @@ TEST(NativeWriter, WriteErrorIsFatal) {
     fill_store(f.store);
     WriteOptions p;
     p.file = "/dev/full";
-    p.ask = [](std::string_view) { return 1; };
+    p.ask = [](std::string_view) { return core::Answer::yes; };
     EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
                  core::FatalExit);
     EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");

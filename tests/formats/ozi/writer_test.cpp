@@ -407,14 +407,14 @@ TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
         req.file = out.dir.file("x");
         req.ask = [&](std::string_view q) {
             asked.emplace_back(q);
-            return 0;
+            return core::Answer::no;
         };
         write(out, store, req);
         EXPECT_EQ(asked, std::vector<std::string>{"<" + out.dir.file("x.wpt") + "> exists, overwrite? "});
         EXPECT_EQ(out.file("x.wpt"), "old\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
         // A second output of the same store writes every waypoint again.
-        req.ask = [](std::string_view) { return 1; };
+        req.ask = [](std::string_view) { return core::Answer::yes; };
         write(out, store, req);
         EXPECT_EQ(out.file("x.wpt").substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
         EXPECT_EQ(line_of(out.file("x.wpt"), 5).substr(0, 8), "1,ALPHA,");
@@ -439,7 +439,7 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     core::Reporter rep(err.f);
     WriteRequest req;
     req.file = dir.file("x");
-    req.ask = [](std::string_view) { return 1; };
+    req.ask = [](std::string_view) { return core::Answer::yes; };
     EXPECT_THROW(testsupport::write_selected(formats::ozi::write_ozi, core::Format::ozi, rep, store, req),
                  core::FatalExit);
     EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");

@@ -208,12 +208,12 @@ std::string standard_output_of(F f) {
     return out.text();
 }
 
-int answer_yes(std::string_view) { return 1; }
-int answer_no(std::string_view) { return 0; }
+core::Answer answer_yes(std::string_view) { return core::Answer::yes; }
+core::Answer answer_no(std::string_view) { return core::Answer::no; }
 std::string asked;
-int record_question(std::string_view q) {
+core::Answer record_question(std::string_view q) {
     asked = q;
-    return -1;  // no terminal: no answer
+    return core::Answer::none;  // neither yes nor no
 }
 
 TEST(WpplusWriter, ExistingFileOnlyReplacedAfterYes) {
