@@ -43,7 +43,7 @@ void write(const core::Store& store, const std::string& path) {
     formats::WriteOptions o;
     o.file = path;
     o.now = 1700000000;
-    o.ask = [](std::string_view) { return 1; };
+    o.ask = [](std::string_view) { return core::Answer::yes; };
     formats::gpx::write_gpx(rep, store, bench::everything(store), o);
 }
 

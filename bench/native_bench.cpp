@@ -267,7 +267,7 @@ void BM_Write(benchmark::State& state) {
     store.flags.write_symbols = store.flags.write_display = true;
     formats::WriteOptions p;
     p.file = s.out;
-    p.ask = [](std::string_view) { return 1; };
+    p.ask = [](std::string_view) { return core::Answer::yes; };
     for (auto _ : state) formats::native::write_native(rep, store, bench::everything(store), p);
     state.SetItemsProcessed(state.iterations() * 2 * s.n);
 }

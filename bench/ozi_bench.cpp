@@ -25,7 +25,7 @@ void write(core::Store& store, const std::string& base) {
     core::Reporter rep(stderr);
     formats::WriteOptions o;
     o.file = base;
-    o.ask = [](std::string_view) { return 1; };
+    o.ask = [](std::string_view) { return core::Answer::yes; };
     formats::ozi::write_ozi(rep, store, bench::everything(store), o);
 }
 

@@ -125,7 +125,7 @@ int waypoints(const char* self, const std::string& kind, long count) {
         core::Store store;
         fill_waypoints(store, count);
         core::Reporter rep(stderr);
-        auto yes = [](std::string_view) { return 1; };
+        auto yes = [](std::string_view) { return core::Answer::yes; };
         if (kind == "native") {
             formats::WriteOptions p;
             p.file = path;

@@ -50,7 +50,7 @@ void write_file(core::Store& s, const std::string& path) {
     core::Reporter rep;
     formats::WriteOptions o;
     o.file = path;
-    o.ask = [](std::string_view) { return 1; };
+    o.ask = [](std::string_view) { return core::Answer::yes; };
     formats::Selection sel;
     sel.tracks = true;
     sel.track_list.assign(s.track_list.begin(), s.track_list.end());

@@ -156,10 +156,9 @@ struct Writer {
     Precision precision;
     bool grid;       // writes grid coordinates
     bool one_track;  // the format holds one track
-    bool upper_case; // its reader keeps names and comments in upper case
-    // Writes `store` under `base` and returns the file names, each read by
-    // itself.
-    std::function<std::vector<std::string>(core::Store& store, const std::string& base)> write;
+    // Writes `store` under `base` in the character set and returns the file
+    // names, each read by itself.
+    std::function<std::vector<std::string>(core::Store& store, const std::string& base, const core::Charset* cs)> write;
 };
 
 std::vector<std::string> existing(const std::vector<std::string>& names) {
@@ -179,22 +178,32 @@ formats::Selection everything(const core::Store& s) {
     return sel;
 }
 
-formats::WriteOptions options(std::string file, formats::CoordForm form = formats::CoordForm::latlon) {
+// A writer that refused the store (a value its format cannot hold) has said
+// why and written no file.
+struct Refused {};
+void written(formats::WriteStatus status) {
+    if (status == formats::WriteStatus::failed) throw Refused{};
+}
+
+formats::WriteOptions options(std::string file, const core::Charset* cs,
+                              formats::CoordForm form = formats::CoordForm::latlon) {
     formats::WriteOptions o;
+    o.charset = cs;
     o.file = std::move(file);
     o.now = 0;
     o.form = form;
-    o.ask = [](std::string_view) { return 1; };
+    o.ask = [](std::string_view) { return core::Answer::yes; };
     return o;
 }
 
-std::vector<std::string> write_native(core::Store& s, const std::string& base, formats::CoordForm form) {
-    formats::native::write_native(quiet_reporter(), s, everything(s), options(base + ".txt", form));
+std::vector<std::string> write_native(core::Store& s, const std::string& base, const core::Charset* cs,
+                                      formats::CoordForm form) {
+    written(formats::native::write_native(quiet_reporter(), s, everything(s), options(base + ".txt", cs, form)));
     return existing({base + ".txt"});
 }
 
-std::vector<std::string> write_ozi(core::Store& s, const std::string& base) {
-    formats::ozi::write_ozi(quiet_reporter(), s, everything(s), options(base));
+std::vector<std::string> write_ozi(core::Store& s, const std::string& base, const core::Charset* cs) {
+    written(formats::ozi::write_ozi(quiet_reporter(), s, everything(s), options(base, cs)));
     std::vector<std::string> names = {base + ".wpt", base + ".rte"};
     if (s.track_list.size() == 1) names.push_back(base + ".plt");
     for (std::size_t i = 0; s.track_list.size() > 1 && i < s.track_list.size(); ++i) {
@@ -205,13 +214,14 @@ std::vector<std::string> write_ozi(core::Store& s, const std::string& base) {
     return existing(names);
 }
 
-std::vector<std::string> write_wpplus(core::Store& s, const std::string& base, formats::CoordForm form) {
-    formats::wpplus::write_wpplus(quiet_reporter(), s, everything(s), options(base + ".wpp", form));
+std::vector<std::string> write_wpplus(core::Store& s, const std::string& base, const core::Charset* cs,
+                                      formats::CoordForm form) {
+    written(formats::wpplus::write_wpplus(quiet_reporter(), s, everything(s), options(base + ".wpp", cs, form)));
     return existing({base + ".wpp"});
 }
 
-std::vector<std::string> write_gpx(core::Store& s, const std::string& base) {
-    formats::gpx::write_gpx(quiet_reporter(), s, everything(s), options(base + ".gpx"));
+std::vector<std::string> write_gpx(core::Store& s, const std::string& base, const core::Charset* cs) {
+    written(formats::gpx::write_gpx(quiet_reporter(), s, everything(s), options(base + ".gpx", cs)));
     return existing({base + ".gpx"});
 }
 
@@ -219,22 +229,30 @@ const std::vector<Writer>& writers() {
     static const std::vector<Writer> all = {
         // Seconds of arc with two decimals, but from 59.95 on carried into
         // the minute: 0.05" at most. Times of track points alone.
-        {"native", {0.0500001 / 3600, 0.051, -1, true, true, false}, false, false, true,
-         [](core::Store& s, const std::string& b) { return write_native(s, b, formats::CoordForm::latlon); }},
-        {"native grid", {-1, -1, 0.51, true, true, false}, true, false, true,
-         [](core::Store& s, const std::string& b) { return write_native(s, b, formats::CoordForm::grid); }},
+        {"native", {0.0500001 / 3600, 0.051, -1, true, true, false}, false, false,
+         [](core::Store& s, const std::string& b, const core::Charset* cs) {
+             return write_native(s, b, cs, formats::CoordForm::latlon);
+         }},
+        {"native grid", {-1, -1, 0.51, true, true, false}, true, false,
+         [](core::Store& s, const std::string& b, const core::Charset* cs) {
+             return write_native(s, b, cs, formats::CoordForm::grid);
+         }},
         // Waypoint altitudes in whole feet, truncated; the route file has
         // none.
-        {"OziExplorer", {1e-6, 0.3049, -1, true, false}, false, false, true,
-         [](core::Store& s, const std::string& b) { return write_ozi(s, b); }},
-        {"WP+", {5.1e-6, -1, -1, true}, false, true, false,
-         [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::CoordForm::latlon); }},
-        {"WP+ UTM", {-1, -1, 0.0006, true}, true, true, false,
-         [](core::Store& s, const std::string& b) { return write_wpplus(s, b, formats::CoordForm::grid); }},
+        {"OziExplorer", {1e-6, 0.3049, -1, true, false}, false, false,
+         [](core::Store& s, const std::string& b, const core::Charset* cs) { return write_ozi(s, b, cs); }},
+        {"WP+", {5.1e-6, -1, -1, true}, false, true,
+         [](core::Store& s, const std::string& b, const core::Charset* cs) {
+             return write_wpplus(s, b, cs, formats::CoordForm::latlon);
+         }},
+        {"WP+ UTM", {-1, -1, 0.0006, true}, true, true,
+         [](core::Store& s, const std::string& b, const core::Charset* cs) {
+             return write_wpplus(s, b, cs, formats::CoordForm::grid);
+         }},
         // Nine decimals, the last one moved by one where that keeps the
         // receiver's semicircle; altitudes exact.
-        {"GPX", {1.5e-9, 0, -1, true}, false, false, true,
-         [](core::Store& s, const std::string& b) { return write_gpx(s, b); }},
+        {"GPX", {1.5e-9, 0, -1, true}, false, false,
+         [](core::Store& s, const std::string& b, const core::Charset* cs) { return write_gpx(s, b, cs); }},
     };
     return all;
 }
@@ -254,30 +272,17 @@ bool store_fits(const core::Store& s, const Writer& w) {
             ok = ok && (p->coord_kind & core::COORD_LATLON) && p->datum == "WGS84" && in_range(*p);
         }
     };
-    // OziExplorer and WP+ files have no waypoint without a name (a GPX file
-    // may have one): their readers refuse such a line.
-    bool named_only = std::string(w.name) != "native" && std::string(w.name) != "native grid";
-    auto named = [&](const core::Waypoint* p) { ok = ok && (!named_only || !p->name.empty()); };
-    for (const core::Waypoint* p : s.waypoint_list) {
-        check(p);
-        named(p);
-    }
+    for (const core::Waypoint* p : s.waypoint_list) check(p);
     for (const core::Route* r : s.route_list)
-        for (const core::Waypoint* p : r->points) {
-            check(p);
-            named(p);
-        }
+        for (const core::Waypoint* p : r->points) check(p);
     for (const core::Track* t : s.track_list)
         for (const core::Waypoint* p : t->points) check(p);
-    // Beyond 99 tracks the OziExplorer writer has no file names left.
-    if (std::string(w.name) == "OziExplorer" && s.track_list.size() > 99) ok = false;
     return ok;
 }
 
 // A written file as far as a second write must repeat it: without the
 // native file's comment lines (their statistics count what is written) and
-// blank lines (which follow from them); ignoring case where the reader keeps
-// upper case.
+// blank lines (which follow from them).
 std::string comparable(const std::string& text, const Writer& w) {
     std::string kept;
     bool native = std::string(w.name).rfind("native", 0) == 0;
@@ -287,9 +292,170 @@ std::string comparable(const std::string& text, const Writer& w) {
         if (!native || (text[at] != ';' && text[at] != '\n')) kept.append(text, at, end - at);
         at = end;
     }
-    if (w.upper_case)
-        for (char& c : kept) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return kept;
+}
+
+// What a format keeps of a record beyond its position, and how its texts
+// come back: in the file's character set, and as the format holds them.
+enum class Kept { native, ozi, wpplus, gpx };
+
+Kept kept_by(std::string_view writer) {
+    if (writer.rfind("native", 0) == 0) return Kept::native;
+    if (writer == "OziExplorer") return Kept::ozi;
+    if (writer.rfind("WP+", 0) == 0) return Kept::wpplus;
+    return Kept::gpx;
+}
+
+enum class Role { waypoint, route_point, track_point };
+
+std::string in_set(const core::Charset& cs, std::string_view text) {
+    std::string bytes, back;
+    cs.encode(text, bytes);
+    cs.decode(bytes, back);
+    return back;
+}
+
+std::string trimmed(std::string s, std::string_view blanks) {
+    while (!s.empty() && blanks.find(s.back()) != std::string_view::npos) s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && blanks.find(s[i]) != std::string_view::npos) ++i;
+    return s.substr(i);
+}
+
+// A text as the format gives it back. `length`: the characters a WP+ field
+// holds.
+std::string text_back(std::string_view text, Kept k, const core::Charset& cs, std::size_t length = 0) {
+    switch (k) {
+    case Kept::gpx: return std::string(text);
+    case Kept::native: {
+        std::string t = in_set(cs, text);
+        for (char& c : t)
+            if (c == '\n' || c == '\r' || c == '\0') c = ' ';
+        return t;
+    }
+    case Kept::ozi: {
+        // Line ends become blanks, blanks around the text go; a comma is
+        // the byte 0xD1 where that is Ñ (and in UTF-8), else ';'.
+        std::string d1;
+        cs.decode("\xD1", d1);
+        const bool comma_byte = cs.is_utf8() || d1 == "\xC3\x91";
+        std::string t(text);
+        for (char& c : t)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+            else if (c == ',' && !comma_byte)
+                c = ';';
+        return trimmed(in_set(cs, t), " \t\r\n");
+    }
+    case Kept::wpplus: {
+        std::string bytes;
+        cs.encode(text, bytes);
+        for (char& c : bytes)
+            if (c == ',' || c == '\n' || c == '\r' || c == '\0') c = ' ';
+        bytes = trimmed(bytes, " \t");
+        std::size_t i = 0, chars = 0;
+        while (i < bytes.size() && chars < length) {
+            std::size_t n = cs.is_utf8() ? core::utf8_sequence(std::string_view(bytes).substr(i)) : 1;
+            i += n ? n : 1;
+            ++chars;
+        }
+        bytes = trimmed(bytes.substr(0, i), " \t");
+        std::string back;
+        cs.decode(bytes, back);
+        return back;
+    }
+    }
+    return std::string(text);
+}
+
+std::string optional_text(const std::optional<double>& v) { return v ? text_of(*v) : "none"; }
+
+// Names, comments and the values that are there or not: what the format
+// holds comes back, with zero as zero and none as none; what it does not
+// hold comes back as none.
+std::string compare_kept_point(const core::Waypoint& a, const core::Waypoint& b, Kept k, Role role,
+                               const core::Charset& cs) {
+    if (role != Role::track_point) {
+        std::string name = text_back(a.name.view(), k, cs, 6);
+        std::string comment = text_back(a.comment.view(), k, cs, 20);
+        if (b.name.view() != name) return "name \"" + std::string(a.name.view()) + "\" read back as \"" + b.name.str() + "\"";
+        if (b.comment.view() != comment)
+            return "comment \"" + std::string(a.comment.view()) + "\" read back as \"" + b.comment.str() + "\"";
+    }
+    const bool alt_kept = k == Kept::gpx || k == Kept::native || (k == Kept::ozi && role != Role::route_point);
+    const bool want_alt = alt_kept && a.has_alt && std::isfinite(a.alt);
+    if (b.has_alt != want_alt)
+        return std::string("altitude ") + (a.has_alt ? text_of(a.alt) : "none") + " read back as " +
+               (b.has_alt ? text_of(b.alt) : "none");
+    const bool time_kept = k != Kept::native || role == Role::track_point;
+    if (b.has_time != (time_kept && a.has_time))
+        return std::string("time ") + (a.has_time ? std::to_string(a.time) : "none") + " read back as " +
+               (b.has_time ? std::to_string(b.time) : "none");
+    if (b.has_time && a.time != b.time) return "time " + std::to_string(a.time) + " read back as " + std::to_string(b.time);
+    // Heart rate and cadence: GPX track points, within what the extension
+    // holds.
+    const bool gpx_point = k == Kept::gpx && role == Role::track_point;
+    const bool hr = gpx_point && a.has_heart_rate && a.heart_rate >= 1 && a.heart_rate <= 255;
+    const bool cad = gpx_point && a.has_cadence && a.cadence <= 254;
+    if (b.has_heart_rate != hr || (hr && b.heart_rate != a.heart_rate))
+        return "heart rate " + std::to_string(a.heart_rate) + " read back as " +
+               (b.has_heart_rate ? std::to_string(b.heart_rate) : "none");
+    if (b.has_cadence != cad || (cad && b.cadence != a.cadence))
+        return "cadence " + std::to_string(a.cadence) + " read back as " +
+               (b.has_cadence ? std::to_string(b.cadence) : "none");
+    if (k == Kept::gpx) {
+        const core::WaypointExtra &x = a.details(), &y = b.details();
+        if (x.temperature != y.temperature)
+            return "temperature " + optional_text(x.temperature) + " read back as " + optional_text(y.temperature);
+        if (x.depth != y.depth) return "depth " + optional_text(x.depth) + " read back as " + optional_text(y.depth);
+        if (role != Role::track_point && x.proximity != y.proximity)
+            return "proximity " + optional_text(x.proximity) + " read back as " + optional_text(y.proximity);
+    }
+    return "";
+}
+
+std::string compare_kept(const Shape& a, const Shape& b, Kept k, const core::Charset& cs) {
+    auto lists = [&](const char* what, const std::vector<const core::Waypoint*>& x,
+                     const std::vector<const core::Waypoint*>& y, Role role) -> std::string {
+        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            std::string d = compare_kept_point(*x[i], *y[i], k, role, cs);
+            if (!d.empty()) return std::string(what) + " point " + std::to_string(i + 1) + ": " + d;
+        }
+        return "";
+    };
+    std::string d = lists("waypoints", a.waypoints, b.waypoints, Role::waypoint);
+    for (std::size_t i = 0; d.empty() && i < a.routes.size() && i < b.routes.size(); ++i)
+        d = lists("route", a.routes[i], b.routes[i], Role::route_point);
+    for (std::size_t i = 0; d.empty() && i < a.tracks.size() && i < b.tracks.size(); ++i)
+        d = lists("track", a.tracks[i], b.tracks[i], Role::track_point);
+    return d;
+}
+
+// Route and track names, where the format holds them.
+std::string compare_headers(const core::Store& a, const core::Store& b, Kept k, const core::Charset& cs,
+                            bool one_track) {
+    std::vector<const core::Route*> ra, rb;
+    for (const core::Route* r : a.route_list)
+        if (!r->points.empty()) ra.push_back(r);
+    for (const core::Route* r : b.route_list)
+        if (!r->points.empty()) rb.push_back(r);
+    for (std::size_t i = 0; i < ra.size() && i < rb.size(); ++i) {
+        std::string want = text_back(ra[i]->name.view(), k, cs, 20);
+        if (rb[i]->name.view() != want)
+            return "route name \"" + ra[i]->name.str() + "\" read back as \"" + rb[i]->name.str() + "\"";
+    }
+    if (one_track) return "";
+    std::vector<const core::Track*> ta, tb;
+    for (const core::Track* t : a.track_list)
+        if (!t->points.empty()) ta.push_back(t);
+    for (const core::Track* t : b.track_list)
+        if (!t->points.empty()) tb.push_back(t);
+    for (std::size_t i = 0; i < ta.size() && i < tb.size(); ++i) {
+        std::string want = text_back(ta[i]->name.view(), k, cs);
+        if (tb[i]->name.view() != want)
+            return "track name \"" + ta[i]->name.str() + "\" read back as \"" + tb[i]->name.str() + "\"";
+    }
+    return "";
 }
 
 // The first line in which two texts differ, both ways.
@@ -331,10 +497,10 @@ void use_source_databases(terrakit::Context& tk) {
     tk.err = sink;
 }
 
-bool load(terrakit::Context& tk, core::Store& store, const std::string& path) {
+bool load(terrakit::Context& tk, core::Store& store, const std::string& path, const core::Charset* charset) {
     core::NameLimits limits;
     try {
-        app::load_input(quiet_reporter(), store, limits, {}, path, &tk);
+        app::load_input(quiet_reporter(), store, limits, {}, path, &tk, charset);
         return true;
     } catch (const core::FatalExit&) {
     } catch (const terrakit::FatalError&) {
@@ -360,15 +526,20 @@ bool convert(terrakit::Context& tk, core::Store& store, const std::string& datum
     return true;
 }
 
-std::string check_writers(terrakit::Context& tk, core::Store& store, const Scratch& scratch, bool grid) {
+std::string check_writers(terrakit::Context& tk, core::Store& store, const Scratch& scratch, bool grid,
+                          const core::Charset* charset) {
+    const core::Charset latin1 = core::Charset::latin1();
+    const core::Charset& cs = charset ? *charset : latin1;
     for (const Writer& w : writers()) {
         if (w.grid != grid || !store_fits(store, w)) continue;
         scratch.clear();
         std::vector<std::string> files;
         try {
-            files = w.write(store, scratch.file("first"));
+            files = w.write(store, scratch.file("first"), charset);
+        } catch (const Refused&) {
+            continue;  // a value the format cannot hold: the writer says so and writes no file
         } catch (const core::FatalExit&) {
-            continue;  // a value the format cannot hold: the run ends with a message, no file
+            continue;  // the run ends with a message, no file
         }
         bool ozi = std::string(w.name) == "OziExplorer";
         Shape before = shape_of(store, w.one_track, ozi);
@@ -378,19 +549,22 @@ std::string check_writers(terrakit::Context& tk, core::Store& store, const Scrat
         for (const std::string& f : files) {
             back.push_back(std::make_unique<core::Store>());
             core::Store& b = *back.back();
-            if (!load(tk, b, f)) return std::string(w.name) + ": the written file " + f + " does not read back";
+            if (!load(tk, b, f, charset)) return std::string(w.name) + ": the written file " + f + " does not read back";
             joined.waypoint_list.insert(joined.waypoint_list.end(), b.waypoint_list.begin(), b.waypoint_list.end());
             joined.route_list.insert(joined.route_list.end(), b.route_list.begin(), b.route_list.end());
             joined.track_list.insert(joined.track_list.end(), b.track_list.begin(), b.track_list.end());
         }
-        std::string d = compare(before, shape_of(joined, w.one_track), w.precision, w.grid);
+        const Shape after = shape_of(joined, w.one_track);
+        std::string d = compare(before, after, w.precision, w.grid);
+        if (d.empty()) d = compare_kept(before, after, kept_by(w.name), cs);
+        if (d.empty()) d = compare_headers(store, joined, kept_by(w.name), cs, w.one_track);
         if (!d.empty()) return std::string(w.name) + ": " + d;
         // The records of each file, written again by themselves, give the
         // same file.
         for (std::size_t i = 0; i < files.size(); ++i) {
             std::string ext = files[i].substr(files[i].size() - 4);
             std::string again;
-            for (const std::string& f : w.write(*back[i], scratch.file("second" + std::to_string(i))))
+            for (const std::string& f : w.write(*back[i], scratch.file("second" + std::to_string(i)), charset))
                 if (f.size() >= 4 && f.compare(f.size() - 4, 4, ext) == 0) again = f;
             if (again.empty()) return std::string(w.name) + ": the records of " + files[i] + " write no such file again";
             std::string a = comparable(slurp(files[i]), w), b = comparable(slurp(again), w);

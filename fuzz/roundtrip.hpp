@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/charset.hpp"
 #include "core/store.hpp"
 #include "terrakit/context.hpp"
 
@@ -27,14 +28,18 @@ private:
 
 // Loads `path` as the program does; false when no reader takes it (or a
 // reader refuses it), with the store cleared.
-bool load(terrakit::Context& tk, core::Store& store, const std::string& path);
+bool load(terrakit::Context& tk, core::Store& store, const std::string& path, const core::Charset* charset = nullptr);
 
 // Every writer that can hold the store as it is writes it, its reader reads
 // the file back, and the records are compared: with `grid` the writers of
 // grid coordinates (native, and WP+ for UTM), else those of latitude and
 // longitude in WGS 84 (native, OziExplorer, WP+, GPX), as a run pairs
-// them. Empty when all agree, else what differs first.
-std::string check_writers(terrakit::Context& tk, core::Store& store, const Scratch& scratch, bool grid);
+// them. Names and comments, and the values a record has or has not
+// (altitude, time, heart rate...), come back as each format holds them, in
+// the character set given (none: ISO-8859-1) for the formats without one.
+// Empty when all agree, else what differs first.
+std::string check_writers(terrakit::Context& tk, core::Store& store, const Scratch& scratch, bool grid,
+                          const core::Charset* charset = nullptr);
 
 // The store into `datum` and, when not empty, `grid` (each point's zone),
 // as a conversion run does; false when the conversion ends the run (the

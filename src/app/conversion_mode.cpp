@@ -9,7 +9,8 @@ int conversion_mode(Run& r) {
     const core::Options& o = r.options;
     core::StoreFlags& flags = r.store.flags;
     if (o.selection()) {
-        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy, &r.charset);
+        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy, &r.charset,
+                   r.config.ozi_time);
         apply_filters(r);
         convert_store(r, o.waypoints, o.routes, o.tracks);
     } else {
@@ -18,7 +19,8 @@ int conversion_mode(Run& r) {
         r.reporter.quiet = true;
         flags.write_display = true;
         flags.write_symbols = true;
-        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy, &r.charset);
+        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy, &r.charset,
+                   r.config.ozi_time);
         // What the tools change is said even where a copy is quiet.
         r.reporter.quiet = o.no_warnings;
         apply_filters(r);

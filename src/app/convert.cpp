@@ -28,15 +28,35 @@ bool finite(long double v) { return std::isfinite(static_cast<double>(v)); }
 // A conversion that gives a value no file can hold (a point far outside the
 // range of its grid, say) ends the run naming the record, before anything
 // is written.
+std::string record_of(const Waypoint& w) {
+    if (w.name.empty()) return "a point without a name";
+    return "<" + std::string(w.name.view()) + ">";
+}
+
 void check_finite(Reporter& rep, const Waypoint& w, long double x, long double y, long double z) {
     if (finite(x) && finite(y) && finite(z)) return;
-    std::string which = "a point without a name";
-    if (!w.name.empty()) {
-        which = "<";
-        which += w.name.view();
-        which += '>';
+    rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + " gives no finite coordinates");
+}
+
+// A point the geodesy library could not convert ends the run. A longitude
+// outside every zone keeps the library's own words.
+void check_converted(Reporter& rep, const Waypoint& w, terrakit::PointStatus status, std::string_view grid,
+                     std::string_view zone) {
+    using terrakit::PointStatus;
+    switch (status) {
+    case PointStatus::converted: return;
+    case PointStatus::outside_grid:
+        rep.write_line("fatal error");
+        rep.write_line("out of grid range", true);
+        rep.failed = true;
+        core::end_run(255);
+    case PointStatus::no_such_zone:
+        rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + ": grid " + std::string(grid) + " has no zone <" +
+                                std::string(zone) + ">");
+    case PointStatus::not_projectable:
+        rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + ": the projection of grid " + std::string(grid) +
+                                " has no such point");
     }
-    rep.fatal(MSG_TEXT, "conversion of " + which + " gives no finite coordinates");
 }
 
 // Names that the conversion writes are quoted when they do not begin with
@@ -92,7 +112,10 @@ struct Converter {
         const GridPosition& g = w.grid_position();
         const GridFrame& f = *g.frame;
         const Datum* from = datum_of(f.datum);
-        terrakit::tk_grid_to_lbh(tk, g.northing, g.easting, g.alt, f.zone.view(), &out, from, grid_of(f.grid));
+        check_converted(rep, w,
+                        terrakit::tk_grid_point_to_lbh(tk, g.northing, g.easting, g.alt, f.zone.view(), out, from,
+                                                       grid_of(f.grid)),
+                        f.grid.view(), f.zone.view());
         if (!(f.datum == target_name)) terrakit::tk_datum_shift(tk, &out, &out, from, target);
     }
 
@@ -142,14 +165,31 @@ struct Converter {
 
     void project(Waypoint& w, const Lbh& p) {
         terrakit::GridPoint n;
-        terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n);
+        check_converted(rep, w, terrakit::tk_lbh_to_grid_point(tk, p, target, grid, zone ? &*zone : nullptr, n),
+                        grid->name, zone ? *zone : std::string());
         check_finite(rep, w, n.N, n.E, n.H);
+        check_returns(w, p, n);
         const GridFrame* frame = frame_of(n);
         GridPosition& g = store.make_grid_position(w);
         g.easting = static_cast<double>(n.E);
         g.northing = static_cast<double>(n.N);
         g.alt = static_cast<double>(n.H);
         g.frame = frame;
+    }
+
+    // Grid coordinates that would read back as another point are refused,
+    // naming the record: a zone forced on a point far outside it folds the
+    // point over, as does a grid whose one zone lies far away. A zone the
+    // conversion chose from several holds the point: the cheap test does.
+    void check_returns(const Waypoint& w, const Lbh& p, const terrakit::GridPoint& n) {
+        const bool chosen = !zone && grid->zones.size() > 1;
+        if (terrakit::tk_grid_point_returns(tk, p, target, grid, n, !chosen)) return;
+        std::string which = w.name.empty() ? std::string("a point without a name") : "<" + w.name.str() + ">";
+        rep.fatal(MSG_TEXT, core::format("%s cannot be given in zone %s of grid %s (at %.6f %.6f): its grid "
+                                         "coordinates would read back as another point",
+                                         which.c_str(), terrakit::tk_zone_text(n).c_str(), grid->name.c_str(),
+                                         static_cast<double>(p.B * 180 / 3.14159265358979323846L),
+                                         static_cast<double>(p.L * 180 / 3.14159265358979323846L)));
     }
 
     void store_latlon(Waypoint& w, const Lbh& radians) {

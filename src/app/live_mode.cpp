@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/live_mode.hpp"
+#include "app/write_output.hpp"
 #include "core/output_file.hpp"
 #include "core/prompt.hpp"
 #include "core/text.hpp"
@@ -43,22 +45,34 @@ int interval_of(core::Reporter& rep, const std::optional<std::string>& text) {
     return v;
 }
 
+bool is_regular_file(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // A file that grows line by line as fixes come, or standard output. An
-// existing file is replaced only after a yes, as the writers ask.
+// existing file is replaced as the writers replace one (the question, or
+// --force and --no-clobber); a device or pipe (/dev/null, a FIFO) is
+// written as it is.
 class LineOutput {
 public:
-    LineOutput(core::Reporter& rep, const std::optional<std::string>& path) : name_("standard output") {
+    LineOutput(core::Reporter& rep, const std::optional<std::string>& path, const core::AskFn& ask)
+        : name_("standard output") {
         if (!path) return;
-        struct stat st{};
-        if (::stat(path->c_str(), &st) == 0) {
-            int answer = core::ask_yes_no(rep, "<" + *path + "> exists, overwrite? ");
-            if (answer == core::answer_no_terminal) {
+        if (is_regular_file(*path)) {
+            std::string question = "<" + *path + "> exists, overwrite? ";
+            const core::Answer answer = ask ? ask(question) : core::ask_yes_no(rep, question);
+            if (answer == core::Answer::never) {
+                rep.note(core::MSG_TEXT, *path + " exists");
+                core::end_run(255);
+            }
+            if (answer == core::Answer::no_terminal) {
                 rep.note(core::MSG_TEXT, *path + " exists, not overwritten (no terminal to ask)");
                 rep.failed = true;
             }
-            if (answer != 1) return;  // standard output, as the writers do after a no
+            if (answer != core::Answer::yes) return;  // standard output, as the writers do after a no
         }
-        f_ = std::fopen(path->c_str(), "w");
+        f_ = std::fopen(path->c_str(), "we");
         if (!f_) rep.fatal(core::MSG_OPEN, *path);
         name_ = *path;
     }
@@ -88,12 +102,14 @@ private:
 // they come and the closing tags at the end.
 class GpxOutput {
 public:
-    GpxOutput(core::Reporter& rep, const std::optional<std::string>& path, int interval_s)
+    GpxOutput(core::Reporter& rep, const std::optional<std::string>& path, const core::AskFn& ask, int interval_s)
         : rep_(rep), interval_(std::chrono::seconds(interval_s)) {
-        if (path) {
+        // A file can be rewritten; a device or pipe, like standard output,
+        // only appended to.
+        if (path && (is_regular_file(*path) || !std::filesystem::exists(*path))) {
             // The first document asks before it replaces a file; later ones
             // replace the run's own.
-            auto first = core::open_output(rep_, *path, {});
+            auto first = core::open_output(rep_, *path, ask);
             if (!first->is_stdout()) {
                 path_ = *path;
                 first->write(track_.document());
@@ -101,25 +117,28 @@ public:
                 next_ = Clock::now() + interval_;
                 return;
             }
+            stream_.emplace(rep_, std::nullopt, ask);
+        } else {
+            stream_.emplace(rep_, path, ask);
         }
-        stream_.write(live::GpxTrack::head());
+        stream_->write(live::GpxTrack::head());
     }
 
     void fix(const live::Fix& f, const live::SatelliteView* sats) {
         track_.add(f, sats);
         changed_ = true;
-        if (path_.empty() && !track_.last_piece().empty()) stream_.write(track_.last_piece());
+        if (stream_ && !track_.last_piece().empty()) stream_->write(track_.last_piece());
     }
     void silence() { track_.gap(); }
     void tick() {
-        if (!path_.empty() && changed_ && Clock::now() >= next_) rewrite();
+        if (!stream_ && changed_ && Clock::now() >= next_) rewrite();
     }
     void finish() {
-        if (path_.empty()) stream_.write(live::GpxTrack::tail());
+        if (stream_) stream_->write(live::GpxTrack::tail());
         else if (changed_) rewrite();
     }
     std::optional<std::string> failed() const {
-        if (path_.empty() && stream_.failed()) return stream_.name();
+        if (stream_ && stream_->failed()) return stream_->name();
         return std::nullopt;
     }
 
@@ -140,8 +159,8 @@ private:
     core::Reporter& rep_;
     Clock::duration interval_;
     live::GpxTrack track_;
-    std::string path_;  // empty: standard output
-    LineOutput stream_{rep_, std::nullopt};
+    std::string path_;                 // the file rewritten, unless...
+    std::optional<LineOutput> stream_;  // ...the track is appended here
     Clock::time_point next_{};
     bool changed_ = false, broken_ = false;
 };
@@ -191,8 +210,10 @@ class Outputs : public live::FixSink {
 public:
     Outputs(Run& r, Format format, const std::string& device) : format_(format), device_(device), datum_(r) {
         const core::Options& o = r.options;
-        if (format == Format::gpx) gpx_.emplace(r.reporter, o.file, interval_of(r.reporter, o.live_interval));
-        else lines_.emplace(r.reporter, o.file);
+        const std::optional<std::string> file = output_file(o);
+        const core::AskFn ask = overwrite_answer(r);
+        if (format == Format::gpx) gpx_.emplace(r.reporter, file, ask, interval_of(r.reporter, o.live_interval));
+        else lines_.emplace(r.reporter, file, ask);
         if (o.port_out) {
             pty_.emplace(r.reporter, *o.port_out);
             std::string where = pty_->name();

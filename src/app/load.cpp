@@ -111,16 +111,17 @@ TempFile copy_stream_input(Reporter& rep, const std::string& name) {
 // would be taken for an option.
 std::string as_argument(const std::string& name) { return name.starts_with("-") ? "./" + name : name; }
 
-// Forwards what the child printed on its standard output to standard error:
-// 1 when text went, 0 when none was waiting, -1 at the pipe's end.
-int forward_output(Reporter& rep, int fd) {
+enum class Forwarded { text, nothing_waiting, pipe_ended };
+
+// Forwards what the child printed on its standard output to standard error.
+Forwarded forward_output(Reporter& rep, int fd) {
     char buf[4096];
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
         rep.echo(std::string_view(buf, static_cast<std::size_t>(n)));
-        return 1;
+        return Forwarded::text;
     }
-    return n < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    return n < 0 && (errno == EAGAIN || errno == EINTR) ? Forwarded::nothing_waiting : Forwarded::pipe_ended;
 }
 
 // Ends the child when a signal stops the run: SIGTERM, then SIGKILL for one
@@ -174,12 +175,12 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
             stop_child(pid, child);
             break;
         }
-        if (p[0].revents != 0) reading = forward_output(rep, out[0]) >= 0;
+        if (p[0].revents != 0) reading = forward_output(rep, out[0]) != Forwarded::pipe_ended;
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             // What it wrote just before it ended; a descendant that keeps the
             // pipe open does not hold up the run.
-            while (reading && forward_output(rep, out[0]) > 0) {
+            while (reading && forward_output(rep, out[0]) == Forwarded::text) {
             }
             break;
         }
@@ -250,7 +251,8 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
 }
 
 core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
-               const std::string& name, terrakit::Context* geodesy, const core::Charset* charset) {
+               const std::string& name, terrakit::Context* geodesy, const core::Charset* charset,
+               core::TimeBasis file_time) {
     // "-" is standard input, as for other tools.
     const std::string source = name == "-" ? std::string("/dev/stdin") : name;
     TempFile copy = copy_stream_input(rep, source);
@@ -264,7 +266,7 @@ core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& lim
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(input.c_str(), "rbe"));
         if (!in || !f.looks_like(in.get())) continue;
         std::rewind(in.get());
-        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy, charset});
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), name, geodesy, charset, file_time});
         if (r.ok()) return f.id;
         malformed(rep, f, r.error, name);
     }
@@ -275,7 +277,7 @@ core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& lim
         if (f.recognition != Recognition::by_reading) continue;
         std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
         if (!in) rep.fatal(MSG_OPEN, shown);
-        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), shown, geodesy, charset});
+        const formats::ReadResult r = f.read(formats::ReadInput{rep, store, limits, in.get(), shown, geodesy, charset, file_time});
         if (r.ok()) return f.id;
         if (r.status == formats::ReadResult::Status::malformed) malformed(rep, f, r.error, shown);
         in.reset();

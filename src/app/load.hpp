@@ -58,9 +58,10 @@ void report_malformed(core::Reporter& rep, const FileFormat& f, const formats::P
 // Loads `name` into the store; returns the format that read it. A file no
 // reader recognises ends the run ("cannot identify data file format"), as
 // does one that a reader recognises and rejects.
-// `geodesy` resolves the datums that files name or define.
+// `geodesy` resolves the datums that files name or define; `file_time` is
+// the clock of OziExplorer and WP+ times.
 core::Format load_input(core::Reporter& rep, core::Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,
                const std::string& name, terrakit::Context* geodesy = nullptr,
-               const core::Charset* charset = nullptr);
+               const core::Charset* charset = nullptr, core::TimeBasis file_time = core::TimeBasis::standard);
 
 }  // namespace app

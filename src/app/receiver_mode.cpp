@@ -94,7 +94,7 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 // asked to put on it.
 void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t time_shift) {
     const core::Options& o = r.options;
-    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset);
+    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset, r.config.ozi_time);
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {
@@ -146,8 +146,9 @@ void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t t
 
 // Download: the selected kinds from the receiver into the output file. A kind
 // the receiver has no protocol for is not asked for: it is written as an
-// empty list, after a warning.
-void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate,
+// empty list, after a warning. False when the output could not be written
+// (the writer said why): the run ends there, as after any error.
+bool download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device_time, std::int64_t rate,
                    std::int64_t time_shift) {
     const core::Options& o = r.options;
     download::DownloadState state;
@@ -173,7 +174,7 @@ void download_file(Run& r, download::PacketGrammar& grammar, std::int64_t device
     origin.from_device = true;
     origin.device_info = r.product.description;
     origin.device_time = device_time;
-    if (!reports_only(r) && write_output(r, origin) != 0) r.reporter.failed = true;
+    return reports_only(r) || write_output(r, origin) == 0;
 }
 
 // The transport the configured port names: a Garmin USB receiver for
@@ -333,17 +334,19 @@ int receiver_mode(Run& r) {
     speed.transfer_begins();
     if (r.options.upload)
         upload_file(r, link, transport.rate(), shift);
-    else if (transfer)
-        download_file(r, grammar, device_time, transport.rate(), shift);
-    else
+    else if (transfer) {
+        if (!download_file(r, grammar, device_time, transport.rate(), shift)) return 255;
+    } else {
         show_current_position(r, grammar);
+    }
     speed.transfer_ends();
     speed.lower();
 
     if (r.options.power_down) {
-        int answer = r.options.power_down_now ? 1 : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
-        if (answer == 1) download::switch_off(grammar);
-        if (answer == core::answer_no_terminal)
+        const core::Answer answer =
+            r.options.power_down_now ? core::Answer::yes : core::ask_yes_no(r.reporter, "Power down GARMIN. Are you sure? ");
+        if (answer == core::Answer::yes) download::switch_off(grammar);
+        if (answer == core::Answer::no_terminal)
             r.reporter.note(core::MSG_TEXT, "receiver not switched off (no terminal to ask)");
     }
     return 0;

@@ -26,6 +26,7 @@ void apply_options(Run& r) {
     if (o.port) r.config.port = *o.port;
     if (o.speed) r.config.speed = *o.speed;
     if (o.rollover) r.config.rollover = *o.rollover;
+    if (o.ozi_time) r.config.ozi_time = *o.ozi_time;
 }
 
 // A found file as an absolute path with links resolved, so that the user

@@ -46,6 +46,10 @@ InstallLayout install_layout();
 // `data_dir`.
 void init_geodesy(Run& r, const std::string& data_dir);
 
+// The exit status of a run that the geodesy library ended: 2 when one of
+// its databases could not be read, else 255.
+int geodesy_exit_status(terrakit::Failure why);
+
 // -d, -g and -z matched to the databases' own names (ignoring case); an
 // unknown name ends the run with the names that were probably meant. A grid
 // defined on a datum of its own brings it unless -d was typed

@@ -8,25 +8,17 @@
 
 namespace app {
 
-namespace {
-
-// What the writers do with an existing output file: --force or --no-clobber
-// answer for the user, the configured "force: 1;" when neither is given;
-// otherwise (empty) the question on the terminal.
 core::AskFn overwrite_answer(const Run& r) {
     bool force = r.options.force.value_or(r.config.force);
-    if (r.options.force == false) return [](std::string_view) { return core::answer_never; };
-    if (force) return [](std::string_view) { return 1; };
+    if (r.options.force == false) return [](std::string_view) { return core::Answer::never; };
+    if (force) return [](std::string_view) { return core::Answer::yes; };
     return {};
 }
 
-// The output file of -f; "-" is standard output, as for other tools.
 std::optional<std::string> output_file(const core::Options& o) {
     if (o.file && *o.file == "-") return std::nullopt;
     return o.file;
 }
-
-}  // namespace
 
 int write_output(Run& r, const Origin& origin) {
     const core::Options& o = r.options;

@@ -103,6 +103,9 @@ enum Token {
     FORCE,
     CHARSET,
     ROLLOVER,
+    OZI_TIME,
+    UTC,
+    LOCAL,
     NONE,
     AUTO,
     EVEN,
@@ -123,7 +126,8 @@ constexpr Keyword keywords[] = {
     {"cpp:", USE_CPP},       {"deg_min_sec", DTEXTMODE}, {"dec_deg", DDMODE},  {"ozi_ssz:", OZI_SSZ},
     {"ozi_fsz:", OZI_FSZ},   {"ozi_bcl:", OZI_BCL},   {"ozi_fcl:", OZI_FCL},   {"ozi_tlw:", OZI_TLW},
     {"force:", FORCE},       {"none", NONE},          {"even", EVEN},          {"odd", ODD},
-    {"auto", AUTO},          {"rollover:", ROLLOVER}, {"charset:", CHARSET},
+    {"auto", AUTO},          {"rollover:", ROLLOVER}, {"charset:", CHARSET}, {"ozi_time:", OZI_TIME},
+    {"utc", UTC},            {"local", LOCAL},
 };
 
 // The configuration scanner over the whole file text.
@@ -197,6 +201,7 @@ struct GivenFlags {
     bool text_mode = false, dd_mode = false;
     bool ssz = false, fsz = false, bcl = false, fcl = false, tlw = false, force = false, rollover = false;
     bool charset = false;
+    bool ozi_time = false;
 };
 
 int clamp(int v, int lo, int hi) {
@@ -321,6 +326,21 @@ void ConfigParser::cfg_file() {
             if (!first_time(given_.cpp, "<cpp>")) break;
             cfg_.cpp = split_command(v);
             given_.cpp = true;
+            break;
+        }
+        case OZI_TIME: {
+            // utc or local, bare or quoted.
+            Token v = scan_.next();
+            std::string text = v == UTC ? "utc" : v == LOCAL ? "local" : v == D_ID ? scan_.text() : "";
+            if (text.empty()) error();
+            expect(ASSIGN_END);
+            if (!first_time(given_.ozi_time, "<ozi_time>")) break;
+            if (text != "utc" && text != "local") {
+                warn("invalid value of %s command in %s (ignored)\n", "<ozi_time>");
+                break;
+            }
+            cfg_.ozi_time = text == "utc" ? TimeBasis::utc : TimeBasis::standard;
+            given_.ozi_time = true;
             break;
         }
         case FORCE: {

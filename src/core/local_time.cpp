@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <initializer_list>
 
 namespace core {
 
@@ -19,12 +20,33 @@ std::int64_t days_from_civil(std::int64_t y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
-bool gmtoff(std::int64_t utc, std::int64_t& off) {
+bool gmtoff(std::int64_t utc, std::int64_t& off, int* dst = nullptr) {
     std::time_t t = static_cast<std::time_t>(utc);
     std::tm tm;
     if (!localtime_r(&t, &tm)) return false;
     off = tm.tm_gmtoff;
+    if (dst) *dst = tm.tm_isdst;
     return true;
+}
+
+// The zone's standard offset at `utc`: its offset where summer time is not
+// in force, else that of the nearest instant before (then after) it
+// without summer time. Summer time lasts less than a year, and a month's
+// step cannot pass over a winter.
+bool standard_offset(std::int64_t utc, std::int64_t& off) {
+    int dst = 0;
+    if (!gmtoff(utc, off, &dst)) return false;
+    if (dst <= 0) return true;
+    constexpr std::int64_t step = 28 * 86400;
+    for (int dir : {-1, 1})
+        for (int k = 1; k <= 14; ++k) {
+            std::int64_t o = 0;
+            if (gmtoff(utc + dir * k * step, o, &dst) && dst <= 0) {
+                off = o;
+                return true;
+            }
+        }
+    return true;  // summer time for ever: its offset is the zone's
 }
 
 // Every zone's offset lies within this of UTC, so the instant of a local
@@ -66,9 +88,13 @@ CivilTime civil_time(std::int64_t seconds) {
     return c;
 }
 
+bool LocalClock::zone_offset(std::int64_t utc, std::int64_t& off) const {
+    return basis_ == TimeBasis::standard ? standard_offset(utc, off) : gmtoff(utc, off);
+}
+
 std::int64_t LocalClock::find_offset(std::int64_t utc) {
     std::int64_t off = 0;
-    if (!gmtoff(utc, off)) return 0;
+    if (!zone_offset(utc, off)) return 0;
     // Offsets change on whole minutes at most a few times a year: one that
     // holds at both ends of the UTC hour holds within it. The two more
     // calls pay only when a second instant of the hour is asked for: times
@@ -79,7 +105,7 @@ std::int64_t LocalClock::find_offset(std::int64_t utc) {
         return off;
     }
     std::int64_t a = 0, b = 0;
-    if (gmtoff(start, a) && gmtoff(start + 3599, b) && a == off && b == off) {
+    if (zone_offset(start, a) && zone_offset(start + 3599, b) && a == off && b == off) {
         from_ = start;
         to_ = start + 3600;
         offset_ = off;

@@ -1,6 +1,7 @@
-// Local wall-clock time of the host's time zone, for the file formats that
-// store it (OziExplorer dates, WP+ dates and times): the offset in force at
-// each instant, summer time included, so that writing and reading are
+// Local time of the host's time zone: the wall clock (summer time
+// included), for the times a user types, and local standard time (summer
+// time left out), the clock of the OziExplorer and WP+ files, whose dates
+// then never repeat or skip an hour, so that writing and reading are exact
 // inverses in every zone.
 #pragma once
 
@@ -32,11 +33,22 @@ struct CivilTime {
 };
 CivilTime civil_time(std::int64_t seconds);
 
+// Which clock a LocalClock keeps: the wall clock; local standard time,
+// with the zone's standard offset at each instant (not 1970's: the zone's
+// history counts); or UTC itself (ozi_time: utc, as other converters
+// write OziExplorer files).
+enum class TimeBasis { wall, standard, utc };
+
 class LocalClock {
 public:
+    explicit LocalClock(TimeBasis basis = TimeBasis::wall) : basis_(basis) {}
+
     // Local time minus UTC at the instant `utc`, in seconds; 0 outside the
     // C library's calendar.
-    std::int64_t offset(std::int64_t utc) { return utc >= from_ && utc < to_ ? offset_ : find_offset(utc); }
+    std::int64_t offset(std::int64_t utc) {
+        if (basis_ == TimeBasis::utc) return 0;
+        return utc >= from_ && utc < to_ ? offset_ : find_offset(utc);
+    }
 
     // Wall-clock seconds of `utc`, counted as civil_seconds counts them.
     std::int64_t to_local(std::int64_t utc) { return utc + offset(utc); }
@@ -46,10 +58,16 @@ public:
     // of the two instants; in the hour skipped when it begins, the offset
     // in force before the change (so 02:30 of a skipped hour is 03:30).
     std::int64_t to_utc(std::int64_t local) {
+        if (basis_ == TimeBasis::utc) return local;
         return local >= hour_from_ && local < hour_to_ ? local - hour_offset_ : find_utc(local);
     }
 
 private:
+    // The offset of the clock's kind at `utc` from the C library; false
+    // outside its calendar.
+    bool zone_offset(std::int64_t utc, std::int64_t& off) const;
+
+    TimeBasis basis_;
     // The two outside their cached ranges.
     std::int64_t find_offset(std::int64_t utc);
     std::int64_t find_utc(std::int64_t local);

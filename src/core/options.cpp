@@ -33,6 +33,7 @@ constexpr char key_live = 12;
 constexpr char key_port_out = 13;
 constexpr char key_live_interval = 14;
 constexpr char key_charset = 15;
+constexpr char key_ozi_time = 16;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -187,6 +188,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_routes_too: o.routes_too = true; break;
     case key_speed: o.speed = parse_speed(arg); break;
     case key_rollover: o.rollover = arg; break;
+    case key_ozi_time: o.ozi_time = std::string_view(arg) == "utc" ? TimeBasis::utc : TimeBasis::standard; break;
     case key_live: o.live = arg ? arg : "nmea"; break;
     case key_port_out: o.port_out = arg ? arg : ""; break;
     case key_live_interval: o.live_interval = arg; break;
@@ -236,7 +238,7 @@ constexpr LongOption long_options[] = {
     {"routes-too", key_routes_too, false}, {"list", key_list, true}, {"verbose", key_verbose, false},
     {"charset", key_charset, true},
     {"speed", key_speed, true},
-    {"rollover", key_rollover, true},
+    {"rollover", key_rollover, true}, {"ozi-time", key_ozi_time, true},
     {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
     {"port-out", key_port_out, false, true},
 };
@@ -334,6 +336,10 @@ OptionsResult parse_options(Options& opt, int argc, const char* const* argv, Rep
                 if (l->key == key_speed && !parse_speed(arg)) {
                     rep.write_line(std::string("invalid --speed '") + arg +
                                    "' (9600, 19200, 38400, 57600, 115200 or auto)");
+                    return OptionsResult::usage_error;
+                }
+                if (l->key == key_ozi_time && std::string_view(arg) != "utc" && std::string_view(arg) != "local") {
+                    rep.write_line(std::string("invalid --ozi-time '") + arg + "' (utc or local)");
                     return OptionsResult::usage_error;
                 }
                 if (l->key == key_filter) {
@@ -538,6 +544,9 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "                     times of a unit with the GPS week-number rollover:\n"
         "                     corrected by its clock (auto), kept (off), or moved\n"
         "                     on by WEEKS weeks\n"
+        "      --ozi-time=utc|local\n"
+        "                     times of OziExplorer and WP+ files in UTC or in local\n"
+        "                     standard time (the default; ozi_time: in velmor.cfg)\n"
         "      --force        replace an existing output file without asking\n"
         "      --no-clobber   never replace one: stop with exit status 255\n"
         "                     (without either, velmor asks on the terminal)\n"

@@ -93,7 +93,7 @@ bool OutputFile::place_new() {
     if (err == 0) return true;
     if (err != EEXIST) return false;
     std::string question = "<" + path_ + "> appeared while writing, overwrite? ";
-    if ((ask_ ? ask_(question) : ask_yes_no(rep_, question)) == 1) return std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if ((ask_ ? ask_(question) : ask_yes_no(rep_, question)) == Answer::yes) return std::rename(temp_.c_str(), target_.c_str()) == 0;
     unlink(temp_.c_str());
     rep_.fatal(MSG_TEXT, path_ + " appeared while writing");
 }
@@ -195,13 +195,13 @@ std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, 
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) return std::make_unique<OutputFile>(rep, path, fatal_new, ask);
     std::string question = "<" + path + "> exists, overwrite? ";
-    int answer = ask ? ask(question) : ask_yes_no(rep, question);
-    if (answer == 1) return std::make_unique<OutputFile>(rep, path, false);
-    if (answer == answer_never) {
+    const Answer answer = ask ? ask(question) : ask_yes_no(rep, question);
+    if (answer == Answer::yes) return std::make_unique<OutputFile>(rep, path, false);
+    if (answer == Answer::never) {
         rep.note(MSG_TEXT, path + " exists");
         end_run(255);
     }
-    if (answer == answer_no_terminal) {
+    if (answer == Answer::no_terminal) {
         rep.note(MSG_TEXT, path + " exists, not overwritten (no terminal to ask)");
         rep.failed = true;
     }

@@ -12,11 +12,12 @@
 #include <string_view>
 
 #include "core/messages.hpp"
+#include "core/prompt.hpp"
 
 namespace core {
 
 // Asks whether an existing file may be replaced; the answers of ask_yes_no.
-using AskFn = std::function<int(std::string_view question)>;
+using AskFn = std::function<Answer(std::string_view question)>;
 
 class OutputFile {
 public:
@@ -72,7 +73,7 @@ private:
 // or, when that is empty, on the terminal. Otherwise the data goes to
 // standard output: after a no, as the user chose; with no terminal to ask,
 // with the message "<path> exists, not overwritten (no terminal to ask)" and
-// the run's exit status 255. An `ask` that answers answer_never (the user
+// the run's exit status 255. An `ask` that answers Answer::never (the user
 // said never to replace a file) ends the run with "<path> exists" and
 // status 255, before anything is written. A new file that cannot be created ends the run
 // with `fatal_new`, else goes the way of the OutputFile constructor's

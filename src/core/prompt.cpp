@@ -73,10 +73,10 @@ int next_key(const Reporter& rep, int fd) {
 
 }  // namespace
 
-int ask_yes_no(const Reporter& rep, std::string_view question) {
+Answer ask_yes_no(const Reporter& rep, std::string_view question) {
     rep.check_interrupt();  // a run already stopped asks nothing
     Terminal term;
-    if (!term.ok()) return answer_no_terminal;
+    if (!term.ok()) return Answer::no_terminal;
     // Named like every other line of ours, so that a log of the terminal
     // tells whose question it was.
     std::string text = std::string(program_name) + ": ";
@@ -85,11 +85,11 @@ int ask_yes_no(const Reporter& rep, std::string_view question) {
     put(term.fd(), text);
     for (int keys = 0; keys < 100; ++keys) {
         int c = next_key(rep, term.fd());
-        if (c == 'Y' || c == 'y') return 1;
-        if (c == 'N' || c == 'n') return 0;
+        if (c == 'Y' || c == 'y') return Answer::yes;
+        if (c == 'N' || c == 'n') return Answer::no;
         if (c < 0) break;
     }
-    return answer_none;
+    return Answer::none;
 }
 
 }  // namespace core

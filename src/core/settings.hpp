@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/local_time.hpp"
+
 namespace core {
 
 // Marks after degrees, minutes and seconds in DMS text.
@@ -57,6 +59,9 @@ struct Config {
     int ozi_bcl = 65535;
     int ozi_fcl = 0;
     int ozi_tlw = 2;
+    // ozi_time: the clock of OziExplorer and WP+ times: local standard time,
+    // or UTC ("utc").
+    TimeBasis ozi_time = TimeBasis::standard;
 };
 
 // One track tool of the command line, as typed: "simplify" and "500".
@@ -99,6 +104,7 @@ struct Options {
     std::vector<FilterStep> filters;    // the track tools, in command-line order
     bool routes_too = false;            // --routes-too: --simplify thins routes too
     std::optional<std::string> rollover;  // --rollover: in place of the configured one
+    std::optional<TimeBasis> ozi_time;    // --ozi-time=utc|local: in place of ozi_time:
     // --force (true) or --no-clobber (false), the last given; unset: as
     // configured.
     std::optional<bool> force;

@@ -68,14 +68,12 @@ inline void encode_time(EncodeContext& c, const core::Waypoint& w, std::int64_t 
 
 using core::semicircles_to_degrees;
 
-enum class PositionRule { coarse, fine };
-
-// Degrees to semicircles after limiting to +-limit. The coarse rule keeps
-// 25 bits (low six bits zero). +180 gives 2^31, which goes out as -2^31,
-// the same meridian as -180.
-inline std::int64_t degrees_to_semicircles(double deg, double limit, PositionRule rule) {
+// Degrees to the semicircles of a record field after limiting to +-limit,
+// all 32 bits for every record type, so that a unit gets back the position
+// it sent. +180 gives 2^31, which goes out as -2^31, the same meridian as
+// -180.
+inline std::int64_t field_semicircles(double deg, double limit) {
     std::int64_t s = core::degrees_to_semicircles(deg, limit);
-    if (rule == PositionRule::coarse) s = s / 64 * 64;
     return s == 0x80000000LL ? -0x80000000LL : s;
 }
 

@@ -183,8 +183,8 @@ int rate_out(bool has, std::uint16_t v, int none) { return has && v >= 1 && v <=
 VM_R point_buffer(EncodeContext& c, const Waypoint& pt, int length) {
     VM_R b = make_vm_r(length);
     std::uint8_t* p = b.bytes();
-    write_s32(c.rep, degrees_to_semicircles(pt.lat, 90, PositionRule::fine), p);
-    write_s32(c.rep, degrees_to_semicircles(pt.lon, 180, PositionRule::fine), p + 4);
+    write_s32(c.rep, field_semicircles(pt.lat, 90), p);
+    write_s32(c.rep, field_semicircles(pt.lon, 180), p + 4);
     encode_time(c, pt, wire_no_time, p + 8);
     return b;
 }

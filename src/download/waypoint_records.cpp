@@ -18,18 +18,13 @@ using symbols::d103_code;
 using symbols::symbol_from_d103;
 using core::Waypoint;
 using core::WaypointExtra;
-using PR = PositionRule;
 
 // ---- shared pieces ---------------------------------------------------------
 
 double position_in(const std::uint8_t* p) { return semicircles_to_degrees(read_s32(p)); }
 
-void put_lat(EncodeContext& c, double deg, PR rule, std::uint8_t* p) {
-    write_s32(c.rep, degrees_to_semicircles(deg, 90, rule), p);
-}
-void put_lon(EncodeContext& c, double deg, PR rule, std::uint8_t* p) {
-    write_s32(c.rep, degrees_to_semicircles(deg, 180, rule), p);
-}
+void put_lat(EncodeContext& c, double deg, std::uint8_t* p) { write_s32(c.rep, field_semicircles(deg, 90), p); }
+void put_lon(EncodeContext& c, double deg, std::uint8_t* p) { write_s32(c.rep, field_semicircles(deg, 180), p); }
 
 // Optional texts go into the side record only when there is something.
 void set_extra(Waypoint& wp, core::Text WaypointExtra::*field, std::string_view text) {
@@ -111,8 +106,8 @@ void head_in(Bytes d, Waypoint& wp, bool with_time = true) {
 
 void head_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
     put_fixed_text(wp.name, p, 6);
-    put_lat(c, wp.lat, PR::coarse, p + 6);
-    put_lon(c, wp.lon, PR::coarse, p + 10);
+    put_lat(c, wp.lat, p + 6);
+    put_lon(c, wp.lon, p + 10);
     encode_time(c, wp, 0, p + 14);
     put_fixed_text(wp.comment, p + 18, 40);
 }
@@ -218,8 +213,8 @@ VM_R d105_out(EncodeContext& c, const Waypoint& wp) {
     std::string name = device_text(wp.name, d105_name_length);
     VM_R r = make_vm_r(static_cast<int>(11 + name.size()));
     std::uint8_t* p = r.bytes();
-    put_lat(c, wp.lat, PR::coarse, p);
-    put_lon(c, wp.lon, PR::coarse, p + 4);
+    put_lat(c, wp.lat, p);
+    put_lon(c, wp.lon, p + 4);
     write_s16(c.rep, wp.symbol, p + 8);
     write_cstring(name, p + 10);
     return r;
@@ -243,8 +238,8 @@ VM_R d106_out(EncodeContext& c, const Waypoint& wp) {
     std::uint8_t* p = r.bytes();
     write_byte(wp.wpt_class, p);
     write_byte(wp.details().subclass, p + 1);  // the one subclass byte kept; the rest zero
-    put_lat(c, wp.lat, PR::coarse, p + 14);
-    put_lon(c, wp.lon, PR::coarse, p + 18);
+    put_lat(c, wp.lat, p + 14);
+    put_lon(c, wp.lon, p + 18);
     write_s16(c.rep, wp.symbol, p + 22);
     write_cstring(name, p + 24);
     write_cstring(link, p + 25 + name.size());
@@ -266,8 +261,8 @@ void mid_in(DecodeContext& c, Bytes d, Waypoint& wp) {
 }
 void mid_out(EncodeContext& c, const Waypoint& wp, std::uint8_t* p) {
     put_user_subclass(p + 6);
-    put_lat(c, wp.lat, PR::fine, p + 24);
-    put_lon(c, wp.lon, PR::fine, p + 28);
+    put_lat(c, wp.lat, p + 24);
+    put_lon(c, wp.lon, p + 28);
     write_float(altitude_out(wp), p + 32);
     write_float(measure_out(wp.details().depth), p + 36);
     write_float(proximity_out(wp, true), p + 40);
@@ -408,8 +403,8 @@ VM_R d150_out(EncodeContext& c, const Waypoint& wp) {
     put_fixed_text(wp.name, p, 6);
     put_fixed_text(x.country, p + 6, 2);
     write_byte(aviation_class_out(wp, 4), p + 8);
-    put_lat(c, wp.lat, PR::coarse, p + 9);
-    put_lon(c, wp.lon, PR::coarse, p + 13);
+    put_lat(c, wp.lat, p + 9);
+    put_lon(c, wp.lon, p + 13);
     write_s16(c.rep, altitude_field(wp), p + 17);
     put_fixed_text(x.city, p + 19, 24);
     put_fixed_text(x.state, p + 43, 2);

@@ -10,6 +10,7 @@
 #include "core/charset.hpp"
 #include "core/charset.hpp"
 #include "core/limits.hpp"
+#include "core/local_time.hpp"
 
 namespace terrakit {
 struct Context;
@@ -27,6 +28,8 @@ struct ReadInput {
     // The character set of files that do not name their own; none:
     // ISO-8859-1.
     const core::Charset* charset = nullptr;
+    // The clock of the OziExplorer and WP+ times (ozi_time:).
+    core::TimeBasis file_time = core::TimeBasis::standard;
 };
 
 // Why a file that a reader took for one of its format cannot be read: the

@@ -59,6 +59,27 @@ struct WriteOptions {
 // existing file as it was.
 enum class WriteStatus { written, failed };
 
+// Thrown inside a writer once it has reported why it cannot write its file;
+// the writer's entry returns WriteStatus::failed for it, and the file that
+// was not written is left as it was.
+struct Refusal {};
+
+[[noreturn]] inline void refuse(core::Reporter& rep, std::string_view why) {
+    rep.error(core::MSG_TEXT, why);
+    throw Refusal{};
+}
+
+// The status of a writer's body: failed when it refused.
+template <class Body>
+WriteStatus unless_refused(Body&& body) {
+    try {
+        body();
+        return WriteStatus::written;
+    } catch (const Refusal&) {
+        return WriteStatus::failed;
+    }
+}
+
 using WriteFn = WriteStatus (*)(core::Reporter& rep, const core::Store& store, const Selection& sel,
                                 const WriteOptions& options);
 

@@ -71,7 +71,8 @@ std::string nmea_sentences(const Fix& f, const SatelliteView* sats) {
     if (fix && f.speed) {
         knots = *f.speed * knots_per_mps;
         kmh = *f.speed * 3.6;
-        track = f.track;
+        // A course that rounds to 360.0 is 0.0.
+        if (f.track) track = *f.track >= 359.95 ? 0.0 : *f.track;
     }
     const char mode = mode_indicator(f);
     std::string out;

@@ -28,10 +28,17 @@ double f64_at(std::span<const std::uint8_t> d, std::size_t at) {
     return v;
 }
 
-std::optional<double> finite(double v) {
-    if (!std::isfinite(v)) return std::nullopt;
+// A value within what a receiver can mean, else absent: a number that is
+// no number, or one that no fix on or near the earth can have (which would
+// also overrun an NMEA sentence's 82 characters).
+std::optional<double> within(double v, double limit) {
+    if (!std::isfinite(v) || std::fabs(v) > limit) return std::nullopt;
     return v;
 }
+
+constexpr double height_limit = 1e6;    // metres
+constexpr double speed_limit = 1e5;     // metres per second
+constexpr double error_limit = 1e6;     // metres
 
 // 1989-12-31 00:00:00 UTC, day 0 of Garmin's dates, and the end of 2199:
 // the dates a receiver can mean.
@@ -131,26 +138,31 @@ Fix fix_of(const Pvt& p, std::int64_t shift_s) {
         f.lon.reset();
         return f;
     }
-    f.eph = finite(p.eph);
-    f.epv = finite(p.epv);
-    f.sep = finite(p.epe);
+    f.eph = within(p.eph, error_limit);
+    f.epv = within(p.epv, error_limit);
+    f.sep = within(p.epe, error_limit);
+    std::optional<double> msl = within(p.msl_hght, height_limit);
     if (f.mode == FixMode::three_d) {
-        f.alt_hae = finite(p.alt);
+        f.alt_hae = within(p.alt, height_limit);
         // msl_hght is the ellipsoid above the geoid: the geoid lies
         // -msl_hght above the ellipsoid, and a height above sea level is
         // the ellipsoid height plus msl_hght.
-        if (f.alt_hae && std::isfinite(p.msl_hght)) f.alt_msl = *f.alt_hae + p.msl_hght;
+        if (f.alt_hae && msl) f.alt_msl = *f.alt_hae + *msl;
     }
     // 0 - x, not -x: no "-0.000" in the outputs.
-    if (std::isfinite(p.msl_hght)) f.geoid_sep = 0.0 - static_cast<double>(p.msl_hght);
-    if (std::isfinite(p.east) && std::isfinite(p.north)) {
-        f.vel_e = p.east;
-        f.vel_n = p.north;
-        f.speed = std::hypot(static_cast<double>(p.east), static_cast<double>(p.north));
-        double track = std::atan2(static_cast<double>(p.east), static_cast<double>(p.north)) * deg;
-        f.track = track < 0 ? track + 360 : track;
+    if (msl) f.geoid_sep = 0.0 - *msl;
+    auto east = within(p.east, speed_limit), north = within(p.north, speed_limit), up = within(p.up, speed_limit);
+    if (east && north) {
+        f.vel_e = east;
+        f.vel_n = north;
+        f.speed = std::hypot(*east, *north);
+        double track = std::atan2(*east, *north) * deg;
+        // + 0.0 turns atan2's -0 into 0; a tiny negative angle must not
+        // come out as 360.
+        track = track < 0 ? track + 360 : track + 0.0;
+        f.track = track >= 360 ? 0.0 : track;
     }
-    if (std::isfinite(p.up)) f.vel_d = 0.0 - static_cast<double>(p.up);
+    if (up) f.vel_d = 0.0 - *up;
     return f;
 }
 

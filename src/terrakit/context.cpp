@@ -63,10 +63,10 @@ void tk_write_line(Context& ctx, std::string_view text, bool bell) {
     std::fflush(ctx.err);
 }
 
-void tk_end(Context& ctx, int status) {
+void tk_end(Context& ctx, Failure why) {
     std::fflush(ctx.err);
-    if (ctx.on_fatal) ctx.on_fatal(status);
-    throw FatalError(status);  // a handler that returns still ends the run
+    if (ctx.on_fatal) ctx.on_fatal(why);
+    throw FatalError(why);  // a handler that returns still ends the run
 }
 
 void tk_error(Context& ctx, bool fatal, int code, std::string_view arg) {
@@ -80,12 +80,12 @@ void tk_error(Context& ctx, bool fatal, int code, std::string_view arg) {
     } else {
         tk_write_line(ctx, "", false);
     }
-    if (fatal) tk_end(ctx, 255);
+    if (fatal) tk_end(ctx);
 }
 
 void tk_fatal(Context& ctx, int code, std::string_view arg) {
     tk_error(ctx, true, code, arg);
-    tk_end(ctx, 255);
+    tk_end(ctx);
 }
 
 void tk_show_stray(Context& ctx, char c, int line, std::string_view path) {
@@ -112,7 +112,7 @@ void tk_parse_message(Context& ctx, std::string_view msg, int line, std::string_
 
 void tk_bad_entry(Context& ctx, std::string_view what, int line, std::string_view path) {
     tk_parse_message(ctx, what, line, path);
-    tk_end(ctx, 255);
+    tk_end(ctx);
 }
 
 std::string tk_number_text(real v) {
@@ -216,9 +216,9 @@ std::string tk_read_database(Context& ctx, const std::string& path) {
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        // The scanner's input failed: its own message, exit status 2.
+        // The scanner's input failed: its own message.
         tk_write_line(ctx, "cannot read from <" + path + ">", false);
-        tk_end(ctx, 2);
+        tk_end(ctx, Failure::unreadable_database);
     }
     return text;
 }

@@ -22,11 +22,15 @@
 
 namespace terrakit {
 
-// Thrown by the default fatal handler; carries the exit status the run
-// would end with (255, or 2 after a failed database read).
+// Why the library stopped an operation: the operation failed, or a
+// database could not be read at all. What either means for its run is the
+// host's business.
+enum class Failure { failed, unreadable_database };
+
+// Thrown by the default fatal handler.
 struct FatalError : std::runtime_error {
-    int status;
-    explicit FatalError(int s) : std::runtime_error("terrakit fatal error"), status(s) {}
+    Failure failure;
+    explicit FatalError(Failure f) : std::runtime_error("terrakit fatal error"), failure(f) {}
 };
 
 // Message codes of the reporter.
@@ -167,9 +171,9 @@ struct Context {
         int line = 0;
         std::string path;
     } strays;
-    // Called after a fatal report with the exit status; must not return.
-    // Empty: FatalError is thrown.
-    std::function<void(int status)> on_fatal;
+    // Called after a fatal report; must not return. Empty: FatalError is
+    // thrown.
+    std::function<void(Failure why)> on_fatal;
 
     // Searched after the current directory and PATH, in order. The library
     // knows no directory of its own: the host says where its databases are
@@ -192,7 +196,7 @@ void tk_write_line(Context& ctx, std::string_view text, bool bell);
 // `code`. Returns only when not fatal.
 void tk_error(Context& ctx, bool fatal, int code, std::string_view arg);
 [[noreturn]] void tk_fatal(Context& ctx, int code, std::string_view arg);
-[[noreturn]] void tk_end(Context& ctx, int status);
+[[noreturn]] void tk_end(Context& ctx, Failure why = Failure::failed);
 
 // Grammar line of the database parsers: "<prog>: <msg> in line <n> while
 // processing <path>" with or without the bell.

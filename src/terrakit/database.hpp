@@ -12,7 +12,7 @@ namespace terrakit {
 // The found path; a database that was not found ends the run (the
 // TK_FILE_NOT_FOUND message has been written).
 inline std::string database_file(Context& ctx, const std::optional<std::string>& path) {
-    if (!path) tk_end(ctx, 255);
+    if (!path) tk_end(ctx);
     return *path;
 }
 

@@ -116,7 +116,8 @@ void t2d(const Tdt& t, real& N, real& E) {
     E = t.A21 * n + t.A22 * e + t.DE;
 }
 
-void project(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, const Zone& z, GridPoint& out) {
+// Null when projected, else the function that failed.
+const char* project(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, const Zone& z, GridPoint& out) {
     // The source copy with the longitude relative to the zone origin.
     Lbh rel;
     rel.L = relative(source.L, origin(*g, z));
@@ -124,7 +125,9 @@ void project(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, con
     rel.H = source.H;
     Neh projected;
     switch (g->type) {
-    case TM: tk_tm_forward(ctx, &rel, &projected, d); break;
+    case TM:
+        if (const char* failed = tk_tm_forward_point(ctx, rel, projected, *d)) return failed;
+        break;
     case CH: tk_ch_forward(ctx, &rel, &projected, d, z.B0); break;
     default: tk_fatal(ctx, TK_MSG_TEXT, "invalid grid type");
     }
@@ -139,24 +142,31 @@ void project(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, con
     out.H = projected.H;
     out.zone = &z;
     out.band = g->banded() ? tk_band_letter(source.B) : 0;
+    return nullptr;
 }
 
-const Zone& zone_for(Context& ctx, const Lbh& source, const Grid* g, const std::string* zone) {
+// The zone `zone` names, else the one for the longitude; null when there
+// is none, with the reason.
+const Zone* zone_for(Context& ctx, const Lbh& source, const Grid* g, const std::string* zone, PointStatus& why) {
     const Zone* z;
     if (zone) {
         int band;
         z = find_zone(*g, *zone, band);
-        if (!z) tk_fatal(ctx, TK_NO_ZONE, *zone);
+        why = PointStatus::no_such_zone;
     } else {
         z = tk_choose_zone(ctx, *g, source.L);
-        if (!z) tk_fatal(ctx, TK_MSG_TEXT, "out of grid range");
+        why = PointStatus::outside_grid;
     }
-    return *z;
+    return z;
 }
 
 Neh* project(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g, const std::string* zone) {
     GridPoint p;
-    project(ctx, *source, d, g, zone_for(ctx, *source, g, zone), p);
+    PointStatus why;
+    const Zone* z = zone_for(ctx, *source, g, zone, why);
+    if (!z && why == PointStatus::no_such_zone) tk_fatal(ctx, TK_NO_ZONE, *zone);
+    if (!z) tk_fatal(ctx, TK_MSG_TEXT, "out of grid range");
+    if (const char* failed = project(ctx, *source, d, g, *z, p)) tk_fatal(ctx, TK_DIVIDE, failed);
     if (!target) target = tk_new_neh(ctx, nullptr);
     target->N = p.N;
     target->E = p.E;
@@ -207,10 +217,28 @@ std::string tk_zone_text(const GridPoint& p) {
     return text;
 }
 
-void tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, const std::string* zone,
-                          GridPoint& out) {
-    if (!d || !g) return;  // as tk_lbh_to_grid, which gives no variable then
-    project(ctx, source, d, g, zone_for(ctx, source, g, zone), out);
+PointStatus tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* d, const Grid* g,
+                                 const std::string* zone, GridPoint& out) {
+    if (!d || !g) return PointStatus::converted;  // as tk_lbh_to_grid, which gives no variable then
+    PointStatus why;
+    const Zone* z = zone_for(ctx, source, g, zone, why);
+    if (!z) return why;
+    return project(ctx, source, d, g, *z, out) ? PointStatus::not_projectable : PointStatus::converted;
+}
+
+bool tk_grid_point_returns(Context& ctx, const Lbh& source, const Datum* d, const Grid* g, const GridPoint& p,
+                           bool inverse, real tolerance) {
+    if (!d || !g || !p.zone) return false;
+    if (!std::isfinite(static_cast<double>(p.N)) || !std::isfinite(static_cast<double>(p.E))) return false;
+    if (g->type == TM && std::fabs(relative(source.L, p.zone->CM)) >= PI / 2) return false;
+    if (!inverse) return true;
+    Lbh back;
+    tk_grid_to_lbh(ctx, p.N, p.E, p.H, tk_zone_text(p), &back, d, g);
+    // Longitude differences shrink towards the poles, where any longitude
+    // names the same point.
+    real dB = std::fabs(back.B - source.B);
+    real dL = std::fabs(relative(back.L, source.L)) * std::cos(static_cast<double>(source.B));
+    return dB <= tolerance && dL <= tolerance;
 }
 
 Neh* tk_lbh_to_grid(Context& ctx, const Lbh* source, Neh* target, const Datum* d, const Grid* g) {
@@ -224,17 +252,13 @@ Neh* tk_lbh_to_grid_zone(Context& ctx, const Lbh* source, Neh* target, const Dat
     return project(ctx, source, target, d, g, &zone);
 }
 
-Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* d, const Grid* g) {
-    if (!source) return nullptr;
-    return tk_grid_to_lbh(ctx, source->N, source->E, source->H, source->zone, target, d, g);
-}
+namespace {
 
-Lbh* tk_grid_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh* target, const Datum* d,
-                    const Grid* g) {
-    if (!d || !g) return nullptr;
+PointStatus grid_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh& target, const Datum* d,
+                        const Grid* g, const char*& failed) {
     int band;
     const Zone* z = find_zone(ctx, *g, zone, band);
-    if (!z) tk_fatal(ctx, TK_MSG_TEXT, "invalid grid zone");
+    if (!z) return PointStatus::no_such_zone;
     Neh copy;  // the coordinates alone: a run of points copies no text
     copy.N = N;
     copy.E = E;
@@ -250,15 +274,45 @@ Lbh* tk_grid_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone,
     copy.E -= z->OE;
     copy.N /= g->KN;
     copy.E /= g->KE;
-    if (!target) target = tk_new_lbh(ctx, nullptr);
     switch (g->type) {
-    case TM: tk_tm_inverse(ctx, &copy, target, d); break;
-    case CH: tk_ch_inverse(ctx, &copy, target, d, z->B0); break;
+    case TM:
+        failed = tk_tm_inverse_point(ctx, copy, target, *d);
+        if (failed) return PointStatus::not_projectable;
+        break;
+    case CH: tk_ch_inverse(ctx, &copy, &target, d, z->B0); break;
     default: tk_fatal(ctx, TK_MSG_TEXT, "invalid grid type");
     }
-    target->L = relative(target->L + origin(*g, *z), 0);
+    target.L = relative(target.L + origin(*g, *z), 0);
+    return PointStatus::converted;
+}
+
+}  // namespace
+
+Lbh* tk_grid_to_lbh(Context& ctx, const Neh* source, Lbh* target, const Datum* d, const Grid* g) {
+    if (!source) return nullptr;
+    return tk_grid_to_lbh(ctx, source->N, source->E, source->H, source->zone, target, d, g);
+}
+
+Lbh* tk_grid_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh* target, const Datum* d,
+                    const Grid* g) {
+    if (!d || !g) return nullptr;
+    if (!target) target = tk_new_lbh(ctx, nullptr);
+    const char* failed = nullptr;
+    switch (grid_to_lbh(ctx, N, E, H, zone, *target, d, g, failed)) {
+    case PointStatus::converted: break;
+    case PointStatus::not_projectable: tk_fatal(ctx, TK_DIVIDE, failed);
+    default: tk_fatal(ctx, TK_MSG_TEXT, "invalid grid zone");
+    }
     return target;
 }
+
+PointStatus tk_grid_point_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh& target,
+                                 const Datum* d, const Grid* g) {
+    if (!d || !g) return PointStatus::converted;  // as tk_grid_to_lbh, which gives no variable then
+    const char* failed = nullptr;
+    return grid_to_lbh(ctx, N, E, H, zone, target, d, g, failed);
+}
+
 
 // N' = A11·n + A12·e + DN, E' = A21·n + A22·e + DE with n = N − ON, e = E − OE
 Neh* tk_t2d_apply(Context& ctx, const Neh* source, const Tdt* t, Neh* target) {

@@ -34,12 +34,32 @@ struct GridPoint {
     const Zone* zone = nullptr;
     char band = 0;  // latitude band letter of a banded grid, else 0
 };
-// tk_lbh_to_grid (no `zone`) or tk_lbh_to_grid_zone, with the same results
-// and fatal errors.
-void tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* datum, const Grid* grid,
-                          const std::string* zone, GridPoint& out);
+// What became of one point of the host's. A point the library cannot
+// convert ends nothing: the host says which record it was.
+enum class PointStatus {
+    converted,
+    outside_grid,     // no zone of the grid holds its longitude
+    no_such_zone,     // the zone named is none of the grid's
+    not_projectable,  // the projection has no such point
+};
+// tk_lbh_to_grid (no `zone`) or tk_lbh_to_grid_zone, with the same results,
+// for one point.
+PointStatus tk_lbh_to_grid_point(Context& ctx, const Lbh& source, const Datum* datum, const Grid* grid,
+                                 const std::string* zone, GridPoint& out);
+// tk_grid_to_lbh of bare coordinates, for one point.
+PointStatus tk_grid_point_to_lbh(Context& ctx, real N, real E, real H, std::string_view zone, Lbh& target,
+                                 const Datum* datum, const Grid* grid);
 // The zone text of a point: the zone name and its band letter.
 std::string tk_zone_text(const GridPoint& p);
+
+// Whether grid coordinates `p`, made from `source` (radians) by
+// tk_lbh_to_grid_point, read back as that point. A transverse Mercator
+// point 90 degrees or more from its zone's central meridian never does
+// (the projection folds it back onto this side); with `inverse`, the point
+// is also projected back and must land within `tolerance` radians, which
+// catches any other grid where its projection cannot be inverted.
+bool tk_grid_point_returns(Context& ctx, const Lbh& source, const Datum* datum, const Grid* grid,
+                           const GridPoint& p, bool inverse, real tolerance = 1e-7L);
 
 // The zone of `grid` a longitude (radians) falls into: the first (defined
 // last) that holds it, null if none. The second form starts from the zone

@@ -48,7 +48,7 @@ inline double number_value(Context& ctx, std::string_view s, std::size_t p, std:
     if (numtext::read_decimal(s.substr(p, n), v) != numtext::Status::ok) {
         std::string msg = "number out of range <" + std::string(s.substr(p, n)) + ">";
         tk_parse_message(ctx, msg, line, path);
-        tk_end(ctx, 255);
+        tk_end(ctx);
     }
     return v;
 }

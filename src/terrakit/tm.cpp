@@ -59,27 +59,22 @@ const TmSeries& kruger(Context& ctx, const Datum& d) {
     im = b1r * zi + b1i * zr;
 }
 
-// 1/cosh x, with a zero cosh caught before the division.
-real sech(Context& ctx, real x) {
-    real c = el::cosh(x);
-    if (c == 0) tk_fatal(ctx, TK_DIVIDE, "sech(x)");
-    return 1 / c;
-}
-
 }  // namespace
 
-Neh* tk_tm_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d) {
-    if (!source || !d) return nullptr;
-    if (!target) target = tk_new_neh(ctx, nullptr);
+const char* tk_tm_forward_point(Context& ctx, const Lbh& source, Neh& target, const Datum& datum) {
+    const Datum* d = &datum;
     const TmSeries& k = kruger(ctx, *d);
     const real e = el::sqrt(d->e2);
-    const real B = source->B, L = source->L;
+    const real B = source.B, L = source.L;
     // χ = atan(sinh(asinh(tan B) − e·atanh(e·sin B)))
     real chi = el::atan(el::sinh(el::asinh(el::tan(B)) - e * el::atanh(e * el::sin(B))));
     // η' = atanh(sin L · cos χ), ξ' = asin(sin χ · cosh η')
     real eta1 = el::atanh(el::sin(L) * el::cos(chi));
-    real arg = el::sin(chi) / sech(ctx, eta1);
-    if (std::fabs(arg) > 1) tk_fatal(ctx, TK_DIVIDE, "asin(x)");
+    // 1/cosh x, with a zero cosh caught before the division.
+    const real cosh_eta1 = el::cosh(eta1);
+    if (cosh_eta1 == 0) return "sech(x)";
+    real arg = el::sin(chi) / (1 / cosh_eta1);
+    if (std::fabs(arg) > 1) return "asin(x)";
     real xi1 = el::asin(arg);
     // ξ = ξ' + Σ αk sin(2kξ') cosh(2kη'), η = η' + Σ αk cos(2kξ') sinh(2kη')
     real xi = xi1, eta = eta1;
@@ -94,20 +89,26 @@ Neh* tk_tm_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d)
         xi += dxi;
         eta += deta;
     }
-    target->N = k.A * xi;
-    target->E = k.A * eta;
-    target->H = source->H;
-    target->grid.clear();
-    target->zone.clear();
+    target.N = k.A * xi;
+    target.E = k.A * eta;
+    target.H = source.H;
+    target.grid.clear();
+    target.zone.clear();
+    return nullptr;
+}
+
+Neh* tk_tm_forward(Context& ctx, const Lbh* source, Neh* target, const Datum* d) {
+    if (!source || !d) return nullptr;
+    if (!target) target = tk_new_neh(ctx, nullptr);
+    if (const char* failed = tk_tm_forward_point(ctx, *source, *target, *d)) tk_fatal(ctx, TK_DIVIDE, failed);
     return target;
 }
 
-Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d) {
-    if (!source || !d) return nullptr;
-    if (!target) target = tk_new_lbh(ctx, nullptr);
+const char* tk_tm_inverse_point(Context& ctx, const Neh& source, Lbh& target, const Datum& datum) {
+    const Datum* d = &datum;
     const TmSeries& k = kruger(ctx, *d);
     const real e = el::sqrt(d->e2);
-    real xi = source->N / k.A, eta = source->E / k.A;
+    real xi = source.N / k.A, eta = source.E / k.A;
     // ξ' = ξ − Σ βk sin(2kξ) cosh(2kη), η' = η − Σ βk cos(2kξ) sinh(2kη)
     real xi1 = xi, eta1 = eta;
     if (ctx.direct_series) {
@@ -122,20 +123,29 @@ Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d)
         eta1 -= deta;
     }
     // χ = asin(sin ξ' / cosh η'), L = asin(tanh η' / cos χ)
-    const double y = static_cast<double>(el::sin(xi1) * sech(ctx, eta1));  // sin χ
+    const real cosh_eta1 = el::cosh(eta1);
+    if (cosh_eta1 == 0) return "sech(x)";
+    const double y = static_cast<double>(el::sin(xi1) * (1 / cosh_eta1));  // sin χ
     real chi = el::asin(y);
     real cchi = el::cos(chi);
-    if (cchi == 0) tk_fatal(ctx, TK_DIVIDE, "cos(x)");
+    if (cchi == 0) return "cos(x)";
     real arg = el::tanh(eta1) / cchi;
-    if (std::fabs(arg) > 1) tk_fatal(ctx, TK_DIVIDE, "asin(x)");
+    if (std::fabs(arg) > 1) return "asin(x)";
     real L = el::asin(arg);
     // ψ = asinh(tan χ); q solves q − e·atanh(e·tanh q) = ψ; B = atan(sinh q)
     const real psi = el::asinh(el::tan(chi));
     real q = ctx.stepwise_searches ? tm_isometric_search_stepwise(ctx, psi, e, ctx.eps_tm)
                                    : tm_isometric_search_near(ctx, psi, e, ctx.eps_tm, y);
-    target->B = el::atan(el::sinh(q));
-    target->L = L;
-    target->H = source->H;
+    target.B = el::atan(el::sinh(q));
+    target.L = L;
+    target.H = source.H;
+    return nullptr;
+}
+
+Lbh* tk_tm_inverse(Context& ctx, const Neh* source, Lbh* target, const Datum* d) {
+    if (!source || !d) return nullptr;
+    if (!target) target = tk_new_lbh(ctx, nullptr);
+    if (const char* failed = tk_tm_inverse_point(ctx, *source, *target, *d)) tk_fatal(ctx, TK_DIVIDE, failed);
     return target;
 }
 

@@ -7,34 +7,18 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/charset.hpp"
 #include "download/record_fields.hpp"
 #include "symbols/symbols.hpp"
 
 namespace upload {
 
+using core::append_utf8;
 using download::next_code_point;
 
 namespace {
 
 // ---- characters ----------------------------------------------------------
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The Latin letters of U+00C0 to U+017F without their marks, in code point
 // order; "" for the two signs among them (multiplication, division).

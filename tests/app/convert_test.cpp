@@ -136,6 +136,21 @@ TEST_F(Conv, NonFiniteResultsNameTheRecord) {
     EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of a point without a name gives no finite coordinates\n");
 }
 
+// A point the library cannot convert is named by the conversion; a
+// longitude outside every zone of the grid keeps the library's words.
+TEST_F(Conv, PointsTheLibraryCannotConvert) {
+    core::Waypoint* stray = gridpoint(500000, 5262139, "WGS84", "UTM", "99X");
+    stray->name = "HUT";
+    core::PointList points = {stray};
+    EXPECT_THROW(app::convert_list(tk, rep, store, points, "WGS84", nullopt, nullopt), core::FatalExit);
+    EXPECT_EQ(cap.take(), "velmor: Fatal error\nvelmor: conversion of <HUT>: grid UTM has no zone <99X>\n");
+
+    core::PointList far = {latlon(-33.9, 18.4, "WGS84")};
+    EXPECT_THROW(app::convert_list(tk, rep, store, far, "OSGB36", optional<string>("BNG"), nullopt), core::FatalExit);
+    EXPECT_EQ(cap.take(), "velmor: fatal error\nvelmor: out of grid range\n");
+    EXPECT_TRUE(rep.failed);
+}
+
 TEST_F(Conv, RecordsAlreadyInTheTargetStayExactly) {
     core::Waypoint* a = gridpoint(512345.678, 5234567.891, "WGS84", "UTM", "32T");
     core::Waypoint* b = gridpoint(400000.1, 100000.2, "OSGB36", "BNG", "");

@@ -196,3 +196,32 @@ TEST(Config, UnreadableStreamIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// ozi_time: the clock of OziExplorer and WP+ times, bare or quoted.
+TEST(Config, OziTime) {
+    using B = core::TimeBasis;
+    struct Case {
+        const char* text;
+        B basis;
+        const char* err;
+    } cases[] = {
+        {"", B::standard, ""},
+        {"ozi_time: utc;", B::utc, ""},
+        {"ozi_time: \"utc\";", B::utc, ""},
+        {"ozi_time: local;", B::standard, ""},
+        {"ozi_time: \"gmt\";", B::standard, "velmor: invalid value of <ozi_time> command in /etc/velmor.cfg (ignored)\n"},
+        {"ozi_time: utc;\nozi_time: local;", B::utc,
+         "velmor: duplicate <ozi_time> command in /etc/velmor.cfg (ignored)\n"},
+    };
+    for (const Case& c : cases) {
+        Read r = read(c.text);
+        EXPECT_EQ(r.status, 0) << c.text;
+        EXPECT_EQ(r.cfg.ozi_time, c.basis) << c.text;
+        EXPECT_EQ(r.err, c.err) << c.text;
+    }
+    EXPECT_EQ(read("ozi_time: 1;").status, 255);
+}
+
+}  // namespace

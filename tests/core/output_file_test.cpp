@@ -72,13 +72,13 @@ TEST(OutputFile, UncreatableFileCanFallBackToStandardOutput) {
 // and without a yes leaves the first one's file as it is.
 TEST(OutputFile, NewNameThatAppearedMeanwhileIsNotReplaced) {
     struct Case {
-        int answer;
+        core::Answer answer;
         const char* kept;
         const char* err;
     } cases[] = {
-        {0, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\n"},
-        {core::answer_no_terminal, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\n"},
-        {1, "second\n", ""},
+        {core::Answer::no, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\n"},
+        {core::Answer::no_terminal, "first\n", "velmor: Fatal error\nvelmor: out.txt appeared while writing\n"},
+        {core::Answer::yes, "second\n", ""},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -92,18 +92,18 @@ TEST(OutputFile, NewNameThatAppearedMeanwhileIsNotReplaced) {
             });
             second->write("second\n");
             dir.write("out.txt", "first\n");  // the other run commits first
-            if (c.answer == 1)
+            if (c.answer == core::Answer::yes)
                 second->commit();
             else
-                EXPECT_THROW(second->commit(), core::FatalExit) << c.answer;
+                EXPECT_THROW(second->commit(), core::FatalExit) << static_cast<int>(c.answer);
         }
         EXPECT_EQ(asked, "<" + path + "> appeared while writing, overwrite? ");
-        EXPECT_EQ(dir.read("out.txt"), c.kept) << c.answer;
+        EXPECT_EQ(dir.read("out.txt"), c.kept) << static_cast<int>(c.answer);
         std::string text = err.text();
         if (*c.err) EXPECT_NE(text.find("out.txt appeared while writing\n"), std::string::npos) << text;
         else EXPECT_EQ(text, "");
         // No temporary file is left behind either way.
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.answer;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << static_cast<int>(c.answer);
     }
 }
 

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     core::Reporter rep;
     rep.interrupts = &interrupts;
     try {
-        int answer = core::ask_yes_no(rep, argc > 1 ? argv[1] : "");
-        std::fprintf(stderr, "%d", answer);
+        static const char* const names[] = {"yes", "no", "none", "no terminal", "never"};
+        std::fprintf(stderr, "%s", names[static_cast<int>(core::ask_yes_no(rep, argc > 1 ? argv[1] : ""))]);
     } catch (const core::FatalExit& e) {
         std::fprintf(stderr, "ended by signal %d", e.signal);
         std::fflush(stderr);

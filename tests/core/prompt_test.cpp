@@ -24,9 +24,9 @@ TEST(Prompt, AnswersFromSingleKeysOnTheTerminal) {
         const char* keys;
         const char* answer;
     } cases[] = {
-        {"y", "1"}, {"Y", "1"}, {"n", "0"}, {"N", "0"},
-        {"x\r\n q1y", "1"},        // other keys are passed over, no Enter needed
-        {"nY", "0"},               // the first answer counts
+        {"y", "yes"}, {"Y", "yes"}, {"n", "no"}, {"N", "no"},
+        {"x\r\n q1y", "yes"},        // other keys are passed over, no Enter needed
+        {"nY", "no"},               // the first answer counts
     };
     for (const auto& c : cases) {
         auto r = ask("Power down GARMIN. Are you sure? ", c.keys);
@@ -42,16 +42,16 @@ TEST(Prompt, AnswersFromSingleKeysOnTheTerminal) {
 
 TEST(Prompt, GivesUpAfterAHundredOtherKeys) {
     auto r = ask("", std::string(99, 'x') + "y");
-    EXPECT_EQ(r.err, "1");
+    EXPECT_EQ(r.err, "yes");
     EXPECT_EQ(r.tty_output, "velmor: (Y/N)\r\n");
     r = ask("", std::string(100, 'x') + "y");
-    EXPECT_EQ(r.err, "-1");
+    EXPECT_EQ(r.err, "none");
 }
 
 TEST(Prompt, NoTerminalIsToldApartAndWritesNothing) {
     auto r = ask("Overwrite? ", "", false);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.err, "-2");
+    EXPECT_EQ(r.err, "no terminal");
     EXPECT_EQ(r.out, "");
 }
 

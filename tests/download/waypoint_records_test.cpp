@@ -15,8 +15,9 @@ using namespace codec_test;
 
 namespace {
 
-// 47.3769 N, 8.5417 E and -33.8568, 151.2153 as fine semicircles; the
-// coarse encodings of the first pair have their low six bits cleared.
+// 47.3769 N, 8.5417 E and -33.8568, 151.2153 as semicircles; the first
+// pair with its low six bits cleared as older units send positions, which
+// velmor reads as they are and sends back in all 32 bits.
 const char* const zurich_lat = "91 b3 b0 21";
 const char* const zurich_lon = "12 f8 12 06";
 const char* const zurich_lat_coarse = "80 b3 b0 21";
@@ -378,7 +379,7 @@ core::Waypoint known_waypoint() {
 }
 
 TEST(WaypointEncode, FixedLayouts) {
-    Packet head = packet({padded("ABC", 6), hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex(wire_time),
+    Packet head = packet({padded("ABC", 6), hex(zurich_lat), hex(zurich_lon), hex(wire_time),
                           padded("HUT", 40)});
     struct Case {
         int type;
@@ -421,7 +422,7 @@ TEST(WaypointEncode, FixedLayouts) {
 
 TEST(WaypointEncode, PositionRulesAndLimits) {
     struct Case {
-        int type;  // D100 coarse, D108 fine
+        int type;  // a fixed layout and a string layout: the same rule
         double lat, lon;
         const char* lat_bytes;
         const char* lon_bytes;
@@ -430,7 +431,7 @@ TEST(WaypointEncode, PositionRulesAndLimits) {
         {108, -90, 200, "00 00 00 c0", "00 00 00 80"},
         {100, 95, 180, "00 00 00 40", "00 00 00 80"},
         {108, 90, -180, "00 00 00 40", "00 00 00 80"},
-        {100, -33.8568, 151.2153, "00 8f ec e7", "c0 e7 87 6b"},
+        {100, -33.8568, 151.2153, "c3 8e ec e7", "c0 e7 87 6b"},
         {108, -33.8568, 151.2153, "c3 8e ec e7", "c0 e7 87 6b"},
     };
     for (const Case& c : cases) {
@@ -473,7 +474,7 @@ TEST(WaypointEncode, D105AndD106CutLongNames) {
     Packet p = encode(h, 105, wp);
     EXPECT_EQ(wp.name.size(), 250u);
     ASSERT_EQ(p.size(), 255u);
-    EXPECT_EQ(dump(Packet(p.begin(), p.begin() + 10)), dump(hex("80 b3 b0 21 00 f8 12 06 97 00")));
+    EXPECT_EQ(dump(Packet(p.begin(), p.begin() + 10)), dump(hex("91 b3 b0 21 12 f8 12 06 97 00")));
     EXPECT_EQ(p[253], 'N');
     EXPECT_EQ(p[254], 0);
 
@@ -482,13 +483,13 @@ TEST(WaypointEncode, D105AndD106CutLongNames) {
     EXPECT_EQ(wp.name.size(), 240u);
     ASSERT_EQ(p.size(), 255u);
     EXPECT_EQ(dump(Packet(p.begin(), p.begin() + 24)),
-              dump(packet({hex("00"), padded("", 13, '\0'), hex("80 b3 b0 21 00 f8 12 06 97 00")})));
+              dump(packet({hex("00"), padded("", 13, '\0'), hex("91 b3 b0 21 12 f8 12 06 97 00")})));
     EXPECT_EQ(p[252], 'M');
     EXPECT_EQ(p[253], 0);  // name ends
     EXPECT_EQ(p[254], 0);  // empty link identifier
 
     wp.name = "HOME";
-    EXPECT_EQ(dump(encode(h, 105, wp)), dump(packet({hex("80 b3 b0 21 00 f8 12 06 97 00"), cstr("HOME")})));
+    EXPECT_EQ(dump(encode(h, 105, wp)), dump(packet({hex("91 b3 b0 21 12 f8 12 06 97 00"), cstr("HOME")})));
     EXPECT_EQ(h.output(), "");
 }
 
@@ -629,9 +630,9 @@ TEST(WaypointEncode, AviationLayouts) {
     wp.extra().country = "SZ";
     wp.set_alt(446);
     EXPECT_EQ(dump(encode(h, 150, wp)),
-              dump(packet({padded("ABC", 6), chars("SZ"), hex("04"), hex(zurich_lat_coarse), hex(zurich_lon_coarse),
+              dump(packet({padded("ABC", 6), chars("SZ"), hex("04"), hex(zurich_lat), hex(zurich_lon),
                            hex("be 01"), padded("ZURICH", 24), padded("", 2), padded("", 30), padded("HUT", 40)})));
-    Packet d151 = packet({padded("ABC", 6), hex(zurich_lat_coarse), hex(zurich_lon_coarse), hex(wire_time),
+    Packet d151 = packet({padded("ABC", 6), hex(zurich_lat), hex(zurich_lon), hex(wire_time),
                           padded("HUT", 40), hex("00 00 00 00"), padded("", 30), padded("ZURICH", 24), padded("", 2),
                           hex("be 01"), chars("SZ"), hex("00")});
     struct Case {
@@ -671,28 +672,27 @@ TEST(WaypointEncode, SymbolsOutOfRangeWarn) {
 TEST(WaypointRoundTrip, FieldsTheRecordsKeep) {
     struct Case {
         int type;
-        double tolerance;  // coarse or fine positions
         bool time, comment, alt;
         int symbol;   // sent; 18 where the record has none
         int display;  // 3 where kept, else 2
         int color;    // 11 where kept, else 0
     } cases[] = {
-        {100, 2e-5, true, true, false, 18, 2, 0},
-        {101, 2e-5, true, true, false, 151, 2, 0},
-        {102, 2e-5, true, true, false, 8246, 2, 0},
-        {103, 2e-5, true, true, false, 151, 3, 0},
-        {104, 2e-5, true, true, false, 8246, 3, 0},
-        {105, 2e-5, false, false, false, 8246, 2, 0},
-        {106, 2e-5, false, false, false, 8246, 2, 0},
-        {107, 2e-5, true, true, false, 151, 3, 11},
-        {108, 2e-7, false, true, true, 8246, 3, 11},
-        {109, 2e-7, false, true, true, 8246, 3, 11},
-        {110, 2e-7, true, true, true, 8246, 3, 11},
-        {150, 2e-5, false, true, true, 18, 2, 0},
-        {151, 2e-5, false, true, true, 18, 2, 0},
-        {152, 2e-5, false, true, true, 18, 2, 0},
-        {154, 2e-5, true, true, true, 8246, 2, 0},
-        {155, 2e-5, true, true, true, 8246, 3, 0},
+        {100, true, true, false, 18, 2, 0},
+        {101, true, true, false, 151, 2, 0},
+        {102, true, true, false, 8246, 2, 0},
+        {103, true, true, false, 151, 3, 0},
+        {104, true, true, false, 8246, 3, 0},
+        {105, false, false, false, 8246, 2, 0},
+        {106, false, false, false, 8246, 2, 0},
+        {107, true, true, false, 151, 3, 11},
+        {108, false, true, true, 8246, 3, 11},
+        {109, false, true, true, 8246, 3, 11},
+        {110, true, true, true, 8246, 3, 11},
+        {150, false, true, true, 18, 2, 0},
+        {151, false, true, true, 18, 2, 0},
+        {152, false, true, true, 18, 2, 0},
+        {154, true, true, true, 8246, 2, 0},
+        {155, true, true, true, 8246, 3, 0},
     };
     for (const Case& c : cases) {
         Harness h;
@@ -710,8 +710,8 @@ TEST(WaypointRoundTrip, FieldsTheRecordsKeep) {
         Packet p = encode(h, c.type, wp);
         core::Waypoint back = decode(h, c.type, p);
         EXPECT_EQ(back.name, "CAMP1");
-        EXPECT_NEAR(back.lat, -41.2865, c.tolerance);
-        EXPECT_NEAR(back.lon, -174.7762, c.tolerance);
+        EXPECT_NEAR(back.lat, -41.2865, 2e-7);
+        EXPECT_NEAR(back.lon, -174.7762, 2e-7);
         EXPECT_EQ(back.time, c.time ? unix_time + 17 : 0);
         EXPECT_EQ(back.comment, c.comment ? "LAKE SIDE" : "");
         EXPECT_EQ(back.alt, c.alt ? 612 : 0);

@@ -10,6 +10,7 @@
 
 #include "process.hpp"
 #include "simulators.hpp"
+#include "transfer_golden.hpp"
 
 namespace {
 
@@ -91,8 +92,9 @@ const Backup backups[] = {
     {"transfer_d103.prof", "-e"}, {"transfer_d104.prof", "-e"}, {"transfer_d107.prof", "-e"}, {"transfer_d108.prof", "-e"}, {"transfer_d109.prof", "-e"},
     {"transfer_d110.prof", "-e"}, {"transfer_d150.prof", "-e"}, {"transfer_d151.prof", "-e"},
     {"transfer_d152.prof", "-e"}, {"transfer_d154.prof", "-e"}, {"transfer_d155.prof", "-e"},
-    {"rollover_gps12xl.prof", "-e"},
-    {"transfer_d100.prof", ""},   {"transfer_d103.prof", ""},   {"transfer_d108.prof", ""},
+    {"rollover_gps12xl.prof", "-e"}, {"gpsmap_60csx.prof", "-e"}, {"gps150_legacy.prof", "-e"},
+    {"legacy_a010_no_tracks.prof", "-e"}, {"transfer_l002.prof", "-e"}, {"transfer_no_tracks.prof", "-e"},
+    {"gpsmap_60csx.prof", ""},    {"transfer_d100.prof", ""},   {"transfer_d103.prof", ""},   {"transfer_d108.prof", ""},
     {"transfer_d110.prof", ""},   {"transfer_d155.prof", ""},   {"rollover_gps12xl.prof", ""},
 };
 
@@ -104,6 +106,83 @@ std::string backup_name(const ::testing::TestParamInfo<Backup>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, RestoresTheUnit, ::testing::ValuesIn(backups), backup_name);
+
+// The data packets of a profile ("packet ID HEX" lines), as "ID HEX" lines
+// in their order, those with an ID of `ids`.
+std::vector<std::string> profile_packets(const std::string& profile, std::initializer_list<int> ids) {
+    std::istringstream lines(testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/" + profile));
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word, hex;
+        int id = 0;
+        if (!(words >> word) || word != "packet" || !(words >> id >> hex)) continue;
+        for (int want : ids)
+            if (id == want) out.push_back(std::to_string(id) + " " + hex);
+    }
+    return out;
+}
+
+std::vector<std::string> received_packets(const std::string& record, std::initializer_list<int> ids) {
+    std::istringstream lines(record);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(lines, line)) {
+        int id = std::stoi(line.substr(0, line.find(' ')));
+        for (int want : ids)
+            if (id == want) out.push_back(line);
+    }
+    return out;
+}
+
+// The GPSMAP 60CSx gets its own records back byte for byte from a GPX
+// backup, over the serial line and over USB: free-text names, D110 times,
+// colours, display modes, categories, depth, temperature, proximity, the
+// altitude it did not know, the route and the track of D302 points. The
+// one difference is the D210 link, which velmor names after the route
+// ("Route 000").
+TEST(Backup, GpsMap60CSxGetsEveryRecordBackByteForByte) {
+    TempDir a;
+    {
+        RxSim unit(a, "gpsmap_60csx.prof");
+        auto r = run_velmor_in(a, {"-e", "-w", "-r", "-t", "-f", "backup.gpx"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto n = run_velmor_in(a, {"-w", "-r", "-t", "-f", "backup.txt"});
+        ASSERT_EQ(n.status, 0) << n.err;
+        transfertest::expect_golden("gpsmap_60csx.txt", a.read("backup.txt"));
+    }
+    const std::string gpx = a.read("backup.gpx");
+    // The unknown altitude stays unknown; the others are the unit's floats.
+    EXPECT_NE(gpx.find("<wpt lat=\"47.377999994\" lon=\"8.539999947\"><time>"), std::string::npos) << gpx;
+    EXPECT_NE(gpx.find("<ele>2962.75</ele>"), std::string::npos);
+    EXPECT_NE(gpx.find("<name>Z\xC3\xBCrich HB</name>"), std::string::npos);
+    EXPECT_NE(gpx.find("<velmor:Color>Dark_Green</velmor:Color>"), std::string::npos);
+
+    auto compare = [](const std::string& sent, const char* how) {
+        for (int id : {35, 34, 99, 29, 30})
+            EXPECT_EQ(received_packets(sent, {id}), profile_packets("gpsmap_60csx.prof", {id})) << how << " ID " << id;
+        EXPECT_EQ(received_packets(sent, {98}).size(), 1u) << how;
+    };
+    {
+        TempDir fresh;
+        RxSim unit(fresh, "gpsmap_60csx.prof");
+        fresh.write("backup.gpx", gpx);
+        auto up = run_velmor_in(fresh, {"-u", "-f", "backup.gpx"});
+        ASSERT_EQ(up.status, 0) << up.err;
+        EXPECT_EQ(up.err, "");
+        compare(unit.received(), "serial");
+    }
+    TempDir fresh;
+    UsbSim unit(fresh, "gpsmap_60csx.prof");
+    fresh.write("backup.gpx", gpx);
+    fresh.write("velmor.cfg", "port: \"usb:\";\n");
+    RunOptions o;
+    o.env = unit.env();
+    auto up = run_velmor_in(fresh, {"-u", "-f", "backup.gpx"}, o);
+    ASSERT_EQ(up.status, 0) << up.err;
+    compare(unit.received(), "USB");
+}
 
 // The packets a unit of the rollover profile is sent: the records as it
 // sent them, byte for byte, its track times 1024 weeks early again.
@@ -186,6 +265,46 @@ TEST(Rollover, ClockNotAMultipleOf1024WeeksBehindStays) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Device Time:   09:15:30-2001/07/04"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("rollover"), std::string::npos) << r.err;
+}
+
+// The fitting at the device: a file of free-text names goes as it is into
+// the unit that takes it, and fitted, once and said, into an old one.
+TEST(Fitting, OldUnitGetsFittedNamesNewUnitTheNamesAsTheyAre) {
+    const std::string gpx =
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+        "<wpt lat=\"47.378\" lon=\"8.54\"><name>Z\xC3\xBCrich</name><cmt>Gleis 3</cmt></wpt>"
+        "<wpt lat=\"47.25\" lon=\"8.5\"><name>ZURICH</name></wpt>"
+        "<wpt lat=\"47.26\" lon=\"8.5\"><name>Camp 1</name></wpt></gpx>";
+    {
+        TempDir dir;
+        RxSim unit(dir, "transfer_d103.prof");
+        dir.write("in.gpx", gpx);
+        auto r = run_velmor_in(dir, {"-u", "-f", "in.gpx"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "velmor: WARNING: waypoint \"Z\xC3\xBCrich\" \u2192 \"ZURIC1\", comment \"Gleis 3\" \u2192 \"GLEIS 3\"\n"
+                  "velmor: WARNING: waypoint \"Camp 1\" \u2192 \"CAMP 1\"\n");
+        std::string sent = unit.received();
+        // D103 identifiers: ZURIC1, ZURICH (taken as it was), CAMP 1.
+        for (const char* hex : {"5a5552494331", "5a5552494348", "43414d502031"})
+            EXPECT_NE(sent.find("35 " + std::string(hex)), std::string::npos) << hex << "\n" << sent;
+        TempDir quiet;
+        RxSim other(quiet, "transfer_d103.prof");
+        quiet.write("in.gpx", gpx);
+        r = run_velmor_in(quiet, {"-i", "-u", "-f", "in.gpx"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    TempDir dir;
+    RxSim unit(dir, "gpsmap_60csx.prof");
+    dir.write("in.gpx", gpx);
+    auto r = run_velmor_in(dir, {"-u", "-f", "in.gpx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string sent = unit.received();
+    // "Zürich" in ISO 8859-1, "Camp 1" as it is.
+    EXPECT_NE(sent.find("5afc7269636800476c656973203300"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("43616d70203100"), std::string::npos) << sent;
 }
 
 }  // namespace

@@ -301,3 +301,37 @@ TEST_F(Convert, PreprocessorFromTheConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value the output format's reader would not give back ends the run
+// before any file is written, naming the record: a grid altitude beyond the
+// reader's integers; a year beyond four digits, which the OziExplorer
+// waypoint file must not get before the track file refuses it.
+TEST_F(Convert, WritersRefuseWhatTheirReaderCannotTakeBack) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {"altitude beyond a grid file's integers", "46deg 7deg 10000000000000000000.0 WGS84 HIGH C;\n",
+         {"-g", "UTM", "-f", "out"},
+         "velmor: Fatal error\nvelmor: <HIGH>: altitude 1e+19 m: VELMOR grid files cannot hold it\n"},
+        {"a track point in the year 10000",
+         "46deg 7deg 0 WGS84 W C;\nBEGIN TRACK T\n46deg 7deg 0 WGS84 00:00:00-9999/12/31 [1];\nEND TRACK\n",
+         {"-i", "-o", "--shift=1d", "-f", "out"}, "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\n"},
+    };
+    for (const Case& c : cases) {
+        dir.write("in.txt", c.text);
+        std::vector<std::string> args = {"-c", "in.txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = run_velmor(args, opts);
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        for (const char* f : {"out", "out.wpt", "out01.plt"})
+            EXPECT_FALSE(std::filesystem::exists(dir.file(f))) << c.what << ": " << f;
+    }
+}
+
+}  // namespace

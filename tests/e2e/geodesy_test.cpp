@@ -222,3 +222,49 @@ TEST_F(Geodesy, InstalledProgramFindsItsOwnShareDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zone forced with -z holds only the points its grid coordinates give
+// back: one 90 degrees or more from the central meridian would read back
+// folded onto the near side (46N 120E as 46N 78E), so the run ends naming
+// it, before anything is written. Points within reach of the zone convert.
+TEST_F(Geodesy, ForcedZoneRefusesPointsItCannotGiveBack) {
+    struct Case {
+        const char* point;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"46deg 120deg 0 WGS84 FAR C;\n", 255,
+         "velmor: Fatal error\nvelmor: <FAR> cannot be given in zone 32T of grid UTM (at 46.000000 120.000000): its "
+         "grid coordinates would read back as another point\n"},
+        {"0deg 100deg 0 WGS84 EQ C;\n", 255,
+         "velmor: Fatal error\nvelmor: <EQ> cannot be given in zone 32N of grid UTM (at 0.000000 100.000000): its "
+         "grid coordinates would read back as another point\n"},
+        {"46deg 98.9deg 0 WGS84 NEAR C;\n", 0, ""},  // 89.9 degrees off: still the same point
+        {"0deg 9deg 0 WGS84 EQ9 C;\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        dir.write("in.txt", c.point);
+        auto r = run_velmor({"-c", "in.txt", "-g", "UTM", "-z", "32", "-f", "out.txt"}, opts);
+        EXPECT_EQ(r.status, c.status) << c.point;
+        EXPECT_EQ(r.err, c.err) << c.point;
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.txt")), c.status == 0) << c.point;
+        if (c.status != 0) continue;
+        // What was written reads back, to latitude/longitude, as the point.
+        auto back = run_velmor({"-c", "out.txt", "-m", "-w"}, opts);
+        EXPECT_EQ(back.status, 0) << back.err;
+        std::string deg = std::string(c.point).substr(0, std::string(c.point).find(" WGS84"));
+        double lat = std::stod(deg), lon = std::stod(deg.substr(deg.find(' ') + 1));
+        std::istringstream line(lines_after_header(back.out).at(0));
+        double blat = 0, blon = 0;
+        line >> blat;
+        line.ignore(8, ' ');
+        line >> blon;
+        EXPECT_NEAR(blat, lat, 1e-5) << back.out;
+        EXPECT_NEAR(blon, lon, 1e-5) << back.out;
+        std::filesystem::remove(dir.file("out.txt"));
+    }
+}
+
+}  // namespace

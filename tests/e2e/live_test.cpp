@@ -40,14 +40,15 @@ const char path[] =
     "2026-12-22T14:30:08Z 47.50003 8.25006 503 1\n"
     "2026-12-22T14:30:09Z 47.50004 8.25008 504 5\n";
 
-// The product data and protocol array go first: the unit goes away right
-// after the path's last record (and its satellite record).
-std::vector<std::string> path_args(const TempDir& dir, bool satellites, const char* vanish) {
+// The product data, the protocol array and (from a unit with a clock) the
+// time go first: the unit goes away right after the path's last record (and
+// its satellite record).
+std::vector<std::string> path_args(const TempDir& dir, bool satellites, const char* vanish, bool clock = true) {
     dir.write("path.txt", path);
     std::vector<std::string> a = {"--pvt-path", dir.file("path.txt"), "--pvt-interval", "30"};
     if (satellites) a.push_back("--pvt-satellites");
     a.push_back(vanish);
-    a.push_back(std::to_string(2 + 5 * (satellites ? 2 : 1)));
+    a.push_back(std::to_string(2 + (clock ? 1 : 0) + 5 * (satellites ? 2 : 1)));
     return a;
 }
 
@@ -112,7 +113,7 @@ TEST(LiveUsb, NmeaOfAPathIsTheSerialOne) {
 // once, and the grid coordinates come after gpsd's fields.
 TEST(LiveSerial, JsonOfAPathWithGridAndRolloverDates) {
     TempDir dir;
-    auto args = path_args(dir, false, "--vanish-after");
+    auto args = path_args(dir, false, "--vanish-after", false);
     args.push_back("--pvt-rollover");
     RxSim sim(dir, "gps18x_pvt.prof", args);
     auto r = testsupport::run_velmor_in(dir, {"--live=json", "-g", "UTM", "-f", "out.json"});
@@ -157,6 +158,35 @@ TEST(LiveSerial, GpxOfAPathIsCompleteAfterAVanishedUnit) {
     std::string gpx = dir.read("out.gpx");
     EXPECT_EQ(count_of(gpx, "<trkpt "), 4);  // the record without a fix has no point
     expect_golden("live_path.gpx", std::regex_replace(gpx, std::regex("creator=\"velmor [^\"]*\""), "creator=\"velmor\""));
+}
+
+// -f as the writers take it: a device is written as it is, an existing
+// file is not replaced with --no-clobber, "-" is standard output.
+TEST(LiveSerial, OutputFileIsTakenAsTheWritersTakeIt) {
+    TempDir dir;
+    auto args = path_args(dir, false, "--vanish-after");
+    {
+        RxSim sim(dir, "etrex_legend.prof", args);
+        auto r = testsupport::run_velmor_in(dir, {"--live", "-f", "/dev/null"});
+        EXPECT_EQ(r.err, "velmor: Fatal error\nvelmor: receiver disconnected\n");
+        EXPECT_EQ(r.out, "");
+    }
+    {
+        RxSim sim(dir, "etrex_legend.prof", args);
+        dir.write("kept.nmea", "mine\n");
+        auto r = testsupport::run_velmor_in(dir, {"--live", "--no-clobber", "-f", "kept.nmea"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find("kept.nmea exists"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("kept.nmea"), "mine\n");
+        // Refused before the stream started: no start command went out.
+        EXPECT_EQ(sim.received().find("\n10 3100\n"), std::string::npos);
+    }
+    {
+        RxSim sim(dir, "etrex_legend.prof", args);
+        auto r = testsupport::run_velmor_in(dir, {"--live=gpx", "-f", "-"});
+        EXPECT_EQ(count_of(r.out, "<trkpt "), 4) << r.out;
+        EXPECT_NE(r.out.find("</gpx>\n"), std::string::npos);
+    }
 }
 
 // ---- stopping ----

@@ -131,6 +131,19 @@ TEST(LivePvt, WhatTheRecordCannotGiveIsAbsent) {
     EXPECT_FALSE(f.alt_msl);
     EXPECT_FALSE(f.speed);
     EXPECT_FALSE(f.track);
+    // Values no fix near the earth has are no values either.
+    d.alt = 3e38;
+    d.east = 0;
+    d.north = -2e5;
+    d.msl_hght = 1e7;
+    f = fix_from(d);
+    EXPECT_FALSE(f.alt_hae);
+    EXPECT_FALSE(f.geoid_sep);
+    EXPECT_FALSE(f.speed);
+    d.east = -0.0;
+    d.north = 0;
+    EXPECT_EQ(*fix_from(d).track, 0.0);
+    EXPECT_FALSE(std::signbit(*fix_from(d).track));  // no "-0.0" course
 
     for (double lat : {nan, 91 * rad}) {
         D800 bad;

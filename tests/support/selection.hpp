@@ -19,4 +19,16 @@ inline formats::Selection selection(core::Reporter& rep, const core::Store& stor
     return {};
 }
 
+// A run's part in a write: the options of the writer and the selection of
+// the command line.
+struct WriteRequest : formats::WriteOptions {
+    core::Options select;  // -w -r -t -W -R -T
+};
+
+// What `write` makes of the records a run with `req.select` selects.
+inline formats::WriteStatus write_selected(formats::WriteFn write, core::Format format, core::Reporter& rep,
+                                           const core::Store& store, const WriteRequest& req) {
+    return write(rep, store, selection(rep, store, format, req.select), req);
+}
+
 }  // namespace testsupport

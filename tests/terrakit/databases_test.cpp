@@ -116,7 +116,7 @@ TEST(Databases, UnusableEntriesEndTheRun) {
             if (db == "grid") tk_parse_grid(t.ctx, c.text, GRID_PATH);
             ADD_FAILURE() << c.text << ": no fatal end";
         } catch (const FatalError& e) {
-            EXPECT_EQ(e.status, 255) << c.text;
+            EXPECT_EQ(e.failure, Failure::failed) << c.text;
         }
         EXPECT_EQ(t.messages(), std::string("velmor: ") + c.message + " while processing " + db + ".cfg\n") << c.text;
     }
@@ -400,13 +400,13 @@ TEST(Databases, UnknownNamesAreFatal) {
 TEST(Databases, FatalHandlerOfTheHost) {
     Tk t;
     t.use_real_databases();
-    int seen = 0;
-    t.ctx.on_fatal = [&](int status) {
-        seen = status;
+    std::optional<Failure> seen;
+    t.ctx.on_fatal = [&](Failure why) {
+        seen = why;
         throw 42;
     };
     EXPECT_THROW(tk_find_datum(t.ctx, "nope"), int);
-    EXPECT_EQ(seen, 255);
+    EXPECT_EQ(seen, Failure::failed);
 }
 
 TEST(Databases, NamesMatchIgnoringCaseAndKeepTheirOwnSpelling) {

@@ -211,6 +211,29 @@ TEST(Grid, ZoneErrors) {
     EXPECT_EQ(u.messages(), "velmor: fatal error\nvelmor: invalid grid zone\n");
 }
 
+// The point forms tell the host what became of the point and say nothing
+// themselves: the host names its record.
+TEST(Grid, PointStatusesWithoutMessages) {
+    Tk t;
+    t.use_real_databases();
+    const Datum* w = tk_find_datum(t.ctx, "WGS84");
+    const Grid* utm = tk_find_grid(t.ctx, "UTM");
+    GridPoint out;
+    const std::string z61 = "61", z32 = "32";
+    EXPECT_EQ(tk_lbh_to_grid_point(t.ctx, lbh(47, 8), w, utm, nullptr, out), PointStatus::converted);
+    EXPECT_EQ(tk_zone_text(out), "32T");
+    EXPECT_EQ(tk_lbh_to_grid_point(t.ctx, lbh(47, 8), w, utm, &z32, out), PointStatus::converted);
+    EXPECT_EQ(tk_lbh_to_grid_point(t.ctx, lbh(10, 10), w, utm, &z61, out), PointStatus::no_such_zone);
+    EXPECT_EQ(tk_lbh_to_grid_point(t.ctx, lbh(-33.9, 18.4), tk_find_datum(t.ctx, "OSGB36"), tk_find_grid(t.ctx, "BNG"),
+                                   nullptr, out),
+              PointStatus::outside_grid);
+    Lbh back;
+    EXPECT_EQ(tk_grid_point_to_lbh(t.ctx, 5262139, 500000, 0, "99X", back, w, utm), PointStatus::no_such_zone);
+    EXPECT_EQ(tk_grid_point_to_lbh(t.ctx, 5262139, 500000, 0, "32T", back, w, utm), PointStatus::converted);
+    EXPECT_NEAR(static_cast<double>(back.L * 180 / PI), 9, 1e-9);
+    EXPECT_EQ(t.messages(), "");
+}
+
 TEST(Grid, NamedZoneOutsideItsWidth) {
     Tk t;
     t.use_real_databases();

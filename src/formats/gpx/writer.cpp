@@ -347,9 +347,9 @@ void Writer::run() {
     // GPX cannot hold ends the run instead of a point silently changed.
     Bounds b;
     auto add = [&](const core::Waypoint& w) {
-        if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
-        if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
-        if (w.has_time && !time_writable(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
+        if (!(std::fabs(w.lat) <= 90)) refuse(rep_, "latitude " + shortest(w.lat) + " beyond 90 degrees");
+        if (!std::isfinite(w.lon)) refuse(rep_, "longitude " + shortest(w.lon) + " is not finite");
+        if (w.has_time && !time_writable(w.time)) refuse(rep_, core::year_range_message);
         b.add(w);
     };
     for (const core::Waypoint* w : waypoints) add(*w);
@@ -398,8 +398,7 @@ void put_coordinate(std::string& out, double deg, double limit) {
 }
 
 WriteStatus write_gpx(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
-    Writer(rep, sel, options).run();
-    return WriteStatus::written;
+    return unless_refused([&] { Writer(rep, sel, options).run(); });
 }
 
 }  // namespace formats::gpx

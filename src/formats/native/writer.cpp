@@ -1,6 +1,7 @@
 #include "formats/native/writer.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
 #include "symbols/symbols.hpp"
+#include "formats/writable.hpp"
 #include "present/coord_text.hpp"
 
 namespace formats::native {
@@ -196,7 +198,7 @@ private:
     void point_block(const Points& points, bool track = false) {
         buf_ += '\n';
         for (const core::Waypoint* w : points) {
-            if (!w) linked_list_error();
+            if (!w) missing_point();
             point(*w, track);
         }
         buf_ += '\n';
@@ -267,7 +269,7 @@ private:
                 buf_ += w.new_segment ? "[1];\n" : "[0];\n";
                 return;
             }
-            if (!point_time(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
+            if (!point_time(w.time)) refuse(rep_, core::year_range_message);
             buf_ += w.new_segment ? " [1];\n" : " [0];\n";
             return;
         }
@@ -438,9 +440,12 @@ private:
         return s.name;
     }
 
-    [[noreturn]] void linked_list_error() {
+    // A list with a hole is a store that no reader or receiver made: the
+    // message is the one it always was.
+    [[noreturn]] void missing_point() {
         rep_.write_line("linked list error");
-        core::end_run(255);
+        rep_.failed = true;
+        throw Refusal{};
     }
 
     core::Reporter& rep_;
@@ -513,10 +518,23 @@ bool append_point_time(std::string& out, std::int64_t t) {
 
 WriteStatus write_native(core::Reporter& rep, const core::Store& store, const Selection& sel,
                          const WriteOptions& options) {
+    // Grid altitudes are written as whole metres, which the reader takes as
+    // a 64-bit integer: beyond that the file would not read. Checked before
+    // the file is opened.
+    WriteStatus checked = unless_refused([&] {
+        if (options.form != CoordForm::grid) return;
+        for_each_point(sel, [&](const core::Waypoint& w) {
+            const double alt = w.grid_position().alt;
+            if (w.has_alt && !(std::fabs(alt) < 1e18))
+                refuse_point(rep, w, core::format("altitude %g m", alt), "VELMOR grid");
+        });
+    });
+    if (checked != WriteStatus::written) return checked;
     auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask, true);
-    Writer(rep, store, sel, options, *out).run();
-    out->commit();
-    return WriteStatus::written;
+    return unless_refused([&] {
+        Writer(rep, store, sel, options, *out).run();
+        out->commit();
+    });
 }
 
 }  // namespace formats::native

@@ -96,7 +96,7 @@ enum { TP_SEGMENT = 0, TP_ALTITUDE = 1, TP_DATE = 2 };
 class Parser {
 public:
     Parser(const ReadInput& in, Scanner& sc)
-        : in_(in), sc_(sc), limits_(in.limits), charset_(in.charset ? *in.charset : latin1_) {
+        : in_(in), sc_(sc), limits_(in.limits), charset_(in.charset ? *in.charset : latin1_), clock_(in.file_time) {
         std::string d1;
         charset_.decode("\xD1", d1);
         comma_byte_ = charset_.is_utf8() || d1 == "\xC3\x91";

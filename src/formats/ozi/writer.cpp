@@ -13,6 +13,7 @@
 #include "core/output_file.hpp"
 #include "symbols/symbols.hpp"
 #include "formats/ozi/dates.hpp"
+#include "formats/writable.hpp"
 
 namespace formats::ozi {
 
@@ -126,13 +127,12 @@ char* write_two(char* p, int v) {
 }
 
 // The local date and time as strftime's "%d-%b-%y, %H:%M:%S" in the C
-// locale writes them; `local` is the wall-clock time of `time`, whose
-// broken-down form follows by arithmetic within the C library's calendar.
-// The date part is kept for the next point of the same day.
+// locale writes them; `local` is the file's clock reading of a time, whose
+// broken-down form follows by arithmetic. The date part is kept for the
+// next point of the same day.
 class LocalTimeText {
 public:
-    char* write(char* p, std::int64_t time, std::int64_t local) {
-        if (!(time > -1'000'000'000'000'000LL && time < 1'000'000'000'000'000LL)) return far(p, time);
+    char* write(char* p, std::int64_t local) {
         const std::int64_t days = local / 86400 - (local % 86400 < 0);
         const auto secs = static_cast<int>(local - days * 86400);
         if (days != day_) {
@@ -164,22 +164,6 @@ private:
         p = write_two(p, static_cast<int>((year % 100 + 100) % 100));
         *p++ = ',';
         *p = ' ';
-    }
-    // Beyond the reach of the arithmetic: the C library's own broken-down
-    // time, or the epoch's fields where it has none.
-    char* far(char* p, std::int64_t time) {
-        std::tm tm{};
-        std::time_t t = static_cast<std::time_t>(time);
-        if (!localtime_r(&t, &tm)) tm = std::tm{};
-        date(tm.tm_mday, tm.tm_mon, tm.tm_year + 1900LL);
-        day_ = std::numeric_limits<std::int64_t>::min();
-        std::memcpy(p, date_, sizeof date_);
-        p += sizeof date_;
-        p = write_two(p, tm.tm_hour);
-        *p++ = ':';
-        p = write_two(p, tm.tm_min);
-        *p++ = ':';
-        return write_two(p, tm.tm_sec);
     }
 
     std::int64_t day_ = std::numeric_limits<std::int64_t>::min();
@@ -230,12 +214,14 @@ public:
           sel_(sel),
           cfg_(options.config),
           req_(options),
+          clock_(cfg_.ozi_time),
           enc_(options.charset ? *options.charset : latin1_) {}
 
     void run();
 
 private:
     Output open(const std::optional<std::string>& name);
+    std::int64_t local_time(std::int64_t time) const;
     void put_date(std::string& out, const core::Waypoint& w) const;
     void put_point(std::string& out, const core::Waypoint& w) const;
 
@@ -276,9 +262,19 @@ Output Writer::open(const std::optional<std::string>& name) {
     return out;
 }
 
+// The file's clock reading of `time`; a year no file takes is refused:
+// the two-digit year of the text would name another century, and the day
+// number would read back as no date.
+std::int64_t Writer::local_time(std::int64_t time) const {
+    const std::int64_t local = clock_.to_local(time);
+    constexpr std::int64_t first = -62135596800, last = 253402300799;  // 0001-01-01 .. 9999-12-31
+    if (local < first || local > last) refuse(rep_, core::year_range_message);
+    return local;
+}
+
 void Writer::put_date(std::string& out, const core::Waypoint& w) const {
     if (w.has_time)
-        append_date(out, date_units(clock_.to_local(w.time)));
+        append_date(out, date_units(local_time(w.time)));
     else
         out += no_date;
     out += ',';
@@ -312,7 +308,7 @@ void Writer::waypoint(const core::Waypoint& w, int number) {
     const std::optional<double>& near = w.details().proximity;
     std::optional<long long> proximity = req_.from_device || !near ? 0 : truncated(*near);
     std::optional<long long> feet = w.has_alt ? whole_feet(w.alt) : no_altitude;
-    if (!proximity || !feet) rep_.fatal(core::MSG_TEXT, "proximity or altitude beyond the range of OziExplorer files");
+    if (!proximity || !feet) refuse(rep_, "proximity or altitude beyond the range of OziExplorer files");
     core::put_int(out, *proximity, 5, true);
     out += ',';
     core::put_int(out, *feet, 7, true);
@@ -392,11 +388,11 @@ void Writer::track(const core::Track& t, int number) {
         e = core::write_fixed(e, p->has_alt ? track_feet(p->alt) : no_altitude, 7, 1);
         *e++ = ',';
         if (p->has_time) {
-            const std::int64_t local = clock_.to_local(p->time);
+            const std::int64_t local = local_time(p->time);
             e = write_date(e, date_units(local));
             *e++ = ',';
             *e++ = ' ';
-            e = time_text.write(e, p->time, local);
+            e = time_text.write(e, local);
             *e++ = '\n';
         } else {
             std::memcpy(e, no_date.data(), no_date.size());
@@ -411,6 +407,11 @@ void Writer::track(const core::Track& t, int number) {
 }
 
 void Writer::run() {
+    // A time no file takes ends the run before the first of the files is
+    // written: not after the waypoint file is already in place.
+    for_each_point(sel_, [this](const core::Waypoint& w) {
+        if (w.has_time) local_time(w.time);
+    });
     if (sel_.waypoints || sel_.routes) {
         wpt_ = open(output_name(req_.file, ".wpt"));
         wpt_.hold = wpt_.file->is_stdout();
@@ -465,8 +466,7 @@ std::optional<std::string> output_name(const std::optional<std::string>& base, s
 }
 
 WriteStatus write_ozi(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options) {
-    Writer(rep, store, sel, options).run();
-    return WriteStatus::written;
+    return unless_refused([&] { Writer(rep, store, sel, options).run(); });
 }
 
 }  // namespace formats::ozi

@@ -93,7 +93,7 @@ private:
 
     PointLine p_;
     std::string zone_;  // a UTM zone as stored
-    core::LocalClock clock_;
+    core::LocalClock clock_{in_.file_time};
     core::Name datum_ = in_.store.names.intern("WGS84");
     core::Name last_grid_, last_zone_;
     bool recognised_ = false;
@@ -241,7 +241,14 @@ void Reader::point_data(bool named) {
     advance();
     shift(WP_TZ);
     if (named) {
-        take_text(p_.name, &p_.name_quoted);
+        // An empty name field is a point without a name, as the writer
+        // writes one.
+        if (tok_ == WP_TZ) {
+            p_.name.clear();
+            p_.name_quoted = true;
+        } else {
+            take_text(p_.name, &p_.name_quoted);
+        }
         shift(WP_TZ);
     }
     if (p_.grid) {

@@ -18,7 +18,8 @@ constexpr std::size_t flush_size = 1 << 16;
 
 class LineWriter {
 public:
-    LineWriter(std::FILE* f, core::Reporter& rep, const core::Charset& cs) : charset(cs), f_(f), rep_(rep) {
+    LineWriter(std::FILE* f, core::Reporter& rep, const core::Charset& cs, core::TimeBasis time)
+        : clock(time), charset(cs), f_(f), rep_(rep) {
         buf_.reserve(flush_size + 512);
     }
     ~LineWriter() { flush(); }
@@ -134,7 +135,7 @@ void append_date_time(core::Reporter& rep, core::LocalClock& clock, std::string&
     if (t > first && t < last) c = core::civil_time(clock.to_local(t));
     // A year the reader cannot take back (it reads four digits) is an error,
     // not another time.
-    if (!core::file_year(c.year)) rep.fatal(core::MSG_TEXT, core::year_range_message);
+    if (!core::file_year(c.year)) refuse(rep, core::year_range_message);
     out += ',';
     append_int(out, c.month, 2);
     out += '/';
@@ -224,23 +225,25 @@ WriteStatus write_wpplus(core::Reporter& rep, const core::Store&, const Selectio
     // and when the file cannot be created, the data goes to standard output.
     auto out = core::open_output(rep, options.file.value_or(std::string()), options.ask);
     core::OutputFile& file = *out;
-    {
-        const core::Charset latin1 = core::Charset::latin1();
-        LineWriter lw(file.stream(), rep, options.charset ? *options.charset : latin1);
-        lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
-        lw.end_line();
-        for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);
-        for (const core::Waypoint* w : sel.waypoint_list) write_point(lw, "WP", *w, options.form);
-        for (const core::Track* t : sel.track_list) write_track(lw, *t, options.form);
-        if (lw.changed > 0)
-            rep.warning(std::to_string(lw.changed) + " characters that " + lw.charset.name() +
-                        " or the WP+ file cannot hold transliterated or replaced");
-        if (lw.cut > 0)
-            rep.warning(std::to_string(lw.cut) +
-                        " names, comments or route names cut to the 6, 20 and 20 characters of the WP+ file");
-    }
-    file.commit();
-    return WriteStatus::written;
+    return unless_refused([&] {
+        {
+            const core::Charset latin1 = core::Charset::latin1();
+            LineWriter lw(file.stream(), rep, options.charset ? *options.charset : latin1,
+                          options.config.ozi_time);
+            lw.buf() += "DATUM,WGS84,WGS84,0,0,0,0,0";
+            lw.end_line();
+            for (const core::Route* r : sel.route_list) write_route(lw, *r, options.form);
+            for (const core::Waypoint* w : sel.waypoint_list) write_point(lw, "WP", *w, options.form);
+            for (const core::Track* t : sel.track_list) write_track(lw, *t, options.form);
+            if (lw.changed > 0)
+                rep.warning(std::to_string(lw.changed) + " characters that " + lw.charset.name() +
+                            " or the WP+ file cannot hold transliterated or replaced");
+            if (lw.cut > 0)
+                rep.warning(std::to_string(lw.cut) +
+                            " names, comments or route names cut to the 6, 20 and 20 characters of the WP+ file");
+        }
+        file.commit();
+    });
 }
 
 }  // namespace formats::wpplus

@@ -37,21 +37,12 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     r.err = err.text();
 }
 
-// A run's part in a write: the file, the time of the run (0: none), the
-// overwrite answer, and the selection of the command line.
-struct WriteRequest {
-    std::optional<std::string> file;
-    std::int64_t time = 0;
-    core::AskFn ask;
-    core::Options select;  // -w -r -t -W -R -T
-};
+using testsupport::WriteRequest;
 
-inline formats::WriteStatus write(core::Reporter& rep, const core::Store& store, const WriteRequest& req) {
-    formats::WriteOptions o;
-    o.file = req.file;
-    o.now = req.time;
-    o.ask = req.ask;
-    return formats::gpx::write_gpx(rep, store, testsupport::selection(rep, store, core::Format::gpx, req.select), o);
+// The tests' documents have no metadata time unless they set one.
+inline formats::WriteStatus write(core::Reporter& rep, const core::Store& store, WriteRequest req) {
+    if (!req.now) req.now = 0;
+    return testsupport::write_selected(formats::gpx::write_gpx, core::Format::gpx, rep, store, req);
 }
 
 // The whole file the writer makes of `store`.

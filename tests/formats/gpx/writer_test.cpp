@@ -73,8 +73,8 @@ struct FullStore {
 
 TEST(GpxWriter, EveryFieldGoesWhereTheSchemaWantsIt) {
     FullStore f;
-    gpxtest::WriteRequest req;
-    req.time = 1766413805;
+    testsupport::WriteRequest req;
+    req.now = 1766413805;
     std::string text = write_text(f.store, req);
     const char* fragments[] = {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"velmor ",
@@ -192,7 +192,7 @@ TEST(GpxWriter, ZerosAreWrittenAndValuesBeyondTheExtensionAreCountedOnce) {
     });
     s.track_list.push_back(t);
     testsupport::TempDir dir;
-    gpxtest::WriteRequest req;
+    testsupport::WriteRequest req;
     req.file = dir.file("out.gpx");
     testsupport::CapturedReporter rep;
     gpxtest::write(rep.rep, s, req);
@@ -218,7 +218,7 @@ TEST(GpxCoordinates, ReceiverSemicirclesSurviveTheText) {
         formats::gpx::put_coordinate(text, deg, limit);
         double back = 0;
         if (numtext::read_decimal(text, back) != numtext::Status::ok) return false;
-        return download::degrees_to_semicircles(back, limit, download::PositionRule::fine) == s &&
+        return download::field_semicircles(back, limit) == s &&
                text.size() - text.find('.') == 10;  // nine decimals
     };
     // Plain rounding to nine decimals loses 3 semicircles (2.51457e-7
@@ -260,7 +260,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     FullStore f;
     testsupport::TempDir dir;
     dir.write("out.gpx", "keep me");
-    gpxtest::WriteRequest req;
+    testsupport::WriteRequest req;
     req.file = dir.file("out");
     req.select.waypoint_name = "bare";  // names compare ignoring case
     req.select.route_number = 99;
@@ -268,7 +268,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     std::string asked;
     req.ask = [&asked](std::string_view q) {
         asked = q;
-        return 0;
+        return core::Answer::no;
     };
     testsupport::CapturedReporter rep;
     // Declined: the file stays, the data goes to standard output.
@@ -283,7 +283,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
     EXPECT_EQ(text.find("<rte>"), std::string::npos) << text;
     EXPECT_NE(text.find("<trk><name>RIDE</name>"), std::string::npos) << text;
 
-    req.ask = [](std::string_view) { return 1; };
+    req.ask = [](std::string_view) { return core::Answer::yes; };
     req.select = {};
     gpxtest::write(rep.rep, f.store, req);
     EXPECT_NE(dir.read("out.gpx").find("<rte>"), std::string::npos);
@@ -294,7 +294,7 @@ TEST(GpxWriter, FileNamesFiltersAndTheOverwriteQuestion) {
 // a latitude beyond a pole, a longitude that is no number. The first and
 // last second that fit are written, and a longitude beyond 180 degrees as
 // its meridian.
-TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
+TEST(GpxWriter, ValuesGpxCannotHoldAreRefusedAndWriteNothing) {
     using Set = std::function<void(core::Waypoint&)>;
     const struct {
         const char* what;
@@ -330,12 +330,12 @@ TEST(GpxWriter, ValuesGpxCannotHoldEndTheRunAndWriteNothing) {
             testsupport::TempDir dir;
             dir.write("out.gpx", "keep me");
             for (bool to_file : {true, false}) {
-                gpxtest::WriteRequest req;
+                testsupport::WriteRequest req;
                 if (to_file) req.file = dir.file("out.gpx");
-                req.ask = [](std::string_view) { return 1; };
+                req.ask = [](std::string_view) { return core::Answer::yes; };
                 testsupport::CapturedReporter rep;
                 testsupport::StdoutCapture out;
-                EXPECT_THROW(gpxtest::write(rep.rep, f.store, req), core::FatalExit);
+                EXPECT_EQ(gpxtest::write(rep.rep, f.store, req), formats::WriteStatus::failed);
                 EXPECT_EQ(out.text(), "");
                 EXPECT_EQ(rep.text(), std::string("velmor: Fatal error\nvelmor: ") + c.result + "\n");
             }

@@ -1,12 +1,14 @@
-// OziExplorer dates and WP+ dates and times are local wall-clock time: in
-// every zone they must be that of the instant (summer time included), and
-// read back to the instant written. Each test sets the zones itself.
+// OziExplorer dates and WP+ dates and times are local standard time: in
+// every zone the zone's standard offset at the instant (summer time left
+// out, the zone's history kept), read back exactly to the instant written;
+// or UTC, when asked. Each test sets the zones itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,16 @@ std::string wall(std::int64_t t) {
     return buf;
 }
 
+// "YYYY-MM-DD hh:mm:ss" of local standard time at `t`.
+std::string standard(std::int64_t t) {
+    core::LocalClock clock(core::TimeBasis::standard);
+    core::CivilTime c = core::civil_time(clock.to_local(t));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(c.year), c.month, c.day,
+                  c.hour, c.minute, c.second);
+    return buf;
+}
+
 // A store with one track through `times`.
 void track_through(core::Store& s, const std::vector<std::int64_t>& times) {
     core::Track* t = s.new_track();
@@ -73,10 +85,11 @@ void track_through(core::Store& s, const std::vector<std::int64_t>& times) {
     s.track_list.push_back(t);
 }
 
-std::string write_plt(core::Store& s) {
+std::string write_plt(core::Store& s, core::TimeBasis basis = core::TimeBasis::standard) {
     testsupport::TempDir dir;
     core::Reporter rep(stderr);
     formats::WriteOptions o;
+    o.config.ozi_time = basis;
     o.file = dir.file("t");
     formats::ozi::write_ozi(rep, s, testsupport::selection(rep, s, core::Format::ozi), o);
     return dir.read("t.plt");
@@ -93,7 +106,7 @@ std::vector<std::int64_t> ozi_times(const std::string& plt) {
 }
 
 std::string write_wpp(core::Store& s) {
-    wpptest::WriteRequest req = wpptest::all();
+    testsupport::WriteRequest req = wpptest::all();
     req.select.waypoints = req.select.routes = false;
     return wpptest::write_text(s, req).out;
 }
@@ -123,22 +136,26 @@ TEST(LocalTime, ZoneTableOfWrittenDates) {
     struct Case {
         const char* tz;
         std::int64_t utc;
-        const char* wall;  // local time of `utc` in `tz`
+        const char* wall;  // local standard time of `utc` in `tz`
     } cases[] = {
         {"UTC", 1593604800, "2020-07-01 12:00:00"},
-        {"Europe/London", 1593604800, "2020-07-01 13:00:00"},
+        {"Europe/London", 1593604800, "2020-07-01 12:00:00"},  // summer time left out
         {"Europe/London", 158068800, "1975-01-04 12:00:00"},
-        {"Europe/Lisbon", 1593604800, "2020-07-01 13:00:00"},
+        // The hour the clocks go back: two instants, two local times.
+        {"Europe/London", 1729990800, "2024-10-27 01:00:00"},
+        {"Europe/London", 1729992600, "2024-10-27 01:30:00"},
+        {"Europe/London", 1729987200, "2024-10-27 00:00:00"},
+        {"Europe/Lisbon", 1593604800, "2020-07-01 12:00:00"},
         {"Europe/Lisbon", 158068800, "1975-01-04 13:00:00"},  // on central European time then
         {"Asia/Singapore", 1593604800, "2020-07-01 20:00:00"},
         {"Asia/Singapore", 158068800, "1975-01-04 19:30:00"},
         {"Pacific/Apia", 1593604800, "2020-07-02 01:00:00"},
-        {"Pacific/Apia", 1578830400, "2020-01-13 02:00:00"},  // summer time, +14
+        {"Pacific/Apia", 1578830400, "2020-01-13 01:00:00"},  // summer time (+14) left out: +13
         {"Pacific/Apia", 158068800, "1975-01-04 01:00:00"},   // east of the date line then
-        {"America/New_York", 1593604800, "2020-07-01 08:00:00"},
+        {"America/New_York", 1593604800, "2020-07-01 07:00:00"},
         {"America/New_York", 158068800, "1975-01-04 07:00:00"},
         {"Australia/Lord_Howe", 1593604800, "2020-07-01 22:30:00"},
-        {"Australia/Lord_Howe", 1578830400, "2020-01-12 23:00:00"},  // summer time, +11
+        {"Australia/Lord_Howe", 1578830400, "2020-01-12 22:30:00"},  // summer time (+11) left out
     };
     for (const Case& c : cases) {
         Zone zone(c.tz);
@@ -195,9 +212,10 @@ std::vector<std::int64_t> times_around_changes(int& changes) {
     return times;
 }
 
-// Every change of offset from 1970 to 2030. A time comes back as itself,
-// except in the hour that repeats when the clocks go back: there the local
-// time names two instants and the first one is read.
+// Every change of offset from 1970 to 2030. A time comes back as itself:
+// summer time leaves standard time alone. Only where a zone moved its
+// standard offset back (Lisbon in 1996) does a local time name two instants,
+// and the first one is read.
 TEST(LocalTime, RoundTripAcrossEveryOffsetChange) {
     for (const char* tz : zones) {
         Zone zone(tz);
@@ -218,28 +236,27 @@ TEST(LocalTime, RoundTripAcrossEveryOffsetChange) {
             for (std::size_t i = 0; i < times.size(); ++i) {
                 if (back[i] == times[i]) continue;
                 ++repeated;
-                EXPECT_TRUE(back[i] < times[i] && times[i] - back[i] <= 86400 && wall(back[i]) == wall(times[i]))
-                    << format << ": " << times[i] << " (" << wall(times[i]) << ") read as " << back[i] << " ("
-                    << wall(back[i]) << ")";
+                EXPECT_TRUE(back[i] < times[i] && times[i] - back[i] <= 86400 &&
+                            standard(back[i]) == standard(times[i]))
+                    << format << ": " << times[i] << " (" << standard(times[i]) << ") read as " << back[i] << " ("
+                    << standard(back[i]) << ")";
             }
-            // The repeated hours are a small part of the times walked.
-            EXPECT_LE(repeated, static_cast<int>(times.size()) / 4) << format;
+            // The changes of standard offset are a handful among the many
+            // changes of summer time.
+            EXPECT_LE(repeated, static_cast<int>(times.size()) / 40) << format;
         }
     }
 }
 
 // The writers take offsets from a cache and break the time down by
-// arithmetic: what they write must be what the C library's localtime_r
-// shows, at every change of offset and at the ends of the calendars (the
-// years 1 and 9999 of WP+, the 10^15 seconds beyond which the track file
-// asks the C library, the times it has no calendar for).
+// arithmetic: what they write must be the C library's breakdown of local
+// standard time (UTC moved by the zone's standard offset), at every change
+// of offset; and at the ends of the calendars (the years 1 and 9999) and
+// beyond, where every writer refuses a year no file can take.
 TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
-    const std::int64_t far[] = {-62167219200 - 86400, -62167219200 - 3600, -62167219200, -62167219200 + 86400,
-                                253402300799 - 86400, 253402300799,        253402300800, 253402300800 + 86400,
-                                999999999999999,      1000000000000000,    -999999999999999, -1000000000000000,
-                                100000000000000000,   -100000000000000000, 1,            -1,
-                                (std::int64_t{1} << 50) - 1, std::int64_t{1} << 50, -(std::int64_t{1} << 50),
-                                1 - (std::int64_t{1} << 50)};
+    const std::int64_t far[] = {-62135596800 - 86400, -62135596800 - 1, -62135596800 + 86400,
+                                253402300799 - 86400, 253402300799 - 43200, 253402300800 + 86400,
+                                999999999999999,      -999999999999999, 1, -1};
     // The lines of a track file or a WP+ file from the sixth or second on.
     auto lines = [](const std::string& text, int header) {
         std::vector<std::string> out;
@@ -254,48 +271,69 @@ TEST(LocalTime, WrittenTextsAsTheCLibraryShowsThem) {
         SCOPED_TRACE(tz);
         int changes = 0;
         std::vector<std::int64_t> times = times_around_changes(changes);
-        const std::size_t near = times.size();
-        times.insert(times.end(), std::begin(far), std::end(far));
-        core::Store s, near_s;
+        core::Store s;
         track_through(s, times);
-        track_through(near_s, std::vector<std::int64_t>(times.begin(), times.begin() + near));
         const std::vector<std::string> plt = lines(write_plt(s), 6);
-        const std::vector<std::string> wpp = lines(write_wpp(near_s), 1);
+        const std::vector<std::string> wpp = lines(write_wpp(s), 1);
         ASSERT_EQ(plt.size(), times.size());
-        ASSERT_EQ(wpp.size(), near);
+        ASSERT_EQ(wpp.size(), times.size());
+        core::LocalClock clock(core::TimeBasis::standard);
+        times.insert(times.end(), std::begin(far), std::end(far));
         for (std::size_t i = 0; i < times.size(); ++i) {
-            std::time_t t = static_cast<std::time_t>(times[i]);
+            const std::int64_t local = times[i] + clock.offset(times[i]);
+            std::time_t t = static_cast<std::time_t>(local);
             std::tm tm{};
-            const bool known = localtime_r(&t, &tm) != nullptr;
-            if (!known) tm = std::tm{};
+            ASSERT_NE(gmtime_r(&t, &tm), nullptr) << times[i];
             char text[64];
             std::strftime(text, sizeof text, " %d-%b-%y, %H:%M:%S", &tm);
-            EXPECT_EQ(field(plt[i], 5) + "," + field(plt[i], 6), text) << times[i];
-
             const long long year = tm.tm_year + 1900LL;
             char wp_text[64];
             std::snprintf(wp_text, sizeof wp_text, "%02d/%02d/%04lld,%02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday, year,
                           tm.tm_hour, tm.tm_min, tm.tm_sec);
-            if (i < near || std::abs(times[i]) < std::int64_t{1} << 51) {  // a long double holds seven decimals
-                char date[64];
-                std::snprintf(date, sizeof date, "% 12.7Lf",
-                              static_cast<long double>(times[i] + tm.tm_gmtoff) / 86400 + 25569);
+            char date[64];
+            std::snprintf(date, sizeof date, "% 12.7Lf", static_cast<long double>(local) / 86400 + 25569);
+            if (i < plt.size()) {
+                EXPECT_EQ(field(plt[i], 5) + "," + field(plt[i], 6), text) << times[i];
                 EXPECT_EQ(field(plt[i], 4), date) << times[i];
-            }
-            if (i < near) {
                 EXPECT_EQ(field(wpp[i], 4) + "," + field(wpp[i], 5), wp_text) << times[i];
                 continue;
             }
-            // One at a time: a year beyond four digits ends the run.
+            // One at a time: a year beyond four digits is refused.
             core::Store one;
             track_through(one, {times[i]});
-            if (known && year >= 1 && year <= 9999) {
+            if (year >= 1 && year <= 9999) {
                 EXPECT_NE(write_wpp(one).find(wp_text), std::string::npos) << times[i] << " " << wp_text;
+                std::string line = lines(write_plt(one), 6).at(0);
+                EXPECT_EQ(field(line, 5) + "," + field(line, 6), text) << times[i];
             } else {
-                EXPECT_THROW(write_wpp(one), core::FatalExit) << times[i];
+                testsupport::WriteRequest req = wpptest::all();
+                EXPECT_EQ(wpptest::write_text(one, req).status, formats::WriteStatus::failed) << times[i];
+                testsupport::TempDir dir;
+                core::Reporter rep(stderr);
+                formats::WriteOptions o;
+                o.file = dir.file("t");
+                EXPECT_EQ(formats::ozi::write_ozi(rep, one, testsupport::selection(rep, one, core::Format::ozi), o),
+                          formats::WriteStatus::failed)
+                    << times[i];
+                EXPECT_FALSE(std::filesystem::exists(dir.file("t.plt"))) << times[i];
             }
         }
     }
+}
+
+// ozi_time: utc writes and reads UTC day numbers, whatever the zone.
+TEST(LocalTime, UtcDayNumbersWhenAsked) {
+    Zone zone("Europe/London");
+    core::Store s;
+    track_through(s, {1593604800});  // 2020-07-01 12:00 UTC, 13:00 summer time
+    std::string line = last_line(write_plt(s, core::TimeBasis::utc));
+    EXPECT_EQ(field(line, 4), " 44013.5000000") << line;
+    EXPECT_EQ(field(line, 6), " 12:00:00") << line;
+    ozitest::ReadResult r;
+    r.file_time = core::TimeBasis::utc;
+    ozitest::read_text(r, write_plt(s, core::TimeBasis::utc), "t.plt");
+    ASSERT_EQ(r.store.track_list.size(), 1u) << r.err;
+    EXPECT_EQ(r.store.track_list[0]->points[0]->time, 1593604800);
 }
 
 // A local time of the skipped hour (no writer makes one) reads as the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "native_test_util.hpp"
@@ -274,24 +275,25 @@ TEST(NativeWriter, OverwriteQuestion) {
     p.now = kNow;
     p.ask = [](std::string_view q) {
         asked = q;
-        return 1;
+        return core::Answer::yes;
     };
     formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p);
     EXPECT_EQ(asked, "<" + *p.file + "> exists, overwrite? ");
     EXPECT_EQ(f.dir.read("out.txt").substr(0, 22), ";velmor converted data");
 }
 
-TEST(NativeWriter, FatalEndsLeaveNoPartialFile) {
+TEST(NativeWriter, RefusalLeavesNoPartialFile) {
     Fixture f;
     fill_store(f.store);
     f.store.track_list[0]->points.push_back(nullptr);
     f.dir.write("out.txt", "kept\n");
     WriteOptions p;
     p.file = f.dir.file("out.txt");
-    p.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
-                 core::FatalExit);
+    p.ask = [](std::string_view) { return core::Answer::yes; };
+    EXPECT_EQ(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
+              formats::WriteStatus::failed);
     EXPECT_EQ(f.err.text(), "velmor: linked list error\n");
+    EXPECT_TRUE(f.err.rep.failed);
     EXPECT_EQ(f.dir.read("out.txt"), "kept\n");
 }
 
@@ -300,7 +302,7 @@ TEST(NativeWriter, WriteErrorIsFatal) {
     fill_store(f.store);
     WriteOptions p;
     p.file = "/dev/full";
-    p.ask = [](std::string_view) { return 1; };
+    p.ask = [](std::string_view) { return core::Answer::yes; };
     EXPECT_THROW(formats::native::write_native(f.err.rep, f.store, testsupport::selection(f.err.rep, f.store, core::Format::native), p),
                  core::FatalExit);
     EXPECT_EQ(f.err.text(), "velmor: Fatal error\nvelmor: cannot write to /dev/full\n");
@@ -362,8 +364,14 @@ TEST(NativeWriter, TimesAreUtc) {
         x->points = {latlon_point(g.store, "", 1, 2)};
         x->points[0]->set_time(t);
         g.store.track_list = {x};
-        EXPECT_THROW(g.write({}, tracks), core::FatalExit) << t;
-        EXPECT_NE(g.err.text().find("time beyond the years 0001 to 9999"), std::string::npos) << t;
+        WriteOptions p;
+        p.file = g.dir.file("out.txt");
+        EXPECT_EQ(formats::native::write_native(g.err.rep, g.store, testsupport::selection(g.err.rep, g.store, core::Format::native, tracks), p),
+                  formats::WriteStatus::failed)
+            << t;
+        EXPECT_EQ(g.err.text(), "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\n") << t;
+        EXPECT_TRUE(g.err.rep.failed);
+        EXPECT_FALSE(std::filesystem::exists(*p.file)) << t;
     }
 }
 

@@ -17,7 +17,9 @@ namespace ozitest {
 using testsupport::in_zurich;
 
 // Offset of local time from UTC in seconds, in winter or in summer.
-inline long zurich_offset(bool summer) { return in_zurich() ? (summer ? 7200 : 3600) : 0; }
+// The files keep local standard time: Zurich's is an hour ahead, summer
+// or winter.
+inline long zurich_offset() { return in_zurich() ? 3600 : 0; }
 
 // The geodesy library with the databases of the source tree.
 inline terrakit::Context& geodesy() {
@@ -25,7 +27,7 @@ inline terrakit::Context& geodesy() {
     static bool ready = [] {
         ctx.progname = "velmor";
         testsupport::use_source_databases(ctx);
-        ctx.on_fatal = [](int status) { throw core::FatalExit{status}; };
+        ctx.on_fatal = [](terrakit::Failure) { throw core::FatalExit{255}; };
         return true;
     }();
     (void)ready;
@@ -39,6 +41,7 @@ struct ReadResult {
     std::string err;
     int result = 0;  // 0 read, -1 not, or 255 after a fatal end
     bool recognised = false;
+    core::TimeBasis file_time = core::TimeBasis::standard;
 };
 
 inline void read_text(ReadResult& r, const std::string& text, const std::string& file_name = "test.wpt") {
@@ -46,7 +49,7 @@ inline void read_text(ReadResult& r, const std::string& text, const std::string&
     testsupport::Capture err;
     core::Reporter rep(err.f);
     geodesy().err = err.f;
-    formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, &geodesy()};
+    formats::ReadInput input{rep, r.store, r.limits, in.get(), file_name, &geodesy(), nullptr, r.file_time};
     try {
         const formats::ReadResult read = formats::ozi::read_ozi(input);
         r.recognised = read.status != formats::ReadResult::Status::not_this_format;

@@ -22,7 +22,8 @@ std::string fixture(const std::string& name) {
 
 // The instant whose local wall-clock time is that of the UTC time stamp:
 // Zurich keeps summer time in September.
-std::int64_t local(std::int64_t utc, bool summer) { return utc - ozitest::zurich_offset(summer); }
+// Summer and winter alike: the files keep standard time.
+std::int64_t local(std::int64_t utc) { return utc - ozitest::zurich_offset(); }
 
 const std::string wpt_header = "OziExplorer Waypoint File Version 1.1\r\nWGS 84\r\nReserved 2\r\ngarmin\r\n";
 const std::string rte_header = "OziExplorer Route File Version 1.0\nWGS 84\nReserved 1\nReserved 2\n";
@@ -52,12 +53,12 @@ TEST(OziReader, OziExplorerWaypointFile) {
         std::optional<double> alt;        // -777 in the file: none
     };
     const Expect expect[] = {
-        {1, "ZURICH HB", true, 47.378177, 8.540192, local(1000209704, true), symbols::symbol_from_ozi(18),
+        {1, "ZURICH HB", true, 47.378177, 8.540192, local(1000209704), symbols::symbol_from_ozi(18),
          "Main station, platform 3", true, 2, {}, 1339 * ft},
-        {2, "007", true, 46.94809, 7.44744, local(1000274400, true), symbols::symbol_from_ozi(0), "Bern, old town", true, 1,
+        {2, "007", true, 46.94809, 7.44744, local(1000274400), symbols::symbol_from_ozi(0), "Bern, old town", true, 1,
          50, {}},
         {3, "A", false, -33.856784, 151.215297, 0, 18, "", false, 3, {}, 164 * ft},
-        {4, "sk lift", true, 46.0208, 7.7491, local(978307200, false), symbols::symbol_from_ozi(8), "1", true, 2, 120,
+        {4, "sk lift", true, 46.0208, 7.7491, local(978307200), symbols::symbol_from_ozi(8), "1", true, 2, 120,
          10804 * ft},
     };
     for (std::size_t i = 0; i < std::size(expect); ++i) {
@@ -93,7 +94,7 @@ TEST(OziReader, ShortAndEmptyTrailingFields) {
     EXPECT_EQ(w[0]->name, "NORTH");
     EXPECT_EQ(w[0]->symbol, 0);  // OziExplorer 35: anchor
     EXPECT_EQ(w[0]->comment, "Harbour");
-    EXPECT_EQ(w[0]->time, local(946684800, false));
+    EXPECT_EQ(w[0]->time, local(946684800));
     EXPECT_DOUBLE_EQ(w[0]->alt, 33 * ft);
     EXPECT_EQ(w[0]->display, 2);
     // Every optional field empty: the defaults.
@@ -103,7 +104,7 @@ TEST(OziReader, ShortAndEmptyTrailingFields) {
     EXPECT_EQ(w[1]->alt, 0);
     EXPECT_EQ(w[2]->name, "EAST");
     EXPECT_EQ(w[2]->lon, 99.9);
-    EXPECT_EQ(w[3]->time, local(946706400, false));
+    EXPECT_EQ(w[3]->time, local(946706400));
     EXPECT_EQ(w[3]->display, 1);
 }
 
@@ -128,7 +129,7 @@ TEST(OziReader, OziExplorerRouteFile) {
     EXPECT_EQ(r1.points[0]->name, "CHUR");
     EXPECT_EQ(r1.points[0]->ozi_number, 11);
     EXPECT_EQ(r1.points[0]->comment, "Start");
-    EXPECT_EQ(r1.points[0]->time, local(978350400, false));
+    EXPECT_EQ(r1.points[0]->time, local(978350400));
     EXPECT_EQ(r1.points[1]->display, 1);
     EXPECT_EQ(r1.points[2]->name, "ST MORITZ");
     EXPECT_EQ(r1.points[2]->comment, "End, lake");
@@ -155,7 +156,7 @@ TEST(OziReader, OziExplorerTrackFile) {
     EXPECT_TRUE(t.name_quoted);
     EXPECT_EQ(t.color, symbols::color_from_value(255));
     ASSERT_EQ(t.points.size(), 4u);
-    const std::int64_t noon = local(978350400, false);
+    const std::int64_t noon = local(978350400);
     const std::int64_t times[] = {noon, noon + 1, noon + 3600, 0};
     const bool segments[] = {true, false, true, false};
     const double alts[] = {1929.1 * ft, 1932.0 * ft, 0, 12.5 * ft};

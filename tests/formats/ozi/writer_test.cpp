@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "ozi_test_support.hpp"
 #include "process.hpp"
@@ -12,23 +13,7 @@
 
 namespace {
 
-// A run's part in a write: the file, the origin, the overwrite answer, and
-// the selection of the command line.
-struct WriteRequest {
-    std::optional<std::string> file;
-    bool from_device = false;
-    core::AskFn ask;
-    core::Options select;  // -w -r -t -W -R -T
-};
-
-formats::WriteOptions options_of(const WriteRequest& req, const core::Config& cfg) {
-    formats::WriteOptions o;
-    o.file = req.file;
-    o.from_device = req.from_device;
-    o.ask = req.ask;
-    o.config = cfg;
-    return o;
-}
+using testsupport::WriteRequest;
 
 // 2000-01-01 12:00:00 UTC
 constexpr std::int64_t noon_2000 = 946728000;
@@ -46,13 +31,13 @@ struct Written {
     std::string file(const std::string& name) const { return dir.read(name); }
 };
 
-void write(Written& w, core::Store& store, WriteRequest req, const core::Config& cfg = {}) {
+void write(Written& w, core::Store& store, WriteRequest req, const core::Config& cfg = {},
+           formats::WriteStatus expected = formats::WriteStatus::written) {
     testsupport::Capture err;
     core::Reporter rep(err.f);
     testsupport::StdoutCapture out;
-    EXPECT_EQ(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi, req.select),
-                                      options_of(req, cfg)),
-              formats::WriteStatus::written);
+    req.config = cfg;
+    EXPECT_EQ(testsupport::write_selected(formats::ozi::write_ozi, core::Format::ozi, rep, store, req), expected);
     w.out = out.text();
     w.err = err.text();
 }
@@ -230,7 +215,7 @@ TEST(OziWriter, TrackFiles) {
         p->new_segment = seg;
         t->points.push_back(p);
     };
-    // 2020-07-01 00:00:00 UTC: daylight saving time in Zurich.
+    // 2020-07-01 00:00:00 UTC: summer time in Zurich.
     constexpr std::int64_t summer = 1593561600;
     point(t1, 47.5, 8.25, 100, noon_2000, true);
     point(t1, -47.5, -8.25, -2.5, 0, false);
@@ -248,7 +233,8 @@ TEST(OziWriter, TrackFiles) {
                   (zurich ? "  47.500000,   8.250000,1,  328.1, 36526.5416667, 01-Jan-00, 13:00:00\n"
                           : "  47.500000,   8.250000,1,  328.1, 36526.5000000, 01-Jan-00, 12:00:00\n") +
                   " -47.500000,  -8.250000,0,   -8.2,             ,,\n" +
-                  (zurich ? "  47.500000,   8.250000,1,    0.0, 44013.0833333, 01-Jul-20, 02:00:00\n"
+                  // Summer time is left out: an hour ahead, as in winter.
+                  (zurich ? "  47.500000,   8.250000,1,    0.0, 44013.0416667, 01-Jul-20, 01:00:00\n"
                           : "  47.500000,   8.250000,1,    0.0, 44013.0000000, 01-Jul-20, 00:00:00\n"));
     EXPECT_EQ(out.file("trip02.plt"),
               "OziExplorer Track Point File Version 2.1\nWGS 84\nAltitude is in Feet\nReserved 3\n"
@@ -421,14 +407,14 @@ TEST(OziWriter, ExistingFilesAndFilesThatCannotBeOpened) {
         req.file = out.dir.file("x");
         req.ask = [&](std::string_view q) {
             asked.emplace_back(q);
-            return 0;
+            return core::Answer::no;
         };
         write(out, store, req);
         EXPECT_EQ(asked, std::vector<std::string>{"<" + out.dir.file("x.wpt") + "> exists, overwrite? "});
         EXPECT_EQ(out.file("x.wpt"), "old\n");
         EXPECT_EQ(out.out.substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
         // A second output of the same store writes every waypoint again.
-        req.ask = [](std::string_view) { return 1; };
+        req.ask = [](std::string_view) { return core::Answer::yes; };
         write(out, store, req);
         EXPECT_EQ(out.file("x.wpt").substr(0, 38), "OziExplorer Waypoint File Version 1.1\n");
         EXPECT_EQ(line_of(out.file("x.wpt"), 5).substr(0, 8), "1,ALPHA,");
@@ -453,15 +439,14 @@ TEST(OziWriter, WriteErrorIsFatalAndKeepsNothingHalfWritten) {
     core::Reporter rep(err.f);
     WriteRequest req;
     req.file = dir.file("x");
-    req.ask = [](std::string_view) { return 1; };
-    EXPECT_THROW(formats::ozi::write_ozi(rep, store, testsupport::selection(rep, store, core::Format::ozi),
-                                         options_of(req, core::Config{})),
+    req.ask = [](std::string_view) { return core::Answer::yes; };
+    EXPECT_THROW(testsupport::write_selected(formats::ozi::write_ozi, core::Format::ozi, rep, store, req),
                  core::FatalExit);
     EXPECT_EQ(err.text(), "velmor: Fatal error\nvelmor: cannot write to " + dir.file("x.wpt") + "\n");
 }
 
 // Whole feet and metres beyond an int would be read back as other values:
-// the run ends with a message instead.
+// the writer refuses with a message and writes no file.
 TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
     for (int which = 0; which < 2; ++which) {
         core::Store store;
@@ -473,7 +458,10 @@ TEST(OziWriter, AltitudeAndProximityBeyondTheFieldEndTheRun) {
         Written out;
         WriteRequest req;
         req.file = out.dir.file("x");
-        EXPECT_THROW(write(out, store, req), core::FatalExit) << which;
+        write(out, store, req, {}, formats::WriteStatus::failed);
+        EXPECT_EQ(out.err, "velmor: Fatal error\nvelmor: proximity or altitude beyond the range of OziExplorer files\n")
+            << which;
+        EXPECT_FALSE(std::filesystem::exists(out.dir.file("x.wpt"))) << which;
     }
 }
 

@@ -49,7 +49,8 @@ TEST(WpplusReader, WaypointFieldsAndLocalTime) {
     EXPECT_EQ(a.coord_kind, core::COORD_LATLON);
     EXPECT_EQ(a.comment, "hello");  // what follows a further comma is ignored
     EXPECT_FALSE(a.comment_quoted);
-    EXPECT_EQ(a.time, testsupport::in_zurich() ? 1600000000 - 7200 : 1600000000);
+    // Local standard time: Zurich is an hour ahead, summer or winter.
+    EXPECT_EQ(a.time, testsupport::in_zurich() ? 1600000000 - 3600 : 1600000000);
     EXPECT_EQ(a.symbol, 18);
     EXPECT_EQ(a.display, 2);
 
@@ -311,11 +312,11 @@ TEST(WpplusReader, NamesRoutesAndRecordsOfTheirOwn) {
 }
 
 // Local times across both changes of summer time (and every other day in
-// UTC): a time that exists comes back as that local time, one that falls
-// into the gap of spring is read as mktime reads it.
+// UTC): local standard time knows no gap and no repeated hour, so each one
+// is the one instant the zone's standard offset gives, summer or winter.
 TEST(WpplusReader, LocalTimesAcrossSummerTimeChanges) {
     struct Field {
-        int year, month, day, hour, minute;
+        int month, day, hour, minute;
     };
     std::vector<Field> fields;
     std::string text;
@@ -323,7 +324,7 @@ TEST(WpplusReader, LocalTimesAcrossSummerTimeChanges) {
         for (int day = 24; day <= 31; ++day)
             for (int hour = 0; hour < 24; ++hour)
                 for (int minute = 0; minute < 60; minute += 15) {
-                    fields.push_back({2020, month, day, hour, minute});
+                    fields.push_back({month, day, hour, minute});
                     text += core::format("TP,D,1,1,%02d/%02d/2020,%02d:%02d:07,0\n", month, day, hour, minute);
                 }
     core::Store s;
@@ -331,29 +332,14 @@ TEST(WpplusReader, LocalTimesAcrossSummerTimeChanges) {
     ASSERT_EQ(res.status, 0) << res.err;
     const auto& points = s.track_list.at(0)->points;
     ASSERT_EQ(points.size(), fields.size());
+    tzset();
+    // The zone's standard offset from the C library: `timezone` is seconds
+    // west of UTC (the three zones kept theirs through 2020).
+    const long standard_offset = -timezone;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const Field& f = fields[i];
-        std::tm want{};
-        want.tm_year = f.year - 1900;
-        want.tm_mon = f.month - 1;
-        want.tm_mday = f.day;
-        want.tm_hour = f.hour;
-        want.tm_min = f.minute;
-        want.tm_sec = 7;
-        want.tm_isdst = -1;
-        std::tm probe = want;
-        std::time_t reference = std::mktime(&probe);
-        bool exists = probe.tm_hour == f.hour && probe.tm_min == f.minute && probe.tm_mday == f.day;
-        std::time_t got = static_cast<std::time_t>(points[i]->time);
-        if (!exists) {
-            EXPECT_EQ(got, reference) << f.month << '/' << f.day << ' ' << f.hour << ':' << f.minute;
-            continue;
-        }
-        std::tm back;
-        localtime_r(&got, &back);
-        EXPECT_TRUE(back.tm_year == want.tm_year && back.tm_mon == want.tm_mon && back.tm_mday == f.day &&
-                    back.tm_hour == f.hour && back.tm_min == f.minute && back.tm_sec == 7)
-            << f.month << '/' << f.day << ' ' << f.hour << ':' << f.minute << " read as " << got;
+        std::int64_t want = core::civil_seconds(2020, f.month, f.day, f.hour, f.minute, 7) - standard_offset;
+        EXPECT_EQ(points[i]->time, want) << f.month << '/' << f.day << ' ' << f.hour << ':' << f.minute;
     }
 }
 
@@ -375,7 +361,6 @@ TEST(WpplusReader, MalformedFiles) {
         {ok + "WP,D,B,1,1,01/01/2000,00:00:00\n", 2},
         {ok + "WP,D,B,1,1,1/1/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1,1,01/01/2000,0:00:00,\n", 2},
-        {ok + "WP,D,,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,,B,1,1,01/01/2000,00:00:00,\n", 2},
         {ok + "WP,D,B,1\n", 2},
         {ok + "TP,D,1,1,01/01/2000,00:00:00,2\n", 2},
@@ -400,6 +385,12 @@ TEST(WpplusReader, MalformedFiles) {
         EXPECT_EQ(res.err, c.line ? error_line(c.what, c.line) : "") << c.text;
         EXPECT_EQ(res.recognised, c.line != 0) << c.text;
     }
+    // An empty name field is a point without a name, as the writer writes one.
+    core::Store unnamed;
+    auto res = read_text(unnamed, "WP,D,      ,1,1,01/01/2000,00:00:00,\n");
+    ASSERT_EQ(res.status, 0) << res.err;
+    ASSERT_EQ(unnamed.waypoint_list.size(), 1u);
+    EXPECT_EQ(unnamed.waypoint_list[0]->name, "");
 }
 
 TEST(WpplusReader, LineEndsInsideARecordAreNotCounted) {

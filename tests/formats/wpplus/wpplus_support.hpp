@@ -46,32 +46,21 @@ inline ReadResult read_text(core::Store& store, const std::string& text) {
 struct WriteResult {
     std::string out;
     std::string err;
+    formats::WriteStatus status = formats::WriteStatus::written;
 };
 
-// A run's part in a write: the file, the form, the overwrite answer, and
-// the selection of the command line.
-struct WriteRequest {
-    std::optional<std::string> file;
-    formats::CoordForm form = formats::CoordForm::latlon;
-    core::AskFn ask;
-    core::Options select;  // -w -r -t -W -R -T
-};
+using testsupport::WriteRequest;
 
 inline formats::WriteStatus write(core::Reporter& rep, const core::Store& store, const WriteRequest& req) {
-    formats::WriteOptions o;
-    o.file = req.file;
-    o.form = req.form;
-    o.ask = req.ask;
-    return formats::wpplus::write_wpplus(rep, store, testsupport::selection(rep, store, core::Format::wpplus, req.select),
-                                         o);
+    return testsupport::write_selected(formats::wpplus::write_wpplus, core::Format::wpplus, rep, store, req);
 }
 
 inline WriteResult write_text(const core::Store& store, WriteRequest req) {
     testsupport::TempDir dir;
     testsupport::CapturedReporter cap;
     req.file = dir.file("out.wpp");
-    write(cap.rep, store, req);
-    return {dir.read("out.wpp"), cap.text()};
+    const formats::WriteStatus status = write(cap.rep, store, req);
+    return {dir.read_or_empty("out.wpp"), cap.text(), status};
 }
 
 // Every kind selected.

@@ -41,7 +41,7 @@ core::Waypoint* grid_point(core::Store& s, const char* name, const char* zone, d
 }
 
 // 2020-09-13 12:26:40 UTC, summer time in Zurich.
-constexpr std::int64_t t_summer = 1600000000;
+constexpr std::int64_t t_summer = 1600000000;  // summer time in Zurich: left out of the files
 
 TEST(WpplusWriter, LinesOfSingleRecords) {
     const bool z = in_zurich();
@@ -55,7 +55,7 @@ TEST(WpplusWriter, LinesOfSingleRecords) {
         // Texts as the reader takes them back: a comma would end the field.
         {"short name padded to six, comma in comment as a space", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "ABC", 47.505, 8.5, t_summer, "hello, world")); },
-         std::string("WP,D,ABC   , 47.50500, 8.50000,09/13/2020,") + (z ? "14" : "12") + ":26:40,hello  world\n",
+         std::string("WP,D,ABC   , 47.50500, 8.50000,09/13/2020,") + (z ? "13" : "12") + ":26:40,hello  world\n",
          "velmor: WARNING: 1 characters that ISO-8859-1 or the WP+ file cannot hold transliterated or replaced\n"},
         {"long name cut to six, clamped, time 0 is 1970", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "SOUTHPOLE", -91, 181, 0)); },
@@ -81,15 +81,15 @@ TEST(WpplusWriter, LinesOfSingleRecords) {
          "velmor: WARNING: 1 names, comments or route names cut to the 6, 20 and 20 characters of the WP+ file\n"},
         {"values that round to zero keep their sign", form_latlon,
          [](core::Store& s) { s.waypoint_list.push_back(point(s, "ZERO12", 0.000004, -0.000004, t_summer)); },
-         std::string("WP,D,ZERO12, 0.00000,-0.00000,09/13/2020,") + (z ? "14" : "12") + ":26:40,\n"},
+         std::string("WP,D,ZERO12, 0.00000,-0.00000,09/13/2020,") + (z ? "13" : "12") + ":26:40,\n"},
         {"UTM waypoint, narrow values right-aligned", form_utm,
          [](core::Store& s) { s.waypoint_list.push_back(grid_point(s, "GRID", "32", 12.5, 0, t_summer)); },
-         std::string("WP,UTM,GRID  ,32,   12.500,     0.000,09/13/2020,") + (z ? "14" : "12") + ":26:40,\n"},
+         std::string("WP,UTM,GRID  ,32,   12.500,     0.000,09/13/2020,") + (z ? "13" : "12") + ":26:40,\n"},
         {"UTM waypoint, wide values", form_utm,
          [](core::Store& s) {
              s.waypoint_list.push_back(grid_point(s, "FAR", "33H", 6265556.0625, 334786.875, t_summer));
          },
-         std::string("WP,UTM,FAR   ,33H, 6265556.062, 334786.875,09/13/2020,") + (z ? "14" : "12") + ":26:40,\n"},
+         std::string("WP,UTM,FAR   ,33H, 6265556.062, 334786.875,09/13/2020,") + (z ? "13" : "12") + ":26:40,\n"},
         {"route header and its points", form_latlon,
          [](core::Store& s) {
              core::Route* r = s.new_route();
@@ -98,8 +98,8 @@ TEST(WpplusWriter, LinesOfSingleRecords) {
              r->points = {point(s, "A1", 1, 2, t_summer, "first"), point(s, "B2", -1, -2, t_summer)};
              s.route_list.push_back(r);
          },
-         std::string("RN,7,Road home\n") + "RP,D,A1    , 1.00000, 2.00000,09/13/2020," + (z ? "14" : "12") +
-             ":26:40,first\n" + "RP,D,B2    ,-1.00000,-2.00000,09/13/2020," + (z ? "14" : "12") + ":26:40,\n"},
+         std::string("RN,7,Road home\n") + "RP,D,A1    , 1.00000, 2.00000,09/13/2020," + (z ? "13" : "12") +
+             ":26:40,first\n" + "RP,D,B2    ,-1.00000,-2.00000,09/13/2020," + (z ? "13" : "12") + ":26:40,\n"},
         {"track points: the first starts a segment, a later one keeps its flag", form_latlon,
          [](core::Store& s) {
              core::Track* t = s.new_track();
@@ -108,9 +108,9 @@ TEST(WpplusWriter, LinesOfSingleRecords) {
              t->points[2]->new_segment = true;
              s.track_list.push_back(t);
          },
-         std::string("TP,D, 46.00000, 7.00000,09/13/2020,") + (z ? "14" : "12") + ":26:40,1\n" +
-             "TP,D, 46.50000, 7.50000,09/13/2020," + (z ? "14" : "12") + ":26:41,0\n" +
-             "TP,D, 47.00000, 8.00000,09/13/2020," + (z ? "14" : "12") + ":26:42,1\n"},
+         std::string("TP,D, 46.00000, 7.00000,09/13/2020,") + (z ? "13" : "12") + ":26:40,1\n" +
+             "TP,D, 46.50000, 7.50000,09/13/2020," + (z ? "13" : "12") + ":26:41,0\n" +
+             "TP,D, 47.00000, 8.00000,09/13/2020," + (z ? "13" : "12") + ":26:42,1\n"},
         {"UTM track points use each their own zone", form_utm,
          [](core::Store& s) {
              core::Track* t = s.new_track();
@@ -208,12 +208,12 @@ std::string standard_output_of(F f) {
     return out.text();
 }
 
-int answer_yes(std::string_view) { return 1; }
-int answer_no(std::string_view) { return 0; }
+core::Answer answer_yes(std::string_view) { return core::Answer::yes; }
+core::Answer answer_no(std::string_view) { return core::Answer::no; }
 std::string asked;
-int record_question(std::string_view q) {
+core::Answer record_question(std::string_view q) {
     asked = q;
-    return -1;  // no terminal: no answer
+    return core::Answer::none;  // neither yes nor no
 }
 
 TEST(WpplusWriter, ExistingFileOnlyReplacedAfterYes) {
@@ -284,9 +284,12 @@ TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
         std::string expected = header;
         bool first = true;
         for (const core::Waypoint* w : t->points) {
-            std::time_t tt = static_cast<std::time_t>(w->time);
+            // Local standard time: UTC moved by the zone's standard offset
+            // (`timezone`, seconds west), which these zones always kept.
+            tzset();
+            std::time_t tt = static_cast<std::time_t>(w->time - timezone);
             std::tm tm;
-            localtime_r(&tt, &tm);
+            gmtime_r(&tt, &tm);
             char line[256];
             if (form == form_latlon)
                 std::snprintf(line, sizeof line, "TP,D,% 7.5Lf,% 7.5Lf,%02d/%02d/%04d,%02d:%02d:%02d,%1d\n",
@@ -307,10 +310,13 @@ TEST(WpplusWriter, NumbersAsPrintfWritesThem) {
 
 // The reader takes four digits of year: a time beyond them is an error, not
 // some other time.
-TEST(WpplusWriter, TimeBeyondFourDigitsOfYearEndsTheRun) {
+TEST(WpplusWriter, TimeBeyondFourDigitsOfYearIsRefused) {
     core::Store s;
     s.waypoint_list.push_back(point(s, "FAR", 1, 2, 253402300800LL + 2 * 86400));  // January 10000
-    EXPECT_THROW(wpptest::write_text(s, wpptest::all()), core::FatalExit);
+    const auto res = wpptest::write_text(s, wpptest::all());
+    EXPECT_EQ(res.status, formats::WriteStatus::failed);
+    EXPECT_EQ(res.err, "velmor: Fatal error\nvelmor: time beyond the years 0001 to 9999\n");
+    EXPECT_EQ(res.out, "");
 }
 
 }  // namespace
