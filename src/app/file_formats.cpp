@@ -2,6 +2,8 @@
 
 #include "formats/gpx/reader.hpp"
 #include "formats/gpx/writer.hpp"
+#include "formats/geojson/reader.hpp"
+#include "formats/geojson/writer.hpp"
 #include "formats/native/reader.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/reader.hpp"
@@ -33,6 +35,22 @@ constexpr FileFormat table[] = {
         .charset = "UTF-8",
         .order = SectionOrder::waypoints_first,
         .kind_in_messages = "GPX",
+    },
+    {
+        .id = core::Format::geojson,
+        .name = "geojson",
+        .title = "a GeoJSON file",
+        .chosen_by = &core::Options::geojson,
+        .letter = 'j',
+        .long_name = "geojson",
+        .extensions = ".geojson",
+        .recognition = Recognition::by_content,
+        .looks_like = formats::geojson::looks_like_geojson,
+        .read = formats::geojson::read_geojson,
+        .write = formats::geojson::write_geojson,
+        .charset = "UTF-8",
+        .order = SectionOrder::waypoints_first,
+        .kind_in_messages = "GeoJSON",
     },
     {
         .id = core::Format::native,
@@ -88,6 +106,8 @@ const FileFormat& output_format(const core::Options& o) {
 
 std::string parse_error_message(const FileFormat& f, const formats::ParseError& e, std::string_view file) {
     const std::string kind(f.kind_in_messages), name(file);
+    // A file that parses and still cannot be read names no place.
+    if (e.line == 0) return core::format("%s while processing %s file %s", e.reason.c_str(), kind.c_str(), name.c_str());
     if (e.column > 0)
         return core::format("%s error in line %ld column %ld: %s while processing %s file %s", kind.c_str(), e.line,
                             e.column, e.reason.c_str(), kind.c_str(), name.c_str());

@@ -166,6 +166,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'o': o.ozi = true; break;
     case 'y': o.wpplus = true; break;
     case 'e': o.gpx = true; break;
+    case 'j': o.geojson = true; break;
     case 'p':
         o.power_down = true;
         if (typed == 'P') o.power_down_now = true;
@@ -229,6 +230,7 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
+    {"geojson", 'j', false},
     {"quiet", 'i', false},     {"log", 'l', false},             {"force", key_force, false},
     {"no-clobber", key_no_clobber, false},
     {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
@@ -412,6 +414,7 @@ constexpr FormatLimits format_limits[] = {
      "OziExplorer file format is lon/lat only (no grid)\n\n", false},
     {&Options::gpx, "GPX output currently supports WGS84 datum only\n\n", "GPX file format is lon/lat only (no grid)\n\n",
      false},
+    {&Options::geojson, "GeoJSON output is WGS84 only\n\n", "GeoJSON is lon/lat only (no grid)\n\n", false},
 };
 
 }  // namespace

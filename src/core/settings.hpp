@@ -93,6 +93,7 @@ struct Options {
     bool ozi = false;                   // -o
     bool wpplus = false;                // -y
     bool gpx = false;                   // -e
+    bool geojson = false;               // -j
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port

@@ -262,7 +262,7 @@ using Track = Route;
 using WaypointPool = BlockPool<Waypoint>;
 
 // Run-wide flags that travel with the store.
-enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2, gpx = 3 };
+enum class Format { none = -1, native = 0, ozi = 1, wpplus = 2, gpx = 3, geojson = 4, kml = 5 };
 
 struct StoreFlags {
     bool write_symbols = false;

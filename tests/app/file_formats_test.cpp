@@ -54,7 +54,7 @@ TEST(Selection, FiltersAndTheirMessages) {
     core::Track* t = s.new_track();
     t->name = s.text("Ride");
     s.track_list = {t, s.new_track()};
-    const app::FileFormat* rows[4] = {};
+    const app::FileFormat* rows[8] = {};
     for (const app::FileFormat& f : app::file_formats()) rows[static_cast<int>(f.id)] = &f;
     const app::FileFormat& native = *rows[static_cast<int>(core::Format::native)];
     const app::FileFormat& gpx = *rows[static_cast<int>(core::Format::gpx)];

@@ -65,7 +65,7 @@ TEST_F(Load, ErrorAfterValidRecordsEndsTheRun) {
 }
 
 TEST_F(Load, UnknownFormatIsFatal) {
-    dir.write("in.json", "{\"type\": \"FeatureCollection\", \"features\": []}\n");
+    dir.write("in.json", "[\"no\", \"format\", \"of\", \"ours\"]\n");
     EXPECT_THROW(load("in.json"), core::FatalExit);
     EXPECT_EQ(messages(), "velmor: Fatal error\nvelmor: cannot identify data file format\n");
 }

@@ -1,26 +1,13 @@
-// GPX times: xsd:dateTime text and seconds since 1970-01-01 UTC, computed
-// on the civil calendar so that neither the host's time zone nor its C
-// library's range limits play a part.
+// GPX times: xsd:dateTime text, as every XML and JSON format of velmor
+// writes it.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "core/file_values.hpp"
 
 namespace formats::gpx {
 
-// The times "YYYY-MM-DDThh:mm:ssZ" can hold: 0001-01-01T00:00:00Z to
-// 9999-12-31T23:59:59Z.
-inline bool time_writable(std::int64_t seconds) { return seconds >= -62135596800 && seconds <= 253402300799; }
-
-// "YYYY-MM-DDThh:mm:ssZ"; false, with nothing appended, for a time that
-// is not `time_writable`.
-bool put_time(std::string& out, std::int64_t seconds);
-
-// "YYYY-MM-DDThh:mm:ss", optionally with a fraction (dropped: the store
-// keeps whole seconds), then "Z", an offset "+hh:mm" / "-hh:mm", or
-// nothing (taken as UTC). Surrounding white space is allowed. False for
-// anything else, including impossible dates and times.
-bool parse_time(std::string_view text, std::int64_t& seconds);
+inline bool time_writable(std::int64_t seconds) { return core::iso_time_writable(seconds); }
+inline bool put_time(std::string& out, std::int64_t seconds) { return core::put_iso_time(out, seconds); }
+inline bool parse_time(std::string_view text, std::int64_t& seconds) { return core::parse_iso_time(text, seconds); }
 
 }  // namespace formats::gpx

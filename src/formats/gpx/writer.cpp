@@ -6,7 +6,6 @@
 
 #include "core/local_time.hpp"
 #include "core/output_file.hpp"
-#include "core/semicircles.hpp"
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/receiver_extension.hpp"
 #include "formats/gpx/times.hpp"
@@ -18,11 +17,6 @@
 namespace formats::gpx {
 
 namespace {
-
-// The semicircles the receiver records get for `deg`, without folding +180
-// onto -180, so that values on either side of the date line compare in
-// order.
-std::int64_t semicircles(double deg, double limit) { return core::degrees_to_semicircles(deg, limit); }
 
 // Shortest text that reads back as the same double, in plain decimal
 // notation (xsd:decimal has no exponent).
@@ -36,27 +30,6 @@ void put_number(std::string& out, double v) {
 std::string shortest(double v) {
     char buf[32];
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-// A value in thousand-millionths written as "[-]d.ddddddddd".
-void put_scaled(std::string& out, std::int64_t k) {
-    if (k < 0) {
-        out += '-';
-        k = -k;
-    }
-    // Digits from the last one back, into one buffer appended at once: two
-    // coordinates of every point come through here.
-    char buf[32];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    std::uint64_t v = static_cast<std::uint64_t>(k);
-    for (int i = 0; i < 9; ++i, v /= 10) *--p = static_cast<char>('0' + v % 10);
-    *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    out.append(p, end);
 }
 
 // <tag>content</tag>, the content put by `put`.
@@ -385,17 +358,7 @@ std::string output_name(const std::string& base) {
     return base + ".gpx";
 }
 
-void put_coordinate(std::string& out, double deg, double limit) {
-    if (!std::isfinite(deg)) deg = 0;
-    // In thousand-millionths. k / 1e9 divides two exact doubles, so it is
-    // the correctly rounded value of the text, the very double a reader
-    // gets from it.
-    std::int64_t k = std::llround(deg * 1e9);
-    std::int64_t want = semicircles(deg, limit);
-    std::int64_t got = semicircles(static_cast<double>(k) / 1e9, limit);
-    if (got != want) k += got < want ? 1 : -1;
-    put_scaled(out, k);
-}
+void put_coordinate(std::string& out, double deg, double limit) { core::put_coordinate(out, deg, limit); }
 
 WriteStatus write_gpx(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
     return unless_refused([&] { Writer(rep, sel, options).run(); });

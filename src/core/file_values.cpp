@@ -1,8 +1,11 @@
-#include "formats/gpx/times.hpp"
+#include "core/file_values.hpp"
 
 #include "core/local_time.hpp"
+#include "core/semicircles.hpp"
 
-namespace formats::gpx {
+#include <cmath>
+
+namespace core {
 
 namespace {
 
@@ -41,8 +44,8 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 }  // namespace
 
-bool put_time(std::string& out, std::int64_t seconds) {
-    if (!time_writable(seconds)) return false;
+bool put_iso_time(std::string& out, std::int64_t seconds) {
+    if (!iso_time_writable(seconds)) return false;
     // Floor division: a time before 1970 still falls on the right day.
     std::int64_t days = seconds / 86400, rest = seconds % 86400;
     if (rest < 0) {
@@ -51,7 +54,7 @@ bool put_time(std::string& out, std::int64_t seconds) {
     }
     std::int64_t y;
     int m, d;
-    core::civil_from_days(days, y, m, d);
+    civil_from_days(days, y, m, d);
     // One append: every track point carries a time.
     char buf[] = "0000-00-00T00:00:00Z";
     put_digits(buf + 4, static_cast<unsigned>(y), 4);
@@ -64,7 +67,7 @@ bool put_time(std::string& out, std::int64_t seconds) {
     return true;
 }
 
-bool parse_time(std::string_view s, std::int64_t& seconds) {
+bool parse_iso_time(std::string_view s, std::int64_t& seconds) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     std::size_t pos = 0;
@@ -98,8 +101,46 @@ bool parse_time(std::string_view s, std::int64_t& seconds) {
         return false;
     // 24:00:00 is the end of the day; a leap second counts as the next one.
     if (h > 24 || mi > 59 || sec > 60 || (h == 24 && (mi != 0 || sec != 0))) return false;
-    seconds = core::civil_seconds(y, mo, d, h, mi, sec) - offset * 60;
+    seconds = civil_seconds(y, mo, d, h, mi, sec) - offset * 60;
     return true;
 }
 
-}  // namespace formats::gpx
+namespace {
+
+// A value in thousand-millionths written as "[-]d.ddddddddd".
+void put_scaled(std::string& out, std::int64_t k) {
+    if (k < 0) {
+        out += '-';
+        k = -k;
+    }
+    // Digits from the last one back, into one buffer appended at once: two
+    // coordinates of every point come through here.
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    std::uint64_t v = static_cast<std::uint64_t>(k);
+    for (int i = 0; i < 9; ++i, v /= 10) *--p = static_cast<char>('0' + v % 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    out.append(p, end);
+}
+
+}  // namespace
+
+void put_coordinate(std::string& out, double deg, double limit) {
+    if (!std::isfinite(deg)) deg = 0;
+    // In thousand-millionths. k / 1e9 divides two exact doubles, so it is
+    // the correctly rounded value of the text, the very double a reader
+    // gets from it. The semicircles are those the receiver records, without
+    // folding +180 onto -180.
+    std::int64_t k = std::llround(deg * 1e9);
+    std::int64_t want = degrees_to_semicircles(deg, limit);
+    std::int64_t got = degrees_to_semicircles(static_cast<double>(k) / 1e9, limit);
+    if (got != want) k += got < want ? 1 : -1;
+    put_scaled(out, k);
+}
+
+}  // namespace core
