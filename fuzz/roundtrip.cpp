@@ -18,6 +18,7 @@
 
 #include "app/convert.hpp"
 #include "app/load.hpp"
+#include "formats/gpx/fields.hpp"
 #include "formats/gpx/writer.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/writer.hpp"
@@ -272,11 +273,32 @@ bool store_fits(const core::Store& s, const Writer& w) {
             ok = ok && (p->coord_kind & core::COORD_LATLON) && p->datum == "WGS84" && in_range(*p);
         }
     };
-    for (const core::Waypoint* p : s.waypoint_list) check(p);
-    for (const core::Route* r : s.route_list)
-        for (const core::Waypoint* p : r->points) check(p);
-    for (const core::Track* t : s.track_list)
+    // A character XML cannot carry (a control character, bytes of no UTF-8)
+    // the GPX writer replaces, and says so: that file is not the same records.
+    const bool xml = std::string(w.name) == "GPX";
+    auto carried = [&](std::string_view text) {
+        std::string scratch;
+        ok = ok && (!xml || formats::gpx::put_xml_text(scratch, text) == 0);
+    };
+    auto texts = [&](const core::Waypoint* p) {
+        carried(p->name.view());
+        carried(p->comment.view());
+    };
+    for (const core::Waypoint* p : s.waypoint_list) {
+        check(p);
+        texts(p);
+    }
+    for (const core::Route* r : s.route_list) {
+        carried(r->name.view());
+        for (const core::Waypoint* p : r->points) {
+            check(p);
+            texts(p);
+        }
+    }
+    for (const core::Track* t : s.track_list) {
+        carried(t->name.view());
         for (const core::Waypoint* p : t->points) check(p);
+    }
     return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formats/writable.hpp"
 #include "terrakit/terrakit.hpp"
 
 namespace app {
@@ -28,14 +29,9 @@ bool finite(long double v) { return std::isfinite(static_cast<double>(v)); }
 // A conversion that gives a value no file can hold (a point far outside the
 // range of its grid, say) ends the run naming the record, before anything
 // is written.
-std::string record_of(const Waypoint& w) {
-    if (w.name.empty()) return "a point without a name";
-    return "<" + std::string(w.name.view()) + ">";
-}
-
 void check_finite(Reporter& rep, const Waypoint& w, long double x, long double y, long double z) {
     if (finite(x) && finite(y) && finite(z)) return;
-    rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + " gives no finite coordinates");
+    rep.fatal(MSG_TEXT, "conversion of " + formats::point_label(w) + " gives no finite coordinates");
 }
 
 // A point the geodesy library could not convert ends the run. A longitude
@@ -51,10 +47,10 @@ void check_converted(Reporter& rep, const Waypoint& w, terrakit::PointStatus sta
         rep.failed = true;
         core::end_run(255);
     case PointStatus::no_such_zone:
-        rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + ": grid " + std::string(grid) + " has no zone <" +
+        rep.fatal(MSG_TEXT, "conversion of " + formats::point_label(w) + ": grid " + std::string(grid) + " has no zone <" +
                                 std::string(zone) + ">");
     case PointStatus::not_projectable:
-        rep.fatal(MSG_TEXT, "conversion of " + record_of(w) + ": the projection of grid " + std::string(grid) +
+        rep.fatal(MSG_TEXT, "conversion of " + formats::point_label(w) + ": the projection of grid " + std::string(grid) +
                                 " has no such point");
     }
 }

@@ -309,6 +309,9 @@ struct GridParser {
             if (!std::isfinite(static_cast<double>(*slots[k])))
                 bad(grid, std::string(names[k]) + " " + tk_number_text(*slots[k]) + " out of range", line);
         }
+        // Grid coordinates go back through the inverse: a matrix without one
+        // is refused here, not at the first point.
+        if (t.A11 * t.A22 - t.A12 * t.A21 == 0) bad(grid, "2D transform without an inverse", line);
         advance();
         out = tk_new_tdt(ctx, &t);
         return true;

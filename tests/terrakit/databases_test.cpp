@@ -105,6 +105,7 @@ TEST(Databases, UnusableEntriesEndTheRun) {
         {"grid", "GRID: G OS: 1.0e300 km NOZONES:", "invalid grid <G>: OS 1e+303 m out of range in line 1"},
         {"grid", "GRID: G NOZONES: OE: 1.0e9 m", "invalid grid <G>: OE 1000000000 m out of range in line 1"},
         {"grid", "GRID: G NOZONES:\nT2D: [ DN: 1.0e300 km ]", "invalid grid <G>: DN 1e+303 m out of range in line 2"},
+        {"grid", "GRID: G NOZONES:\nT2D: [ A11: 2 A12: 4 A21: 1 A22: 2 ]", "invalid grid <G>: 2D transform without an inverse in line 2"},
     };
     for (const Case& c : cases) {
         Tk t;

@@ -175,8 +175,7 @@ TEST(Grid, ScaleAndOffsets) {
 TEST(Grid, TransformIsAnAffineCorrection) {
     GridTk t("GRID: T NOZONES: CM: 3 deg T2D: [ DN: 100 DE: 200 ON: 10 OE: 20 ]\n"
              "GRID: R NOZONES: CM: 3 deg T2D: [ A11: 0.8 A12: 0.6 A21: -0.6 A22: 0.8 DN: 5 ]\n"
-             "GRID: P NOZONES: CM: 3 deg\n"
-             "GRID: X NOZONES: CM: 3 deg T2D: [ A11: 1 A12: 2 A21: 2 A22: 4 ]\n");
+             "GRID: P NOZONES: CM: 3 deg\n");
     Lbh p = lbh(20, 4), back;
     Neh plain, shifted, rotated;
     tk_lbh_to_grid(t.ctx, &p, &plain, t.wgs, tk_find_grid(t.ctx, "P"));
@@ -189,8 +188,7 @@ TEST(Grid, TransformIsAnAffineCorrection) {
     tk_grid_to_lbh(t.ctx, &rotated, &back, t.wgs, r);
     EXPECT_NEAR(d(back.B), d(p.B), 1e-7);
     EXPECT_NEAR(d(back.L), d(p.L), 1e-9);
-    EXPECT_THROW(tk_grid_to_lbh(t.ctx, &plain, &back, t.wgs, tk_find_grid(t.ctx, "X")), FatalError);
-    EXPECT_EQ(t.messages(), "velmor: fatal error\nvelmor: devide error in function matrix inversion\n");
+    // (A matrix without an inverse is refused when grid.cfg is read.)
     EXPECT_THROW(tk_t2d_apply(t.ctx, &plain, tk_find_grid(t.ctx, "T")->zones[0].T2D, &plain), FatalError);
 }
 
