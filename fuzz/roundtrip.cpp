@@ -397,12 +397,19 @@ std::string optional_text(const std::optional<double>& v) { return v ? text_of(*
 // hold comes back as none.
 std::string compare_kept_point(const core::Waypoint& a, const core::Waypoint& b, Kept k, Role role,
                                const core::Charset& cs) {
-    if (role != Role::track_point) {
+    // GPX alone keeps the texts of track points.
+    if (role != Role::track_point || k == Kept::gpx) {
         std::string name = text_back(a.name.view(), k, cs, 6);
-        std::string comment = text_back(a.comment.view(), k, cs, 20);
+        // A format of one comment field writes the description where there
+        // is no comment.
+        const std::string_view shown = k == Kept::gpx ? a.comment.view() : core::shown_comment(a);
+        std::string comment = text_back(shown, k, cs, 20);
         if (b.name.view() != name) return "name \"" + std::string(a.name.view()) + "\" read back as \"" + b.name.str() + "\"";
         if (b.comment.view() != comment)
-            return "comment \"" + std::string(a.comment.view()) + "\" read back as \"" + b.comment.str() + "\"";
+            return "comment \"" + std::string(shown) + "\" read back as \"" + b.comment.str() + "\"";
+        if (k == Kept::gpx && a.details().description.view() != b.details().description.view())
+            return "description \"" + a.details().description.str() + "\" read back as \"" +
+                   b.details().description.str() + "\"";
     }
     const bool alt_kept = k == Kept::gpx || k == Kept::native || (k == Kept::ozi && role != Role::route_point);
     const bool want_alt = alt_kept && a.has_alt && std::isfinite(a.alt);
