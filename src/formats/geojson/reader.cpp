@@ -180,12 +180,10 @@ void Reader::point_fields(core::Waypoint& w, const Json* props) {
     const Json& p = *props;
     core::Store& s = in_.store;
     if (auto v = string_of(member(p, "name"))) w.name = s.text(*v);
-    if (auto v = string_of(member(p, "cmt")))
-        w.comment = s.text(*v);
-    else if (auto d = string_of(member(p, "desc")))
-        w.comment = s.text(*d);  // the description stands in for a missing comment
-    else if (auto d2 = string_of(member(p, "description")))
-        w.comment = s.text(*d2);
+    if (auto v = string_of(member(p, "cmt"))) w.comment = s.text(*v);
+    if (auto d = string_of(member(p, "desc"))) w.extra().description = core::Text(*d);
+    // Other programs' description stands in for a missing comment.
+    if (auto d = string_of(member(p, "description")); d && w.comment.empty()) w.comment = s.text(*d);
     if (auto v = string_of(member(p, "time"))) {
         std::int64_t t;
         if (core::parse_iso_time(*v, t)) w.set_time(t);
@@ -274,6 +272,9 @@ void Reader::columns(core::Route& r, const Json* props, const std::vector<core::
         });
         each(member(*cp, "cmt"), [&](core::Waypoint& w, const Json* v) {
             if (auto t = string_of(v)) w.comment = s.text(*t);
+        });
+        each(member(*cp, "desc"), [&](core::Waypoint& w, const Json* v) {
+            if (auto t = string_of(v)) w.extra().description = core::Text(*t);
         });
         each(member(*cp, "sym"), [&](core::Waypoint& w, const Json* v) {
             if (auto t = string_of(v); t && symbol_from_text(*t) >= 0) {

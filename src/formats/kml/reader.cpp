@@ -331,6 +331,7 @@ void Reader::point_fields(core::Waypoint& w) {
     auto field = [&](const char* k, core::Text core::WaypointExtra::*f) {
         if (const std::string* v = get(k)) w.extra().*f = core::Text(*v);
     };
+    field("desc", &core::WaypointExtra::description);
     field("address", &core::WaypointExtra::address);
     field("city", &core::WaypointExtra::city);
     field("state", &core::WaypointExtra::state);

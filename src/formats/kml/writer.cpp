@@ -156,6 +156,7 @@ void Writer::waypoint(const core::Waypoint& w) {
     if (!icon_of(w.symbol).empty()) out_ += "<styleUrl>#sym" + std::to_string(w.symbol) + "</styleUrl>";
     out_ += "<ExtendedData>";
     data("sym", symbol_text(w.symbol));
+    if (!w.details().description.empty()) data("desc", w.details().description.view());
     if (w.display != 2) data("display", display_text(w.display));
     if (w.color > 0) data("color", kml_color(w.color));
     const core::WaypointExtra& x = w.details();
@@ -237,7 +238,9 @@ void Writer::line(const core::Route& r, bool track) {
     bool timed = false, short_part = false;
     for (std::size_t i = 0; i < pts.size(); ++i) {
         if (i == 0 || (track && pts[i]->new_segment)) starts.push_back(i);
+        // Times and the values per point have their place in a gx:Track.
         timed |= pts[i]->has_time;
+        for (const TrackValue& v : track_values) timed |= track && v.has(*pts[i]);
     }
     starts.push_back(pts.size());
     for (std::size_t s = 0; s + 1 < starts.size(); ++s) short_part |= starts[s + 1] - starts[s] < 2;
