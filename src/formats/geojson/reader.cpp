@@ -22,24 +22,6 @@ struct Refused {
     std::string reason;
 };
 
-// Route and track numbers, unique per kind: a given number that is free is
-// kept, any other gets the next after the highest so far.
-class Numbers {
-public:
-    explicit Numbers(int first) : next_(first) {}
-    int assign(std::optional<int> given) {
-        int n = given && !used_.count(*given) ? *given : next_;
-        while (used_.count(n)) ++n;
-        used_.insert(n);
-        if (n >= next_ && n < std::numeric_limits<int>::max()) next_ = n + 1;
-        return n;
-    }
-
-private:
-    std::unordered_set<int> used_;
-    int next_;
-};
-
 const Json* member(const Json& o, std::string_view key) {
     if (!o.is_object()) return nullptr;
     auto it = o.find(key);

@@ -92,6 +92,8 @@ private:
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
     bool first_feature_ = true;
+    Numbers route_numbers_{1};  // as the reader will number them
+    Numbers track_numbers_{0};
     std::size_t replaced_ = 0;
 };
 
@@ -227,7 +229,7 @@ void Writer::line(const core::Route& r, bool track) {
     out_ += track ? kind_track : kind_route;
     out_ += '"';
     if (!r.name.empty()) text("name", r.name.view());
-    number("number", r.number);
+    number("number", (track ? track_numbers_ : route_numbers_).assign(r.number));
     if (!color_text(r.color).empty()) text("color", color_text(r.color));
     if (columns) {
         out_ += ",\"coordinateProperties\":{";
