@@ -18,6 +18,7 @@
 
 #include "app/convert.hpp"
 #include "app/load.hpp"
+#include "formats/gpx/fields.hpp"
 #include "formats/gpx/writer.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/writer.hpp"
@@ -272,11 +273,32 @@ bool store_fits(const core::Store& s, const Writer& w) {
             ok = ok && (p->coord_kind & core::COORD_LATLON) && p->datum == "WGS84" && in_range(*p);
         }
     };
-    for (const core::Waypoint* p : s.waypoint_list) check(p);
-    for (const core::Route* r : s.route_list)
-        for (const core::Waypoint* p : r->points) check(p);
-    for (const core::Track* t : s.track_list)
+    // A character XML cannot carry (a control character, bytes of no UTF-8)
+    // the GPX writer replaces, and says so: that file is not the same records.
+    const bool xml = std::string(w.name) == "GPX";
+    auto carried = [&](std::string_view text) {
+        std::string scratch;
+        ok = ok && (!xml || formats::gpx::put_xml_text(scratch, text) == 0);
+    };
+    auto texts = [&](const core::Waypoint* p) {
+        carried(p->name.view());
+        carried(p->comment.view());
+    };
+    for (const core::Waypoint* p : s.waypoint_list) {
+        check(p);
+        texts(p);
+    }
+    for (const core::Route* r : s.route_list) {
+        carried(r->name.view());
+        for (const core::Waypoint* p : r->points) {
+            check(p);
+            texts(p);
+        }
+    }
+    for (const core::Track* t : s.track_list) {
+        carried(t->name.view());
         for (const core::Waypoint* p : t->points) check(p);
+    }
     return ok;
 }
 
@@ -375,12 +397,19 @@ std::string optional_text(const std::optional<double>& v) { return v ? text_of(*
 // hold comes back as none.
 std::string compare_kept_point(const core::Waypoint& a, const core::Waypoint& b, Kept k, Role role,
                                const core::Charset& cs) {
-    if (role != Role::track_point) {
+    // GPX alone keeps the texts of track points.
+    if (role != Role::track_point || k == Kept::gpx) {
         std::string name = text_back(a.name.view(), k, cs, 6);
-        std::string comment = text_back(a.comment.view(), k, cs, 20);
+        // A format of one comment field writes the description where there
+        // is no comment.
+        const std::string_view shown = k == Kept::gpx ? a.comment.view() : core::shown_comment(a);
+        std::string comment = text_back(shown, k, cs, 20);
         if (b.name.view() != name) return "name \"" + std::string(a.name.view()) + "\" read back as \"" + b.name.str() + "\"";
         if (b.comment.view() != comment)
-            return "comment \"" + std::string(a.comment.view()) + "\" read back as \"" + b.comment.str() + "\"";
+            return "comment \"" + std::string(shown) + "\" read back as \"" + b.comment.str() + "\"";
+        if (k == Kept::gpx && a.details().description.view() != b.details().description.view())
+            return "description \"" + a.details().description.str() + "\" read back as \"" +
+                   b.details().description.str() + "\"";
     }
     const bool alt_kept = k == Kept::gpx || k == Kept::native || (k == Kept::ozi && role != Role::route_point);
     const bool want_alt = alt_kept && a.has_alt && std::isfinite(a.alt);

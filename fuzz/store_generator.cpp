@@ -83,12 +83,13 @@ void generate_store(core::Store& s, const std::uint8_t* data, std::size_t size) 
         w->lon = degrees(in, 179);
         w->datum = wgs84;
         w->coord_kind = core::COORD_LATLON;
-        if (!track_point) {
+        if (!track_point || in.below(4) == 0) {
             std::string name = text(in, names);
-            if (!name.empty()) names.push_back(name);
+            if (!name.empty() && !track_point) names.push_back(name);
             w->name = s.text(name);
             w->comment = s.text(text(in, names));
             w->name_quoted = w->comment_quoted = true;
+            if (in.below(3) == 0) w->extra().description = text(in, names);
         }
         values(in, *w, track_point);
         return w;

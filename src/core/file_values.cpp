@@ -67,24 +67,44 @@ bool put_iso_time(std::string& out, std::int64_t seconds) {
     return true;
 }
 
-bool parse_iso_time(std::string_view s, std::int64_t& seconds) {
+bool parse_iso_time(std::string_view s, std::int64_t& seconds, bool& lenient) {
+    lenient = false;
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     std::size_t pos = 0;
-    int y, mo, d, h, mi, sec;
+    int y, mo, d, h = 0, mi = 0, sec = 0;
     if (!digits(s, pos, 4, y) || !expect(s, pos, '-') || !digits(s, pos, 2, mo) || !expect(s, pos, '-') ||
-        !digits(s, pos, 2, d) || !expect(s, pos, 'T') || !digits(s, pos, 2, h) || !expect(s, pos, ':') ||
-        !digits(s, pos, 2, mi) || !expect(s, pos, ':') || !digits(s, pos, 2, sec))
+        !digits(s, pos, 2, d))
         return false;
-    if (pos < s.size() && s[pos] == '.') {
-        std::size_t start = ++pos;
-        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
-        if (pos == start) return false;
+    bool round_up = false;
+    if (pos == s.size()) {
+        lenient = true;  // a date alone
+    } else {
+        if (s[pos] == 't' || s[pos] == ' ') {
+            lenient = true;
+        } else if (s[pos] != 'T') {
+            return false;
+        }
+        ++pos;
+        if (!digits(s, pos, 2, h) || !expect(s, pos, ':') || !digits(s, pos, 2, mi)) return false;
+        if (pos < s.size() && s[pos] == ':') {
+            ++pos;
+            if (!digits(s, pos, 2, sec)) return false;
+            if (pos < s.size() && s[pos] == '.') {
+                std::size_t start = ++pos;
+                while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
+                if (pos == start) return false;
+                round_up = s[start] >= '5';
+            }
+        } else {
+            lenient = true;  // no seconds
+        }
     }
     int offset = 0;  // minutes east of UTC
     if (pos < s.size()) {
         char c = s[pos++];
-        if (c == 'Z') {
+        if (c == 'z') lenient = true;
+        if (c == 'Z' || c == 'z') {
             // UTC
         } else if (c == '+' || c == '-') {
             int oh, om;
@@ -101,7 +121,7 @@ bool parse_iso_time(std::string_view s, std::int64_t& seconds) {
         return false;
     // 24:00:00 is the end of the day; a leap second counts as the next one.
     if (h > 24 || mi > 59 || sec > 60 || (h == 24 && (mi != 0 || sec != 0))) return false;
-    seconds = civil_seconds(y, mo, d, h, mi, sec) - offset * 60;
+    seconds = civil_seconds(y, mo, d, h, mi, sec) - offset * 60 + (round_up ? 1 : 0);
     return true;
 }
 

@@ -19,11 +19,18 @@ inline bool iso_time_writable(std::int64_t seconds) { return seconds >= -6213559
 // is not `iso_time_writable`.
 bool put_iso_time(std::string& out, std::int64_t seconds);
 
-// "YYYY-MM-DDThh:mm:ss", optionally with a fraction (dropped: the store
-// keeps whole seconds), then "Z", an offset "+hh:mm" / "-hh:mm", or
-// nothing (taken as UTC). Surrounding white space is allowed. False for
+// "YYYY-MM-DDThh:mm:ss", optionally with a fraction (rounded to the
+// second the store keeps), then "Z", an offset "+hh:mm" / "-hh:mm", or
+// nothing (taken as UTC). Surrounding white space is allowed. Read as
+// well, with `lenient` set: a space or "t" for the "T", "z" for the "Z",
+// a time without seconds, a date alone (its midnight, UTC). False for
 // anything else, including impossible dates and times.
-bool parse_iso_time(std::string_view text, std::int64_t& seconds);
+bool parse_iso_time(std::string_view text, std::int64_t& seconds, bool& lenient);
+// The same, the lenient forms refused.
+inline bool parse_iso_time(std::string_view text, std::int64_t& seconds) {
+    bool lenient = false;
+    return parse_iso_time(text, seconds, lenient) && !lenient;
+}
 
 // A coordinate as written: 9 decimals, the last one moved by one where
 // plain rounding would name a different receiver semicircle than `deg`

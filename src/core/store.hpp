@@ -34,6 +34,7 @@ struct WaypointExtra {
     int category = 0;
     int subclass = 0;
     Text link_ident;
+    Text description;  // a GPX desc, beside the comment (cmt)
     Text country;  // two letters
     Text city;
     Text address;
@@ -247,6 +248,12 @@ struct Waypoint {
 };
 
 using PointList = std::vector<Waypoint*>;
+
+// The text a format with one comment field writes: the comment, else the
+// description.
+inline std::string_view shown_comment(const Waypoint& w) {
+    return w.comment.empty() && w.has_extra() ? w.details().description.view() : w.comment.view();
+}
 
 // One header layout for routes and tracks.
 struct Route {

@@ -20,22 +20,13 @@
 namespace {
 
 using testsupport::Child;
+using testsupport::has_open;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::TempDir;
 using Clock = std::chrono::steady_clock;
 
 const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
-
-// True once the process has `path` open.
-bool has_open(pid_t pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code ec2;
-        if (std::filesystem::read_symlink(e.path(), ec2) == path) return true;
-    }
-    return false;
-}
 
 // Runs `program args` in `dir`, sends `sig` once `ready` holds (and the run
 // has had `settle_ms` more to reach its wait), and returns the result with

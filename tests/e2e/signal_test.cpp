@@ -21,6 +21,7 @@
 namespace {
 
 using testsupport::Child;
+using testsupport::has_open;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::RxSim;
@@ -52,16 +53,6 @@ std::vector<std::string> names_in(const TempDir& dir) {
 bool has_temporary(const TempDir& dir, const std::string& target) {
     for (const auto& name : names_in(dir))
         if (name.rfind(target + ".velmor-", 0) == 0) return true;
-    return false;
-}
-
-// True while the process has `path` open (it is reading the input).
-bool has_open(pid_t pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code ec2;
-        if (std::filesystem::read_symlink(e.path(), ec2) == path) return true;
-    }
     return false;
 }
 

@@ -229,6 +229,15 @@ std::string TempDir::read_or_empty(const std::string& name) const {
     }
 }
 
+bool has_open(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code ec2;
+        if (std::filesystem::read_symlink(e.path(), ec2) == path) return true;
+    }
+    return false;
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) throw std::runtime_error("cannot read " + path);

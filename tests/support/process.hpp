@@ -118,6 +118,9 @@ private:
 };
 
 std::string read_file(const std::string& path);
+
+// True while process `pid` has `path` open (it is reading the input).
+bool has_open(pid_t pid, const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 
 // Source tree paths for fixtures and data.

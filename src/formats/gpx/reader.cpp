@@ -173,6 +173,20 @@ private:
     void leaf(El el, std::string_view value);
     double number(std::string_view value, const char* what);
     int integer(std::string_view value, const char* what, int lo, int hi);
+    // A field's value, or none when it cannot be read: the field is left
+    // out (with one warning for the file), the file is still read.
+    template <class Read>
+    auto field(Read read) -> std::optional<decltype(read())> {
+        try {
+            return read();
+        } catch (Stop& s) {
+            if (unreadable_++ == 0) {
+                unreadable_line_ = parser ? XML_GetCurrentLineNumber(parser) : 0;
+                unreadable_reason_ = s.reason;
+            }
+            return std::nullopt;
+        }
+    }
     // A text as stored: the document's own characters, blanks included
     // (xsd:string keeps them).
     core::Text text_of(std::string_view value) {
@@ -195,13 +209,20 @@ private:
     // so two points of one name are two records.
     core::Waypoint* point_ = nullptr;
     bool point_has_sym_ = false;
-    std::string point_desc_;
     core::Route* route_ = nullptr;  // the open rte or trk header
     ReceiverField field_ = ReceiverField::color;  // the open velmor field
     std::optional<int> header_number_;  // the open header's <number>
     bool segment_start_ = false;
     Numbering route_numbers_{1};
     Numbering track_numbers_{0};
+    int lenient_times_ = 0;  // times read though not quite xsd:dateTime
+    unsigned long lenient_line_ = 0;
+    int unreadable_ = 0;     // fields left out
+    unsigned long unreadable_line_ = 0;
+    std::string unreadable_reason_;
+
+public:
+    XML_Parser parser = nullptr;  // for the lines of the warnings
 };
 
 std::optional<El> Reader::child_of(El parent, const Name& n) const {
@@ -349,7 +370,6 @@ void Reader::open_point(El kind, const XML_Char** attrs) {
     if (std::fabs(lo) > 180) fail("longitude " + quoted(lon) + " beyond 180 degrees");
     point_ = in_.store.new_waypoint();
     point_has_sym_ = false;
-    point_desc_.clear();
     point_->lat = la;
     point_->lon = lo;
     point_->datum = wgs84_;
@@ -380,24 +400,35 @@ void Reader::leaf(El el, std::string_view value) {
     core::Waypoint dummy;  // a header's fields have no point
     core::Waypoint& p = point_ ? *point_ : dummy;
     switch (el) {
-    case El::ele: p.set_alt(number(value, "elevation")); break;
+    case El::ele:
+        if (auto v = field([&] { return number(value, "elevation"); })) p.set_alt(*v);
+        break;
     case El::time: {
         if (parent == El::gpx) break;  // the file's own time
         std::int64_t t = 0;
-        if (!parse_time(value, t)) fail("time " + quoted(value) + " not understood");
-        p.set_time(t);
+        bool lenient = false;
+        auto read = [&] {
+            if (!parse_time(value, t, lenient)) fail("time " + quoted(value) + " not understood");
+            return t;
+        };
+        if (auto v = field(read)) {
+            p.set_time(*v);
+            if (lenient && lenient_times_++ == 0) lenient_line_ = parser ? XML_GetCurrentLineNumber(parser) : 0;
+        }
         break;
     }
     case El::name:
         if (parent == El::rte || parent == El::trk) {
             route_->name = text_of(value);
             route_->name_quoted = core::needs_quoting(value);
-        } else if (parent != El::trkpt) {
+        } else {
             p.name = text_of(value);
         }
         break;
     case El::cmt: p.comment = text_of(value); break;
-    case El::desc: point_desc_ = value; break;
+    case El::desc:
+        if (point_) p.extra().description = value;
+        break;
     case El::sym: {
         point_has_sym_ = true;
         int n = symbol_from_sym(trimmed(value));
@@ -408,18 +439,18 @@ void Reader::leaf(El el, std::string_view value) {
         header_number_ = integer(value, parent == El::rte ? "route number" : "track number", 0, 0x7FFFFFFF);
         break;
     case El::proximity:
-        p.extra().proximity = number(value, "proximity");
+        if (auto v = field([&] { return number(value, "proximity"); })) p.extra().proximity = *v;
         break;
     case El::temperature:
     case El::atemp:
     case El::wtemp:
         // The air temperature when a point has both.
-        if (double v = number(value, "temperature"); el != El::wtemp || !p.details().temperature)
-            p.extra().temperature = v;
+        if (auto v = field([&] { return number(value, "temperature"); }); v && (el != El::wtemp || !p.details().temperature))
+            p.extra().temperature = *v;
         break;
     case El::depth:
     case El::tpx_depth:
-        p.extra().depth = number(value, "depth");
+        if (auto v = field([&] { return number(value, "depth"); })) p.extra().depth = *v;
         break;
     case El::display_mode:
         if (int d = display_from_mode(trimmed(value)); d > 0) {
@@ -437,8 +468,14 @@ void Reader::leaf(El el, std::string_view value) {
     case El::state: p.extra().state = value; break;
     case El::country: p.extra().country = value; break;
     case El::display_color: route_->color = color_from_display_name(trimmed(value)); break;
-    case El::hr: p.set_heart_rate(static_cast<std::uint16_t>(integer(value, "heart rate", 0, 65535))); break;
-    case El::cad: p.set_cadence(static_cast<std::uint16_t>(integer(value, "cadence", 0, 65535))); break;
+    case El::hr:
+        if (auto v = field([&] { return integer(value, "heart rate", 0, 65535); }))
+            p.set_heart_rate(static_cast<std::uint16_t>(*v));
+        break;
+    case El::cad:
+        if (auto v = field([&] { return integer(value, "cadence", 0, 65535); }))
+            p.set_cadence(static_cast<std::uint16_t>(*v));
+        break;
     case El::vm_field: {
         El holder = El::gpx;
         for (auto it = open_.rbegin(); it != open_.rend(); ++it)
@@ -461,16 +498,12 @@ void Reader::close_point(El kind) {
     core::Waypoint& p = *point_;
     point_ = nullptr;
     if (kind == El::trkpt) {
-        p.name.clear();
-        p.comment.clear();
         p.new_segment = segment_start_;
         segment_start_ = false;
         route_->points.push_back(&p);
         return;
     }
     if (point_has_sym_) in_.store.flags.symbols_seen = true;
-    // The description stands in for a missing comment.
-    if (p.comment.empty() && !point_desc_.empty()) p.comment = text_of(point_desc_);
     p.name_quoted = core::needs_quoting(p.name.view());
     p.comment_quoted = core::needs_quoting(p.comment.view());
     if (kind == El::rtept)
@@ -480,6 +513,12 @@ void Reader::close_point(El kind) {
 }
 
 void Reader::finish() {
+    if (lenient_times_ > 0)
+        in_.rep.warning(std::to_string(lenient_times_) + " times not written as xsd:dateTime read anyway (first in line " +
+                        std::to_string(lenient_line_) + ") in GPX file " + in_.file_name);
+    if (unreadable_ > 0)
+        in_.rep.warning(std::to_string(unreadable_) + " fields that cannot be read left out (first in line " +
+                        std::to_string(unreadable_line_) + ": " + unreadable_reason_ + ") in GPX file " + in_.file_name);
     if (cut_texts_ > 0)
         in_.rep.warning(std::to_string(cut_texts_) + " texts longer than " + std::to_string(max_element_text) +
                         " bytes cut in GPX file " + in_.file_name);
@@ -559,6 +598,7 @@ ReadResult read_gpx(const ReadInput& in) {
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, ns_separator));
     if (!parser) in.rep.fatal(core::MSG_MEMORY, "the GPX parser");
     Session s{Reader(in), parser.get()};
+    s.reader.parser = parser.get();
     XML_Parser p = parser.get();
     XML_SetUserData(p, &s);
     XML_SetElementHandler(p, on_start, on_end);

@@ -92,6 +92,12 @@ private:
     void position(std::string_view tag, const core::Waypoint& w);
     void waypoint(std::string_view tag, const core::Waypoint& w);
     void waypoint_extension(const core::Waypoint& w);
+    // name, cmt and desc, where the point has them.
+    void texts(const core::Waypoint& w) {
+        if (!w.name.empty()) element(out_, "name", w.name.view());
+        if (!w.comment.empty()) element(out_, "cmt", w.comment.view());
+        if (w.has_extra() && !w.details().description.empty()) element(out_, "desc", w.details().description);
+    }
     void track_point(const core::Waypoint& p);
     void route(const core::Route& r);
     void track(const core::Track& t);
@@ -176,8 +182,7 @@ void Writer::position(std::string_view tag, const core::Waypoint& w) {
 
 void Writer::waypoint(std::string_view tag, const core::Waypoint& w) {
     position(tag, w);
-    if (!w.name.empty()) element(out_, "name", w.name.view());
-    if (!w.comment.empty()) element(out_, "cmt", w.comment.view());
+    texts(w);
     element(out_, "sym", sym_text(w.symbol));
     waypoint_extension(w);
     out_ += "</";
@@ -227,6 +232,7 @@ void Writer::waypoint_extension(const core::Waypoint& w) {
 
 void Writer::track_point(const core::Waypoint& p) {
     position("trkpt", p);
+    texts(p);
     bool hr = p.has_heart_rate && p.heart_rate >= min_extension_hr && p.heart_rate <= max_extension_hr;
     bool cad = p.has_cadence && p.cadence <= max_extension_cad;
     beyond_extension_ += (p.has_heart_rate && !hr) + (p.has_cadence && !cad);

@@ -289,7 +289,7 @@ private:
                 quoted_text(name);
         }
         buf_ += ' ';
-        text(w.comment.view(), w.comment_quoted, EmptyAs::quotes);
+        text(core::shown_comment(w), w.comment_quoted, EmptyAs::quotes);
         if (store_.flags.write_symbols) {
             buf_ += " [";
             buf_ += symbol_name(w.symbol);

@@ -158,7 +158,10 @@ Token Scanner::number(std::size_t start, std::size_t len, bool is_float) {
     pos_ = start + len;
     // A value that does not fit is an error at its line, not a neighbour.
     if (is_float) return numtext::read_decimal(s, float_) == numtext::Status::ok ? OE_FLOAT : OE_ERR;
-    return numtext::read_integer(s, int_) == numtext::Status::ok ? OE_INT : OE_ERR;
+    if (numtext::read_integer(s, int_) == numtext::Status::ok) return OE_INT;
+    // Digits beyond an int are still a number (and a name, "1200000000000"):
+    // where the format wants an int, the parser refuses it there.
+    return numtext::read_decimal(s, float_) == numtext::Status::ok ? OE_FLOAT : OE_ERR;
 }
 
 Token Scanner::next() {

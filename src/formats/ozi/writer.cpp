@@ -291,7 +291,7 @@ void Writer::put_point(std::string& out, const core::Waypoint& w) const {
     out += ',';
     core::put_int(out, cfg_.ozi_bcl, 10, true);
     out += ',';
-    enc_.put(out, w.comment.view());
+    enc_.put(out, core::shown_comment(w));
     out += ", 0,";
     core::put_int(out, display_format(w.display), 2, true);
 }

@@ -187,7 +187,7 @@ void write_point(LineWriter& lw, const char* keyword, const core::Waypoint& w, C
     out += ',';
     append_position(lw, w, form, true);
     out += ',';
-    append_text(lw, out, w.comment.view(), comment_length);
+    append_text(lw, out, core::shown_comment(w), comment_length);
     lw.end_line();
 }
 

@@ -302,7 +302,7 @@ TEST(GeoJson, ReadsWhatOthersWrite) {
 // Times as web map tools keep them: a coordinateProperties "times" array,
 // or the older "coordTimes" property; nulls and bad texts are no time.
 TEST(GeoJson, PerPointTimesOfOtherTools) {
-    for (const char* props : {R"({"coordinateProperties":{"times":["2024-05-01T10:00:00.5Z",null,"no time"]}})",
+    for (const char* props : {R"({"coordinateProperties":{"times":["2024-05-01T09:59:59.5Z",null,"no time"]}})",  // to the nearest second
                               R"({"coordTimes":["2024-05-01T12:00:00+02:00",null,"no time"]})"}) {
         Read r;
         read_text(r, std::string(R"({"type":"Feature","geometry":{"type":"LineString","coordinates":[[1,2],[2,3],[3,4]]},"properties":)") +

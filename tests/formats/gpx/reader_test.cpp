@@ -122,7 +122,9 @@ TEST(GpxReader, Gpx10AndExtensionsUnderAnyPrefix) {
     core::Waypoint* w = only_waypoint(r10);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->name, "hut");
-    EXPECT_EQ(w->comment, "a hut");  // the description stands in for a missing comment
+    EXPECT_EQ(w->comment, "");  // the desc is kept as the description
+    EXPECT_EQ(w->details().description, "a hut");
+    EXPECT_EQ(core::shown_comment(*w), "a hut");  // what formats of one comment field write
     EXPECT_EQ(w->alt, 500);
     EXPECT_EQ(w->details().proximity, 20);
     EXPECT_EQ(w->datum, "WGS84");
@@ -187,7 +189,8 @@ TEST(GpxReader, TimeForms) {
         std::int64_t time;
     } cases[] = {
         {"2024-07-14T07:02:10Z", 1720940530},
-        {"2024-07-14T07:02:10.875Z", 1720940530},  // fractions dropped
+        {"2024-07-14T07:02:10.875Z", 1720940531},  // to the nearest second
+        {"2024-07-14T07:02:10.499Z", 1720940530},
         {"2024-07-14T09:02:10+02:00", 1720940530},
         {"2024-07-14T02:32:10-0430", 1720940530},
         {"2024-07-14T07:02:10", 1720940530},  // no zone: UTC
@@ -206,14 +209,29 @@ TEST(GpxReader, TimeForms) {
     ReadResult none;
     read_text(none, document("<wpt lat=\"1\" lon=\"1\"><name>A</name></wpt>"));
     ASSERT_TRUE(only_waypoint(none));
-    EXPECT_EQ(none.store.waypoint_list[0]->time, 0);
+    EXPECT_FALSE(none.store.waypoint_list[0]->has_time);
 
-    for (const char* bad : {"2023-02-29T00:00:00Z", "2024-07-14 07:02:10Z", "2024-07-14T07:02:10+2", "yesterday",
-                            "2024-07-14T07:02:61Z", "2024-07-14T07:02:10.Z"}) {
+    // Forms other programs write, read where no guess is needed, with one
+    // warning for the file.
+    ReadResult loose;
+    read_text(loose, document("<wpt lat=\"1\" lon=\"1\"><time>2024-07-14 07:02:10Z</time></wpt>\n"
+                              "<wpt lat=\"1\" lon=\"1\"><time>2024-07-14t07:02:10z</time></wpt>\n"
+                              "<wpt lat=\"1\" lon=\"1\"><time>2024-07-14T07:02Z</time></wpt>\n"
+                              "<wpt lat=\"1\" lon=\"1\"><time>2024-07-14</time></wpt>"));
+    ASSERT_EQ(loose.result, 0) << loose.err;
+    EXPECT_EQ(loose.err,
+              "velmor: WARNING: 4 times not written as xsd:dateTime read anyway (first in line 3) in GPX file test.gpx\n");
+    const std::int64_t expect[] = {1720940530, 1720940530, 1720940520, 1720915200};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(loose.store.waypoint_list.at(i)->time, expect[i]) << i;
+
+    // Times that cannot be read leave the point without one.
+    for (const char* bad : {"2023-02-29T00:00:00Z", "2024-07-14T07:02:10+2", "yesterday", "2024-07-14T07:02:61Z",
+                            "2024-07-14T07:02:10.Z", "2024-07-14X07:02:10Z"}) {
         ReadResult r;
         read_text(r, document(std::string("<wpt lat=\"1\" lon=\"1\"><time>") + bad + "</time></wpt>"));
-        EXPECT_EQ(r.result, -1) << bad;
-        EXPECT_NE(r.err.find("not understood while processing GPX file test.gpx"), std::string::npos) << r.err;
+        ASSERT_EQ(r.result, 0) << bad;
+        EXPECT_FALSE(r.store.waypoint_list.at(0)->has_time) << bad;
+        EXPECT_NE(r.err.find("1 fields that cannot be read left out (first in line 3: time"), std::string::npos) << r.err;
     }
 }
 
@@ -237,18 +255,12 @@ TEST(GpxReader, MalformedFilesAreRefusedWithTheirPlace) {
         {head + "<wpt lat=\"90.0000001\" lon=\"1\"/></gpx>", "line 2 column 1: latitude \"90.0000001\" beyond 90 degrees"},
         {head + "<wpt lat=\"-91\" lon=\"1\"/></gpx>", "line 2 column 1: latitude \"-91\" beyond 90 degrees"},
         {head + "<wpt lat=\"1\" lon=\"180.5\"/></gpx>", "line 2 column 1: longitude \"180.5\" beyond 180 degrees"},
-        {head + "<wpt lat=\"1\" lon=\"1\"><ele>high</ele></wpt></gpx>", "line 2 column 31: elevation \"high\" is not a number"},
-        {head + "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><extensions><gpxtpx:TrackPointExtension "
-                "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\"><gpxtpx:hr>65536</gpxtpx:hr>",
-         "line 2 column 164: heart rate \"65536\" is not a number from 0 to 65535"},
         {head + "<rte><number>-1</number></rte></gpx>", "line 2 column 16: route number \"-1\" is not a number from 0 to 2147483647"},
         {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><gpx/>", "line 1 column 31: unknown encoding"},
         {"", "line 1 column 1: no element found"},
         // Values of any length, shown cut; more text than is kept is no number.
         {head + "<wpt lat=\"" + std::string(200, '9') + "\" lon=\"1\"/></gpx>",
          "line 2 column 1: latitude \"9999999999999999999999999999999999999999...\" beyond 90 degrees"},
-        {head + "<wpt lat=\"1\" lon=\"1\"><ele>1" + std::string(5000, '0') + "e-5000</ele></wpt></gpx>",
-         "line 2 column 5034: elevation longer than 4096 characters"},
     };
     for (const auto& c : cases) {
         ReadResult r;
@@ -256,6 +268,29 @@ TEST(GpxReader, MalformedFilesAreRefusedWithTheirPlace) {
         EXPECT_EQ(r.result, -1) << c.text;
         EXPECT_EQ(r.err, std::string("velmor: GPX error in ") + c.message + " while processing GPX file bad.gpx\n");
     }
+}
+
+// A value that cannot be read leaves its field out, and the file is read:
+// one warning for the file names the first such line and the reason.
+TEST(GpxReader, UnreadableFieldsAreLeftOutWithOneWarning) {
+    ReadResult r;
+    read_text(r, document("<wpt lat=\"1\" lon=\"1\"><ele>high</ele><time>yesterday</time><name>A</name></wpt>\n"
+                          "<wpt lat=\"2\" lon=\"2\"><ele>1" + std::string(5000, '0') + "e-5000</ele><name>B</name></wpt>\n"
+                          "<trk><trkseg><trkpt lat=\"1\" lon=\"1\"><ele>5</ele><extensions><gpxtpx:TrackPointExtension>"
+                          "<gpxtpx:hr>65536</gpxtpx:hr><gpxtpx:cad>90</gpxtpx:cad></gpxtpx:TrackPointExtension>"
+                          "</extensions></trkpt></trkseg></trk>"),
+              "odd.gpx");
+    ASSERT_EQ(r.result, 0) << r.err;
+    EXPECT_EQ(r.err, "velmor: WARNING: 4 fields that cannot be read left out (first in line 3: elevation \"high\" is not "
+                     "a number) in GPX file odd.gpx\n");
+    ASSERT_EQ(r.store.waypoint_list.size(), 2u);
+    EXPECT_FALSE(r.store.waypoint_list[0]->has_alt);
+    EXPECT_FALSE(r.store.waypoint_list[0]->has_time);
+    EXPECT_FALSE(r.store.waypoint_list[1]->has_alt);
+    const core::Waypoint& p = *r.store.track_list.at(0)->points.at(0);
+    EXPECT_EQ(p.alt, 5);
+    EXPECT_FALSE(p.has_heart_rate);
+    EXPECT_EQ(p.cadence, 90);
 }
 
 TEST(GpxReader, EntitiesAreNeverLoadedAndTheirExpansionIsBounded) {

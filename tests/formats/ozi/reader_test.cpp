@@ -378,11 +378,15 @@ TEST(OziReader, TrackLines) {
              EXPECT_EQ(s.track_list[0]->name, "");
              EXPECT_TRUE(s.track_list[1]->name_quoted);
          }},
-        {"track names of digits", h + "0,2,255,12,0,0,2,0\n1\n" + point + "0,2,255, 1.5 ,0,0,2,0\n1\n" + point, "",
+        {"track names of digits",
+         h + "0,2,255,12,0,0,2,0\n1\n" + point + "0,2,255, 1.5 ,0,0,2,0\n1\n" + point +
+             "0,2,255,1200000000000,0,0,2,0\n1\n" + point,
+         "",
          [](const core::Store& s) {
-             ASSERT_EQ(s.track_list.size(), 2u);
+             ASSERT_EQ(s.track_list.size(), 3u);
              EXPECT_EQ(s.track_list[0]->name, "12");
              EXPECT_EQ(s.track_list[1]->name, "1.5");
+             EXPECT_EQ(s.track_list[2]->name, "1200000000000");  // beyond an int, a name still
          }},
         {"two tracks of one name", h + head + point + head + point, "",
          [](const core::Store& s) { EXPECT_EQ(s.track_list.size(), 2u); }},
