@@ -136,6 +136,25 @@ std::vector<std::string> received_packets(const std::string& record, std::initia
     return out;
 }
 
+// An upload of `text` (a file named `name`) into a fresh unit of `profile`
+// over the serial line: velmor's run and the packets the unit received.
+struct Uploaded {
+    testsupport::RunResult run;
+    std::string received;
+};
+
+Uploaded upload_into(const std::string& profile, const std::string& name, const std::string& text,
+                     std::vector<std::string> options = {}) {
+    TempDir dir;
+    RxSim unit(dir, profile);
+    dir.write(name, text);
+    options.insert(options.end(), {"-u", "-f", name});
+    Uploaded out;
+    out.run = run_velmor_in(dir, options);
+    out.received = unit.received();
+    return out;
+}
+
 // The GPSMAP 60CSx gets its own records back byte for byte from a GPX
 // backup, over the serial line and over USB: free-text names, D110 times,
 // colours, display modes, categories, depth, temperature, proximity, the
@@ -164,15 +183,10 @@ TEST(Backup, GpsMap60CSxGetsEveryRecordBackByteForByte) {
             EXPECT_EQ(received_packets(sent, {id}), profile_packets("gpsmap_60csx.prof", {id})) << how << " ID " << id;
         EXPECT_EQ(received_packets(sent, {98}).size(), 1u) << how;
     };
-    {
-        TempDir fresh;
-        RxSim unit(fresh, "gpsmap_60csx.prof");
-        fresh.write("backup.gpx", gpx);
-        auto up = run_velmor_in(fresh, {"-u", "-f", "backup.gpx"});
-        ASSERT_EQ(up.status, 0) << up.err;
-        EXPECT_EQ(up.err, "");
-        compare(unit.received(), "serial");
-    }
+    Uploaded serial = upload_into("gpsmap_60csx.prof", "backup.gpx", gpx);
+    ASSERT_EQ(serial.run.status, 0) << serial.run.err;
+    EXPECT_EQ(serial.run.err, "");
+    compare(serial.received, "serial");
     TempDir fresh;
     UsbSim unit(fresh, "gpsmap_60csx.prof");
     fresh.write("backup.gpx", gpx);
@@ -187,7 +201,7 @@ TEST(Backup, GpsMap60CSxGetsEveryRecordBackByteForByte) {
 // The packets a unit of the rollover profile is sent: the records as it
 // sent them, byte for byte, its track times 1024 weeks early again.
 TEST(Rollover, UploadGivesTheUnitItsOwnRecordsBack) {
-    TempDir a, fresh;
+    TempDir a;
     std::string gpx;
     {
         RxSim unit(a, "rollover_gps12xl.prof");
@@ -196,24 +210,11 @@ TEST(Rollover, UploadGivesTheUnitItsOwnRecordsBack) {
         gpx = a.read("log.gpx");
     }
     EXPECT_NE(gpx.find("<time>2026-11-30T08:00:00Z</time>"), std::string::npos) << gpx;
-    RxSim unit(fresh, "rollover_gps12xl.prof");
-    fresh.write("log.gpx", gpx);
-    auto up = run_velmor_in(fresh, {"-u", "-f", "log.gpx"});
-    ASSERT_EQ(up.status, 0) << up.err;
-    std::string profile = testsupport::read_file(testsupport::source_dir() + "/tools/rxsim/profiles/rollover_gps12xl.prof");
-    std::string sent = unit.received();
-    // D300 points of the profile, as sent: "packet 34 <hex>".
-    std::istringstream lines(profile);
-    std::string line;
-    int points = 0;
-    while (std::getline(lines, line)) {
-        std::size_t at = line.find("packet 34 ");
-        if (at == std::string::npos) continue;
-        std::string hex = line.substr(at + 10, line.find(' ', at + 10) - at - 10);
-        EXPECT_NE(sent.find("\n34 " + hex + "\n"), std::string::npos) << hex << "\n" << sent;
-        ++points;
-    }
-    EXPECT_EQ(points, 3);
+    Uploaded up = upload_into("rollover_gps12xl.prof", "log.gpx", gpx);
+    ASSERT_EQ(up.run.status, 0) << up.run.err;
+    std::vector<std::string> points = profile_packets("rollover_gps12xl.prof", {34});
+    EXPECT_EQ(points.size(), 3u);
+    EXPECT_EQ(received_packets(up.received, {34}), points);
 }
 
 TEST(Rollover, ClockAndTrackTimesAreCorrectedOnceSaid) {
@@ -276,32 +277,25 @@ TEST(Fitting, OldUnitGetsFittedNamesNewUnitTheNamesAsTheyAre) {
         "<wpt lat=\"47.25\" lon=\"8.5\"><name>ZURICH</name></wpt>"
         "<wpt lat=\"47.26\" lon=\"8.5\"><name>Camp 1</name></wpt></gpx>";
     {
-        TempDir dir;
-        RxSim unit(dir, "transfer_d103.prof");
-        dir.write("in.gpx", gpx);
-        auto r = run_velmor_in(dir, {"-u", "-f", "in.gpx"});
+        Uploaded old = upload_into("transfer_d103.prof", "in.gpx", gpx);
+        const testsupport::RunResult& r = old.run;
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err,
                   "velmor: WARNING: waypoint \"Z\xC3\xBCrich\" \u2192 \"ZURIC1\", comment \"Gleis 3\" \u2192 \"GLEIS 3\"\n"
                   "velmor: WARNING: waypoint \"Camp 1\" \u2192 \"CAMP 1\"\n");
-        std::string sent = unit.received();
+        const std::string& sent = old.received;
         // D103 identifiers: ZURIC1, ZURICH (taken as it was), CAMP 1.
         for (const char* hex : {"5a5552494331", "5a5552494348", "43414d502031"})
             EXPECT_NE(sent.find("35 " + std::string(hex)), std::string::npos) << hex << "\n" << sent;
-        TempDir quiet;
-        RxSim other(quiet, "transfer_d103.prof");
-        quiet.write("in.gpx", gpx);
-        r = run_velmor_in(quiet, {"-i", "-u", "-f", "in.gpx"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        Uploaded quiet = upload_into("transfer_d103.prof", "in.gpx", gpx, {"-i"});
+        ASSERT_EQ(quiet.run.status, 0) << quiet.run.err;
+        EXPECT_EQ(quiet.run.err, "");
+        EXPECT_EQ(quiet.received, sent);  // fitted the same, without a word
     }
-    TempDir dir;
-    RxSim unit(dir, "gpsmap_60csx.prof");
-    dir.write("in.gpx", gpx);
-    auto r = run_velmor_in(dir, {"-u", "-f", "in.gpx"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    std::string sent = unit.received();
+    Uploaded csx = upload_into("gpsmap_60csx.prof", "in.gpx", gpx);
+    ASSERT_EQ(csx.run.status, 0) << csx.run.err;
+    EXPECT_EQ(csx.run.err, "");
+    const std::string& sent = csx.received;
     // "Zürich" in ISO 8859-1, "Camp 1" as it is.
     EXPECT_NE(sent.find("5afc7269636800476c656973203300"), std::string::npos) << sent;
     EXPECT_NE(sent.find("43616d70203100"), std::string::npos) << sent;
