@@ -1,6 +1,7 @@
 #include "core/output_file.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,24 @@ int rename_no_replace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// Opens a FIFO or device for writing where it is. A FIFO without a reader
+// would hold a plain open() up for good, deaf to the signals: the open is
+// tried without waiting, and again every tenth of a second while the
+// signals are watched, until a reader comes. -1 with errno on failure.
+int open_in_place(Reporter& rep, const std::string& path) {
+    for (;;) {
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO) return -1;
+        pollfd p{rep.interrupt_fd(), POLLIN, 0};
+        poll(&p, p.fd >= 0 ? 1 : 0, 100);
+        rep.check_interrupt();
+    }
+}
+
 }  // namespace
 
 bool OutputFile::place_new() {
@@ -105,7 +124,9 @@ bool OutputFile::open_target() {
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or pipe is written in place; renaming over it would
         // replace the device node.
-        f_ = std::fopen(target_.c_str(), "we");
+        int fd = open_in_place(rep_, target_);
+        f_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (!f_ && fd >= 0) close(fd);
         return f_ != nullptr;
     }
     target_new_ = !exists;

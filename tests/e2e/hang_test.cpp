@@ -87,6 +87,24 @@ TEST(NoHang, InputThatNeverComesEndsAtEachSignal) {
     }
 }
 
+// An output FIFO that nobody reads: the open waits for a reader, and each
+// signal ends that wait.
+TEST(NoHang, OutputFifoWithoutReaderEndsAtEachSignal) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir dir;
+        dir.write("in.txt", "1deg 2deg 3 WGS84 A C;\n");
+        ASSERT_EQ(mkfifo(dir.file("out.txt").c_str(), 0600), 0);
+        RunOptions o;
+        o.cwd = dir.path();
+        double seconds = 0;
+        Clock::time_point start = Clock::now();
+        auto ready = [&](const Child&) { return Clock::now() - start > std::chrono::milliseconds(300); };
+        RunResult r =
+            stopped(testsupport::velmor_binary(), {"-c", "in.txt", "--force", "-f", "out.txt"}, o, sig, ready, seconds);
+        expect_ended_by(r, sig, seconds, "output FIFO");
+    }
+}
+
 // What comes through a FIFO or a pipe is read like a file.
 TEST(NoHang, InputThroughAPipeIsReadWhole) {
     TempDir dir;
