@@ -4,6 +4,8 @@
 #include "formats/gpx/writer.hpp"
 #include "formats/geojson/reader.hpp"
 #include "formats/geojson/writer.hpp"
+#include "formats/kml/reader.hpp"
+#include "formats/kml/writer.hpp"
 #include "formats/native/reader.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/reader.hpp"
@@ -18,8 +20,25 @@ namespace {
 formats::ReadResult read_wpplus(const formats::ReadInput& in) { return formats::wpplus::read_wpplus(in); }
 
 // Formats recognised by content come first; the others are tried in this
-// order. The output options are listed in this order too.
+// order. The output options are listed in this order too. KML comes
+// before GPX, which takes any other XML file for its own.
 constexpr FileFormat table[] = {
+    {
+        .id = core::Format::kml,
+        .name = "kml",
+        .title = "a KML file",
+        .chosen_by = &core::Options::kml,
+        .letter = 'k',
+        .long_name = "kml",
+        .extensions = ".kml",
+        .recognition = Recognition::by_content,
+        .looks_like = formats::kml::looks_like_kml,
+        .read = formats::kml::read_kml,
+        .write = formats::kml::write_kml,
+        .charset = "UTF-8",
+        .order = SectionOrder::waypoints_first,
+        .kind_in_messages = "KML",
+    },
     {
         .id = core::Format::gpx,
         .name = "gpx",

@@ -167,6 +167,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case 'y': o.wpplus = true; break;
     case 'e': o.gpx = true; break;
     case 'j': o.geojson = true; break;
+    case 'k': o.kml = true; break;
     case 'p':
         o.power_down = true;
         if (typed == 'P') o.power_down_now = true;
@@ -230,7 +231,7 @@ struct LongOption {
 constexpr LongOption long_options[] = {
     {"help", key_help, false}, {"version", key_version, false}, {"port", key_port, true},
     {"gpx", 'e', false},       {"ozi", 'o', false},            {"wpplus", 'y', false},
-    {"geojson", 'j', false},
+    {"geojson", 'j', false},   {"kml", 'k', false},
     {"quiet", 'i', false},     {"log", 'l', false},             {"force", key_force, false},
     {"no-clobber", key_no_clobber, false},
     {"simplify", key_filter, true}, {"merge", key_filter, false}, {"split", key_filter, true},
@@ -415,6 +416,7 @@ constexpr FormatLimits format_limits[] = {
     {&Options::gpx, "GPX output currently supports WGS84 datum only\n\n", "GPX file format is lon/lat only (no grid)\n\n",
      false},
     {&Options::geojson, "GeoJSON output is WGS84 only\n\n", "GeoJSON is lon/lat only (no grid)\n\n", false},
+    {&Options::kml, "KML output is WGS84 only\n\n", "KML is lon/lat only (no grid)\n\n", false},
 };
 
 }  // namespace

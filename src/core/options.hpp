@@ -12,7 +12,7 @@
 
 namespace core {
 
-inline constexpr std::string_view option_string = "sSxXhHuUmMnNyYoOeEjrR:wW:tT:f:F:d:D:g:G:z:Z:c:C:pPiIlL";
+inline constexpr std::string_view option_string = "sSxXhHuUmMnNyYoOeEjkrR:wW:tT:f:F:d:D:g:G:z:Z:c:C:pPiIlL";
 
 enum class OptionsResult {
     proceed,              // go on with the job

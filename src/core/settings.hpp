@@ -94,6 +94,7 @@ struct Options {
     bool wpplus = false;                // -y
     bool gpx = false;                   // -e
     bool geojson = false;               // -j
+    bool kml = false;                   // -k
     bool no_warnings = false;           // -i
     bool log = false;                   // -l
     std::optional<std::string> port;    // --port: in place of the configured port

@@ -427,7 +427,7 @@ TEST_F(Cli, ListsWhatTheDatabasesHold) {
     for (int i = 0; i < 60; ++i) EXPECT_EQ(utm[static_cast<std::size_t>(i)], std::to_string(i + 1));
 
     auto formats = run_velmor({"--list=formats"}, opts);
-    EXPECT_EQ(formats.out, "gpx\ngeojson\nnative\nozi\nwpplus\n");  // as the format table has them
+    EXPECT_EQ(formats.out, "kml\ngpx\ngeojson\nnative\nozi\nwpplus\n");  // as the format table has them
     auto described = run_velmor({"--list=formats", "--verbose"}, opts);
     EXPECT_NE(described.out.find("gpx\t-e, --gpx\ta GPX file\n"), std::string::npos) << described.out;
     auto symbols = run_velmor({"--list=symbols"}, opts);

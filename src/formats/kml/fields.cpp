@@ -1,0 +1,148 @@
+#include "formats/kml/fields.hpp"
+
+#include <cstdio>
+
+#include "symbols/garmin_symbols.hpp"
+#include "symbols/symbols.hpp"
+
+namespace formats::kml {
+
+namespace {
+
+bool same_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+constexpr std::string_view display_names[] = {"none", "symbol", "name", "comment"};
+
+struct Icon {
+    std::string_view symbol;  // velmor's name
+    std::string_view href;
+};
+
+// Google Earth's own icons for the symbols that have a like one.
+constexpr Icon icons[] = {
+    {"anchor", "http://maps.google.com/mapfiles/kml/shapes/marina.png"},
+    {"fuel", "http://maps.google.com/mapfiles/kml/shapes/gas_stations.png"},
+    {"house", "http://maps.google.com/mapfiles/kml/shapes/homegardenbusiness.png"},
+    {"camp", "http://maps.google.com/mapfiles/kml/shapes/campground.png"},
+    {"info", "http://maps.google.com/mapfiles/kml/shapes/info.png"},
+    {"parking", "http://maps.google.com/mapfiles/kml/shapes/parking_lot.png"},
+    {"lodging", "http://maps.google.com/mapfiles/kml/shapes/lodging.png"},
+    {"flag", "http://maps.google.com/mapfiles/kml/shapes/flag.png"},
+    {"summit", "http://maps.google.com/mapfiles/kml/shapes/mountains.png"},
+    {"airport", "http://maps.google.com/mapfiles/kml/shapes/airports.png"},
+    {"flag_blue", "http://maps.google.com/mapfiles/kml/paddle/blu-blank.png"},
+    {"flag_green", "http://maps.google.com/mapfiles/kml/paddle/grn-blank.png"},
+    {"flag_red", "http://maps.google.com/mapfiles/kml/paddle/red-blank.png"},
+    {"circle_red", "http://maps.google.com/mapfiles/kml/paddle/red-circle.png"},
+    {"circle_green", "http://maps.google.com/mapfiles/kml/paddle/grn-circle.png"},
+    {"circle_blue", "http://maps.google.com/mapfiles/kml/paddle/blu-circle.png"},
+};
+
+// Length of the UTF-8 sequence at s[i]; 0 when malformed.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    auto cont = [&](std::size_t k) {
+        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    };
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    auto c1 = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+    if (c >= 0xE0 && c <= 0xEF)
+        return cont(1) && cont(2) && !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0) ? 3 : 0;
+    if (c >= 0xF0 && c <= 0xF4)
+        return cont(1) && cont(2) && cont(3) && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90) ? 4 : 0;
+    return 0;
+}
+
+}  // namespace
+
+std::string_view symbol_text(int number) {
+    std::string_view garmin = symbols::garmin_symbol_name(number);
+    return garmin.empty() ? symbols::symbol_name(number) : garmin;
+}
+
+int symbol_from_text(std::string_view text) {
+    // velmor's names in their own spelling first: "marina" is a symbol of
+    // its own, Garmin's "Marina" the anchor.
+    for (const symbols::SymbolEntry* e = symbols::symbol_table; e->number != -1; ++e)
+        if (text == e->name) return e->number;
+    int n = symbols::symbol_from_garmin_name(text);
+    return n >= 0 ? n : symbols::symbol_number(text);
+}
+
+std::string_view icon_of(int symbol) {
+    std::string_view name = symbols::symbol_name(symbol);
+    for (const Icon& i : icons)
+        if (i.symbol == name) return i.href;
+    return {};
+}
+
+std::string kml_color(int index) {
+    if (index <= 0 || index >= symbols::color_count) return {};
+    std::uint32_t v = symbols::color_value(index);
+    std::uint32_t rgb = v & 0xFFFFFF;
+    // A colour with a top byte is the receiver's transparent one.
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%02x%02x%02x%02x", (v >> 24) ? 0u : 0xFFu, rgb & 0xFF, (rgb >> 8) & 0xFF,
+                  (rgb >> 16) & 0xFF);
+    return buf;
+}
+
+int color_from_kml(std::string_view text) {
+    if (text.size() != 8) return 0;
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    for (int i = 1; i < symbols::color_count; ++i)
+        if (kml_color(i) == lower) return i;
+    return 0;
+}
+
+std::string_view display_text(int display) {
+    return display >= 0 && display < 4 ? display_names[display] : std::string_view();
+}
+
+int display_from_text(std::string_view text) {
+    for (int i = 0; i < 4; ++i)
+        if (same_nocase(text, display_names[i])) return i;
+    return -1;
+}
+
+std::size_t put_xml_text(std::string& out, std::string_view s) {
+    std::size_t replaced = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        char c = s[i];
+        auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '&': out += "&amp;"; ++i; continue;
+        case '<': out += "&lt;"; ++i; continue;
+        case '>': out += "&gt;"; ++i; continue;
+        case '"': out += "&quot;"; ++i; continue;
+        default: break;
+        }
+        if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out += '?';
+            ++replaced;
+            ++i;
+        } else if (std::size_t n = utf8_length(s, i)) {
+            out.append(s.data() + i, n);
+            i += n;
+        } else {
+            out += '?';
+            ++replaced;
+            ++i;
+        }
+    }
+    return replaced;
+}
+
+}  // namespace formats::kml
