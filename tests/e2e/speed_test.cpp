@@ -258,4 +258,31 @@ TEST(Speed, SignalDuringAFastDownload) {
     }
 }
 
+// A signal in the middle of a fast upload (the unit keeps back its ACK of
+// the first route's header, packet 12 of the session): velmor sends no
+// more of the upload (no route point), aborts it, and brings the unit back
+// to 9600.
+TEST(Speed, SignalDuringAFastUpload) {
+    TempDir dir;
+    dir.write("in.txt", testsupport::read_file(golden_path("transfer_d108.txt")));
+    RxSim sim(dir, "transfer_d108.prof", {"--baud-switch", "--pace", "--drop-ack", "12"});
+    RunOptions o;
+    bool sent = false;
+    o.watch = [&](const testsupport::Child& child) {
+        if (!sent && logged(sim, "number 12\n")) {
+            sent = true;
+            kill(child.pid, SIGTERM);
+        }
+    };
+    auto r = run_velmor_in(dir, {"--speed=57600", "-u", "-f", "in.txt"}, o);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(r.err, "velmor: serial line at 57600 baud\n");
+    sim.wait_for_close();
+    std::string ev = sim.events();
+    EXPECT_EQ(ev.find("received packet 30 "), std::string::npos) << ev;
+    EXPECT_NE(ev.find("transfer aborted", ev.find("number 12\n")), std::string::npos) << ev;
+    EXPECT_EQ(unit_rate_at_close(sim), "9600") << ev;
+}
+
 }  // namespace
