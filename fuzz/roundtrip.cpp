@@ -460,31 +460,25 @@ std::string compare_kept(const Shape& a, const Shape& b, Kept k, const core::Cha
     return d;
 }
 
-// Route and track names, where the format holds them.
+// Route and track names, where the format holds them (routes and tracks
+// share one header record).
 std::string compare_headers(const core::Store& a, const core::Store& b, Kept k, const core::Charset& cs,
                             bool one_track) {
-    std::vector<const core::Route*> ra, rb;
-    for (const core::Route* r : a.route_list)
-        if (!r->points.empty()) ra.push_back(r);
-    for (const core::Route* r : b.route_list)
-        if (!r->points.empty()) rb.push_back(r);
-    for (std::size_t i = 0; i < ra.size() && i < rb.size(); ++i) {
-        std::string want = text_back(ra[i]->name.view(), k, cs, 20);
-        if (rb[i]->name.view() != want)
-            return "route name \"" + ra[i]->name.str() + "\" read back as \"" + rb[i]->name.str() + "\"";
-    }
-    if (one_track) return "";
-    std::vector<const core::Track*> ta, tb;
-    for (const core::Track* t : a.track_list)
-        if (!t->points.empty()) ta.push_back(t);
-    for (const core::Track* t : b.track_list)
-        if (!t->points.empty()) tb.push_back(t);
-    for (std::size_t i = 0; i < ta.size() && i < tb.size(); ++i) {
-        std::string want = text_back(ta[i]->name.view(), k, cs);
-        if (tb[i]->name.view() != want)
-            return "track name \"" + ta[i]->name.str() + "\" read back as \"" + tb[i]->name.str() + "\"";
-    }
-    return "";
+    auto names = [&](const char* what, const std::vector<core::Route*>& x, const std::vector<core::Route*>& y,
+                     std::size_t length) -> std::string {
+        std::vector<const core::Route*> xs, ys;
+        for (const core::Route* r : x)
+            if (!r->points.empty()) xs.push_back(r);
+        for (const core::Route* r : y)
+            if (!r->points.empty()) ys.push_back(r);
+        for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i)
+            if (ys[i]->name.view() != text_back(xs[i]->name.view(), k, cs, length))
+                return std::string(what) + " name \"" + xs[i]->name.str() + "\" read back as \"" + ys[i]->name.str() + "\"";
+        return "";
+    };
+    std::string d = names("route", a.route_list, b.route_list, 20);
+    if (d.empty() && !one_track) d = names("track", a.track_list, b.track_list, 0);
+    return d;
 }
 
 // The first line in which two texts differ, both ways.

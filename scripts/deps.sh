@@ -10,10 +10,11 @@ packages=(
   libusb-1.0-0-dev               # Garmin USB receivers
   umockdev libumockdev-dev       # the simulated USB receiver of the tests
   libxml2-utils                  # xmllint: GPX output against its schemas
-  nlohmann-json3-dev             # tests: a JSON reader of its own for the live output
+  nlohmann-json3-dev             # GeoJSON reader; tests: a JSON reader of their own
   tzdata locales                 # time zone and locale tests
   groff-base man-db              # the man page check
   librsvg2-bin libpng-dev        # the track plot rendered and its pixels read
+  gdal-bin                       # tests: GDAL reads the GeoJSON and KML files written
 )
 missing=()
 for p in "${packages[@]}"; do

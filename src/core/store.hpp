@@ -31,6 +31,10 @@ struct WaypointExtra {
     std::optional<double> temperature;  // degrees Celsius
     std::optional<double> distance;     // track points: metres along the track
     std::optional<std::uint32_t> ete;   // seconds
+    // OziExplorer's layout of a waypoint, where a file gave other values
+    // than the writer's defaults: colours (BGR), map display format, font
+    // and symbol size.
+    std::optional<std::int32_t> ozi_foreground, ozi_background, ozi_map_display, ozi_font_size, ozi_symbol_size;
     int category = 0;
     int subclass = 0;
     Text link_ident;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.hpp"
 #include "symbols/symbols.hpp"
 #include "formats/ozi/dates.hpp"
 #include "formats/ozi/scanner.hpp"
@@ -71,6 +72,18 @@ constexpr Kind wp_optional[20] = {
     Kind::any, Kind::any, Kind::any, Kind::any, Kind::any, Kind::any, Kind::any, Kind::any, Kind::any,
 };
 enum { WP_DATE = 0, WP_SYMBOL = 1, WP_DESCRIPTION = 6, WP_DISPLAY = 8, WP_PROXIMITY = 9, WP_ALTITUDE = 10 };
+// Layout fields, the same in waypoint and route point lines, and those of
+// waypoint lines alone.
+enum { MAP_DISPLAY = 3, FOREGROUND = 4, BACKGROUND = 5, WP_FONT_SIZE = 11, WP_SYMBOL_SIZE = 13 };
+
+// A layout value of the file where it is not the writer's default, so
+// that a file read and written again keeps it (and other points pay for
+// nothing).
+void keep_layout(core::Waypoint& w, const Field& f, std::optional<std::int32_t> core::WaypointExtra::*member,
+                 int fallback) {
+    if (!f.present || f.text.size() || f.i == fallback || f.d != f.i) return;
+    w.extra().*member = f.i;
+}
 
 // The fields after the longitude of a route point line.
 constexpr Kind rp_optional[9] = {
@@ -304,6 +317,9 @@ core::Waypoint* Parser::define(int number, const std::string& name, bool quoted,
         w->comment = in_.store.text(c.text);
         w->comment_quoted = c.quoted;
     }
+    keep_layout(*w, opt[MAP_DISPLAY], &core::WaypointExtra::ozi_map_display, 4);
+    keep_layout(*w, opt[FOREGROUND], &core::WaypointExtra::ozi_foreground, core::Config{}.ozi_fcl);
+    keep_layout(*w, opt[BACKGROUND], &core::WaypointExtra::ozi_background, core::Config{}.ozi_bcl);
     w->display = 3;
     if (opt[display].present) {
         in_.store.flags.display_seen = true;
@@ -325,6 +341,8 @@ void Parser::waypoint_file() {
         {
             core::Waypoint* w = define(number, name, quoted, p, opt, WP_DATE, WP_SYMBOL, WP_DESCRIPTION, WP_DISPLAY);
             set_altitude(*w, opt[WP_ALTITUDE]);
+            keep_layout(*w, opt[WP_FONT_SIZE], &core::WaypointExtra::ozi_font_size, core::Config{}.ozi_fsz);
+            keep_layout(*w, opt[WP_SYMBOL_SIZE], &core::WaypointExtra::ozi_symbol_size, core::Config{}.ozi_ssz);
             // A proximity of 0 is the format's "off".
             if (opt[WP_PROXIMITY].present && opt[WP_PROXIMITY].d != 0) w->extra().proximity = opt[WP_PROXIMITY].d;
             in_.store.waypoint_list.push_back(w);

@@ -286,10 +286,14 @@ void Writer::put_point(std::string& out, const core::Waypoint& w) const {
     put_position(out, w);
     put_date(out, w);
     core::put_int(out, symbols::ozi_symbol_code(w.symbol), 3, true);
-    out += ", 1, 4,";
-    core::put_int(out, cfg_.ozi_fcl, 10, true);
+    // The layout a file gave the point, else the configured one.
+    const core::WaypointExtra& x = w.details();
+    out += ", 1,";
+    core::put_int(out, x.ozi_map_display.value_or(4), 2, true);
     out += ',';
-    core::put_int(out, cfg_.ozi_bcl, 10, true);
+    core::put_int(out, x.ozi_foreground.value_or(cfg_.ozi_fcl), 10, true);
+    out += ',';
+    core::put_int(out, x.ozi_background.value_or(cfg_.ozi_bcl), 10, true);
     out += ',';
     enc_.put(out, core::shown_comment(w));
     out += ", 0,";
@@ -313,9 +317,9 @@ void Writer::waypoint(const core::Waypoint& w, int number) {
     out += ',';
     core::put_int(out, *feet, 7, true);
     out += ',';
-    core::put_int(out, cfg_.ozi_fsz, 2, true);
+    core::put_int(out, w.details().ozi_font_size.value_or(cfg_.ozi_fsz), 2, true);
     out += ", 0,";
-    core::put_int(out, cfg_.ozi_ssz);
+    core::put_int(out, w.details().ozi_symbol_size.value_or(cfg_.ozi_ssz));
     out += ",0,10.0,2,,,\n";
     wpt_.flush_if_full();
 }

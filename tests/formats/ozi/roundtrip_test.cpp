@@ -205,3 +205,31 @@ TEST(OziRoundTrip, AltitudesThatWouldReadAsNoneStayAltitudes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layout fields of a waypoint line another program wrote (colours, map
+// display format, font and symbol size) come out again as the file had
+// them; lines with the defaults stay lines with the configured values.
+TEST(OziRoundTrip, WaypointLayoutOfTheFileSurvives) {
+    const std::string line =
+        "   4,sk lift         ,  46.020800,   7.749100,36892.0000000,  8, 1, 3,  16777215,       255,1"
+        "                       , 0, 5,  120,  10804, 8, 0,24,0,10.0,2,,,\r\n";
+    ReadResult r;
+    ozitest::read_text(r, "OziExplorer Waypoint File Version 1.1\r\nWGS 84\r\nReserved 2\r\ngarmin\r\n" + line +
+                              "   5,plain,  46.0,   7.7,,  8, 1, 4,         0,     65535,x, 0, 0,    0,   -777, 6, 0,17\r\n");
+    ASSERT_EQ(r.result, 0) << r.err;
+    testsupport::TempDir dir;
+    write_store(r.store, dir.file("again"));
+    const std::string out = testsupport::read_file(dir.file("again.wpt"));
+    EXPECT_NE(out.find(", 1, 3,  16777215,       255,1, 0,"), std::string::npos) << out;
+    EXPECT_NE(out.find(", 8, 0,24,0,10.0,2,,,\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("5,plain,  46.000000,   7.700000,             ,  8, 1, 4,         0,     65535,x, 0,"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(", 6, 0,17,0,10.0,2,,,\n"), std::string::npos) << out;
+    // The other points pay for nothing.
+    EXPECT_FALSE(r.store.waypoint_list[1]->has_extra());
+}
+
+}  // namespace
