@@ -114,7 +114,11 @@ void Reader::feature(const Json& f) {
     name_.clear();
     const Json* props = member(f, "properties");
     if (props && !props->is_object()) props = nullptr;
-    if (auto n = string_of(member(props ? *props : Json(), "name"))) name_ = std::string(n->substr(0, 80));
+    // A reference, not `props ? *props : Json()`, which copies the
+    // properties into a temporary that the name would outlive.
+    static const Json no_properties;
+    const Json& properties = props ? *props : no_properties;
+    if (auto n = string_of(member(properties, "name"))) name_ = std::string(n->substr(0, 80));
     if (string_of(member(f, "type")) != "Feature") refuse("no Feature");
     const Json* g = member(f, "geometry");
     if (!g) {
