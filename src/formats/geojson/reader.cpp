@@ -114,7 +114,8 @@ void Reader::feature(const Json& f) {
     name_.clear();
     const Json* props = member(f, "properties");
     if (props && !props->is_object()) props = nullptr;
-    if (auto n = string_of(member(props ? *props : Json(), "name"))) name_ = std::string(n->substr(0, 80));
+    // The member of a temporary would not outlive it: no properties, no name.
+    if (auto n = props ? string_of(member(*props, "name")) : std::nullopt) name_ = std::string(n->substr(0, 80));
     if (string_of(member(f, "type")) != "Feature") refuse("no Feature");
     const Json* g = member(f, "geometry");
     if (!g) {
