@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <limits>
+#include <optional>
+#include <unordered_set>
 
 namespace formats::geojson {
 
@@ -37,5 +40,25 @@ std::size_t put_json_string(std::string& out, std::string_view utf8);
 // The shortest text that reads back as the same double; JSON allows the
 // exponent form.
 void put_json_number(std::string& out, double v);
+
+// Route numbers and track numbers, each unique in a file: a number given
+// that is free is kept, any other (or none) gets the next after the highest
+// so far. The writer numbers by the same rule, so that a file reads back
+// with the very numbers it shows.
+class Numbers {
+public:
+    explicit Numbers(int first) : next_(first) {}
+    int assign(std::optional<int> given) {
+        int n = given && *given >= 0 && !used_.count(*given) ? *given : next_;
+        while (used_.count(n)) ++n;
+        used_.insert(n);
+        if (n >= next_ && n < std::numeric_limits<int>::max()) next_ = n + 1;
+        return n;
+    }
+
+private:
+    std::unordered_set<int> used_;
+    int next_;
+};
 
 }  // namespace formats::geojson

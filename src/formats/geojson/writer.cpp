@@ -49,7 +49,8 @@ struct Bounds {
 // only when some point of the line has it.
 constexpr unsigned col_time = 1u << 0, col_name = 1u << 1, col_cmt = 1u << 2, col_sym = 1u << 3,
                    col_hr = 1u << 4, col_cad = 1u << 5, col_temp = 1u << 6, col_depth = 1u << 7,
-                   col_prox = 1u << 8, col_dist = 1u << 9, col_segment = 1u << 10;
+                   col_prox = 1u << 8, col_dist = 1u << 9, col_segment = 1u << 10,
+                   col_desc = 1u << 11;
 
 class Writer {
 public:
@@ -91,6 +92,8 @@ private:
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
     bool first_feature_ = true;
+    Numbers route_numbers_{1};  // as the reader will number them
+    Numbers track_numbers_{0};
     std::size_t replaced_ = 0;
 };
 
@@ -110,6 +113,7 @@ void Writer::position(const core::Waypoint& w) {
 void Writer::point_properties(const core::Waypoint& w, bool route_point) {
     if (!w.name.empty()) text("name", w.name.view());
     if (!w.comment.empty()) text("cmt", w.comment.view());
+    if (!w.details().description.empty()) text("desc", w.details().description.view());
     if (w.has_time) {
         key("time");
         out_ += '"';
@@ -192,7 +196,7 @@ void Writer::line(const core::Route& r, bool track) {
         ++segment;
         const core::WaypointExtra& x = p.details();
         columns |= (p.has_time ? col_time : 0u) | (!p.name.empty() ? col_name : 0u) |
-                   (!p.comment.empty() ? col_cmt : 0u) | (p.has_heart_rate ? col_hr : 0u) |
+                   (!p.comment.empty() ? col_cmt : 0u) | (!x.description.empty() ? col_desc : 0u) | (p.has_heart_rate ? col_hr : 0u) |
                    (p.has_cadence ? col_cad : 0u) | (x.temperature ? col_temp : 0u) | (x.depth ? col_depth : 0u) |
                    (x.proximity ? col_prox : 0u) | (x.distance ? col_dist : 0u);
         if (!track) columns |= col_sym;
@@ -225,7 +229,7 @@ void Writer::line(const core::Route& r, bool track) {
     out_ += track ? kind_track : kind_route;
     out_ += '"';
     if (!r.name.empty()) text("name", r.name.view());
-    number("number", r.number);
+    number("number", (track ? track_numbers_ : route_numbers_).assign(r.number));
     if (!color_text(r.color).empty()) text("color", color_text(r.color));
     if (columns) {
         out_ += ",\"coordinateProperties\":{";
@@ -248,6 +252,8 @@ void Writer::line(const core::Route& r, bool track) {
             [](Writer& w, W p) { w.replaced_ += put_json_string(w.out_, p.name.view()); });
         col(col_cmt, "cmt", [](W p) { return !p.comment.empty(); },
             [](Writer& w, W p) { w.replaced_ += put_json_string(w.out_, p.comment.view()); });
+        col(col_desc, "desc", [](W p) { return !p.details().description.empty(); },
+            [](Writer& w, W p) { w.replaced_ += put_json_string(w.out_, p.details().description.view()); });
         col(col_sym, "sym", [](W) { return true; }, [](Writer& w, W p) { put_json_string(w.out_, symbol_text(p.symbol)); });
         col(col_hr, "heart_rate", [](W p) { return p.has_heart_rate; }, [](Writer& w, W p) { put_json_number(w.out_, p.heart_rate); });
         col(col_cad, "cadence", [](W p) { return p.has_cadence; }, [](Writer& w, W p) { put_json_number(w.out_, p.cadence); });

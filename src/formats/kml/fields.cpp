@@ -127,6 +127,8 @@ std::size_t put_xml_text(std::string& out, std::string_view s) {
         case '<': out += "&lt;"; ++i; continue;
         case '>': out += "&gt;"; ++i; continue;
         case '"': out += "&quot;"; ++i; continue;
+        // A reader takes a raw CR for a line end.
+        case '\r': out += "&#13;"; ++i; continue;
         default: break;
         }
         if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') {

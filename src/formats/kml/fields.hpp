@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <limits>
+#include <optional>
+#include <unordered_set>
 
 namespace formats::kml {
 
@@ -40,5 +43,25 @@ int display_from_text(std::string_view text);
 // Texts as XML character data, escaped; what XML cannot carry (control
 // characters, bytes that are no UTF-8) becomes '?'. Returns how many did.
 std::size_t put_xml_text(std::string& out, std::string_view utf8);
+
+// Route numbers and track numbers, each unique in a file: a number given
+// that is free is kept, any other (or none) gets the next after the highest
+// so far. The writer numbers by the same rule, so that a file reads back
+// with the very numbers it shows.
+class Numbers {
+public:
+    explicit Numbers(int first) : next_(first) {}
+    int assign(std::optional<int> given) {
+        int n = given && *given >= 0 && !used_.count(*given) ? *given : next_;
+        while (used_.count(n)) ++n;
+        used_.insert(n);
+        if (n >= next_ && n < std::numeric_limits<int>::max()) next_ = n + 1;
+        return n;
+    }
+
+private:
+    std::unordered_set<int> used_;
+    int next_;
+};
 
 }  // namespace formats::kml
