@@ -92,6 +92,7 @@ private:
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
     bool first_feature_ = true;
+    bool first_column_ = true;
     Numbers route_numbers_{1};  // as the reader will number them
     Numbers track_numbers_{0};
     std::size_t replaced_ = 0;
@@ -161,7 +162,12 @@ void Writer::waypoint(const core::Waypoint& w) {
 // every point in order, null where a point has none.
 void Writer::column(std::string_view name, const core::Route& r, bool multi, bool (*has)(const core::Waypoint&),
                     void (*put)(Writer&, const core::Waypoint&)) {
-    key(name);
+    // The first column of a line has no comma before it.
+    if (!first_column_) out_ += ',';
+    first_column_ = false;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
     out_ += multi ? "[[" : "[";
     bool first = true;
     for (std::size_t i = 0; i < r.points.size(); ++i) {
@@ -233,14 +239,10 @@ void Writer::line(const core::Route& r, bool track) {
     if (!color_text(r.color).empty()) text("color", color_text(r.color));
     if (columns) {
         out_ += ",\"coordinateProperties\":{";
-        std::size_t mark = out_.size();
+        first_column_ = true;
         auto col = [&](unsigned c, std::string_view name, bool (*has)(const core::Waypoint&),
                        void (*put)(Writer&, const core::Waypoint&)) {
-            if (!(columns & c)) return;
-            std::size_t before = out_.size();
-            column(name, r, multi, has, put);
-            // column() starts with a comma; the first one goes.
-            if (before == mark) out_.erase(mark, 1);
+            if (columns & c) column(name, r, multi, has, put);
         };
         using W = const core::Waypoint&;
         col(col_time, times_key, [](W p) { return p.has_time; }, [](Writer& w, W p) {
