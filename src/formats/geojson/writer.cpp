@@ -13,19 +13,6 @@ namespace formats::geojson {
 
 namespace {
 
-std::string shortest(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-// Longitudes come into [-180, 180): 180 is the same meridian as -180.
-double plain_lon(double lon) {
-    if (lon >= -180 && lon < 180) return lon;
-    double r = std::fmod(lon + 180, 360);
-    if (r < 0) r += 360;
-    return r - 180;
-}
-
 // The bounding box: the smaller of the spans around the prime meridian and
 // around the antimeridian, the latter written west > east as RFC 7946 asks
 // for a box that crosses it.
@@ -100,7 +87,7 @@ private:
 
 void Writer::position(const core::Waypoint& w) {
     out_ += '[';
-    core::put_coordinate(out_, plain_lon(w.lon), 180);
+    core::put_coordinate(out_, plain_longitude(w.lon), 180);
     out_ += ',';
     core::put_coordinate(out_, w.lat, 90);
     if (w.has_alt) {
@@ -294,15 +281,9 @@ void Writer::bbox(const Bounds& b) {
 }
 
 void Writer::run() {
-    // Every point is checked before a byte is written: a position or time
-    // the file cannot hold ends the run instead of a point silently changed.
+    check_positions_and_times(rep_, sel_);
     Bounds b;
-    auto add = [&](const core::Waypoint& w) {
-        if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
-        if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
-        if (w.has_time && !core::iso_time_writable(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
-        b.add(w.lat, plain_lon(w.lon));
-    };
+    auto add = [&](const core::Waypoint& w) { b.add(w.lat, plain_longitude(w.lon)); };
     for (const core::Waypoint* w : sel_.waypoint_list) add(*w);
     for (const core::Route* r : sel_.route_list)
         for (const core::Waypoint* w : r->points) add(*w);
@@ -327,14 +308,7 @@ void Writer::run() {
 
 }  // namespace
 
-std::string output_name(const std::string& base) {
-    std::size_t slash = base.rfind('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = base.rfind('.');
-    // A leading dot names a hidden file, not an extension.
-    if (dot != std::string::npos && dot > start && dot + 1 < base.size()) return base;
-    return base + ".geojson";
-}
+std::string output_name(const std::string& base) { return with_extension(base, ".geojson"); }
 
 WriteStatus write_geojson(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
     Writer(rep, sel, options).run();

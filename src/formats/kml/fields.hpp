@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <limits>
-#include <optional>
-#include <unordered_set>
+
+#include "formats/common.hpp"
 
 namespace formats::kml {
 
@@ -23,11 +22,6 @@ inline constexpr std::string_view folder_tracks = "Tracks";
 // The id of the Schema of track point values.
 inline constexpr std::string_view track_schema = "velmor_trackpoint";
 
-// A symbol as named in the file: Garmin's name, else velmor's; and back,
-// -1 when unknown.
-std::string_view symbol_text(int number);
-int symbol_from_text(std::string_view text);
-
 // Google Earth's icon for a symbol, empty when it has none of its own.
 std::string_view icon_of(int symbol);
 
@@ -36,32 +30,8 @@ std::string kml_color(int index);
 // The index of an aabbggrr text, 0 when none matches or it is no colour.
 int color_from_kml(std::string_view text);
 
-// Waypoint::display as "none" / "symbol" / "name" / "comment"; back, -1.
-std::string_view display_text(int display);
-int display_from_text(std::string_view text);
-
 // Texts as XML character data, escaped; what XML cannot carry (control
 // characters, bytes that are no UTF-8) becomes '?'. Returns how many did.
 std::size_t put_xml_text(std::string& out, std::string_view utf8);
-
-// Route numbers and track numbers, each unique in a file: a number given
-// that is free is kept, any other (or none) gets the next after the highest
-// so far. The writer numbers by the same rule, so that a file reads back
-// with the very numbers it shows.
-class Numbers {
-public:
-    explicit Numbers(int first) : next_(first) {}
-    int assign(std::optional<int> given) {
-        int n = given && *given >= 0 && !used_.count(*given) ? *given : next_;
-        while (used_.count(n)) ++n;
-        used_.insert(n);
-        if (n >= next_ && n < std::numeric_limits<int>::max()) next_ = n + 1;
-        return n;
-    }
-
-private:
-    std::unordered_set<int> used_;
-    int next_;
-};
 
 }  // namespace formats::kml

@@ -14,22 +14,9 @@ namespace formats::kml {
 
 namespace {
 
-std::string shortest(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
 void put_number(std::string& out, double v) {
     char buf[400];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
-}
-
-// Longitudes come into [-180, 180): 180 is the same meridian as -180.
-double plain_lon(double lon) {
-    if (lon >= -180 && lon < 180) return lon;
-    double r = std::fmod(lon + 180, 360);
-    if (r < 0) r += 360;
-    return r - 180;
 }
 
 // The per-point values of a track, as gx:SimpleArrayData of the schema.
@@ -90,7 +77,7 @@ private:
         out_ += "</value></Data>";
     }
     void coordinates(const core::Waypoint& w, char between) {
-        core::put_coordinate(out_, plain_lon(w.lon), 180);
+        core::put_coordinate(out_, plain_longitude(w.lon), 180);
         out_ += between;
         core::put_coordinate(out_, w.lat, 90);
         if (w.has_alt) {
@@ -271,16 +258,7 @@ void Writer::line(const core::Route& r, bool track) {
 }
 
 void Writer::run() {
-    auto add = [&](const core::Waypoint& w) {
-        if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
-        if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
-        if (w.has_time && !core::iso_time_writable(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
-    };
-    for (const core::Waypoint* w : sel_.waypoint_list) add(*w);
-    for (const core::Route* r : sel_.route_list)
-        for (const core::Waypoint* w : r->points) add(*w);
-    for (const core::Track* t : sel_.track_list)
-        for (const core::Waypoint* p : t->points) add(*p);
+    check_positions_and_times(rep_, sel_);
 
     file_ = core::open_output(rep_, req_.file ? output_name(*req_.file) : std::string(), req_.ask);
     out_.reserve(1 << 17);
@@ -317,14 +295,7 @@ void Writer::run() {
 
 }  // namespace
 
-std::string output_name(const std::string& base) {
-    std::size_t slash = base.rfind('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = base.rfind('.');
-    // A leading dot names a hidden file, not an extension.
-    if (dot != std::string::npos && dot > start && dot + 1 < base.size()) return base;
-    return base + ".kml";
-}
+std::string output_name(const std::string& base) { return with_extension(base, ".kml"); }
 
 WriteStatus write_kml(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
     Writer(rep, sel, options).run();
