@@ -19,7 +19,11 @@
 #include "app/convert.hpp"
 #include "app/load.hpp"
 #include "formats/gpx/fields.hpp"
+#include "formats/geojson/fields.hpp"
+#include "formats/geojson/writer.hpp"
 #include "formats/gpx/writer.hpp"
+#include "formats/kml/fields.hpp"
+#include "formats/kml/writer.hpp"
 #include "formats/native/writer.hpp"
 #include "formats/ozi/writer.hpp"
 #include "formats/wpplus/writer.hpp"
@@ -56,6 +60,7 @@ struct Precision {
     bool times;                   // of track points
     bool route_altitudes = true;  // route points carry their altitude
     bool point_times = true;      // waypoints and route points carry their time
+    bool route_times = true;      // route points carry their time
 };
 
 // The points of the store the comparison walks: waypoints, the points of
@@ -141,6 +146,7 @@ std::string compare(const Shape& a, const Shape& b, const Precision& p, bool gri
         return std::to_string(a.routes.size()) + " routes read back as " + std::to_string(b.routes.size());
     Precision route = point;
     if (!p.route_altitudes) route.metres = -1;
+    if (!p.route_times) route.times = false;
     for (std::size_t i = 0; i < a.routes.size(); ++i)
         if (!(d = compare_lists("route", a.routes[i], b.routes[i], route, grid)).empty()) return d;
     if (a.tracks.size() != b.tracks.size())
@@ -226,6 +232,16 @@ std::vector<std::string> write_gpx(core::Store& s, const std::string& base, cons
     return existing({base + ".gpx"});
 }
 
+std::vector<std::string> write_geojson(core::Store& s, const std::string& base) {
+    written(formats::geojson::write_geojson(quiet_reporter(), s, everything(s), options(base + ".geojson", nullptr)));
+    return existing({base + ".geojson"});
+}
+
+std::vector<std::string> write_kml(core::Store& s, const std::string& base) {
+    written(formats::kml::write_kml(quiet_reporter(), s, everything(s), options(base + ".kml", nullptr)));
+    return existing({base + ".kml"});
+}
+
 const std::vector<Writer>& writers() {
     static const std::vector<Writer> all = {
         // Seconds of arc with two decimals, but from 59.95 on carried into
@@ -254,6 +270,12 @@ const std::vector<Writer>& writers() {
         // receiver's semicircle; altitudes exact.
         {"GPX", {1.5e-9, 0, -1, true}, false, false,
          [](core::Store& s, const std::string& b, const core::Charset* cs) { return write_gpx(s, b, cs); }},
+        // The same coordinates as GPX; KML route points keep their
+        // position and altitude alone.
+        {"GeoJSON", {1.5e-9, 0, -1, true}, false, false,
+         [](core::Store& s, const std::string& b, const core::Charset*) { return write_geojson(s, b); }},
+        {"KML", {1.5e-9, 0, -1, true, true, true, false}, false, false,
+         [](core::Store& s, const std::string& b, const core::Charset*) { return write_kml(s, b); }},
     };
     return all;
 }
@@ -275,10 +297,13 @@ bool store_fits(const core::Store& s, const Writer& w) {
     };
     // A character XML cannot carry (a control character, bytes of no UTF-8)
     // the GPX writer replaces, and says so: that file is not the same records.
-    const bool xml = std::string(w.name) == "GPX";
+    // So do the KML and GeoJSON writers, each by its own rules.
+    const std::string name = w.name;
     auto carried = [&](std::string_view text) {
         std::string scratch;
-        ok = ok && (!xml || formats::gpx::put_xml_text(scratch, text) == 0);
+        if (name == "GPX") ok = ok && formats::gpx::put_xml_text(scratch, text) == 0;
+        if (name == "KML") ok = ok && formats::kml::put_xml_text(scratch, text) == 0;
+        if (name == "GeoJSON") ok = ok && formats::geojson::put_json_string(scratch, text) == 0;
     };
     auto texts = [&](const core::Waypoint* p) {
         carried(p->name.view());
@@ -319,12 +344,14 @@ std::string comparable(const std::string& text, const Writer& w) {
 
 // What a format keeps of a record beyond its position, and how its texts
 // come back: in the file's character set, and as the format holds them.
-enum class Kept { native, ozi, wpplus, gpx };
+enum class Kept { native, ozi, wpplus, gpx, geojson, kml };
 
 Kept kept_by(std::string_view writer) {
     if (writer.rfind("native", 0) == 0) return Kept::native;
     if (writer == "OziExplorer") return Kept::ozi;
     if (writer.rfind("WP+", 0) == 0) return Kept::wpplus;
+    if (writer == "GeoJSON") return Kept::geojson;
+    if (writer == "KML") return Kept::kml;
     return Kept::gpx;
 }
 
@@ -348,7 +375,7 @@ std::string trimmed(std::string s, std::string_view blanks) {
 // holds.
 std::string text_back(std::string_view text, Kept k, const core::Charset& cs, std::size_t length = 0) {
     switch (k) {
-    case Kept::gpx: return std::string(text);
+    case Kept::gpx: case Kept::geojson: case Kept::kml: return std::string(text);
     case Kept::native: {
         std::string t = in_set(cs, text);
         for (char& c : t)
@@ -401,26 +428,30 @@ std::string optional_text(const std::optional<double>& v) { return v ? text_of(*
 // hold comes back as none.
 std::string compare_kept_point(const core::Waypoint& a, const core::Waypoint& b, Kept k, Role role,
                                const core::Charset& cs) {
-    // GPX alone keeps the texts of track points.
-    if (role != Role::track_point || k == Kept::gpx) {
+    // GPX and GeoJSON alone keep the texts of track points; a KML route is
+    // a line of positions.
+    const bool own_fields = k == Kept::gpx || k == Kept::geojson || k == Kept::kml;
+    const bool texts = role == Role::waypoint || (role == Role::route_point && k != Kept::kml) ||
+                       k == Kept::gpx || k == Kept::geojson;
+    if (texts) {
         std::string name = text_back(a.name.view(), k, cs, 6);
         // A format of one comment field writes the description where there
         // is no comment.
-        const std::string_view shown = k == Kept::gpx ? a.comment.view() : core::shown_comment(a);
+        const std::string_view shown = own_fields ? a.comment.view() : core::shown_comment(a);
         std::string comment = text_back(shown, k, cs, 20);
         if (b.name.view() != name) return "name \"" + std::string(a.name.view()) + "\" read back as \"" + b.name.str() + "\"";
         if (b.comment.view() != comment)
             return "comment \"" + std::string(shown) + "\" read back as \"" + b.comment.str() + "\"";
-        if (k == Kept::gpx && a.details().description.view() != b.details().description.view())
+        if (own_fields && a.details().description.view() != b.details().description.view())
             return "description \"" + a.details().description.str() + "\" read back as \"" +
                    b.details().description.str() + "\"";
     }
-    const bool alt_kept = k == Kept::gpx || k == Kept::native || (k == Kept::ozi && role != Role::route_point);
+    const bool alt_kept = own_fields || k == Kept::native || (k == Kept::ozi && role != Role::route_point);
     const bool want_alt = alt_kept && a.has_alt && std::isfinite(a.alt);
     if (b.has_alt != want_alt)
         return std::string("altitude ") + (a.has_alt ? text_of(a.alt) : "none") + " read back as " +
                (b.has_alt ? text_of(b.alt) : "none");
-    const bool time_kept = k != Kept::native || role == Role::track_point;
+    const bool time_kept = (k != Kept::native && !(k == Kept::kml && role == Role::route_point)) || role == Role::track_point;
     if (b.has_time != (time_kept && a.has_time))
         return std::string("time ") + (a.has_time ? std::to_string(a.time) : "none") + " read back as " +
                (b.has_time ? std::to_string(b.time) : "none");
@@ -428,20 +459,24 @@ std::string compare_kept_point(const core::Waypoint& a, const core::Waypoint& b,
     // Heart rate and cadence: GPX track points, within what the extension
     // holds.
     const bool gpx_point = k == Kept::gpx && role == Role::track_point;
-    const bool hr = gpx_point && a.has_heart_rate && a.heart_rate >= 1 && a.heart_rate <= 255;
-    const bool cad = gpx_point && a.has_cadence && a.cadence <= 254;
+    // GeoJSON and KML hold any; KML only of track points.
+    const bool any_rate = k == Kept::geojson || (k == Kept::kml && role == Role::track_point);
+    const bool hr = (gpx_point && a.has_heart_rate && a.heart_rate >= 1 && a.heart_rate <= 255) ||
+                    (any_rate && a.has_heart_rate);
+    const bool cad = (gpx_point && a.has_cadence && a.cadence <= 254) || (any_rate && a.has_cadence);
     if (b.has_heart_rate != hr || (hr && b.heart_rate != a.heart_rate))
         return "heart rate " + std::to_string(a.heart_rate) + " read back as " +
                (b.has_heart_rate ? std::to_string(b.heart_rate) : "none");
     if (b.has_cadence != cad || (cad && b.cadence != a.cadence))
         return "cadence " + std::to_string(a.cadence) + " read back as " +
                (b.has_cadence ? std::to_string(b.cadence) : "none");
-    if (k == Kept::gpx) {
+    if (k == Kept::kml && role == Role::route_point) return "";
+    if (own_fields) {
         const core::WaypointExtra &x = a.details(), &y = b.details();
         if (x.temperature != y.temperature)
             return "temperature " + optional_text(x.temperature) + " read back as " + optional_text(y.temperature);
         if (x.depth != y.depth) return "depth " + optional_text(x.depth) + " read back as " + optional_text(y.depth);
-        if (role != Role::track_point && x.proximity != y.proximity)
+        if ((role != Role::track_point || k == Kept::geojson) && x.proximity != y.proximity)
             return "proximity " + optional_text(x.proximity) + " read back as " + optional_text(y.proximity);
     }
     return "";

@@ -4,7 +4,7 @@
 # bytes of peak memory per record.
 #   scripts/bench.sh              every benchmark program (about ten minutes)
 #   scripts/bench.sh PROGRAM...   only these (terrakit_bench native_bench
-#                                 ozi_bench wpplus_bench gpx_bench
+#                                 ozi_bench wpplus_bench gpx_bench web_formats_bench
 #                                 codec_bench store_memory ozi_memory
 #                                 gpx_memory)
 #   scripts/bench.sh PROGRAM=REGEX  a Google Benchmark program, only the
@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] ||
-  programs=(terrakit_bench native_bench ozi_bench wpplus_bench gpx_bench codec_bench store_memory ozi_memory gpx_memory)
+  programs=(terrakit_bench native_bench ozi_bench wpplus_bench gpx_bench web_formats_bench codec_bench store_memory ozi_memory gpx_memory)
 dir=build-release
 flags=(-DCMAKE_BUILD_TYPE=Release -DVELMOR_TESTS=OFF -DVELMOR_BENCH=ON)
 if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then

@@ -36,7 +36,11 @@ std::optional<double> within(double v, double limit) {
     return v;
 }
 
-constexpr double height_limit = 1e6;    // metres
+// Heights a receiver can report (its firmware stops well below 100 km), and
+// the geoid's distance from the ellipsoid, which is nowhere much over 100 m:
+// with both bounded every GGA sentence stays within 82 characters.
+constexpr double height_limit = 1e5;    // metres
+constexpr double geoid_limit = 1e3;     // metres
 constexpr double speed_limit = 1e5;     // metres per second
 constexpr double error_limit = 1e6;     // metres
 
@@ -141,7 +145,7 @@ Fix fix_of(const Pvt& p, std::int64_t shift_s) {
     f.eph = within(p.eph, error_limit);
     f.epv = within(p.epv, error_limit);
     f.sep = within(p.epe, error_limit);
-    std::optional<double> msl = within(p.msl_hght, height_limit);
+    std::optional<double> msl = within(p.msl_hght, geoid_limit);
     if (f.mode == FixMode::three_d) {
         f.alt_hae = within(p.alt, height_limit);
         // msl_hght is the ellipsoid above the geoid: the geoid lies

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/common.hpp"
+
 namespace formats::geojson {
 
 // The "kind" property that tells routes from tracks (both are lines) and
@@ -17,18 +19,9 @@ inline constexpr std::string_view kind_track = "track";
 // Per-point times of a line, under the name web map tools use for them.
 inline constexpr std::string_view times_key = "times";
 
-// A symbol as named in the file: Garmin's name, else velmor's; and back,
-// -1 when the name is unknown.
-std::string_view symbol_text(int number);
-int symbol_from_text(std::string_view text);
-
 // Colour index as its name ("DarkRed"), empty for 0; back, -1 unknown.
 std::string_view color_text(int index);
 int color_from_text(std::string_view text);
-
-// Waypoint::display as "symbol" / "name" / "comment" / "none"; back, -1.
-std::string_view display_text(int display);
-int display_from_text(std::string_view text);
 
 // `utf8` as a JSON string with its quotes. Bytes that are no UTF-8 become
 // U+FFFD; returns how many did.

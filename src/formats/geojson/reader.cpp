@@ -22,24 +22,6 @@ struct Refused {
     std::string reason;
 };
 
-// Route and track numbers, unique per kind: a given number that is free is
-// kept, any other gets the next after the highest so far.
-class Numbers {
-public:
-    explicit Numbers(int first) : next_(first) {}
-    int assign(std::optional<int> given) {
-        int n = given && !used_.count(*given) ? *given : next_;
-        while (used_.count(n)) ++n;
-        used_.insert(n);
-        if (n >= next_ && n < std::numeric_limits<int>::max()) next_ = n + 1;
-        return n;
-    }
-
-private:
-    std::unordered_set<int> used_;
-    int next_;
-};
-
 const Json* member(const Json& o, std::string_view key) {
     if (!o.is_object()) return nullptr;
     auto it = o.find(key);
@@ -184,12 +166,10 @@ void Reader::point_fields(core::Waypoint& w, const Json* props) {
     const Json& p = *props;
     core::Store& s = in_.store;
     if (auto v = string_of(member(p, "name"))) w.name = s.text(*v);
-    if (auto v = string_of(member(p, "cmt")))
-        w.comment = s.text(*v);
-    else if (auto d = string_of(member(p, "desc")))
-        w.comment = s.text(*d);  // the description stands in for a missing comment
-    else if (auto d2 = string_of(member(p, "description")))
-        w.comment = s.text(*d2);
+    if (auto v = string_of(member(p, "cmt"))) w.comment = s.text(*v);
+    if (auto d = string_of(member(p, "desc"))) w.extra().description = core::Text(*d);
+    // Other programs' description stands in for a missing comment.
+    if (auto d = string_of(member(p, "description")); d && w.comment.empty()) w.comment = s.text(*d);
     if (auto v = string_of(member(p, "time"))) {
         std::int64_t t;
         if (core::parse_iso_time(*v, t)) w.set_time(t);
@@ -278,6 +258,9 @@ void Reader::columns(core::Route& r, const Json* props, const std::vector<core::
         });
         each(member(*cp, "cmt"), [&](core::Waypoint& w, const Json* v) {
             if (auto t = string_of(v)) w.comment = s.text(*t);
+        });
+        each(member(*cp, "desc"), [&](core::Waypoint& w, const Json* v) {
+            if (auto t = string_of(v)) w.extra().description = core::Text(*t);
         });
         each(member(*cp, "sym"), [&](core::Waypoint& w, const Json* v) {
             if (auto t = string_of(v); t && symbol_from_text(*t) >= 0) {

@@ -13,19 +13,6 @@ namespace formats::geojson {
 
 namespace {
 
-std::string shortest(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-// Longitudes come into [-180, 180): 180 is the same meridian as -180.
-double plain_lon(double lon) {
-    if (lon >= -180 && lon < 180) return lon;
-    double r = std::fmod(lon + 180, 360);
-    if (r < 0) r += 360;
-    return r - 180;
-}
-
 // The bounding box: the smaller of the spans around the prime meridian and
 // around the antimeridian, the latter written west > east as RFC 7946 asks
 // for a box that crosses it.
@@ -49,7 +36,8 @@ struct Bounds {
 // only when some point of the line has it.
 constexpr unsigned col_time = 1u << 0, col_name = 1u << 1, col_cmt = 1u << 2, col_sym = 1u << 3,
                    col_hr = 1u << 4, col_cad = 1u << 5, col_temp = 1u << 6, col_depth = 1u << 7,
-                   col_prox = 1u << 8, col_dist = 1u << 9, col_segment = 1u << 10;
+                   col_prox = 1u << 8, col_dist = 1u << 9, col_segment = 1u << 10,
+                   col_desc = 1u << 11;
 
 class Writer {
 public:
@@ -91,12 +79,15 @@ private:
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
     bool first_feature_ = true;
+    bool first_column_ = true;
+    Numbers route_numbers_{1};  // as the reader will number them
+    Numbers track_numbers_{0};
     std::size_t replaced_ = 0;
 };
 
 void Writer::position(const core::Waypoint& w) {
     out_ += '[';
-    core::put_coordinate(out_, plain_lon(w.lon), 180);
+    core::put_coordinate(out_, plain_longitude(w.lon), 180);
     out_ += ',';
     core::put_coordinate(out_, w.lat, 90);
     if (w.has_alt) {
@@ -110,6 +101,7 @@ void Writer::position(const core::Waypoint& w) {
 void Writer::point_properties(const core::Waypoint& w, bool route_point) {
     if (!w.name.empty()) text("name", w.name.view());
     if (!w.comment.empty()) text("cmt", w.comment.view());
+    if (!w.details().description.empty()) text("desc", w.details().description.view());
     if (w.has_time) {
         key("time");
         out_ += '"';
@@ -157,7 +149,12 @@ void Writer::waypoint(const core::Waypoint& w) {
 // every point in order, null where a point has none.
 void Writer::column(std::string_view name, const core::Route& r, bool multi, bool (*has)(const core::Waypoint&),
                     void (*put)(Writer&, const core::Waypoint&)) {
-    key(name);
+    // The first column of a line has no comma before it.
+    if (!first_column_) out_ += ',';
+    first_column_ = false;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
     out_ += multi ? "[[" : "[";
     bool first = true;
     for (std::size_t i = 0; i < r.points.size(); ++i) {
@@ -192,7 +189,7 @@ void Writer::line(const core::Route& r, bool track) {
         ++segment;
         const core::WaypointExtra& x = p.details();
         columns |= (p.has_time ? col_time : 0u) | (!p.name.empty() ? col_name : 0u) |
-                   (!p.comment.empty() ? col_cmt : 0u) | (p.has_heart_rate ? col_hr : 0u) |
+                   (!p.comment.empty() ? col_cmt : 0u) | (!x.description.empty() ? col_desc : 0u) | (p.has_heart_rate ? col_hr : 0u) |
                    (p.has_cadence ? col_cad : 0u) | (x.temperature ? col_temp : 0u) | (x.depth ? col_depth : 0u) |
                    (x.proximity ? col_prox : 0u) | (x.distance ? col_dist : 0u);
         if (!track) columns |= col_sym;
@@ -225,18 +222,14 @@ void Writer::line(const core::Route& r, bool track) {
     out_ += track ? kind_track : kind_route;
     out_ += '"';
     if (!r.name.empty()) text("name", r.name.view());
-    number("number", r.number);
+    number("number", (track ? track_numbers_ : route_numbers_).assign(r.number));
     if (!color_text(r.color).empty()) text("color", color_text(r.color));
     if (columns) {
         out_ += ",\"coordinateProperties\":{";
-        std::size_t mark = out_.size();
+        first_column_ = true;
         auto col = [&](unsigned c, std::string_view name, bool (*has)(const core::Waypoint&),
                        void (*put)(Writer&, const core::Waypoint&)) {
-            if (!(columns & c)) return;
-            std::size_t before = out_.size();
-            column(name, r, multi, has, put);
-            // column() starts with a comma; the first one goes.
-            if (before == mark) out_.erase(mark, 1);
+            if (columns & c) column(name, r, multi, has, put);
         };
         using W = const core::Waypoint&;
         col(col_time, times_key, [](W p) { return p.has_time; }, [](Writer& w, W p) {
@@ -248,6 +241,8 @@ void Writer::line(const core::Route& r, bool track) {
             [](Writer& w, W p) { w.replaced_ += put_json_string(w.out_, p.name.view()); });
         col(col_cmt, "cmt", [](W p) { return !p.comment.empty(); },
             [](Writer& w, W p) { w.replaced_ += put_json_string(w.out_, p.comment.view()); });
+        col(col_desc, "desc", [](W p) { return !p.details().description.empty(); },
+            [](Writer& w, W p) { w.replaced_ += put_json_string(w.out_, p.details().description.view()); });
         col(col_sym, "sym", [](W) { return true; }, [](Writer& w, W p) { put_json_string(w.out_, symbol_text(p.symbol)); });
         col(col_hr, "heart_rate", [](W p) { return p.has_heart_rate; }, [](Writer& w, W p) { put_json_number(w.out_, p.heart_rate); });
         col(col_cad, "cadence", [](W p) { return p.has_cadence; }, [](Writer& w, W p) { put_json_number(w.out_, p.cadence); });
@@ -286,15 +281,9 @@ void Writer::bbox(const Bounds& b) {
 }
 
 void Writer::run() {
-    // Every point is checked before a byte is written: a position or time
-    // the file cannot hold ends the run instead of a point silently changed.
+    check_positions_and_times(rep_, sel_);
     Bounds b;
-    auto add = [&](const core::Waypoint& w) {
-        if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
-        if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
-        if (w.has_time && !core::iso_time_writable(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
-        b.add(w.lat, plain_lon(w.lon));
-    };
+    auto add = [&](const core::Waypoint& w) { b.add(w.lat, plain_longitude(w.lon)); };
     for (const core::Waypoint* w : sel_.waypoint_list) add(*w);
     for (const core::Route* r : sel_.route_list)
         for (const core::Waypoint* w : r->points) add(*w);
@@ -319,14 +308,7 @@ void Writer::run() {
 
 }  // namespace
 
-std::string output_name(const std::string& base) {
-    std::size_t slash = base.rfind('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = base.rfind('.');
-    // A leading dot names a hidden file, not an extension.
-    if (dot != std::string::npos && dot > start && dot + 1 < base.size()) return base;
-    return base + ".geojson";
-}
+std::string output_name(const std::string& base) { return with_extension(base, ".geojson"); }
 
 WriteStatus write_geojson(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
     Writer(rep, sel, options).run();

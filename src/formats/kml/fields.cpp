@@ -2,25 +2,13 @@
 
 #include <cstdio>
 
-#include "symbols/garmin_symbols.hpp"
+#include "core/charset.hpp"
+#include "core/text.hpp"
 #include "symbols/symbols.hpp"
 
 namespace formats::kml {
 
 namespace {
-
-bool same_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-constexpr std::string_view display_names[] = {"none", "symbol", "name", "comment"};
 
 struct Icon {
     std::string_view symbol;  // velmor's name
@@ -47,37 +35,7 @@ constexpr Icon icons[] = {
     {"circle_blue", "http://maps.google.com/mapfiles/kml/paddle/blu-circle.png"},
 };
 
-// Length of the UTF-8 sequence at s[i]; 0 when malformed.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    auto cont = [&](std::size_t k) {
-        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    };
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    auto c1 = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-    if (c >= 0xE0 && c <= 0xEF)
-        return cont(1) && cont(2) && !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0) ? 3 : 0;
-    if (c >= 0xF0 && c <= 0xF4)
-        return cont(1) && cont(2) && cont(3) && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90) ? 4 : 0;
-    return 0;
-}
-
 }  // namespace
-
-std::string_view symbol_text(int number) {
-    std::string_view garmin = symbols::garmin_symbol_name(number);
-    return garmin.empty() ? symbols::symbol_name(number) : garmin;
-}
-
-int symbol_from_text(std::string_view text) {
-    // velmor's names in their own spelling first: "marina" is a symbol of
-    // its own, Garmin's "Marina" the anchor.
-    for (const symbols::SymbolEntry* e = symbols::symbol_table; e->number != -1; ++e)
-        if (text == e->name) return e->number;
-    int n = symbols::symbol_from_garmin_name(text);
-    return n >= 0 ? n : symbols::symbol_number(text);
-}
 
 std::string_view icon_of(int symbol) {
     std::string_view name = symbols::symbol_name(symbol);
@@ -107,16 +65,6 @@ int color_from_kml(std::string_view text) {
     return 0;
 }
 
-std::string_view display_text(int display) {
-    return display >= 0 && display < 4 ? display_names[display] : std::string_view();
-}
-
-int display_from_text(std::string_view text) {
-    for (int i = 0; i < 4; ++i)
-        if (same_nocase(text, display_names[i])) return i;
-    return -1;
-}
-
 std::size_t put_xml_text(std::string& out, std::string_view s) {
     std::size_t replaced = 0;
     for (std::size_t i = 0; i < s.size();) {
@@ -127,13 +75,15 @@ std::size_t put_xml_text(std::string& out, std::string_view s) {
         case '<': out += "&lt;"; ++i; continue;
         case '>': out += "&gt;"; ++i; continue;
         case '"': out += "&quot;"; ++i; continue;
+        // A reader takes a raw CR for a line end.
+        case '\r': out += "&#13;"; ++i; continue;
         default: break;
         }
         if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             out += '?';
             ++replaced;
             ++i;
-        } else if (std::size_t n = utf8_length(s, i)) {
+        } else if (std::size_t n = core::utf8_sequence(s.substr(i))) {
             out.append(s.data() + i, n);
             i += n;
         } else {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/common.hpp"
+
 namespace formats::kml {
 
 inline constexpr std::string_view ns_kml22 = "http://www.opengis.net/kml/2.2";
@@ -20,11 +22,6 @@ inline constexpr std::string_view folder_tracks = "Tracks";
 // The id of the Schema of track point values.
 inline constexpr std::string_view track_schema = "velmor_trackpoint";
 
-// A symbol as named in the file: Garmin's name, else velmor's; and back,
-// -1 when unknown.
-std::string_view symbol_text(int number);
-int symbol_from_text(std::string_view text);
-
 // Google Earth's icon for a symbol, empty when it has none of its own.
 std::string_view icon_of(int symbol);
 
@@ -32,10 +29,6 @@ std::string_view icon_of(int symbol);
 std::string kml_color(int index);
 // The index of an aabbggrr text, 0 when none matches or it is no colour.
 int color_from_kml(std::string_view text);
-
-// Waypoint::display as "none" / "symbol" / "name" / "comment"; back, -1.
-std::string_view display_text(int display);
-int display_from_text(std::string_view text);
 
 // Texts as XML character data, escaped; what XML cannot carry (control
 // characters, bytes that are no UTF-8) becomes '?'. Returns how many did.

@@ -139,8 +139,8 @@ private:
     std::string style_id_;
     std::unordered_map<std::string, int> style_colors_;
 
-    int route_next_ = 1, track_next_ = 0;
-    std::unordered_set<int> route_numbers_, track_numbers_;
+    Numbers route_numbers_{1};
+    Numbers track_numbers_{0};
     int areas_ = 0;
 };
 
@@ -331,6 +331,7 @@ void Reader::point_fields(core::Waypoint& w) {
     auto field = [&](const char* k, core::Text core::WaypointExtra::*f) {
         if (const std::string* v = get(k)) w.extra().*f = core::Text(*v);
     };
+    field("desc", &core::WaypointExtra::description);
     field("address", &core::WaypointExtra::address);
     field("city", &core::WaypointExtra::city);
     field("state", &core::WaypointExtra::state);
@@ -340,16 +341,11 @@ void Reader::point_fields(core::Waypoint& w) {
     w.comment_quoted = core::needs_quoting(w.comment.view());
 }
 
-// A number of its kind: the one written where it is free, else the next.
-int assign(std::unordered_set<int>& used, int& next, const std::string* given) {
-    int n = next;
-    std::optional<double> g = given ? number(*given) : std::nullopt;
-    if (g && *g >= 0 && *g <= std::numeric_limits<int>::max() && *g == std::floor(*g) && !used.count(static_cast<int>(*g)))
-        n = static_cast<int>(*g);
-    while (used.count(n)) ++n;
-    used.insert(n);
-    if (n >= next && n < std::numeric_limits<int>::max()) next = n + 1;
-    return n;
+// The number written, when it is a whole number of an int.
+std::optional<int> number_given(const std::string* text) {
+    std::optional<double> g = text ? number(*text) : std::nullopt;
+    if (!g || *g < 0 || *g > std::numeric_limits<int>::max() || *g != std::floor(*g)) return std::nullopt;
+    return static_cast<int>(*g);
 }
 
 void Reader::close_placemark() {
@@ -407,10 +403,10 @@ void Reader::close_placemark() {
         }
     }
     if (route) {
-        r->number = assign(route_numbers_, route_next_, given);
+        r->number = route_numbers_.assign(number_given(given));
         s.route_list.push_back(r);
     } else {
-        r->number = assign(track_numbers_, track_next_, given);
+        r->number = track_numbers_.assign(number_given(given));
         s.track_list.push_back(r);
     }
 }

@@ -14,22 +14,9 @@ namespace formats::kml {
 
 namespace {
 
-std::string shortest(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
 void put_number(std::string& out, double v) {
     char buf[400];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
-}
-
-// Longitudes come into [-180, 180): 180 is the same meridian as -180.
-double plain_lon(double lon) {
-    if (lon >= -180 && lon < 180) return lon;
-    double r = std::fmod(lon + 180, 360);
-    if (r < 0) r += 360;
-    return r - 180;
 }
 
 // The per-point values of a track, as gx:SimpleArrayData of the schema.
@@ -90,7 +77,7 @@ private:
         out_ += "</value></Data>";
     }
     void coordinates(const core::Waypoint& w, char between) {
-        core::put_coordinate(out_, plain_lon(w.lon), 180);
+        core::put_coordinate(out_, plain_longitude(w.lon), 180);
         out_ += between;
         core::put_coordinate(out_, w.lat, 90);
         if (w.has_alt) {
@@ -102,7 +89,7 @@ private:
     void waypoint(const core::Waypoint& w);
     void line(const core::Route& r, bool track);
     void line_string(const core::PointList& pts, std::size_t from, std::size_t to);
-    void gx_track(const core::PointList& pts, std::size_t from, std::size_t to);
+    void gx_track(const core::PointList& pts, std::size_t from, std::size_t to, bool track);
 
     core::Reporter& rep_;
     const Selection& sel_;
@@ -110,6 +97,8 @@ private:
     std::unique_ptr<core::OutputFile> file_;
     std::string out_;
     std::size_t replaced_ = 0;
+    Numbers route_numbers_{1};  // as the reader will number them
+    Numbers track_numbers_{0};
 };
 
 // One style per icon and per line colour in use, shared by the Placemarks.
@@ -156,6 +145,7 @@ void Writer::waypoint(const core::Waypoint& w) {
     if (!icon_of(w.symbol).empty()) out_ += "<styleUrl>#sym" + std::to_string(w.symbol) + "</styleUrl>";
     out_ += "<ExtendedData>";
     data("sym", symbol_text(w.symbol));
+    if (!w.details().description.empty()) data("desc", w.details().description.view());
     if (w.display != 2) data("display", display_text(w.display));
     if (w.color > 0) data("color", kml_color(w.color));
     const core::WaypointExtra& x = w.details();
@@ -189,12 +179,13 @@ void Writer::line_string(const core::PointList& pts, std::size_t from, std::size
 }
 
 // gx:Track: every when, then every coord, then the values per point; an
-// empty when for a point without a time keeps the pairs in step.
-void Writer::gx_track(const core::PointList& pts, std::size_t from, std::size_t to) {
+// empty when for a point without a time keeps the pairs in step. A route's
+// points are positions alone, as in its LineString.
+void Writer::gx_track(const core::PointList& pts, std::size_t from, std::size_t to, bool track) {
     out_ += "<gx:Track>";
     for (std::size_t i = from; i < to; ++i) {
         out_ += "<when>";
-        if (pts[i]->has_time) core::put_iso_time(out_, pts[i]->time);
+        if (track && pts[i]->has_time) core::put_iso_time(out_, pts[i]->time);
         out_ += "</when>";
         flush_if_full();
     }
@@ -206,6 +197,7 @@ void Writer::gx_track(const core::PointList& pts, std::size_t from, std::size_t 
     }
     bool open = false;
     for (const TrackValue& v : track_values) {
+        if (!track) break;
         bool any = false;
         for (std::size_t i = from; i < to && !any; ++i) any = v.has(*pts[i]);
         if (!any) continue;
@@ -237,7 +229,9 @@ void Writer::line(const core::Route& r, bool track) {
     bool timed = false, short_part = false;
     for (std::size_t i = 0; i < pts.size(); ++i) {
         if (i == 0 || (track && pts[i]->new_segment)) starts.push_back(i);
-        timed |= pts[i]->has_time;
+        // Times and the values per point have their place in a gx:Track.
+        timed |= track && pts[i]->has_time;
+        for (const TrackValue& v : track_values) timed |= track && v.has(*pts[i]);
     }
     starts.push_back(pts.size());
     for (std::size_t s = 0; s + 1 < starts.size(); ++s) short_part |= starts[s + 1] - starts[s] < 2;
@@ -248,13 +242,13 @@ void Writer::line(const core::Route& r, bool track) {
     if (!kml_color(r.color).empty()) out_ += "<styleUrl>#color" + std::to_string(r.color) + "</styleUrl>";
     out_ += "<ExtendedData>";
     data("kind", track ? "track" : "route");
-    data("number", r.number);
+    data("number", (track ? track_numbers_ : route_numbers_).assign(r.number));
     out_ += "</ExtendedData>";
     const std::size_t parts = starts.size() - 1;
     if (parts > 1) out_ += as_track ? "<gx:MultiTrack>" : "<MultiGeometry>";
     for (std::size_t s = 0; s < parts; ++s) {
         if (as_track)
-            gx_track(pts, starts[s], starts[s + 1]);
+            gx_track(pts, starts[s], starts[s + 1], track);
         else
             line_string(pts, starts[s], starts[s + 1]);
     }
@@ -264,16 +258,7 @@ void Writer::line(const core::Route& r, bool track) {
 }
 
 void Writer::run() {
-    auto add = [&](const core::Waypoint& w) {
-        if (!(std::fabs(w.lat) <= 90)) rep_.fatal(core::MSG_TEXT, "latitude " + shortest(w.lat) + " beyond 90 degrees");
-        if (!std::isfinite(w.lon)) rep_.fatal(core::MSG_TEXT, "longitude " + shortest(w.lon) + " is not finite");
-        if (w.has_time && !core::iso_time_writable(w.time)) rep_.fatal(core::MSG_TEXT, core::year_range_message);
-    };
-    for (const core::Waypoint* w : sel_.waypoint_list) add(*w);
-    for (const core::Route* r : sel_.route_list)
-        for (const core::Waypoint* w : r->points) add(*w);
-    for (const core::Track* t : sel_.track_list)
-        for (const core::Waypoint* p : t->points) add(*p);
+    check_positions_and_times(rep_, sel_);
 
     file_ = core::open_output(rep_, req_.file ? output_name(*req_.file) : std::string(), req_.ask);
     out_.reserve(1 << 17);
@@ -310,14 +295,7 @@ void Writer::run() {
 
 }  // namespace
 
-std::string output_name(const std::string& base) {
-    std::size_t slash = base.rfind('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = base.rfind('.');
-    // A leading dot names a hidden file, not an extension.
-    if (dot != std::string::npos && dot > start && dot + 1 < base.size()) return base;
-    return base + ".kml";
-}
+std::string output_name(const std::string& base) { return with_extension(base, ".kml"); }
 
 WriteStatus write_kml(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
     Writer(rep, sel, options).run();

@@ -248,6 +248,33 @@ TEST(GeoJson, WrittenFileKeepsTheRulesAndReadsBackWhole) {
     }
 }
 
+// A track much longer than the writer's buffer, with values per point.
+TEST(GeoJson, LongTrackComesBackWhole) {
+    core::Store s;
+    core::Track* t = s.new_track();
+    for (int i = 0; i < 20000; ++i) {
+        core::Waypoint* p = testsupport::latlon_waypoint(s, "", 46 + i * 1e-5, 7);
+        p->new_segment = i == 0 || i == 10000;
+        p->set_time(1700000000 + i);
+        if (i % 3 == 0) p->set_heart_rate(static_cast<std::uint16_t>(100 + i % 50));
+        t->points.push_back(p);
+    }
+    s.track_list = {t};
+    const std::string text = write_text(s);
+    EXPECT_EQ(rfc7946_errors(text), "");
+    Read r;
+    read_text(r, text);
+    ASSERT_EQ(r.result, 0) << r.err;
+    const core::PointList& back = r.store.track_list.at(0)->points;
+    ASSERT_EQ(back.size(), t->points.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        ASSERT_EQ(back[i]->time, t->points[i]->time) << i;
+        ASSERT_EQ(back[i]->has_heart_rate, t->points[i]->has_heart_rate) << i;
+        ASSERT_EQ(back[i]->heart_rate, t->points[i]->heart_rate) << i;
+        ASSERT_EQ(back[i]->new_segment, t->points[i]->new_segment) << i;
+    }
+}
+
 // A box around points on both sides of the date line goes across it, west
 // above east, instead of around the world.
 TEST(GeoJson, BoundingBoxCrossesTheAntimeridian) {
