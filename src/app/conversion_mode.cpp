@@ -9,8 +9,9 @@ int conversion_mode(Run& r) {
     const core::Options& o = r.options;
     core::StoreFlags& flags = r.store.flags;
     if (o.selection()) {
-        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy, &r.charset,
-                   r.config.ozi_time);
+        const core::Format read = load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert,
+                                             &r.geodesy, &r.charset, r.config.ozi_time);
+        if (o.lines_as_routes) lines_as_routes(r.store, read);
         apply_filters(r);
         convert_store(r, o.waypoints, o.routes, o.tracks);
     } else {
@@ -19,8 +20,9 @@ int conversion_mode(Run& r) {
         r.reporter.quiet = true;
         flags.write_display = true;
         flags.write_symbols = true;
-        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert, &r.geodesy, &r.charset,
-                   r.config.ozi_time);
+        const core::Format read = load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.convert,
+                                             &r.geodesy, &r.charset, r.config.ozi_time);
+        if (o.lines_as_routes) lines_as_routes(r.store, read);
         // What the tools change is said even where a copy is quiet.
         r.reporter.quiet = o.no_warnings;
         apply_filters(r);

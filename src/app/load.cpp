@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include "app/file_formats.hpp"
@@ -248,6 +249,18 @@ TempFile preprocess(Reporter& rep, const std::vector<std::string>& cpp, const st
         return TempFile();
     }
     return out;
+}
+
+void lines_as_routes(Store& store, core::Format read) {
+    if (read != core::Format::geojson && read != core::Format::kml) return;
+    int next = 1;
+    for (const core::Route* r : store.route_list) next = std::max(next, r->number + 1);
+    for (core::Track* t : store.track_list) {
+        for (core::Waypoint* p : t->points) p->new_segment = false;
+        t->number = next++;
+        store.route_list.push_back(t);
+    }
+    store.track_list.clear();
 }
 
 core::Format load_input(Reporter& rep, Store& store, const core::NameLimits& limits, const std::vector<std::string>& cpp,

@@ -55,6 +55,10 @@ TempFile preprocess(core::Reporter& rep, const std::vector<std::string>& cpp, co
 // the place and the reason; the run fails.
 void report_malformed(core::Reporter& rep, const FileFormat& f, const formats::ParseError& e, std::string_view file);
 
+// With --lines-as-routes: the lines a GeoJSON or KML file gave as tracks
+// become routes, numbered after the file's own, their segments joined.
+void lines_as_routes(core::Store& store, core::Format read);
+
 // Loads `name` into the store; returns the format that read it. A file no
 // reader recognises ends the run ("cannot identify data file format"), as
 // does one that a reader recognises and rejects.

@@ -94,7 +94,9 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 // asked to put on it.
 void upload_file(Run& r, protocol::Link& link, std::int64_t rate, std::int64_t time_shift) {
     const core::Options& o = r.options;
-    load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset, r.config.ozi_time);
+    const core::Format read =
+        load_input(r.reporter, r.store, r.caps.device_limits, r.config.cpp, *o.file, &r.geodesy, &r.charset, r.config.ozi_time);
+    if (o.lines_as_routes) lines_as_routes(r.store, read);
     const core::Store& s = r.store;
     bool all = !o.selection();
     auto lacks = [&](bool selected, bool empty, const char* text) {

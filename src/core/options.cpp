@@ -34,6 +34,7 @@ constexpr char key_port_out = 13;
 constexpr char key_live_interval = 14;
 constexpr char key_charset = 15;
 constexpr char key_ozi_time = 16;
+constexpr char key_lines_as_routes = 17;
 
 // The capital letters that mean the same as their small letter.
 char canonical(char c) {
@@ -188,6 +189,7 @@ void apply(Options& o, char key, char typed, const char* arg) {
     case key_list: o.list = arg; break;
     case key_verbose: o.verbose = true; break;
     case key_routes_too: o.routes_too = true; break;
+    case key_lines_as_routes: o.lines_as_routes = true; break;
     case key_speed: o.speed = parse_speed(arg); break;
     case key_rollover: o.rollover = arg; break;
     case key_ozi_time: o.ozi_time = std::string_view(arg) == "utc" ? TimeBasis::utc : TimeBasis::standard; break;
@@ -242,6 +244,7 @@ constexpr LongOption long_options[] = {
     {"charset", key_charset, true},
     {"speed", key_speed, true},
     {"rollover", key_rollover, true}, {"ozi-time", key_ozi_time, true},
+    {"lines-as-routes", key_lines_as_routes, false},
     {"live", key_live, false, true}, {"live-interval", key_live_interval, true},
     {"port-out", key_port_out, false, true},
 };
@@ -570,6 +573,7 @@ void write_help(std::FILE* f, const SearchPlaces& places) {
         "  -m                 latitude/longitude as decimal degrees\n"
         "  -s                 DMS marks as symbols (the default)\n"
         "  -x                 DMS marks as text (deg, min, sec)\n"
+        "      --lines-as-routes  lines of GeoJSON and KML files read as routes\n"
         "      --charset=NAME the character set of native, OziExplorer and WP+\n"
         "                     files read and written (ISO-8859-1; UTF-8, CP1252, ...)\n",
         f);

@@ -105,6 +105,7 @@ struct Options {
     std::optional<std::string> live_interval;  // --live-interval=SECONDS, as typed
     std::vector<FilterStep> filters;    // the track tools, in command-line order
     bool routes_too = false;            // --routes-too: --simplify thins routes too
+    bool lines_as_routes = false;       // --lines-as-routes: GeoJSON and KML lines read as routes
     std::optional<std::string> rollover;  // --rollover: in place of the configured one
     std::optional<TimeBasis> ozi_time;    // --ozi-time=utc|local: in place of ozi_time:
     // --force (true) or --no-clobber (false), the last given; unset: as

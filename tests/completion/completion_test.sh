@@ -67,7 +67,7 @@ check -w no-option ""
 offered=$(COMP_WORDS=("$velmor" -); COMP_CWORD=1; _velmor; printf '%s\n' "${COMPREPLY[@]}")
 for option in -w -W -r -R -t -T -f -c -u -p -P -d -g -z -n -m -s -x -e -o -y -j -k -i -l -h \
   --help --version --port= --gpx --ozi --wpplus --geojson --kml --quiet --log --force --no-clobber \
-  --merge --between= --near= --routes-too --list= --verbose --speed= --rollover= --live --live-interval= --port-out; do
+  --merge --between= --near= --routes-too --lines-as-routes --list= --verbose --speed= --rollover= --live --live-interval= --port-out; do
   grep -qxF -- "$option" <<<"$offered" || { echo "FAIL: $option is not offered" >&2; status=1; }
 done
 exit $status

@@ -82,6 +82,26 @@ TEST_F(WebFormats, BadFileWritesNothing) {
     }
 }
 
+// --lines-as-routes: the lines of other programs' files become routes,
+// numbered after the routes the file has, each a route of its own.
+TEST_F(WebFormats, LinesAsRoutes) {
+    dir.write("lines.geojson",
+              R"({"type":"FeatureCollection","features":[)"
+              R"({"type":"Feature","properties":{"kind":"route","number":1},"geometry":{"type":"LineString","coordinates":[[1,2],[2,3]]}},)"
+              R"({"type":"Feature","properties":{"name":"Path"},"geometry":{"type":"MultiLineString","coordinates":[[[1,2],[2,3]],[[3,4],[4,5]]]}}]})");
+    dir.write("lines.kml",
+              "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Path</name>"
+              "<LineString><coordinates>1,2 2,3</coordinates></LineString></Placemark></Document></kml>\n");
+    auto json = velmor({"-c", "lines.geojson", "--lines-as-routes", "-e"});
+    EXPECT_EQ(json.out.find("<trk>"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("<rte><name>Path</name><number>2</number>"), std::string::npos) << json.out;
+    auto kml = velmor({"-c", "lines.kml", "--lines-as-routes", "-e"});
+    EXPECT_NE(kml.out.find("<rte><name>Path</name><number>1</number>"), std::string::npos) << kml.out;
+    // Without the option the same lines are tracks.
+    auto plain = velmor({"-c", "lines.kml", "-e"});
+    EXPECT_NE(plain.out.find("<trk><name>Path</name>"), std::string::npos) << plain.out;
+}
+
 // The numbers of the geometries ogrinfo prints, in order.
 std::vector<double> wkt_numbers(const std::string& out) {
     std::vector<double> v;
