@@ -394,7 +394,11 @@ std::string text_back(std::string_view text, Kept k, const core::Charset& cs, st
                 c = ' ';
             else if (c == ',' && !comma_byte)
                 c = ';';
-        return trimmed(in_set(cs, t), " \t\r\n");
+        t = trimmed(in_set(cs, t), " \t\r\n");
+        // There a real Ñ is written as N, so as not to read back as a comma.
+        if (comma_byte && !cs.is_utf8())
+            for (std::size_t at; (at = t.find("\xC3\x91")) != std::string::npos;) t.replace(at, 2, "N");
+        return t;
     }
     case Kept::wpplus: {
         std::string bytes;

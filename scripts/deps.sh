@@ -10,7 +10,8 @@ packages=(
   libusb-1.0-0-dev               # Garmin USB receivers
   umockdev libumockdev-dev       # the simulated USB receiver of the tests
   libxml2-utils                  # xmllint: GPX output against its schemas
-  nlohmann-json3-dev             # GeoJSON reader; tests: a JSON reader of their own
+  nlohmann-json3-dev             # GeoJSON syntax errors with their place; tests: a JSON reader
+  libsimdjson-dev                # GeoJSON reader
   tzdata locales                 # time zone and locale tests
   groff-base man-db              # the man page check
   librsvg2-bin libpng-dev        # the track plot rendered and its pixels read

@@ -180,7 +180,8 @@ struct Converter {
     void check_returns(const Waypoint& w, const Lbh& p, const terrakit::GridPoint& n) {
         const bool chosen = !zone && grid->zones.size() > 1;
         if (terrakit::tk_grid_point_returns(tk, p, target, grid, n, !chosen)) return;
-        std::string which = w.name.empty() ? std::string("a point without a name") : "<" + w.name.str() + ">";
+        std::string which = "a point without a name";
+        if (!w.name.empty()) which = core::format("<%s>", w.name.str().c_str());
         rep.fatal(MSG_TEXT, core::format("%s cannot be given in zone %s of grid %s (at %.6f %.6f): its grid "
                                          "coordinates would read back as another point",
                                          which.c_str(), terrakit::tk_zone_text(n).c_str(), grid->name.c_str(),

@@ -114,12 +114,18 @@ std::string as_argument(const std::string& name) { return name.starts_with("-") 
 
 enum class Forwarded { text, nothing_waiting, pipe_ended };
 
-// Forwards what the child printed on its standard output to standard error.
-Forwarded forward_output(Reporter& rep, int fd) {
+// Forwards what the child printed to the message stream, a line at a time
+// so that each gets the prefix of velmor's lines; `pending` holds a line not
+// yet ended.
+Forwarded forward_output(Reporter& rep, int fd, std::string& pending) {
     char buf[4096];
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
-        rep.echo(std::string_view(buf, static_cast<std::size_t>(n)));
+        pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t start = 0;
+        for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+            rep.write_line(std::string_view(pending).substr(start, end - start));
+        pending.erase(0, start);
         return Forwarded::text;
     }
     return n < 0 && (errno == EAGAIN || errno == EINTR) ? Forwarded::nothing_waiting : Forwarded::pipe_ended;
@@ -141,9 +147,10 @@ void stop_child(pid_t pid, int pidfd) {
 }
 
 // Runs argv[0] found along PATH and waits for it; true on exit status 0.
-// Its standard input is /dev/null and its standard output a pipe whose
-// text goes to standard error: what it prints must never land in the data
-// velmor writes on standard output. A signal meanwhile stops the child and
+// Its standard input is /dev/null and its standard output and error a pipe
+// whose lines go to the message stream: what it prints must never land in
+// the data velmor writes on standard output, nor unprefixed among velmor's
+// messages. A signal meanwhile stops the child and
 // then the run.
 bool run_command(Reporter& rep, std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -155,6 +162,7 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     pid_t pid;
     int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -168,6 +176,7 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
     // end is looked for every 50 ms.
     int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     bool reading = true;
+    std::string pending;
     int status = 0;
     for (;;) {
         pollfd p[3] = {{reading ? out[0] : -1, POLLIN, 0}, {child, POLLIN, 0}, {rep.interrupt_fd(), POLLIN, 0}};
@@ -176,12 +185,12 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
             stop_child(pid, child);
             break;
         }
-        if (p[0].revents != 0) reading = forward_output(rep, out[0]) != Forwarded::pipe_ended;
+        if (p[0].revents != 0) reading = forward_output(rep, out[0], pending) != Forwarded::pipe_ended;
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             // What it wrote just before it ended; a descendant that keeps the
             // pipe open does not hold up the run.
-            while (reading && forward_output(rep, out[0]) == Forwarded::text) {
+            while (reading && forward_output(rep, out[0], pending) == Forwarded::text) {
             }
             break;
         }
@@ -192,6 +201,8 @@ bool run_command(Reporter& rep, std::vector<std::string> args) {
     }
     ::close(out[0]);
     if (child >= 0) ::close(child);
+    // A last line without its line end.
+    if (!pending.empty()) rep.write_line(pending);
     rep.check_interrupt();
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

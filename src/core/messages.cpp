@@ -57,12 +57,15 @@ bool code_line(int code, CodeLine& line) {
 
 }  // namespace
 
-void Reporter::write_line(std::string_view text, bool bell) {
+std::string message_line(std::string_view text) {
     std::string line(program_name);
     line += ": ";
-    // Names from files and receivers are in messages: a control character
-    // written raw would act on the terminal.
     line += numtext::printable(text);
+    return line;
+}
+
+void Reporter::write_line(std::string_view text, bool bell) {
+    std::string line = message_line(text);
     if (bell && isatty(fileno(err_)) == 1) line += '\a';
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), err_);

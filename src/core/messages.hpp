@@ -21,6 +21,11 @@ struct FatalExit {
     int signal = 0;
 };
 
+// A line of the message stream as it is shown: "velmor: " and the text,
+// control characters made visible (names from files and receivers are in
+// messages: written raw they would act on the terminal).
+std::string message_line(std::string_view text);
+
 // Ends the run with exit status 255 through FatalExit.
 [[noreturn]] void end_run(int status = 255);
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "core/messages.hpp"
+
 namespace core {
 
 namespace {
@@ -45,7 +47,9 @@ void Progress::record(std::int64_t bytes) {
     std::int64_t now = now_ms();
     if (now < next_ms_) return;
     next_ms_ = now + interval_ms_;
-    std::string line = text();
+    // Prefixed as every line of the message stream is, so that a log of a
+    // terminal session tells it from other programs' output.
+    std::string line = message_line(text());
     // Padded to the widest line so far, so that a shorter one leaves nothing
     // of the last behind.
     if (static_cast<int>(line.size()) > shown_width_) shown_width_ = static_cast<int>(line.size());

@@ -26,7 +26,11 @@ void for_each_point(const Selection& sel, F&& f) {
 
 // "<NAME>", or "a point without a name".
 inline std::string point_label(const core::Waypoint& w) {
-    return w.name.empty() ? std::string("a point without a name") : "<" + std::string(w.name.view()) + ">";
+    if (w.name.empty()) return "a point without a name";
+    std::string label = "<";
+    label.append(w.name.view());
+    label += '>';
+    return label;
 }
 
 // The writer's refusal: "<NAME>: WHAT: FORMAT files cannot hold it".

@@ -43,6 +43,8 @@ std::string describe(const core::Options& o) {
     flag(o.ozi, "o");
     flag(o.wpplus, "y");
     flag(o.gpx, "e");
+    flag(o.geojson, "j");
+    flag(o.kml, "k");
     flag(o.no_warnings, "i");
     flag(o.log, "l");
     if (o.speed) s += std::string(s.empty() ? "" : " ") + "speed=" + std::to_string(*o.speed);
@@ -193,6 +195,18 @@ TEST(Options, ConflictTable) {
         {{"-e", "-y"}, "-y used with -e in commandline (ignored)\n", "e"},
         {{"-e", "-m"}, "-m used with -e in commandline (ignored)\n", "e"},
         {{"-e", "-n"}, "-n used with -e in commandline (ignored)\n", "e"},
+        // GeoJSON and KML: one output format per run, the first holds.
+        {{"-j", "-j"}, "multiple -j in commandline (ignored)\n", "j"},
+        {{"-k", "-k"}, "multiple -k in commandline (ignored)\n", "k"},
+        {{"-u", "-j"}, "-j used with -u in commandline (ignored)\n", "u"},
+        {{"-e", "-j"}, "-j used with -e in commandline (ignored)\n", "e"},
+        {{"-j", "-e"}, "-e used with -j in commandline (ignored)\n", "j"},
+        {{"-j", "-k"}, "-k used with -j in commandline (ignored)\n", "j"},
+        {{"-k", "-j"}, "-j used with -k in commandline (ignored)\n", "k"},
+        {{"-k", "-o"}, "-o used with -k in commandline (ignored)\n", "k"},
+        {{"-y", "-k"}, "-k used with -y in commandline (ignored)\n", "y"},
+        {{"-k", "-m"}, "-m used with -k in commandline (ignored)\n", "k"},
+        {{"-j", "-n"}, "-n used with -j in commandline (ignored)\n", "j"},
         // -u after -o, -y or -e is accepted.
         {{"-o", "-u"}, "", "u o"},
         {{"-e", "-u"}, "", "u e"},

@@ -62,8 +62,8 @@ TEST(Progress, RewrittenInPlaceOnATerminalAndCleared) {
         p.record(14);
     }  // the end clears the line too
     EXPECT_EQ(t.shown(),
-              "\r1 record\r2 records\r3 records\r         \r"
-              "\r1 of 2 records (50%), 0:01 left\r                               \r");
+              "\rvelmor: 1 record\rvelmor: 2 records\rvelmor: 3 records\r" + std::string(17, ' ') + "\r"
+              "\rvelmor: 1 of 2 records (50%), 0:01 left\r" + std::string(39, ' ') + "\r");
 }
 
 TEST(Progress, ThrottledAndSilentOffATerminal) {

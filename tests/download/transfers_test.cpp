@@ -221,8 +221,8 @@ TEST(Progress, RecordsOfTheTransferMoveTheLine) {
         actions.waypoints_end();
         actions.end_transfer();
     }
-    EXPECT_EQ(t.shown(), "\r1 of 2 records (50%), 0:01 left\r2 of 2 records (100%), 0:00 left"
-                         "\r                                \r");
+    EXPECT_EQ(t.shown(), "\rvelmor: 1 of 2 records (50%), 0:01 left\rvelmor: 2 of 2 records (100%), 0:00 left"
+                         "\r" + std::string(40, ' ') + "\r");
 }
 
 }  // namespace

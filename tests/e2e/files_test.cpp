@@ -25,15 +25,17 @@ const std::string one_waypoint =
     ";velmor converted data\n;\n;\n;\n;\n\n 46\xF8 30'  0.00\"    7\xF8 15'  0.00\" 400.0 WGS84 W100 \"POINT\";\n";
 
 // A preprocessor that would act on an option, prints on its standard output
-// and lists the descriptors it inherited beyond the standard three (its own
-// script aside) in fds.txt.
+// and on its standard error (a last line without its end), and lists the
+// descriptors it inherited beyond the standard three (its own script aside)
+// in fds.txt.
 const char* const cpp_script =
     "#!/bin/sh\n"
     "PATH=/usr/bin:/bin\n"
     "case \"$1\" in -*) echo \"took $1 as an option\" >&2; exit 2;; esac\n"
     "echo \"preprocessing $1\"\n"
     "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && readlink \"$f\"; done | grep -v '/bin/cpp$' > fds.txt\n"
-    "cp \"$1\" \"$2\"\n";
+    "cp \"$1\" \"$2\"\n"
+    "printf 'done' >&2\n";
 
 void install_cpp(const TempDir& dir) {
     std::filesystem::create_directory(dir.file("bin"));
@@ -48,7 +50,7 @@ TEST(Preprocessor, DashNameIsNoOptionAndItsOutputStaysOutOfTheData) {
     dir.write("-v.txt", one_waypoint);
     auto r = run_velmor_in(dir, {"-c", "-v.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "preprocessing ./-v.txt\n");
+    EXPECT_EQ(r.err, "velmor: preprocessing ./-v.txt\nvelmor: done\n");
     EXPECT_NE(r.out.find("\"POINT\""), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("preprocessing"), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("fds.txt"), "");
@@ -64,7 +66,7 @@ TEST(Preprocessor, InheritsNoDescriptorOfVelmor) {
     dir.write("in.txt", one_waypoint);
     auto r = run_velmor_in(dir, {"-u", "-w", "-l", "-f", "in.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "preprocessing in.txt\n");
+    EXPECT_EQ(r.err, "velmor: preprocessing in.txt\nvelmor: done\n");
     EXPECT_EQ(dir.read("fds.txt"), "");
     EXPECT_NE(sim.received().find("\n35 "), std::string::npos) << "the waypoint went in";
 }
@@ -161,7 +163,7 @@ TEST(Preprocessor, CommandOnlyFromAFileNoOneElseCanWrite) {
         if (*c.message) {
             EXPECT_EQ(r.err, c.message) << c.what;
         } else {
-            EXPECT_EQ(r.err, "preprocessing in.txt\n") << c.what;
+            EXPECT_EQ(r.err, "velmor: preprocessing in.txt\nvelmor: done\n") << c.what;
         }
         // The rest of the file still counts: decimal degrees.
         EXPECT_NE(r.out.find("46.5"), std::string::npos) << c.what << r.out;

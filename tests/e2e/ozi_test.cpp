@@ -1,6 +1,8 @@
 // OziExplorer files through the binary: velmor -c IN -o [-f BASE] ...
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <unistd.h>
 
 #include "process.hpp"
@@ -186,6 +188,29 @@ TEST_F(Ozi, BadOziExplorerFilesEndTheRun) {
     r = run_velmor({"-c", "datum.plt", "-t"}, opts);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "velmor: fatal error\nvelmor: datum <No Such Datum> not found in database\n");
+}
+
+}  // namespace
+
+namespace {
+
+// In an ISO-8859-1 file the byte of Ñ is OziExplorer's comma: a real Ñ is
+// written as N, said in the one warning, and a comma stays a comma; in
+// UTF-8 both come back as they were.
+TEST_F(Ozi, EnyeIsNoComma) {
+    for (const char* charset : {"ISO-8859-1", "UTF-8"}) {
+        const std::string set = std::string("--charset=") + charset;
+        const bool utf8 = std::string(charset) == "UTF-8";
+        dir.write("enye.txt", std::string("46deg 7deg 0 WGS84 \"") + (utf8 ? "\xC3\x91" : "\xD1") + "ANDU\" \"a,b\";\n");
+        auto r = run_velmor({"-c", "enye.txt", "-w", "-o", set, "-f", "out"}, opts);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto back = run_velmor({"-c", "out.wpt", set, "-w"}, opts);
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_NE(back.out.find(utf8 ? "\"\xC3\x91" "ANDU\" \"a,b\"" : "NANDU \"a,b\""), std::string::npos)
+            << charset << "\n" << back.out;
+        EXPECT_EQ(r.err.find("transliterated or replaced") != std::string::npos, !utf8) << charset << r.err;
+        std::filesystem::remove(dir.file("out.wpt"));
+    }
 }
 
 }  // namespace

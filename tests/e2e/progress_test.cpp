@@ -36,10 +36,10 @@ std::string long_track_profile(int points = track_points) {
     return p;
 }
 
-// What a terminal shows of the line: "\r<n> of <total> records (<p>%),
+// What a terminal shows of the line: "\rvelmor: <n> of <total> records (<p>%),
 // <m:ss> left" rewrites, then one that blanks it.
 void expect_progress(const std::string& shown, int total) {
-    std::regex line("\r([0-9]+) of " + std::to_string(total) + " records \\(([0-9]+)%\\), [0-9]+:[0-9]{2} left *");
+    std::regex line("\rvelmor: ([0-9]+) of " + std::to_string(total) + " records \\(([0-9]+)%\\), [0-9]+:[0-9]{2} left *");
     int lines = 0, last = 0;
     for (std::sregex_iterator it(shown.begin(), shown.end(), line), end; it != end; ++it) {
         int done = std::stoi((*it)[1]);

@@ -71,7 +71,17 @@ private:
     void segment(std::string& out, std::string_view s) {
         for (char c : s)
             if (static_cast<unsigned char>(c) >= 0x80) {
-                changed_ += cs_.encode(s, out);
+                std::string bytes;
+                changed_ += cs_.encode(s, bytes);
+                // Where the byte 0xD1 stands for a comma, a real Ñ would read
+                // back as one: it is written as N (and counted as changed).
+                if (comma_byte_ && !cs_.is_utf8())
+                    for (char& b : bytes)
+                        if (b == '\xD1') {
+                            b = 'N';
+                            ++changed_;
+                        }
+                out += bytes;
                 return;
             }
         out += s;

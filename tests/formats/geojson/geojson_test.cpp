@@ -12,38 +12,20 @@
 #include "fixtures.hpp"
 #include "formats/geojson/reader.hpp"
 #include "formats/geojson/writer.hpp"
-#include "loaded.hpp"
-#include "selection.hpp"
+#include "format_text.hpp"
 
 namespace {
 
 using Json = nlohmann::json;
 
-struct Read {
-    core::Store store;
-    core::NameLimits limits;
-    std::string err;
-    int result = 0;
-};
+using Read = testsupport::ReadText;
 
 void read_text(Read& r, const std::string& text) {
-    testsupport::FilePtr in = testsupport::text_input(text);
-    testsupport::Capture err;
-    core::Reporter rep(err.f);
-    formats::ReadInput input{rep, r.store, r.limits, in.get(), "t.geojson", nullptr};
-    r.result = testsupport::loaded(rep, core::Format::geojson, formats::geojson::read_geojson(input), "t.geojson");
-    r.err = err.text();
+    testsupport::read_format_text(r, core::Format::geojson, formats::geojson::read_geojson, text, "t.geojson");
 }
 
 std::string write_text(const core::Store& store) {
-    testsupport::TempDir dir;
-    testsupport::CapturedReporter rep;
-    formats::WriteOptions o;
-    o.file = dir.file("out.geojson");
-    EXPECT_EQ(formats::geojson::write_geojson(rep.rep, store, testsupport::selection(rep.rep, store, core::Format::geojson), o),
-              formats::WriteStatus::written);
-    EXPECT_EQ(rep.text(), "");
-    return dir.read("out.geojson");
+    return testsupport::write_format_text(store, core::Format::geojson, formats::geojson::write_geojson, "out.geojson");
 }
 
 // The rules of RFC 7946 a reader relies on; empty when `text` keeps them,

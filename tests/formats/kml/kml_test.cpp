@@ -13,37 +13,19 @@
 #include "fixtures.hpp"
 #include "formats/kml/reader.hpp"
 #include "formats/kml/writer.hpp"
-#include "loaded.hpp"
+#include "format_text.hpp"
 #include "process.hpp"
-#include "selection.hpp"
 
 namespace {
 
-struct Read {
-    core::Store store;
-    core::NameLimits limits;
-    std::string err;
-    int result = 0;
-};
+using Read = testsupport::ReadText;
 
 void read_text(Read& r, const std::string& text) {
-    testsupport::FilePtr in = testsupport::text_input(text);
-    testsupport::Capture err;
-    core::Reporter rep(err.f);
-    formats::ReadInput input{rep, r.store, r.limits, in.get(), "t.kml", nullptr};
-    r.result = testsupport::loaded(rep, core::Format::kml, formats::kml::read_kml(input), "t.kml");
-    r.err = err.text();
+    testsupport::read_format_text(r, core::Format::kml, formats::kml::read_kml, text, "t.kml");
 }
 
 std::string write_text(const core::Store& store) {
-    testsupport::TempDir dir;
-    testsupport::CapturedReporter rep;
-    formats::WriteOptions o;
-    o.file = dir.file("out.kml");
-    EXPECT_EQ(formats::kml::write_kml(rep.rep, store, testsupport::selection(rep.rep, store, core::Format::kml), o),
-              formats::WriteStatus::written);
-    EXPECT_EQ(rep.text(), "");
-    return dir.read("out.kml");
+    return testsupport::write_format_text(store, core::Format::kml, formats::kml::write_kml, "out.kml");
 }
 
 // xmllint's verdict on well-formedness: empty when well-formed.
