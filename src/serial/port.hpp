@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/device_access.hpp"
 #include "core/messages.hpp"
 #include "core/settings.hpp"
 #include "core/transfer_log.hpp"
@@ -54,23 +55,6 @@ int nearest_standard_rate(long baud);
 // Port::begin_closing): the run is ending already, and whoever puts the
 // line back in order can only give up.
 struct LineLost {};
-
-// Who may open a device, as far as this process can tell.
-struct DeviceAccess {
-    bool known = false;  // the device could be looked at
-    std::string owner, group;
-    unsigned mode = 0;            // permission bits
-    bool is_owner = false;        // this process's user owns it
-    bool group_now = false;       // this process has the device's group
-    bool group_account = false;   // the user's account lists the group
-};
-
-// The device at `path` and this process's user and groups.
-DeviceAccess device_access(const std::string& path);
-
-// What a denied open says: the device's owner, group and mode, and the
-// advice that fits them (group membership only where the group may use it).
-std::string permission_reason(const DeviceAccess& a);
 
 // "PATH (NAME)" for a configured name that stands for a device, the path
 // alone when the name is the path.

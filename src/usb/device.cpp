@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/device_access.hpp"
 #include "core/text.hpp"
 
 namespace usb {
@@ -20,11 +21,20 @@ constexpr int signal_slice_ms = 100;
 constexpr std::size_t transfer_size = 4096;  // a multiple of every packet size
 constexpr std::size_t reads_in_flight = 8;
 
-std::string permission_text(const std::string& port) {
-    return core::format(
-        "no permission to open the Garmin USB receiver (%s): copy the udev rule %s to "
-        "/etc/udev/rules.d/, join the plugdev group and plug the receiver in again",
-        port.c_str(), VELMOR_UDEV_RULE);
+// Denied access names the device node's owner, group and mode with the
+// advice that fits them; the udev rule velmor ships is the way in for a
+// node only its owner may use.
+std::string permission_text(const std::string& port, const std::string& node) {
+    core::DeviceAccess access = node.empty() ? core::DeviceAccess{} : core::device_access(node);
+    if (!access.known)
+        return core::format(
+            "no permission to open the Garmin USB receiver (%s): copy the udev rule %s to "
+            "/etc/udev/rules.d/, join the plugdev group and plug the receiver in again",
+            port.c_str(), VELMOR_UDEV_RULE);
+    std::string grant = core::format("the udev rule %s (copied to /etc/udev/rules.d/, the receiver plugged in again)",
+                                     VELMOR_UDEV_RULE);
+    return core::format("no permission to open the Garmin USB receiver (%s, %s): ", port.c_str(), node.c_str()) +
+           core::permission_reason(access, grant);
 }
 
 }  // namespace
@@ -57,7 +67,7 @@ void Device::fail(int error, const char* what) {
     case LIBUSB_ERROR_NO_DEVICE:
         lost_ = true;
         rep_.fatal(core::MSG_TEXT, "receiver disconnected");
-    case LIBUSB_ERROR_ACCESS: rep_.fatal(core::MSG_TEXT, permission_text(port_name_));
+    case LIBUSB_ERROR_ACCESS: rep_.fatal(core::MSG_TEXT, permission_text(port_name_, node_));
     case LIBUSB_ERROR_BUSY:
         rep_.fatal(core::MSG_TEXT,
                    core::format("the Garmin USB receiver (%s) is in use by another program", port_name_.c_str()));
@@ -103,6 +113,8 @@ Device::Device(core::Reporter& rep, core::TransferLog& log, int unit, std::strin
                    core::format("no Garmin USB receiver found at %s (%zu connected)", port_name_.c_str(), found));
     }
     libusb_device* dev = units[static_cast<std::size_t>(unit - 1)];
+    node_ = core::format("/dev/bus/usb/%03u/%03u", unsigned{libusb_get_bus_number(dev)},
+                         unsigned{libusb_get_device_address(dev)});
     r = libusb_open(dev, &handle_.p);
     libusb_config_descriptor* config = nullptr;
     if (r == 0) r = libusb_get_active_config_descriptor(dev, &config);

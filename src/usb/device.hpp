@@ -93,6 +93,7 @@ private:
     core::Reporter& rep_;
     core::TransferLog& log_;
     std::string port_name_;
+    std::string node_;  // the unit's device node, once it is chosen
     Context ctx_;
     Handle handle_;
     int interface_ = 0;

@@ -3,8 +3,10 @@
 // uploads give the serial link's golden files: the application packets are
 // the same, only the transport differs.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,9 +190,9 @@ TEST(UsbReceiver, FailuresLeaveTheOutputFileUntouched) {
 }
 
 // Without access to the device node (what the udev rule gives), the
-// message says what to install. As root, velmor runs as nobody to be
-// refused.
-TEST(UsbReceiver, PermissionDeniedNamesTheUdevRule) {
+// message names the node, its owner, group and mode, and the advice that
+// fits them. As root, velmor runs as nobody to be refused.
+TEST(UsbReceiver, PermissionDeniedNamesTheNodeAndWhoMayUseIt) {
     TempDir dir;
     UsbSim sim(dir, "etrex_legend.prof", {"--deny"});
     dir.write("velmor.cfg", "port: \"usb:\";\n");
@@ -207,8 +209,20 @@ TEST(UsbReceiver, PermissionDeniedNamesTheUdevRule) {
         r = testsupport::run_velmor({}, o);
     }
     EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_NE(r.err.find("no permission to open the Garmin USB receiver (usb:)"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("udev/51-garmin-usb.rules"), std::string::npos) << r.err;
+    const std::string owner = geteuid() == 0 ? "root" : getpwuid(geteuid())->pw_name;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.err, m,
+                                  std::regex("velmor: no permission to open the Garmin USB receiver "
+                                             "\\(usb:, /dev/bus/usb/001/[0-9]{3}\\): permission denied \\(owner " +
+                                             owner + ", group [^,]+, mode 0000\\); (.*)\n")))
+        << r.err;
+    // Nobody may not use root's node: the shipped rule lets the user in. The
+    // owner of a node without rw needs no rule, only the owner's bits.
+    if (geteuid() == 0)
+        EXPECT_EQ(m[1].str().rfind("only root may use it; the udev rule ", 0), 0u) << r.err;
+    else
+        EXPECT_EQ(m[1].str(), "the owner may not read and write it: give the owner rw (chmod u+rw)") << r.err;
+    if (geteuid() == 0) EXPECT_NE(r.err.find("udev/51-garmin-usb.rules"), std::string::npos) << r.err;
 }
 
 TEST(UsbReceiver, KernelDriverDetachedWithAWarningUnlessQuiet) {

@@ -89,7 +89,8 @@ TEST(PortOpen, FailureNamesTheDeviceTheReasonAndWhatToDo) {
 // can help (the real refusal is tried as an unprivileged user in the
 // end-to-end tests).
 TEST(PortOpen, PermissionAdviceFitsTheDevice) {
-    using serial::DeviceAccess;
+    using core::DeviceAccess;
+    const char* const grant = "a udev rule that gives the device to a group you are in (GROUP=\"dialout\", MODE=\"0660\")";
     struct Case {
         DeviceAccess access;
         const char* text;
@@ -115,7 +116,7 @@ TEST(PortOpen, PermissionAdviceFitsTheDevice) {
          "is in it, yet something else (an ACL, a security module) refuses: ask the administrator"},
         {{}, "permission denied"},
     };
-    for (const Case& c : cases) EXPECT_EQ(serial::permission_reason(c.access), c.text) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(core::permission_reason(c.access, grant), c.text) << c.text;
 }
 
 TEST(PortOpen, SecondOpenOfTheSameLineIsRefused) {
