@@ -29,6 +29,7 @@ void Store::clear() {
     waypoints_.clear();
     sides_.clear();
     texts.clear();
+    gpx_metadata.reset();
     route_list.shrink_to_fit();
     waypoint_list.shrink_to_fit();
     track_list.shrink_to_fit();

@@ -84,6 +84,25 @@ struct GpxHeaderFields {
     std::vector<Link> links;
 };
 
+// What a GPX file says of itself, kept so that GPX -> GPX writes it back.
+// The texts are the record's own: they outlive the store's text arena.
+struct GpxMetadata {
+    Text name;
+    Text description;
+    Text author_name;
+    Text author_email_id, author_email_domain;
+    bool has_author_email = false;
+    std::vector<Link> author_links;
+    bool has_author = false;
+    Text copyright_author;
+    Text copyright_year;
+    Text copyright_license;
+    bool has_copyright = false;
+    std::vector<Link> links;
+    std::optional<std::int64_t> time;  // seconds since 1970-01-01 UTC
+    Text keywords;
+};
+
 // Texts and values that few records carry (receiver details of waypoints
 // and track points). Kept beside the record so that others do not pay for
 // them. A value that was not given is absent; zero is a value.
@@ -327,6 +346,8 @@ public:
     StoreFlags flags;
     NamePool names;  // the datum, grid and zone names of the records
     TextArena texts;  // the names and comments of the records
+    // The metadata of the first GPX file read that had any.
+    std::optional<GpxMetadata> gpx_metadata;
 
     // A text whose bytes the store keeps until `clear`, for the records'
     // names and comments: readers fill millions of them.

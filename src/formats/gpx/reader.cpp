@@ -24,6 +24,7 @@ enum class El {
     ele, time, name, cmt, desc, sym, number, extensions,
     magvar, geoidheight, src, link, link_text, link_type, url, urlname, type, fix, sat, hdop, vdop, pdop,
     ageofdgpsdata, dgpsid, speed, course,
+    author, email, copyright, year, license, keywords, author10, email10,
     // Garmin GpxExtensions v3
     wpt_ext, proximity, temperature, depth, display_mode, categories, category,
     address, street, city, state, country, route_ext, track_ext, display_color,
@@ -70,7 +71,26 @@ struct Place {
 // In the document's own namespace (GPX 1.0, 1.1 or none).
 constexpr Place gpx_children[] = {
     {El::gpx, "metadata", El::metadata},
-    {El::gpx, "time", El::time},  // GPX 1.0 keeps it here
+    {El::gpx, "time", El::time},  // GPX 1.0 keeps these here
+    {El::gpx, "name", El::name},
+    {El::gpx, "desc", El::desc},
+    {El::gpx, "author", El::author10},
+    {El::gpx, "email", El::email10},
+    {El::gpx, "url", El::url},
+    {El::gpx, "urlname", El::urlname},
+    {El::gpx, "keywords", El::keywords},
+    {El::metadata, "name", El::name},
+    {El::metadata, "desc", El::desc},
+    {El::metadata, "author", El::author},
+    {El::metadata, "copyright", El::copyright},
+    {El::metadata, "link", El::link},
+    {El::metadata, "time", El::time},
+    {El::metadata, "keywords", El::keywords},
+    {El::author, "name", El::name},
+    {El::author, "email", El::email},
+    {El::author, "link", El::link},
+    {El::copyright, "year", El::year},
+    {El::copyright, "license", El::license},
     {El::gpx, "wpt", El::wpt},
     {El::gpx, "rte", El::rte},
     {El::gpx, "trk", El::trk},
@@ -144,7 +164,7 @@ bool has_text(El e) {
     case El::magvar: case El::geoidheight: case El::src: case El::link_text: case El::link_type: case El::url:
     case El::urlname: case El::type: case El::fix: case El::sat: case El::hdop: case El::vdop: case El::pdop:
     case El::ageofdgpsdata: case El::dgpsid: case El::speed: case El::course: case El::tpx_speed:
-    case El::tpx_course:
+    case El::tpx_course: case El::year: case El::license: case El::keywords: case El::author10: case El::email10:
         return true;
     default:
         return false;
@@ -226,6 +246,16 @@ private:
     core::GpxPointFields& point_gpx() { return point_->extra().gpx.make(); }
     core::GpxHeaderFields& header_gpx() { return route_->gpx.make(); }
     std::vector<core::Link>& links() { return point_ ? point_gpx().links : header_gpx().links; }
+    // The file's metadata: the store's when no file before had any.
+    core::GpxMetadata& meta() {
+        if (!meta_) meta_ = in_.store.gpx_metadata ? &later_meta_ : &in_.store.gpx_metadata.emplace();
+        return *meta_;
+    }
+    std::vector<core::Link>& links_in(El parent) {
+        return parent == El::metadata || parent == El::gpx ? meta().links
+               : parent == El::author                      ? meta().author_links
+                                                           : links();
+    }
     void measure(std::optional<double>& to, std::string_view value, const char* what, double lo, double hi);
 
     const ReadInput& in_;
@@ -240,6 +270,9 @@ private:
 
     // The open point, a record of its own in the store: a name is a label,
     // so two points of one name are two records.
+    core::GpxMetadata* meta_ = nullptr;
+    core::GpxMetadata later_meta_;  // of a file after the first with metadata
+    core::Link* link_ = nullptr;    // the open <link>
     core::Waypoint* point_ = nullptr;
     bool point_has_sym_ = false;
     core::Route* route_ = nullptr;  // the open rte or trk header
@@ -335,11 +368,29 @@ void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
         segment_start_ = true;
         break;
     case El::link: {
-        core::Link& l = links().emplace_back();
+        link_ = &links_in(open_[open_.size() - 2]).emplace_back();
         for (const XML_Char** a = attrs; *a; a += 2)
-            if (std::strcmp(a[0], "href") == 0) l.href = a[1];
+            if (std::strcmp(a[0], "href") == 0) link_->href = a[1];
         break;
     }
+    case El::metadata:
+        meta();
+        break;
+    case El::author:
+        meta().has_author = true;
+        break;
+    case El::email:
+        meta().has_author_email = true;
+        for (const XML_Char** a = attrs; *a; a += 2) {
+            if (std::strcmp(a[0], "id") == 0) meta().author_email_id = a[1];
+            if (std::strcmp(a[0], "domain") == 0) meta().author_email_domain = a[1];
+        }
+        break;
+    case El::copyright:
+        meta().has_copyright = true;
+        for (const XML_Char** a = attrs; *a; a += 2)
+            if (std::strcmp(a[0], "author") == 0) meta().copyright_author = a[1];
+        break;
     default:
         break;
     }
@@ -484,21 +535,41 @@ void Reader::leaf(El el, std::string_view value) {
         if (point_) point_gpx().type = text_of(value);
         else header_gpx().type = text_of(value);
         break;
-    case El::link_text: links().back().text = text_of(value); break;
-    case El::link_type: links().back().type = text_of(value); break;
-    case El::url: links().emplace_back().href = text_of(trimmed(value)); break;
+    case El::link_text: link_->text = core::Text(value); break;
+    case El::link_type: link_->type = core::Text(value); break;
+    case El::url: links_in(parent).emplace_back().href = core::Text(trimmed(value)); break;
     case El::urlname: {
         // GPX 1.0 names the url after it: both make one link.
-        auto& l = links();
+        auto& l = links_in(parent);
         if (l.empty() || !l.back().text.empty()) l.emplace_back();
-        l.back().text = text_of(value);
+        l.back().text = core::Text(value);
+        break;
+    }
+    case El::keywords: meta().keywords = value; break;
+    case El::year: meta().copyright_year = trimmed(value); break;
+    case El::license: meta().copyright_license = trimmed(value); break;
+    case El::author10:
+        meta().has_author = true;
+        meta().author_name = value;
+        break;
+    case El::email10: {
+        std::string_view e = trimmed(value);
+        std::size_t at = e.find('@');
+        auto read = [&] {
+            if (at == std::string_view::npos) fail("e-mail address " + quoted(value) + " without @");
+            return at;
+        };
+        if (field(read)) {
+            meta().has_author = meta().has_author_email = true;
+            meta().author_email_id = e.substr(0, at);
+            meta().author_email_domain = e.substr(at + 1);
+        }
         break;
     }
     case El::ele:
         if (auto v = field([&] { return number(value, "elevation"); })) p.set_alt(*v);
         break;
     case El::time: {
-        if (parent == El::gpx) break;  // the file's own time
         std::int64_t t = 0;
         bool lenient = false;
         auto read = [&] {
@@ -506,13 +577,20 @@ void Reader::leaf(El el, std::string_view value) {
             return t;
         };
         if (auto v = field(read)) {
-            p.set_time(*v);
+            if (parent == El::gpx || parent == El::metadata)
+                meta().time = *v;
+            else
+                p.set_time(*v);
             if (lenient && lenient_times_++ == 0) lenient_line_ = parser ? XML_GetCurrentLineNumber(parser) : 0;
         }
         break;
     }
     case El::name:
-        if (parent == El::rte || parent == El::trk) {
+        if (parent == El::gpx || parent == El::metadata) {
+            meta().name = value;
+        } else if (parent == El::author) {
+            meta().author_name = value;
+        } else if (parent == El::rte || parent == El::trk) {
             route_->name = text_of(value);
             route_->name_quoted = core::needs_quoting(value);
         } else {
@@ -524,7 +602,8 @@ void Reader::leaf(El el, std::string_view value) {
         else header_gpx().comment = text_of(value);
         break;
     case El::desc:
-        if (point_) p.extra().description = value;
+        if (parent == El::gpx || parent == El::metadata) meta().description = value;
+        else if (point_) p.extra().description = value;
         else header_gpx().description = text_of(value);
         break;
     case El::sym: {

@@ -71,8 +71,8 @@ double schema_lon(double lon) {
 
 class Writer {
 public:
-    Writer(core::Reporter& rep, const Selection& sel, const WriteOptions& req)
-        : rep_(rep), sel_(sel), req_(req) {}
+    Writer(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& req)
+        : rep_(rep), store_(store), sel_(sel), req_(req) {}
     void run();
 
 private:
@@ -89,6 +89,8 @@ private:
         wrapped(out, tag, [&] { replaced_ += put_xml_text(out, text); });
     }
     void header(const Bounds& b);
+    void metadata(const core::GpxMetadata& m, const Bounds& b);
+    void put_bounds(const Bounds& b);
     void position(std::string_view tag, const core::Waypoint& w);
     void waypoint(std::string_view tag, const core::Waypoint& w);
     void waypoint_extension(const core::Waypoint& w);
@@ -111,6 +113,7 @@ private:
     void number(Numbering& numbers, int stored);
 
     core::Reporter& rep_;
+    const core::Store& store_;
     const Selection& sel_;
     const WriteOptions& req_;
     std::unique_ptr<core::OutputFile> file_;
@@ -146,6 +149,7 @@ void Writer::header(const Bounds& b) {
     out_ += "\" xmlns:velmor=\"";
     out_ += ns_velmor;
     out_ += "\">\n";
+    if (store_.gpx_metadata) return metadata(*store_.gpx_metadata, b);
     // The receiver's clock for a download, else the time of the run.
     const std::int64_t t = req_.device_time > 0 ? req_.device_time : req_.run_time();
     std::string time;
@@ -153,6 +157,11 @@ void Writer::header(const Bounds& b) {
     if (!have_time && b.empty()) return;
     out_ += "<metadata>";
     if (have_time) wrapped(out_, "time", [&] { out_ += time; });
+    put_bounds(b);
+    out_ += "</metadata>\n";
+}
+
+void Writer::put_bounds(const Bounds& b) {
     if (!b.empty()) {
         out_ += "<bounds minlat=\"";
         put_coordinate(out_, b.min_lat, 90);
@@ -164,6 +173,43 @@ void Writer::header(const Bounds& b) {
         put_coordinate(out_, schema_lon(b.max_lon), 180);
         out_ += "\"/>";
     }
+}
+
+// A file's own metadata, in place of the generated one; the bounds are
+// those of what is written.
+void Writer::metadata(const core::GpxMetadata& m, const Bounds& b) {
+    out_ += "<metadata>";
+    if (!m.name.empty()) element(out_, "name", m.name.view());
+    if (!m.description.empty()) element(out_, "desc", m.description.view());
+    if (m.has_author) {
+        out_ += "<author>";
+        if (!m.author_name.empty()) element(out_, "name", m.author_name.view());
+        if (m.has_author_email) {
+            out_ += "<email id=\"";
+            replaced_ += put_xml_text(out_, m.author_email_id.view());
+            out_ += "\" domain=\"";
+            replaced_ += put_xml_text(out_, m.author_email_domain.view());
+            out_ += "\"/>";
+        }
+        links(m.author_links);
+        out_ += "</author>";
+    }
+    if (m.has_copyright) {
+        out_ += "<copyright author=\"";
+        replaced_ += put_xml_text(out_, m.copyright_author.view());
+        out_ += "\">";
+        if (!m.copyright_year.empty()) element(out_, "year", m.copyright_year.view());
+        if (!m.copyright_license.empty()) element(out_, "license", m.copyright_license.view());
+        out_ += "</copyright>";
+    }
+    links(m.links);
+    if (m.time && time_writable(*m.time)) {
+        out_ += "<time>";
+        put_time(out_, *m.time);
+        out_ += "</time>";
+    }
+    if (!m.keywords.empty()) element(out_, "keywords", m.keywords.view());
+    put_bounds(b);
     out_ += "</metadata>\n";
 }
 
@@ -430,8 +476,8 @@ std::string output_name(const std::string& base) {
 
 void put_coordinate(std::string& out, double deg, double limit) { core::put_coordinate(out, deg, limit); }
 
-WriteStatus write_gpx(core::Reporter& rep, const core::Store&, const Selection& sel, const WriteOptions& options) {
-    return unless_refused([&] { Writer(rep, sel, options).run(); });
+WriteStatus write_gpx(core::Reporter& rep, const core::Store& store, const Selection& sel, const WriteOptions& options) {
+    return unless_refused([&] { Writer(rep, store, sel, options).run(); });
 }
 
 }  // namespace formats::gpx

@@ -12,13 +12,14 @@
 namespace {
 
 // One line per start tag (namespace, name, sorted attributes), per text and
-// per end tag. The root's attributes (creator, the namespace prefixes) and
-// the metadata, which the writer makes of its own, are left out.
+// per end tag. The root's attributes (creator, the namespace prefixes) are
+// left out; with `metadata` false, so is the metadata.
 struct Canon {
     std::string out;
     std::string text;
     int depth = 0;
-    int skip = 0;  // depth inside metadata
+    bool metadata = true;
+    int skip = 0;  // depth inside a left-out metadata
     std::string error;
 
     void flush_text() {
@@ -32,7 +33,7 @@ void XMLCALL canon_start(void* data, const XML_Char* name, const XML_Char** attr
     auto& c = *static_cast<Canon*>(data);
     ++c.depth;
     std::string_view n(name);
-    if (c.skip > 0 || (c.depth == 2 && n.ends_with(" metadata"))) {
+    if (c.skip > 0 || (!c.metadata && c.depth == 2 && n.ends_with(" metadata"))) {
         ++c.skip;
         return;
     }
@@ -62,9 +63,10 @@ void XMLCALL canon_text(void* data, const XML_Char* s, int len) {
     if (c.skip == 0) c.text.append(s, static_cast<std::size_t>(len));
 }
 
-std::string canonical(const std::string& xml) {
+std::string canonical(const std::string& xml, bool metadata = true) {
     XML_Parser p = XML_ParserCreateNS(nullptr, ' ');
     Canon c;
+    c.metadata = metadata;
     XML_SetUserData(p, &c);
     XML_SetElementHandler(p, canon_start, canon_end);
     XML_SetCharacterDataHandler(p, canon_text);
@@ -93,15 +95,22 @@ TEST(GpxComplete, EveryFieldComesBackElementForElement) {
 }
 
 // GPX 1.0 says some of it otherwise; velmor writes GPX 1.1.
-TEST(GpxComplete, Gpx10UrlSpeedAndCourseBecomeLinksAndTheExtension) {
+TEST(GpxComplete, Gpx10MetadataUrlSpeedAndCourseInTheirGpx11Places) {
     const std::string in =
         "<gpx version=\"1.0\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/0\">"
+        "<name>N</name><author>Au</author><email>a.b@c.example</email><url>http://f.example/</url>"
+        "<time>2023-01-01T00:00:00Z</time><keywords>k</keywords>"
         "<wpt lat=\"1\" lon=\"2\"><name>A</name><url>http://a.example/</url><urlname>page</urlname><sym>Flag</sym></wpt>"
         "<trk><name>T</name><url>http://t.example/</url><trkseg>"
         "<trkpt lat=\"1\" lon=\"2\"><course>90.5</course><speed>3.25</speed><sat>4</sat></trkpt>"
         "</trkseg></trk></gpx>";
     const std::string out = converted(in);
     EXPECT_SCHEMA_VALID(out);
+    EXPECT_NE(out.find("<metadata><name>N</name><author><name>Au</name><email id=\"a.b\" domain=\"c.example\"/>"
+                       "</author><link href=\"http://f.example/\"></link><time>2023-01-01T00:00:00Z</time>"
+                       "<keywords>k</keywords><bounds "),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("<name>A</name><link href=\"http://a.example/\"><text>page</text></link><sym>"), std::string::npos)
         << out;
     EXPECT_NE(out.find("<trk><name>T</name><link href=\"http://t.example/\"></link><number>"), std::string::npos) << out;
