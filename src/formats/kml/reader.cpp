@@ -108,11 +108,6 @@ public:
     bool external_entity = false;
 
 private:
-    bool inside(El e) const {
-        for (El o : open_)
-            if (o == e) return true;
-        return false;
-    }
     El parent() const { return open_.size() >= 2 ? open_[open_.size() - 2] : El::other; }
     [[noreturn]] void fail(std::string reason) { throw Stop{std::move(reason)}; }
     Position position(std::string_view tuple, char separator);
@@ -142,12 +137,16 @@ private:
     Numbers route_numbers_{1};
     Numbers track_numbers_{0};
     int areas_ = 0;
+    // Open Polygon and LinearRing elements: counted, for a lookup up a deep
+    // nesting at every element would take time by the square of the depth.
+    int areas_open_ = 0;
 };
 
 void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
     El e = element_of(qname);
     // The rings of a polygon are the polygon's.
-    const bool in_area = inside(El::polygon);
+    const bool in_area = areas_open_ > 0;
+    if (e == El::polygon) ++areas_open_;
     open_.push_back(e);
     text_.clear();
     collect_ = false;
@@ -222,6 +221,7 @@ void Reader::coordinates(std::string_view s) {
 
 void Reader::end() {
     El e = open_.back();
+    if (e == El::polygon) --areas_open_;
     const std::string_view t = text_;
     switch (e) {
     case El::name:
@@ -239,7 +239,7 @@ void Reader::end() {
         if (core::parse_iso_time(t, s)) when = s;
         if (parent() == El::gx_track && !parts_.empty())
             parts_.back().times.push_back(when);
-        else if (parent() == El::timestamp && inside(El::placemark))
+        else if (parent() == El::timestamp && in_placemark_)
             time_ = when;
         break;
     }

@@ -301,6 +301,21 @@ TEST(Kml, BadFilesSayWhereAndWhy) {
     }
 }
 
+// Folders in folders as deep as a file makes them: the Placemark at the
+// bottom is found.
+TEST(Kml, PlacemarkUnderDeepFolders) {
+    const int depth = 200000;
+    std::string text = "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>";
+    for (int i = 0; i < depth; ++i) text += "<Folder>";
+    text += "<Placemark><Point><coordinates>1,2</coordinates></Point></Placemark>";
+    for (int i = 0; i < depth; ++i) text += "</Folder>";
+    text += "</Document></kml>\n";
+    Read r;
+    read_text(r, text);
+    ASSERT_EQ(r.result, 0) << r.err;
+    EXPECT_EQ(r.store.waypoint_list.size(), 1u);
+}
+
 // KML is told from GPX and other XML by its root element.
 TEST(Kml, RecognisedByItsRoot) {
     for (auto [text, yes] : {std::pair{"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- x -->\n<kml xmlns=\"a\">", true},
