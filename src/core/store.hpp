@@ -22,40 +22,6 @@ namespace core {
 inline constexpr int COORD_LATLON = 1;
 inline constexpr int COORD_PROJ = 2;
 
-// Texts and values that few records carry (receiver details of waypoints
-// and track points). Kept beside the record so that others do not pay for
-// them. A value that was not given is absent; zero is a value.
-struct WaypointExtra {
-    std::optional<double> proximity;    // metres
-    std::optional<double> depth;        // metres
-    std::optional<double> temperature;  // degrees Celsius
-    std::optional<double> distance;     // track points: metres along the track
-    std::optional<std::uint32_t> ete;   // seconds
-    // OziExplorer's layout of a waypoint, where a file gave other values
-    // than the writer's defaults: colours (BGR), map display format, font
-    // and symbol size.
-    std::optional<std::int32_t> ozi_foreground, ozi_background, ozi_map_display, ozi_font_size, ozi_symbol_size;
-    int category = 0;
-    int subclass = 0;
-    Text link_ident;
-    Text description;  // a GPX desc, beside the comment (cmt)
-    Text country;  // two letters
-    Text city;
-    Text address;
-    Text cross_road;
-    Text state;  // two letters
-    Text facility;
-};
-
-// Grid coordinates, as read from a file or made by a conversion; beside the
-// record, so that points with latitude/longitude only do not pay for them.
-struct GridPosition {
-    double easting = 0;
-    double northing = 0;
-    double alt = 0;  // as the record's: present when its has_alt is set
-    const GridFrame* frame = &no_grid_frame();  // made by the store's NamePool
-};
-
 // A side record that is deep-copied with its record, so copying a waypoint
 // needs no hand-written list of its fields.
 template <class T>
@@ -83,6 +49,74 @@ public:
 
 private:
     std::unique_ptr<T> p_;
+};
+
+// A GPX link: where it points, its text and its MIME type.
+struct Link {
+    Text href;
+    Text text;
+    Text type;
+};
+
+// What GPX says of a point beyond the fields the receivers know. Rare, so
+// behind a pointer of the point's extra record.
+struct GpxPointFields {
+    std::optional<double> magvar;       // degrees
+    std::optional<double> geoidheight;  // metres
+    std::optional<double> hdop, vdop, pdop;
+    std::optional<double> ageofdgpsdata;  // seconds
+    std::optional<double> speed;          // metres per second
+    std::optional<double> course;         // degrees, true
+    std::optional<std::uint32_t> sat;
+    std::optional<std::uint16_t> dgpsid;
+    Text src;
+    Text type;
+    Text fix;  // none, 2d, 3d, dgps or pps
+    std::vector<Link> links;
+};
+
+// The same for a route or track header.
+struct GpxHeaderFields {
+    Text comment;
+    Text description;
+    Text src;
+    Text type;
+    std::vector<Link> links;
+};
+
+// Texts and values that few records carry (receiver details of waypoints
+// and track points). Kept beside the record so that others do not pay for
+// them. A value that was not given is absent; zero is a value.
+struct WaypointExtra {
+    std::optional<double> proximity;    // metres
+    std::optional<double> depth;        // metres
+    std::optional<double> temperature;  // degrees Celsius
+    std::optional<double> distance;     // track points: metres along the track
+    std::optional<std::uint32_t> ete;   // seconds
+    // OziExplorer's layout of a waypoint, where a file gave other values
+    // than the writer's defaults: colours (BGR), map display format, font
+    // and symbol size.
+    std::optional<std::int32_t> ozi_foreground, ozi_background, ozi_map_display, ozi_font_size, ozi_symbol_size;
+    int category = 0;
+    int subclass = 0;
+    Text link_ident;
+    Text description;  // a GPX desc, beside the comment (cmt)
+    Text country;  // two letters
+    Text city;
+    Text address;
+    Text cross_road;
+    Text state;  // two letters
+    Text facility;
+    SideRecord<GpxPointFields> gpx;
+};
+
+// Grid coordinates, as read from a file or made by a conversion; beside the
+// record, so that points with latitude/longitude only do not pay for them.
+struct GridPosition {
+    double easting = 0;
+    double northing = 0;
+    double alt = 0;  // as the record's: present when its has_alt is set
+    const GridFrame* frame = &no_grid_frame();  // made by the store's NamePool
 };
 
 // Records in blocks that never move, so that pointers to them stay valid
@@ -267,6 +301,7 @@ struct Route {
     int color = 0;
     int display = 1;
     PointList points;
+    SideRecord<GpxHeaderFields> gpx;
 };
 using Track = Route;
 

@@ -22,12 +22,14 @@ namespace {
 enum class El {
     gpx, metadata, wpt, rte, rtept, trk, trkseg, trkpt,
     ele, time, name, cmt, desc, sym, number, extensions,
+    magvar, geoidheight, src, link, link_text, link_type, url, urlname, type, fix, sat, hdop, vdop, pdop,
+    ageofdgpsdata, dgpsid, speed, course,
     // Garmin GpxExtensions v3
     wpt_ext, proximity, temperature, depth, display_mode, categories, category,
     address, street, city, state, country, route_ext, track_ext, display_color,
     gpxx_point_ext,
     // Garmin TrackPointExtension v1/v2
-    tpx_ext, atemp, wtemp, tpx_depth, hr, cad,
+    tpx_ext, atemp, wtemp, tpx_depth, hr, cad, tpx_speed, tpx_course,
     // velmor's receiver fields
     vm_ext, vm_field,
 };
@@ -73,18 +75,39 @@ constexpr Place gpx_children[] = {
     {El::gpx, "rte", El::rte},
     {El::gpx, "trk", El::trk},
     {El::rte, "name", El::name},
+    {El::rte, "cmt", El::cmt},
+    {El::rte, "desc", El::desc},
+    {El::rte, "src", El::src},
+    {El::rte, "link", El::link},
+    {El::rte, "url", El::url},
+    {El::rte, "urlname", El::urlname},
     {El::rte, "number", El::number},
+    {El::rte, "type", El::type},
     {El::rte, "extensions", El::extensions},
     {El::rte, "rtept", El::rtept},
     {El::trk, "name", El::name},
+    {El::trk, "cmt", El::cmt},
+    {El::trk, "desc", El::desc},
+    {El::trk, "src", El::src},
+    {El::trk, "link", El::link},
+    {El::trk, "url", El::url},
+    {El::trk, "urlname", El::urlname},
     {El::trk, "number", El::number},
+    {El::trk, "type", El::type},
+    {El::link, "text", El::link_text},
+    {El::link, "type", El::link_type},
     {El::trk, "extensions", El::extensions},
     {El::trk, "trkseg", El::trkseg},
     {El::trkseg, "trkpt", El::trkpt},
 };
 
-constexpr std::string_view point_fields[] = {"ele", "time", "name", "cmt", "desc", "sym", "extensions"};
-constexpr El point_field_els[] = {El::ele, El::time, El::name, El::cmt, El::desc, El::sym, El::extensions};
+constexpr std::string_view point_fields[] = {
+    "ele", "time", "name", "cmt", "desc", "sym", "extensions", "magvar", "geoidheight", "src", "link", "url",
+    "urlname", "type", "fix", "sat", "hdop", "vdop", "pdop", "ageofdgpsdata", "dgpsid", "speed", "course"};
+constexpr El point_field_els[] = {
+    El::ele, El::time, El::name, El::cmt, El::desc, El::sym, El::extensions, El::magvar, El::geoidheight, El::src,
+    El::link, El::url, El::urlname, El::type, El::fix, El::sat, El::hdop, El::vdop, El::pdop, El::ageofdgpsdata,
+    El::dgpsid, El::speed, El::course};
 
 constexpr Place gpxx_children[] = {
     {El::wpt_ext, "Proximity", El::proximity},
@@ -107,6 +130,7 @@ constexpr Place gpxx_children[] = {
 constexpr Place tpx_children[] = {
     {El::tpx_ext, "atemp", El::atemp}, {El::tpx_ext, "wtemp", El::wtemp}, {El::tpx_ext, "depth", El::tpx_depth},
     {El::tpx_ext, "hr", El::hr},       {El::tpx_ext, "cad", El::cad},
+    {El::tpx_ext, "speed", El::tpx_speed}, {El::tpx_ext, "course", El::tpx_course},
 };
 
 bool is_point(El e) { return e == El::wpt || e == El::rtept || e == El::trkpt; }
@@ -117,6 +141,10 @@ bool has_text(El e) {
     case El::proximity: case El::temperature: case El::depth: case El::display_mode: case El::category:
     case El::street: case El::city: case El::state: case El::country: case El::display_color:
     case El::atemp: case El::wtemp: case El::tpx_depth: case El::hr: case El::cad: case El::vm_field:
+    case El::magvar: case El::geoidheight: case El::src: case El::link_text: case El::link_type: case El::url:
+    case El::urlname: case El::type: case El::fix: case El::sat: case El::hdop: case El::vdop: case El::pdop:
+    case El::ageofdgpsdata: case El::dgpsid: case El::speed: case El::course: case El::tpx_speed:
+    case El::tpx_course:
         return true;
     default:
         return false;
@@ -194,6 +222,11 @@ private:
         return in_.store.text(value);
     }
     [[noreturn]] void fail(std::string reason) { throw Stop{std::move(reason)}; }
+    // The GPX-only fields of the open point or header, made on first use.
+    core::GpxPointFields& point_gpx() { return point_->extra().gpx.make(); }
+    core::GpxHeaderFields& header_gpx() { return route_->gpx.make(); }
+    std::vector<core::Link>& links() { return point_ ? point_gpx().links : header_gpx().links; }
+    void measure(std::optional<double>& to, std::string_view value, const char* what, double lo, double hi);
 
     const ReadInput& in_;
     core::Name wgs84_;  // GPX knows no other datum
@@ -301,6 +334,12 @@ void Reader::start(const XML_Char* qname, const XML_Char** attrs) {
     case El::trkseg:
         segment_start_ = true;
         break;
+    case El::link: {
+        core::Link& l = links().emplace_back();
+        for (const XML_Char** a = attrs; *a; a += 2)
+            if (std::strcmp(a[0], "href") == 0) l.href = a[1];
+        break;
+    }
     default:
         break;
     }
@@ -395,11 +434,66 @@ int Reader::integer(std::string_view value, const char* what, int lo, int hi) {
     return v;
 }
 
+void Reader::measure(std::optional<double>& to, std::string_view value, const char* what, double lo, double hi) {
+    auto read = [&] {
+        double v = number(value, what);
+        if (v < lo || v > hi) fail(std::string(what) + " " + quoted(value) + " out of range");
+        return v;
+    };
+    if (auto v = field(read)) to = *v;
+}
+
 void Reader::leaf(El el, std::string_view value) {
     El parent = open_.back();
     core::Waypoint dummy;  // a header's fields have no point
     core::Waypoint& p = point_ ? *point_ : dummy;
+    constexpr double any = 1e300;
     switch (el) {
+    case El::magvar: measure(point_gpx().magvar, value, "magnetic variation", 0, std::nextafter(360.0, 0.0)); break;
+    case El::geoidheight: measure(point_gpx().geoidheight, value, "geoid height", -any, any); break;
+    case El::hdop: measure(point_gpx().hdop, value, "hdop", -any, any); break;
+    case El::vdop: measure(point_gpx().vdop, value, "vdop", -any, any); break;
+    case El::pdop: measure(point_gpx().pdop, value, "pdop", -any, any); break;
+    case El::ageofdgpsdata: measure(point_gpx().ageofdgpsdata, value, "age of DGPS data", -any, any); break;
+    case El::speed:
+    case El::tpx_speed: measure(point_gpx().speed, value, "speed", -any, any); break;
+    case El::course:
+    case El::tpx_course: measure(point_gpx().course, value, "course", 0, std::nextafter(360.0, 0.0)); break;
+    case El::sat:
+        if (auto v = field([&] { return integer(value, "satellites", 0, 0x7FFFFFFF); }))
+            point_gpx().sat = static_cast<std::uint32_t>(*v);
+        break;
+    case El::dgpsid:
+        if (auto v = field([&] { return integer(value, "DGPS station", 0, 1023); }))
+            point_gpx().dgpsid = static_cast<std::uint16_t>(*v);
+        break;
+    case El::fix: {
+        std::string_view f = trimmed(value);
+        auto read = [&] {
+            if (f != "none" && f != "2d" && f != "3d" && f != "dgps" && f != "pps") fail("fix " + quoted(value) + " unknown");
+            return f;
+        };
+        if (auto v = field(read)) point_gpx().fix = *v;
+        break;
+    }
+    case El::src:
+        if (point_) point_gpx().src = text_of(value);
+        else header_gpx().src = text_of(value);
+        break;
+    case El::type:
+        if (point_) point_gpx().type = text_of(value);
+        else header_gpx().type = text_of(value);
+        break;
+    case El::link_text: links().back().text = text_of(value); break;
+    case El::link_type: links().back().type = text_of(value); break;
+    case El::url: links().emplace_back().href = text_of(trimmed(value)); break;
+    case El::urlname: {
+        // GPX 1.0 names the url after it: both make one link.
+        auto& l = links();
+        if (l.empty() || !l.back().text.empty()) l.emplace_back();
+        l.back().text = text_of(value);
+        break;
+    }
     case El::ele:
         if (auto v = field([&] { return number(value, "elevation"); })) p.set_alt(*v);
         break;
@@ -425,9 +519,13 @@ void Reader::leaf(El el, std::string_view value) {
             p.name = text_of(value);
         }
         break;
-    case El::cmt: p.comment = text_of(value); break;
+    case El::cmt:
+        if (point_) p.comment = text_of(value);
+        else header_gpx().comment = text_of(value);
+        break;
     case El::desc:
         if (point_) p.extra().description = value;
+        else header_gpx().description = text_of(value);
         break;
     case El::sym: {
         point_has_sym_ = true;

@@ -98,6 +98,12 @@ private:
         if (!w.comment.empty()) element(out_, "cmt", w.comment.view());
         if (w.has_extra() && !w.details().description.empty()) element(out_, "desc", w.details().description);
     }
+    void links(const std::vector<core::Link>& links);
+    // The GPX-only fields around the texts, in the schema's order.
+    void before_texts(const core::GpxPointFields& g);
+    void after_texts(const core::GpxPointFields& g);
+    void after_sym(const core::GpxPointFields& g);
+    void header_texts(const core::Route& r);
     void track_point(const core::Waypoint& p);
     void route(const core::Route& r);
     void track(const core::Track& t);
@@ -180,10 +186,56 @@ void Writer::position(std::string_view tag, const core::Waypoint& w) {
     }
 }
 
+void Writer::links(const std::vector<core::Link>& links) {
+    for (const core::Link& l : links) {
+        out_ += "<link href=\"";
+        replaced_ += put_xml_text(out_, l.href.view());
+        out_ += "\">";
+        if (!l.text.empty()) element(out_, "text", l.text.view());
+        if (!l.type.empty()) element(out_, "type", l.type.view());
+        out_ += "</link>";
+    }
+}
+
+void Writer::before_texts(const core::GpxPointFields& g) {
+    if (g.magvar) number_element(out_, "magvar", *g.magvar);
+    if (g.geoidheight) number_element(out_, "geoidheight", *g.geoidheight);
+}
+
+void Writer::after_texts(const core::GpxPointFields& g) {
+    if (!g.src.empty()) element(out_, "src", g.src.view());
+    links(g.links);
+}
+
+void Writer::after_sym(const core::GpxPointFields& g) {
+    if (!g.type.empty()) element(out_, "type", g.type.view());
+    if (!g.fix.empty()) element(out_, "fix", g.fix.view());
+    if (g.sat) number_element(out_, "sat", *g.sat);
+    if (g.hdop) number_element(out_, "hdop", *g.hdop);
+    if (g.vdop) number_element(out_, "vdop", *g.vdop);
+    if (g.pdop) number_element(out_, "pdop", *g.pdop);
+    if (g.ageofdgpsdata) number_element(out_, "ageofdgpsdata", *g.ageofdgpsdata);
+    if (g.dgpsid) number_element(out_, "dgpsid", *g.dgpsid);
+}
+
+void Writer::header_texts(const core::Route& r) {
+    if (!r.name.empty()) element(out_, "name", r.name.view());
+    if (!r.gpx.present()) return;
+    const core::GpxHeaderFields& g = r.gpx.get();
+    if (!g.comment.empty()) element(out_, "cmt", g.comment.view());
+    if (!g.description.empty()) element(out_, "desc", g.description.view());
+    if (!g.src.empty()) element(out_, "src", g.src.view());
+    links(g.links);
+}
+
 void Writer::waypoint(std::string_view tag, const core::Waypoint& w) {
     position(tag, w);
+    const core::GpxPointFields& g = w.details().gpx.get();
+    before_texts(g);
     texts(w);
+    after_texts(g);
     element(out_, "sym", sym_text(w.symbol));
+    after_sym(g);
     waypoint_extension(w);
     out_ += "</";
     out_ += tag;
@@ -232,7 +284,13 @@ void Writer::waypoint_extension(const core::Waypoint& w) {
 
 void Writer::track_point(const core::Waypoint& p) {
     position("trkpt", p);
+    const core::GpxPointFields* g = p.has_extra() && p.details().gpx.present() ? &p.details().gpx.get() : nullptr;
+    if (g) before_texts(*g);
     texts(p);
+    if (g) {
+        after_texts(*g);
+        after_sym(*g);
+    }
     bool hr = p.has_heart_rate && p.heart_rate >= min_extension_hr && p.heart_rate <= max_extension_hr;
     bool cad = p.has_cadence && p.cadence <= max_extension_cad;
     beyond_extension_ += (p.has_heart_rate && !hr) + (p.has_cadence && !cad);
@@ -240,16 +298,20 @@ void Writer::track_point(const core::Waypoint& p) {
     const std::optional<double>& depth = p.details().depth;
     bool t = temperature && std::isfinite(*temperature);
     bool d = depth && std::isfinite(*depth);
+    // GPX 1.1 has no speed or course of its own: the extension carries them.
+    bool motion = g && (g->speed || g->course);
     receiver_.clear();
     if (p.has_extra() || p.sensor) put_point_receiver_fields(receiver_, p, true);
-    if (hr || cad || t || d || !receiver_.empty()) {
+    if (hr || cad || t || d || motion || !receiver_.empty()) {
         out_ += "<extensions>";
-        if (hr || cad || t || d) {
+        if (hr || cad || t || d || motion) {
             out_ += "<gpxtpx:TrackPointExtension>";
             if (t) number_element(out_, "gpxtpx:atemp", *temperature);
             if (d) number_element(out_, "gpxtpx:depth", *depth);
             if (hr) number_element(out_, "gpxtpx:hr", p.heart_rate);
             if (cad) number_element(out_, "gpxtpx:cad", p.cadence);
+            if (motion && g->speed) number_element(out_, "gpxtpx:speed", *g->speed);
+            if (motion && g->course) number_element(out_, "gpxtpx:course", *g->course);
             out_ += "</gpxtpx:TrackPointExtension>";
         }
         out_ += receiver_;
@@ -291,8 +353,9 @@ void Writer::header_extension(std::string_view extension, const core::Route& r, 
 
 void Writer::route(const core::Route& r) {
     out_ += "<rte>";
-    if (!r.name.empty()) element(out_, "name", r.name.view());
+    header_texts(r);
     number(route_numbers_, r.number);
+    if (!r.gpx.get().type.empty()) element(out_, "type", r.gpx.get().type.view());
     header_extension("RouteExtension", r, false);
     out_ += '\n';
     for (const core::Waypoint* w : r.points) waypoint("rtept", *w);
@@ -301,8 +364,9 @@ void Writer::route(const core::Route& r) {
 
 void Writer::track(const core::Track& t) {
     out_ += "<trk>";
-    if (!t.name.empty()) element(out_, "name", t.name.view());
+    header_texts(t);
     number(track_numbers_, t.number);
+    if (!t.gpx.get().type.empty()) element(out_, "type", t.gpx.get().type.view());
     header_extension("TrackExtension", t, true);
     out_ += '\n';
     bool open = false;
