@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "core/prompt.hpp"
@@ -227,6 +228,25 @@ std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, 
         rep.failed = true;
     }
     return std::make_unique<OutputFile>(rep, std::string());
+}
+
+AskFn refuse_existing(Reporter& rep, const std::vector<std::string>& paths, const AskFn& ask) {
+    if (!ask) return ask;
+    auto answers = std::make_shared<std::map<std::string, Answer, std::less<>>>();
+    AskFn kept = [ask, answers](std::string_view question) {
+        auto it = answers->find(question);
+        if (it == answers->end()) it = answers->emplace(std::string(question), ask(question)).first;
+        return it->second;
+    };
+    struct stat st;
+    for (const std::string& path : paths) {
+        if (path.empty() || stat(path.c_str(), &st) != 0) continue;
+        if (kept("<" + path + "> exists, overwrite? ") == Answer::never) {
+            rep.note(MSG_TEXT, path + " exists");
+            end_run(255);
+        }
+    }
+    return kept;
 }
 
 }  // namespace core

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/messages.hpp"
 #include "core/prompt.hpp"
@@ -80,5 +81,13 @@ private:
 // non-fatal case; an existing one that cannot be replaced always does.
 std::unique_ptr<OutputFile> open_output(Reporter& rep, const std::string& path, const AskFn& ask,
                                         bool fatal_new = false);
+
+// For a writer of several files, before it opens any: `ask` is put the
+// question of each of `paths` that exists, and one it answers never
+// (--no-clobber) ends the run with "<path> exists", so that no partial set
+// is left behind. The answers are kept: the returned AskFn gives them again
+// when the files are opened, and asks anything else of `ask`. An empty
+// `ask` (the terminal's question, asked as each file comes) stays empty.
+AskFn refuse_existing(Reporter& rep, const std::vector<std::string>& paths, const AskFn& ask);
 
 }  // namespace core

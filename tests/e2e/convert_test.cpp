@@ -268,6 +268,27 @@ TEST_F(Convert, ForceAndNoClobberAnswerForTheUser) {
                      "velmor: new.txt exists, not overwritten (no terminal to ask)\n");
 }
 
+// OziExplorer output is a set of files: with --no-clobber one that exists
+// stops the run before any of the others is written, whichever comes last.
+TEST_F(Convert, NoClobberLeavesNoPartialOziExplorerSet) {
+    const std::vector<std::string> set = {"out.wpt", "out.rte", "out.plt"};
+    for (const std::string& existing : set) {
+        for (const std::string& f : set) std::filesystem::remove(dir.file(f));
+        dir.write(existing, "old\n");
+        auto r = run_velmor({"-c", example, "-o", "-f", "out", "--no-clobber"}, opts);
+        EXPECT_EQ(r.status, 255) << existing;
+        EXPECT_EQ(r.err, "velmor: " + existing + " exists\n") << existing;
+        EXPECT_EQ(dir.read(existing), "old\n") << existing;
+        for (const std::string& f : set)
+            if (f != existing) EXPECT_FALSE(std::filesystem::exists(dir.file(f))) << f << " beside " << existing;
+    }
+    // With none of them there, all three are written.
+    for (const std::string& f : set) std::filesystem::remove(dir.file(f));
+    auto r = run_velmor({"-c", example, "-o", "-f", "out", "--no-clobber"}, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& f : set) EXPECT_TRUE(std::filesystem::exists(dir.file(f))) << f;
+}
+
 TEST_F(Convert, WriteErrorIsFatal) {
     RunOptions o = opts;
     o.with_terminal = true;

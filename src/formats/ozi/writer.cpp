@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "core/number_text.hpp"
 #include "core/output_file.hpp"
@@ -256,6 +257,7 @@ private:
     const Selection& sel_;
     const core::Config& cfg_;
     const WriteOptions& req_;
+    core::AskFn ask_;  // the overwrite answers, given before any file is opened
     mutable core::LocalClock clock_;  // a cache of offsets
     const core::Charset latin1_ = core::Charset::latin1();
     mutable TextEncoder enc_;
@@ -268,7 +270,7 @@ private:
 Output Writer::open(const std::optional<std::string>& name) {
     Output out;
     out.text.reserve(1 << 16);
-    out.file = core::open_output(rep_, name.value_or(std::string()), req_.ask);
+    out.file = core::open_output(rep_, name.value_or(std::string()), ask_);
     return out;
 }
 
@@ -426,6 +428,18 @@ void Writer::run() {
     for_each_point(sel_, [this](const core::Waypoint& w) {
         if (w.has_time) local_time(w.time);
     });
+    // One file that may not be replaced keeps the whole set from being
+    // written: a new waypoint file beside an old track file is no set.
+    const bool numbered = store_.track_list.size() > 1;
+    std::vector<std::string> names;
+    auto add = [&](const std::optional<std::string>& name) {
+        if (name) names.push_back(*name);
+    };
+    if (sel_.waypoints || sel_.routes) add(output_name(req_.file, ".wpt"));
+    if (sel_.routes) add(output_name(req_.file, ".rte"));
+    if (sel_.tracks)
+        for (const core::Track* t : sel_.track_list) add(output_name(req_.file, ".plt", numbered ? t->number : -1));
+    ask_ = core::refuse_existing(rep_, names, req_.ask);
     if (sel_.waypoints || sel_.routes) {
         wpt_ = open(output_name(req_.file, ".wpt"));
         wpt_.hold = wpt_.file->is_stdout();
@@ -445,7 +459,6 @@ void Writer::run() {
     if (sel_.waypoints || sel_.routes) wpt_.close();
     if (sel_.routes) rte_.close();
     // One track goes to the base name; of several, each has its number.
-    const bool numbered = store_.track_list.size() > 1;
     if (sel_.tracks)
         for (const core::Track* t : sel_.track_list) track(*t, numbered ? t->number : -1);
     if (enc_.changed() > 0)
