@@ -68,7 +68,26 @@ bool put_iso_time(std::string& out, std::int64_t seconds) {
 }
 
 bool parse_iso_time(std::string_view s, std::int64_t& seconds, bool& lenient) {
+    int millis = 0;
+    return parse_iso_time(s, seconds, lenient, millis);
+}
+
+bool put_iso_time(std::string& out, std::int64_t seconds, int millis) {
+    if (millis == 0) return put_iso_time(out, seconds);
+    std::int64_t whole = seconds + (millis < 0 ? -1 : 0);
+    int ms = millis < 0 ? millis + 1000 : millis;
+    if (!iso_time_writable(whole)) return put_iso_time(out, seconds);
+    put_iso_time(out, whole);
+    char frac[] = ".000Z";
+    put_digits(frac + 4, static_cast<unsigned>(ms), 3);
+    out.pop_back();  // the Z, after the fraction
+    out.append(frac, sizeof frac - 1);
+    return true;
+}
+
+bool parse_iso_time(std::string_view s, std::int64_t& seconds, bool& lenient, int& millis) {
     lenient = false;
+    millis = 0;
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     std::size_t pos = 0;
@@ -95,6 +114,11 @@ bool parse_iso_time(std::string_view s, std::int64_t& seconds, bool& lenient) {
                 while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') ++pos;
                 if (pos == start) return false;
                 round_up = s[start] >= '5';
+                // Milliseconds, rounded half up.
+                int ms = 0;
+                for (std::size_t i = 0; i < 3; ++i) ms = ms * 10 + (start + i < pos ? s[start + i] - '0' : 0);
+                if (pos - start > 3 && s[start + 3] >= '5') ++ms;
+                millis = ms - (round_up ? 1000 : 0);
             }
         } else {
             lenient = true;  // no seconds

@@ -26,6 +26,12 @@ bool put_iso_time(std::string& out, std::int64_t seconds);
 // a time without seconds, a date alone (its midnight, UTC). False for
 // anything else, including impossible dates and times.
 bool parse_iso_time(std::string_view text, std::int64_t& seconds, bool& lenient);
+// The same, with the milliseconds of the fraction as an offset from the
+// rounded second: from -500 to 500.
+bool parse_iso_time(std::string_view text, std::int64_t& seconds, bool& lenient, int& millis);
+// put_iso_time of `seconds` plus `millis` milliseconds, with ".mmm" where
+// they make a fraction.
+bool put_iso_time(std::string& out, std::int64_t seconds, int millis);
 // The same, the lenient forms refused.
 inline bool parse_iso_time(std::string_view text, std::int64_t& seconds) {
     bool lenient = false;

@@ -263,13 +263,17 @@ struct Waypoint {
     bool name_quoted : 1 = false;
     bool comment_quoted : 1 = false;
     bool datum_quoted : 1 = false;
+    // Milliseconds from `time`, the nearest second, to the time a file
+    // gave (-500 to 500); in what was the record's padding.
+    std::int16_t time_millis = 0;
 
     void set_alt(double metres) {
         alt = metres;
         has_alt = true;
     }
-    void set_time(std::int64_t seconds) {
+    void set_time(std::int64_t seconds, int millis = 0) {
         time = seconds;
+        time_millis = static_cast<std::int16_t>(millis);
         has_time = true;
     }
     void set_heart_rate(std::uint16_t bpm) {
@@ -286,6 +290,7 @@ struct Waypoint {
     }
     void clear_time() {
         time = 0;
+        time_millis = 0;
         has_time = false;
     }
 
@@ -303,6 +308,9 @@ struct Waypoint {
 
     SidesRef side_;
 };
+
+// A million track points are common: the record must not grow by accident.
+static_assert(sizeof(void*) != 8 || sizeof(Waypoint) <= 88);
 
 using PointList = std::vector<Waypoint*>;
 

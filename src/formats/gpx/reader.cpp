@@ -572,15 +572,16 @@ void Reader::leaf(El el, std::string_view value) {
     case El::time: {
         std::int64_t t = 0;
         bool lenient = false;
+        int millis = 0;
         auto read = [&] {
-            if (!parse_time(value, t, lenient)) fail("time " + quoted(value) + " not understood");
+            if (!parse_time(value, t, lenient, millis)) fail("time " + quoted(value) + " not understood");
             return t;
         };
         if (auto v = field(read)) {
             if (parent == El::gpx || parent == El::metadata)
                 meta().time = *v;
             else
-                p.set_time(*v);
+                p.set_time(*v, millis);
             if (lenient && lenient_times_++ == 0) lenient_line_ = parser ? XML_GetCurrentLineNumber(parser) : 0;
         }
         break;

@@ -227,7 +227,7 @@ void Writer::position(std::string_view tag, const core::Waypoint& w) {
         // Straight into the output: a point's time is too long for a
         // string's inline buffer. run() has made sure that it fits.
         out_ += "<time>";
-        put_time(out_, w.time);
+        put_time(out_, w.time, w.time_millis);
         out_ += "</time>";
     }
 }

@@ -134,3 +134,33 @@ TEST(GpxComplete, ValuesBeyondTheirRangeAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Milliseconds are kept beside the nearest second, which every other
+// format writes.
+TEST(GpxComplete, MillisecondsKeptBesideTheNearestSecond) {
+    struct Case {
+        const char* in;
+        std::int64_t second;  // of 2024-06-01T10:00:00Z
+        const char* out;
+    } cases[] = {
+        {"2024-06-01T10:00:00.250Z", 0, "2024-06-01T10:00:00.250Z"},
+        {"2024-06-01T10:00:00.7504Z", 1, "2024-06-01T10:00:00.750Z"},
+        {"2024-06-01T10:00:00.4996Z", 0, "2024-06-01T10:00:00.500Z"},
+        {"2024-06-01T10:00:00.9996Z", 1, "2024-06-01T10:00:01Z"},
+        {"2024-06-01T09:59:59.5Z", 0, "2024-06-01T09:59:59.500Z"},
+        {"2024-06-01T11:00:00.001+01:00", 0, "2024-06-01T10:00:00.001Z"},
+        {"2024-06-01T10:00:00Z", 0, "2024-06-01T10:00:00Z"},
+    };
+    for (const Case& c : cases) {
+        gpxtest::ReadResult r;
+        gpxtest::read_text(r, gpxtest::document(std::string("<wpt lat=\"1\" lon=\"2\"><time>") + c.in + "</time></wpt>"));
+        ASSERT_EQ(r.store.waypoint_list.size(), 1u) << c.in << r.err;
+        EXPECT_EQ(r.store.waypoint_list[0]->time, 1717236000 + c.second) << c.in;
+        const std::string out = gpxtest::write_text(r.store);
+        EXPECT_NE(out.find(std::string("<time>") + c.out + "</time>"), std::string::npos) << c.in << "\n" << out;
+    }
+}
+
+}  // namespace
