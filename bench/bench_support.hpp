@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the file benchmarks share: a scratch directory for their files, the
 // peak resident size, and stores of one big track or many waypoints built
 // in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding and encoding throughput of the Garmin record codecs, per record
 // type. The target is 5 million D301 track points decoded per second.
 #include <benchmark/benchmark.h>

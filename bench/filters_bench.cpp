@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The track tools on a million points: --simplify by count and by
 // distance, --merge of four recordings, --summary. Beside the times,
 // "dp_error_ratio" is the largest error that Douglas-Peucker refined to

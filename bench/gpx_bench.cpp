@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPX to GPX: a big track and many waypoints with extensions, read into the
 // store and written again. Track sizes rise from 10^4 to 4*10^6 points to
 // show that the cost per point stays flat. `gpx_bench memory [points]`

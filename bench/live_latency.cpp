@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Latency of --live: from the last byte of a PVT frame on the serial line to
 // the flushed NMEA line on velmor's standard output, and velmor's CPU time
 // per hour of 1 Hz fixes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Native file conversion speed and memory.
 //
 //   native_bench generate N FILE [LAT0 LON0]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OziExplorer files: writing and reading a big track point file and a big
 // waypoint file. Sizes rise tenfold to show that the cost per record stays
 // flat (names are looked up through an index).

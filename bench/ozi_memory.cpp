@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Peak memory of reading a 1,000,000-point OziExplorer track point file:
 // writes the file as text, reads it into a store and prints the growth of
 // the peak resident size per point.

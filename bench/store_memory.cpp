@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Memory cost of a loaded store.
 //
 //   store_memory [N]            one track of N points (default 10^6) filled

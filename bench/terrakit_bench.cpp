@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Store conversion throughput: a million WGS 84 points into UTM, and into
 // OSGB36 and the British National Grid, and the way back; the three
 // searching conversions (TM and Swiss inverse, cartesian to geodetic) one

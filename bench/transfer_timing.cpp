@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transfer time against the wire time of the bytes exchanged, at each line
 // rate (velmor --speed, the simulator taking the switch): a 1000-waypoint
 // D108 download, a 10000-point D301 track download, and the uploads of the

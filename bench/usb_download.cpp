@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A 10,000-point D301 track download from the simulated USB receiver:
 // velmor through libusb and umockdev's preload library, usbsim answering
 // every URB. Prints the wall time of the download and of a run that only

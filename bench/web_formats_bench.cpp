@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPX to GeoJSON, GeoJSON to GPX and GPX to KML at 10^6 track points,
 // beside GPX to GPX on the same track: read into the store and written
 // again, microseconds per point.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WP+ throughput: a million track points written, and read back.
 //
 //   wpplus_bench                       the two benchmarks

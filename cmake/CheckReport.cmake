@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The end of a source check (IncludeDirection, FormatBoundaries,
 # MessageStream): each violation on a line of its own, then the count and
 # what they are; or the line that all is well.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that each file format stays in its folder and is reached only
 # through the format table:
 #   cmake -DSOURCE_DIR=<dir with src/> -P cmake/FormatBoundaries.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that every include in a source tree points down the layers.
 #
 #   cmake -DSOURCE_DIR=<dir with src/> -P cmake/IncludeDirection.cmake

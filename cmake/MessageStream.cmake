@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks that nothing in src/ writes to standard error past the Reporter
 # (src/core/messages.*), which adds the prefix, escapes control characters
 # and keeps the progress line apart:

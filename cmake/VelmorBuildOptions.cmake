@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compile and link options of velmor's own targets, set on each target
 # rather than for the whole build, so that nothing of them reaches a project
 # that builds against the installed terrakit.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # velmor_add_test(NAME SOURCES ... LIBS ... [TZ_BOTH] [TZ_WIDE filter] [LABELS ...])
 #
 # One GoogleTest executable whose cases run under TZ=UTC; with TZ_BOTH they

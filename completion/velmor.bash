@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for velmor: the options that velmor --help lists, the
 # datum, grid and zone names that velmor --list gives, files, and ports
 # (serial devices and usb:).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target of the record decoders: the first byte picks a record
 // type, the rest is the packet data. Each decoded record is encoded again
 // by the same type, so the encoders meet every text the decoders can make.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The velmor.cfg reader on any bytes: an error ends the run with a message.
 #include "core/config.hpp"
 #include "reader_fuzz.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database targets: a parse of any bytes ends normally or with a
 // message, and whatever it defines serves the conversions without a hang:
 // each record is used on a few points.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // datum.cfg on any bytes (its ellipsoids from the shipped ell.cfg); every
 // datum defined shifts points to WGS 84 and back.
 #include "database_fuzz.hpp"

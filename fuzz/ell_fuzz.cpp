@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ell.cfg on any bytes; every ellipsoid defined carries points to cartesian
 // coordinates and back.
 #include "database_fuzz.hpp"

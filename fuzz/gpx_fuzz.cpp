@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target of the GPX reader: any bytes as a GPX file. The reader
 // must accept or refuse them without crashing, hanging or reading out of
 // bounds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // grid.cfg on any bytes; every zone of every grid defined projects points
 // and inverts the projection, in WGS 84.
 #include "database_fuzz.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target of the live records: a D800 record (the first 64 bytes)
 // and a satellite record (the next 84, when there), with a rollover shift
 // picked by one more byte, made into a fix and written as NMEA, JSON and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native reader on any bytes.
 #include "formats/native/reader.hpp"
 #include "reader_fuzz.hpp"

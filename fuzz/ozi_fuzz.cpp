@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The OziExplorer reader (waypoint, route and track point files) on any
 // bytes; datum lines are looked up in the shipped databases.
 #include "formats/ozi/reader.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole conversion path: the input through the loader (every reader in
 // turn), into WGS 84 and then into one of the shipped grids, and through
 // every writer that can hold the result; each written file must read back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every reader target checks besides crashes and hangs: a reader that
 // gives up after recognising its format says where and why, one that ends
 // the run has said why; a file it accepts puts only finite values into the store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target's entry on files and on every file of directories, as
 // a plain program: the corpora and the fixtures replay in the test suite
 // without libFuzzer. A finding aborts, which fails the test.

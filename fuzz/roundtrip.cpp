@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "roundtrip.hpp"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round trip every writer owes its reader: what velmor writes reads
 // back to the same records, within the precision of the format, and
 // writing those records again gives the same bytes. Shared by the pipeline

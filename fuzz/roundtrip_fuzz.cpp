@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated stores through every writer and its reader, in ISO-8859-1 and
 // in UTF-8: each written file must read back to the same records, with
 // their texts and their present and absent values as the format holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stores such as real files hold, made from bytes: records of one name,
 // records without a name, texts in every script (Latin, Cyrillic, Greek,
 // CJK, emoji, combining marks), zeros and absent values, route points that

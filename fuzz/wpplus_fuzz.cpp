@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WP+ reader on any bytes; a datum line defines the temporary datum of
 // the shipped databases, which a grid point then uses.
 #include "formats/wpplus/reader.hpp"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the man page with its DATUMS AND GRIDS section made from the
 # shipped databases, so that the page lists what the build installs.
 #   cmake -DPAGE=man/velmor.1 -DDATA=data -DOUTPUT=velmor.1 -P databases.cmake

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds velmor and its benchmarks for Release in build-release/ and prints
 # one table of every benchmark: microseconds per point (or record) and
 # bytes of peak memory per record.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds velmor and its receiver simulator, then shows the main job: the
 # simulated receiver is identified and its routes, waypoints and tracks are
 # downloaded into a native data file, printed on standard output.

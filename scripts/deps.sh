@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing velmor need, when
 # one of them is missing; on a machine that has them all it does nothing.
 #   scripts/deps.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds every libFuzzer target of fuzz/ with clang under AddressSanitizer
 # and UndefinedBehaviorSanitizer and runs each on its seed corpus
 # fuzz/corpus/<target> (which it only reads) for its share of a fixed total

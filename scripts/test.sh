@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds velmor and runs its whole test suite.
 #   scripts/test.sh              release build in build/
 #   scripts/test.sh --sanitize   ASan+UBSan build in build-asan/

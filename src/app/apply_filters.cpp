@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/convert_store.hpp"
 #include "app/run.hpp"
 #include "core/local_time.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Datum and grid conversion of stored records.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store conversion of a run: the selected kinds into a datum and grid.
 #pragma once
 

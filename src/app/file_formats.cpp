@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/file_formats.hpp"
 
 #include "formats/gpx/reader.hpp"

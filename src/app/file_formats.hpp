@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file formats, each once: how a file of it is recognised and read, how
 // it is chosen for output and written, and what it can hold. Loading, the
 // output option, --help and --version work from this table; a new format is

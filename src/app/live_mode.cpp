@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --live: the receiver's fixes as NMEA, JSON or GPX on the -f file or
 // standard output, and NMEA on a pseudo-terminal with --port-out.
 #include <sys/stat.h>

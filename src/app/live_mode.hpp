@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live position job of receiver mode.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/load.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input loading: the optional C preprocessor pass, then the file readers in
 // turn until one recognises the file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names a user gives (-d, -g, -z) or asks for (--list): matched to the
 // databases' own spelling before any job starts, so that a typing slip
 // costs no download, and told with the names that were probably meant.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state of one run, owned by main and handed to each job.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/select.hpp"
 
 #include "core/text.hpp"

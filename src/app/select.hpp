@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one selection step: which sections and records of the store the
 // output gets, from -w -r -t -W -R -T.
 #pragma once

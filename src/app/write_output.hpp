@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output of a run: the selection of the store, written in the format
 // the options choose.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/charset.hpp"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Character sets of text files. The store holds UTF-8; a reader decodes its
 // file's character set into it and a writer encodes for its file, through
 // iconv for all but UTF-8 and ISO-8859-1, which are done here.

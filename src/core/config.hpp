@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmor.cfg: the search and the reader.
 #pragma once
 

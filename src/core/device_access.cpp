@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/device_access.hpp"
 
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why this process may not open a device node, and what would let it in:
 // for the serial port and the USB receiver alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/file_values.hpp"
 
 #include "core/local_time.hpp"

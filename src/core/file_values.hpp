@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times and coordinates as the XML and JSON file formats write them:
 // xsd:dateTime / ISO 8601 text and seconds since 1970-01-01 UTC, computed
 // on the civil calendar so that neither the host's time zone nor its C

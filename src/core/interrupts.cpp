@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/interrupts.hpp"
 
 #include <fcntl.h>

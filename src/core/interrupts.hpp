@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT,
 // SIGUSR1, SIGUSR2, SIGALRM) as events of the run. The handlers only note
 // the signal and make a descriptor readable; the wait loops poll that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the names and comments of the records may be, and whether routes
 // and tracks need names: the readers cut and check what they load against
 // it, the native writer marks what goes beyond it. A run without a receiver

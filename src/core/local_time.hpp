@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local time of the host's time zone: the wall clock (summer time
 // included), for the times a user types, and local standard time (summer
 // time left out), the clock of the OziExplorer and WP+ files, whose dates

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics: the one reporter and the fatal end of a run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // printf's integer and fixed-point conversions as the writers use them,
 // appended to a line or written into one: integer arithmetic and to_chars
 // give the same digits without parsing a format for every field of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/options.hpp"
 
 #include <bitset>

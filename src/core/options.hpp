@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: getopt-style parsing with the conflict warnings, the
 // reconciliation with the configured defaults, and the usage text.
 #pragma once

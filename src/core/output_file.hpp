@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output files that never leave a half-written result behind: the data goes
 // to a temporary file beside the target, which replaces the target only once
 // everything was written and is on disk. A symbolic link is followed to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line of a long transfer, on a terminal only: records done of
 // the total, the percentage, and the time left at the line's speed. It is
 // rewritten in place and cleared before any message and at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/prompt.hpp"
 
 #include <fcntl.h>

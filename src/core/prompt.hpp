@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Y/N question, asked and answered on the controlling terminal.
 #pragma once
 

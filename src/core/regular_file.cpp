@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/regular_file.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening files that velmor did not make (the configuration, the transfer
 // log) without ever blocking: a FIFO or a device in their place would stop
 // the run in open() or read() until someone writes to it. The file is

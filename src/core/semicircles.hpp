@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Garmin's unit of latitude and longitude: 2^31 semicircles are 180
 // degrees. The receiver records and the GPX writer's choice of digits both
 // count in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-wide settings: the configuration file's values, the parsed command
 // line and the output style. main owns one of each and passes them down.
 #pragma once

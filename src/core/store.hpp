@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory store: waypoints, routes and tracks of one run.
 //
 // Every record is owned by the store's pools (the definition lists); the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compact text types for store records.
 //
 // A million track points must fit in 120 MB, so the record cannot carry a

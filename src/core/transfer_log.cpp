@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/transfer_log.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transfer log: every byte that crosses the receiver's line and the
 // protocol entries the receiver announces, when the user asks for it.
 #pragma once

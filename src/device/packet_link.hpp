@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boundary between the receiver's transport and the device protocol
 // above it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packet field codec: little-endian scalars, IEEE floats and NUL-terminated
 // strings of Garmin records, assembled and split byte by byte so that the
 // host's byte order and alignment never matter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/packet_grammar.hpp"
 
 #include <algorithm>

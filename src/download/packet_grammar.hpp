@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packet-stream grammar: every packet received from the receiver is one
 // token, and each exchange (an acknowledgement, the product data, the date
 // and time, the position, a complete transfer) is one sentence. One call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/queries.hpp"
 
 #include "protocol/packet_ids.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The short exchanges of a receiver session besides the bulk transfers:
 // identify the receiver, read its clock and position, switch it off. Each
 // is a request followed by one sentence of the packet-stream grammar, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/record_fields.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the waypoint, route and track record codecs share: their state and
 // the conversions of positions, times, missing values and fixed text.
 #pragma once

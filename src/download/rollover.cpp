@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/rollover.hpp"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GPS week-number rollover: a unit whose firmware counts the GPS week in
 // ten bits dates everything it reports 1024 weeks (19.6 years) early once
 // the count has wrapped. velmor moves every time it reads from such a unit

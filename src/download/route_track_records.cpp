@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/route_track_records.hpp"
 
 #include <cstring>

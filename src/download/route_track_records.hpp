@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Route headers D200-D202, the D210 route link, track headers D310-D312 and
 // track points D300-D304, in both directions.
 //

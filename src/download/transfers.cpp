@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/transfers.hpp"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waypoint, route and track downloads: the grammar's actions that decode
 // the records into the store, the known-waypoints check, and the three
 // download operations of the run modes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/waypoint_records.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waypoint records D100-D110 and D150-D155 in both directions.
 //
 // One table row per record type holds its minimum length, the store flags

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Distances on the WGS 84 ellipsoid for the track tools.
 //
 // Lengths between two points come from Vincenty's inverse formula (about

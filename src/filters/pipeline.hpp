@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The track tools of the command line as steps, applied to the store in
 // the order given.
 #pragma once

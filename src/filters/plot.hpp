@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture of the store as a self-contained SVG file: a map of tracks,
 // routes and waypoints in a local equirectangular projection with a scale
 // bar, and an elevation profile against distance for each track that has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the track tools read of a record beyond its position: whether it
 // has a time and an elevation. In one place, so that the tools agree on it.
 #pragma once

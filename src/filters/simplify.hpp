@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Thinning of point lists by cross-track error.
 //
 // Bottom-up greedy removal: every removable point carries the error its

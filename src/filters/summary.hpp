@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a store holds, in figures: per track and route its points,
 // segments, length, times, climb and speed; per waypoint set the count and
 // the bounding box.

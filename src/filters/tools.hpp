@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The track and route tools: free functions over the store, each returning
 // what it changed so that the caller can say so in one line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filters/values.hpp"
 
 #include <cctype>

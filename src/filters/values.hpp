@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values the track tools take on the command line: distances,
 // durations, gaps and times. Each returns nothing for a text that is not
 // one, so that the caller can name the option in its usage error.

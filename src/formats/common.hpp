@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces the file formats share: symbol names as files write them, the -f
 // name with a format's extension, the check of every point before a byte
 // is written, and the numbering of routes and tracks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every file reader gets from the loader.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the writers check before they write anything: a record whose values
 // the format's reader would not give back (or would give back as another
 // value) is refused here, naming the record, with the output untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every file writer gets from app, and what it gives back: the one
 // writer signature of the format table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "live/gpx_track.hpp"
 
 #include "core/messages.hpp"

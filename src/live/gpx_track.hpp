@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live fixes as a GPX 1.1 track: one track, a new segment after each
 // gap in the stream. The document is made whole on every call, so that a
 // file rewritten from it is valid at every moment.

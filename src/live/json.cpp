@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "live/json.hpp"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A live fix as one line of JSON, named and measured as gpsd's TPV report
 // is, so that gpsd clients can read it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NMEA 0183 sentences of a live fix, as a serial GPS would send them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "live/pty_out.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The NMEA stream on a pseudo-terminal of its own, which gpsd or a chart
 // plotter opens as if it were a serial GPS.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiver's live records: the D800 position, velocity and time record
 // of A800 and the satellite record some units send beside it (packet 114),
 // decoded into a fix that the writers share.

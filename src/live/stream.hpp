@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live stream of A800: the start command, the receiver's records as
 // fixes for the outputs until the run is stopped, then the stop command.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from files and receivers as it may go into a message: a control
 // character (an escape sequence, a bell, a line end) written raw would act on
 // the user's terminal, so each becomes "\xNN"; all other bytes, UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers from text, the same in every locale. Every reader of velmor and
 // terrakit converts through here, so that "1.5" never depends on the host's
 // LC_NUMERIC and a value that cannot be represented is refused instead of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "present/coord_text.hpp"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Latitude/longitude as text (DMS or DD) and the WGS 84 position display.
 #pragma once
 

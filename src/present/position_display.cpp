@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "present/position_display.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The current position in another datum, or as grid coordinates.
 #pragma once
 

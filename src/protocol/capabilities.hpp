@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capability table: which protocols and record types the connected
 // receiver speaks, and the length limits of its names and comments.
 // Every entry is -1 until a receiver announces it.

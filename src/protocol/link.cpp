@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/link.hpp"
 
 #include "protocol/packet_ids.hpp"

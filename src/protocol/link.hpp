@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device protocol's view of the transport: packets named by VM_PKTID_
 // tokens over whatever device::PacketLink carries them, and the command
 // sender. The translation between tokens and the receiver's packet IDs

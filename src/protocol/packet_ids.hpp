@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own names of packet kinds (VM_PKTID_ tokens, which are also
 // the token numbers of the packet-stream grammar) and device commands
 // (VM_CMND_), and their translation to the numbers of the connected device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/product.hpp"
 
 #include <algorithm>

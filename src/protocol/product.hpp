@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiver's description of itself: the product data packet and the
 // protocol array, decoded into ProductData and the capability table, and
 // the built-in protocol arrays for receivers that send none.

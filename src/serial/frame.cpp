@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/frame.hpp"
 
 namespace serial {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Garmin link-layer frame: DLE, packet ID, size, data, checksum, DLE ETX,
 // with every DLE in size, data and checksum doubled.
 //

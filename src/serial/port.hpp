@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port: one device opened raw at 9600 8N1 (the rate may change
 // later, see serial/speed_switch.hpp), bytes in and out with time-outs, and
 // the optional transfer log of every byte that crosses it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial transport beneath the device protocol: application packets in
 // DLE frames, each acknowledged by the other side.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serial/speed_switch.hpp"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line-speed switch of Garmin's serial units, as the technical
 // specifications of the GPS 15x/18x sensors describe it:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "symbols/garmin_symbols.hpp"
 
 #include <algorithm>

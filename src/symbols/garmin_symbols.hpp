@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Garmin's own waypoint symbol names, as its mapping software writes them in
 // GPX <sym> elements and receivers read them.
 #pragma once

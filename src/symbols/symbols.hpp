@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Symbol and colour tables: the program's own symbol numbering and colour
 // indexes, and their translations to receiver record codes, native names
 // and OziExplorer codes. A leaf: the readers, writers and record codecs all

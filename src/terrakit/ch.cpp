@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oblique conformal double projection of the Swiss grid: ellipsoid to
 // a conformal sphere, rotation to a pole at the origin, Mercator.
 #include "terrakit/elementary.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's process-wide state, its reporter and its messages.
 //
 // Everything terrakit remembers between calls (database lists, aliases,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading steps the three databases share.
 #pragma once
 

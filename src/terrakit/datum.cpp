@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terrakit/datum.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Datums: datum.cfg, the seven-parameter shift through WGS 84 and the
 // temporary datum.
 #pragma once

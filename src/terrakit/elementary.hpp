@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C maths library's double-precision functions: arguments are rounded
 // to double, the arithmetic around them stays in long double.
 #pragma once

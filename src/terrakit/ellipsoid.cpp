@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terrakit/ellipsoid.hpp"
 
 #include <cmath>

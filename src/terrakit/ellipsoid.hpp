@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ellipsoids: the figure from two of a, b, f, 1/f, and ell.cfg.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terrakit/geodetic.hpp"
 
 #include "terrakit/elementary.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Degrees and radians; geodetic and cartesian coordinates on an ellipsoid.
 #pragma once
 

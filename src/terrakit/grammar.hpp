@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grammar pieces the database parsers share: the entry loop, lengths and
 // angles with their units, an ellipsoid's figure, aliases. A parser has
 // `ctx`, `path`, `la` (the lookahead token), `sc.number` (the value of a

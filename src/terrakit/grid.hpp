@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Grids: grid.cfg, zone choice, latitude/longitude to grid and back, and
 // the two-dimensional correction.
 #pragma once

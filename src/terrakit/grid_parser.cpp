@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanner and grammar of grid.cfg.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terrakit/inverse_search.hpp"
 
 #include <cmath>

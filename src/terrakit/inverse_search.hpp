@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The latitude searches of the TM and Swiss inverse projections.
 //
 // Each walks from a start with decimal steps that turn round and shrink

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal-step latitude search of the cartesian-to-geodetic conversion,
 // apart from the function whose root it seeks, so that the conversion can
 // decide each step by comparing with a root computed beforehand (the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terrakit/named.hpp"
 
 #include <algorithm>

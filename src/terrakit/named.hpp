@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operations by variable name: the source is required, the target is
 // defined, datum and grid are looked up in their databases. Where source
 // and target are both XYZ or both NEH they must differ (fatal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two projections of the grid types: transverse Mercator by Krüger's
 // series to the fourth order in n, and the Swiss oblique conformal double
 // projection. Longitudes are relative to the zone origin.

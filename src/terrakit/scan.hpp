@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces the three database scanners share: the NUMBER pattern, character
 // classes, names, keyword tables and case-insensitive keyword matches.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The geodesy library terrakit: ellipsoids, datums and shifts, coordinate
 // variables, grids and projections, driven by ell.cfg, datum.cfg, grid.cfg.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transverse Mercator by Krüger's series, fourth order in the third
 // flattening n.
 #include "terrakit/elementary.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records of the databases and the coordinate variables, as plain structs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terrakit/variables.hpp"
 
 #include "terrakit/context.hpp"

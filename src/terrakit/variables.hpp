@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named coordinate variables: the store, its lookup modes, anonymous names
 // and deletion.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "upload/fit.hpp"
 
 #include <algorithm>

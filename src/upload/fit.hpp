@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place where records are made to fit the receiver they go to: name
 // and comment length, allowed characters and case of each record format,
 // the character set, symbols, and the product's route and track point

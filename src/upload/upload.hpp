@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Upload of waypoints, routes and tracks with the transfer protocols the
 // receiver announced: a records packet with the count of what follows, the
 // data packets, and the transfer-complete packet, each acknowledged before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "usb/device.hpp"
 
 #include <libusb.h>

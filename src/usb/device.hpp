@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Garmin USB receiver through libusb: the port names that select one, the
 // session start, and packets in and out over its three endpoints.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Garmin USB packet: a 12-byte little-endian header (layer, packet id,
 // data size) and the data. There is no framing, checksum or acknowledgement
 // on USB: the bus delivers a transfer whole or fails it.

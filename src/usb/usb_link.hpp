@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The USB transport beneath the device protocol: application packets in
 // Garmin USB packets. The bus delivers a transfer whole or fails it, so a
 // packet needs no acknowledgement and is never sent twice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Datum and grid conversion of store records.
 #include "app/convert.hpp"
 #include "present/position_display.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast forms of the projections and searches against the reference
 // forms (TM series term by term, every search step by step): the same text
 // in every writer's format, over 10^5 points of each grid's area, both

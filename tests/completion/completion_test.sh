@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bash completion of velmor, called as bash calls it.
 #   completion_test.sh COMPLETION VELMOR SOURCE_DIR
 # Without -e: the completion runs in interactive shells, where a failing

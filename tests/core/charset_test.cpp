@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Character sets of the text formats: the store's UTF-8 from and to the
 // sets of the files, with what cannot be held counted.
 #include "core/charset.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writers' printf conversions against printf itself: the integer form
 // of put_fixed must round the exact binary value as printf does, ties to
 // even, and show the sign of a negative value that rounds to zero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line: what it says, on a terminal only, and its clearing.
 #include "core/progress.hpp"
 

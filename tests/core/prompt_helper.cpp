@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks the Y/N question of its argument and prints the answer as a number
 // on standard error, for the prompt tests that drive it through a terminal.
 // A signal at the question ends it as it ends velmor: by that signal, after

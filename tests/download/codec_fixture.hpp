@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the record codec tests: packets written by hand as hex and
 // text pieces, and a reporter whose output the test can read.
 #pragma once

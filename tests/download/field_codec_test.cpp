@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "download/field_codec.hpp"
 
 #include <gtest/gtest.h>

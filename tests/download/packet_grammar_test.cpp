@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packet-stream grammar over a device played by the test: which packet
 // sequences form a sentence, the actions run at their places, and the
 // date/time and position records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Route and track records against packets written by hand from the record
 // layouts. Runs under TZ=UTC and Europe/Zurich.
 #include "download/route_track_records.hpp"

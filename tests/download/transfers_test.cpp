@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download actions on hand-made packets: which records reach the lists,
 // the known-waypoints check, the A300 track, pause points, the capability
 // checks with their fatal messages; and the progress display on a terminal.

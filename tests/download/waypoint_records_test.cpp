@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waypoint records against packets written by hand from the record layouts.
 // Runs under TZ=UTC and Europe/Zurich: receiver times are UTC either way.
 #include "download/waypoint_records.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Backup and restore: a download to a file, the upload of that file into a
 // fresh simulated unit of the same profile, and what the second unit holds
 // then, compared with the first, through GPX and through the native file.

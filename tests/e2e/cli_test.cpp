@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line and the configuration file, seen from outside: exact
 // standard error bytes and exit status of the binary. Every run stops before
 // a job starts (-h, a getopt error, an upload without file, a bad

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion mode through the binary: velmor -c IN [-f OUT] ...
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit statuses the man page lists, one row per way a run can end
 // without a receiver, and the upload that is refused in part. The statuses
 // of runs stopped by a signal are checked where the signals are sent

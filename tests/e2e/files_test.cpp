@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What velmor leaves behind and lets through: the preprocessor child (its
 // arguments, its output, the descriptors it inherits, whose configuration
 // may name it), the transfer log and output files reached through symbolic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Datums and grids through the binary: velmor -c IN -d DATUM -g GRID ...
 #include <gtest/gtest.h>
 

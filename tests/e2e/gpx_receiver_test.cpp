@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A download written as GPX and uploaded back, against the receiver
 // simulator: every record family, and positions that come back to the
 // semicircle.

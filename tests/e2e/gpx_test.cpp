@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPX files through the binary: conversions to and from the other formats
 // that keep every record, and bad files that change nothing.
 #include <gtest/gtest.h>

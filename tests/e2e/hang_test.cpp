@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waits that nobody may end: a FIFO in place of the input, of velmor.cfg,
 // a database or the transfer log, a standard input that never ends, a long
 // USB download. Whatever velmor waits for, each signal that ends a run ends

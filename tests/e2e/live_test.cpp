@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --live against the simulated units, serial and USB: the outputs of a
 // scripted path as golden files, the stop command on each way of stopping,
 // a unit that falls silent for a while and one that goes away.

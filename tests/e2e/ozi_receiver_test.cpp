@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OziExplorer files and a receiver: downloads written with -o, and uploads
 // of OziExplorer files, against the receiver simulator.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OziExplorer files through the binary: velmor -c IN -o [-f BASE] ...
 #include <gtest/gtest.h>
 

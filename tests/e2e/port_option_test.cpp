@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --port against the receiver simulator: the port named on the command
 // line replaces the configured one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line of real transfers through the simulator at the line's
 // speed: on a terminal it counts the records, and it is gone at the end; on
 // a pipe there is none.

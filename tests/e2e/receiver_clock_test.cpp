@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiver's clock and identity as velmor shows them: the clock is UTC
 // on the wire and on the screen, whatever the local time zone says (these
 // run under UTC and Europe/Zurich).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmor against the receiver simulator through the real serial code:
 // identification, clock and position, power-down, the transfer log, and
 // the fault paths of the line.

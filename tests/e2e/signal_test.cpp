@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signals sent to a running velmor: a conversion of a million points, a
 // download and an upload against the simulator. However it is stopped, the
 // serial line and the terminal get their settings back, an existing output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --speed against the simulated unit: the switch of the line rate before the
 // transfers and back to 9600 baud after them, each way a unit can refuse or
 // fail it, and the way back after a fatal error and after a signal. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a file says, velmor keeps: records of one name stay apart, texts
 // stay as they are in every script, and each file's character set is read
 // and written as chosen (--charset, charset: in velmor.cfg).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The track tools between the receiver and the file, both ways, against
 // the receiver simulator.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The track tools through the binary: order, messages, usage errors, the
 // reports, and the SVG plot rendered by a real renderer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transfers over a bad line: the simulator corrupts, rejects or stops, and
 // velmor must resend, ask again or end without touching the output.
 #include <gtest/gtest.h>

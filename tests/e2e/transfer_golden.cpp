@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "transfer_golden.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden files of the end-to-end transfer tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Downloads and uploads of every record family through the real serial code
 // against the receiver simulator: native files and the packets the
 // simulated receiver got, compared with golden files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmor with a Garmin USB receiver: the simulated unit of usbsim in a
 // umockdev test bed, reached through the real libusb code. Downloads and
 // uploads give the serial link's golden files: the application packets are

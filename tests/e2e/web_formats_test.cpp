@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GeoJSON and KML through the binary: GPX comes back from either as GPX
 // writes it directly, GDAL reads velmor's files with the same features and
 // coordinates, and a bad file changes nothing.

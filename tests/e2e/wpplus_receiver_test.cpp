@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A download written as a WP+ file, against the receiver simulator.
 #include <gtest/gtest.h>
 

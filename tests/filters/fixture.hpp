@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small stores for the track tool tests.
 #pragma once
 

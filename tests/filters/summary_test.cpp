@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filters/summary.hpp"
 
 #include <gtest/gtest.h>

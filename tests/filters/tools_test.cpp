@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filters/tools.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed tree as its users see it; one step per CTest test.
 #   install_test.sh STEP
 # The environment names the trees: BUILD_DIR, SOURCE_DIR, WORK (this test's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live records: D800 and satellite packets decoded into fixes, and the
 // fixes as NMEA sentences, gpsd JSON and a GPX
 // track, each read back by a reader of its own.

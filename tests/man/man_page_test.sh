@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The man page renders without a warning and describes every option that
 # the program's --help lists, and every file format it knows.
 #   man_page_test.sh PAGE VELMOR

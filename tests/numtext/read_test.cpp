@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one text-to-number conversion: exact values, refusals, underflow.
 #include "numtext/read.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial link, the packet layer and the device queries against a device
 // played by the test: acknowledgements, rejections, resynchronisation,
 // resends both ways and the identification.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packet and command maps in both directions, and their fatal messages.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Product data, protocol arrays, the built-in fallback arrays and the
 // capability table they fill.
 #include <gtest/gtest.h>

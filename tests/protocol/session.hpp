@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A receiver session in-process: the program's port, serial link, packet
 // layer and grammar on one side of a pseudo-terminal, the test as the device on the
 // other.

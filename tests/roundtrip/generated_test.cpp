@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every writer with its reader over generated stores: records of one name,
 // records without a name, every script, zeros and absent values. What a
 // format holds comes back as it was; see fuzz/roundtrip.hpp for the rules.

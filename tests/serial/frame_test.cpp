@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frames on the wire: stuffing of size, data and checksum, and how a read
 // frame is judged (good or broken) while the reader keeps in step.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port over a pseudo-terminal: names, opening, line settings and
 // their restoration, byte time-outs, and the transfer log.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal standing in for the receiver's line in in-process
 // tests: the code under test opens the slave as its serial port, the test
 // plays the device on the master. Frames are built here, apart from the

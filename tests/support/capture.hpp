@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams a test can read back or feed: diagnostics into memory, standard
 // output into a file, a text as an input file.
 #pragma once

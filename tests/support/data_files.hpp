@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference files the tests compare against (published schemas, fact
 // tables), kept in tests/data so that a fresh clone tests on its own.
 #pragma once

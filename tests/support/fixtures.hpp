@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixtures of the in-process tests: a reporter whose messages a test reads,
 // store records built in one line, the geodesy databases of the source tree.
 #pragma once

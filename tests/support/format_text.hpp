@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A format's reader on a text and its writer to a text, in-process, with
 // the diagnostics captured: for the tests of one format's files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The areas of the source tree's grids, each with the datum it is drawn on,
 // for the tests that sweep a raster of points over every grid.
 #pragma once

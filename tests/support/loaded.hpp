@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader's result as the loader reports it, for the tests of the readers.
 #pragma once
 

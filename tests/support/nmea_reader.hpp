@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader of NMEA 0183 sentences for the tests, written from the sentence
 // layouts and apart from velmor's writer, so that the two check each other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a child process for end-to-end tests: argv, standard
 // input, environment, working directory; returns its output and status.
 #pragma once

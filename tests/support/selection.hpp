@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records a writer gets, picked by app's selection step as a run with
 // these options would pick them.
 #pragma once

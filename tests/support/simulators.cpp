@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "simulators.hpp"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The project's receiver simulators as child processes for the tests:
 // tools/rxsim behind a pseudo-terminal, tools/usbsim as a umockdev test bed
 // of Garmin USB units. Each is started with a profile and fault options,

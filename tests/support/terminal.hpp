@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal for in-process tests of what a terminal shows: the code
 // under test writes to `tty`, the test reads the master side.
 #pragma once

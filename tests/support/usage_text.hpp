@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option list that ends the usage text, as both the unit and the
 // end-to-end tests expect it byte for byte.
 #pragma once

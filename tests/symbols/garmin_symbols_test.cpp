@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Garmin symbol names in the code against the published fact table (tests/data/tables), line by
 // line, and the lookups over them.
 #include "symbols/garmin_symbols.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three database grammars, the database search and the lookups.
 #include <gtest/gtest.h>
 #include <unistd.h>

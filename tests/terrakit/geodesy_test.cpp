@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Geodetic and cartesian coordinates, datum shifts, and the projections
 // against published reference points.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zone choice, false offsets, the hemisphere of UTM, the 2-D transform and
 // the grid conversion errors.
 #include <gtest/gtest.h>

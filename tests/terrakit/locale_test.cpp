@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terrakit inside a host program that runs under a German locale, where
 // the C library reads and writes a decimal comma: the databases must read
 // as they do in the C locale. Links terrakit alone.

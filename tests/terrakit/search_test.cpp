@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast forms of the three latitude searches against the plain searches
 // that evaluate their function at every step: the same step, over the area
 // of every shipped grid; and the searches' guards. (That whole conversions

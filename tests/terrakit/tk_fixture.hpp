@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh library context whose messages are captured, for the terrakit
 // tests.
 #pragma once

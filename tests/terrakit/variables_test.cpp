@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The variable store: modes, anonymous names, field scalars, deletion.
 #include <gtest/gtest.h>
 

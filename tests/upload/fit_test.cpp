@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fitting step before an upload: texts as each record format takes
 // them, and what the store holds and the user is told afterwards.
 #include "upload/fit.hpp"

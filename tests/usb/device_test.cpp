@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The USB transport against the simulated receiver: real libusb code, the
 // usbfs requests answered by usbsim in a umockdev test bed.
 #include "usb/device.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port names and the taking apart of endpoint bytes into packets.
 #include "usb/packet.hpp"
 

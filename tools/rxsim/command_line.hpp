@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the simulators' command lines share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated unit's application layer, shared by the serial simulator
 // and the USB one: which scripted packets answer a packet from the host,
 // and, when asked to keep them, the uploads the host sent.

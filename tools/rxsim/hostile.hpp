@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Receivers that do not play fair, for the tests of velmor's bounds: each
 // mode takes over once the host has sent a command (identification goes
 // as usual), so that velmor meets it in the middle of a transfer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rxsim: a Garmin receiver on a pseudo-terminal.
 //
 // Prints the device path of its pseudo-terminal on the first line of

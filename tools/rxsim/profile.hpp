@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A receiver profile for rxsim: what the simulated unit answers to the
 // product request, to each command and to other packets, as packets written
 // by hand (packet ID plus hex data) or built by a few helpers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pvt_stream.hpp"
 
 #include <cmath>

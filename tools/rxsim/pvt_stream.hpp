@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated unit's live stream (A800): after the start command a D800
 // record at each interval along a scripted path, or a built-in loop, with
 // the satellite record beside it when asked, until the stop command. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // usbsim: Garmin USB receivers in a umockdev test bed.
 //
 // Builds a test bed with Garmin handhelds (vendor 0x091E, product 0x0003,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GeoJSON names of the store's fields, shared by the reader and the
 // writer, and JSON text for the writer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/geojson/reader.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GeoJSON (RFC 7946) into the store: FeatureCollections, Features and bare
 // geometries. Points and MultiPoints are waypoints, LineStrings and
 // MultiLineStrings tracks, or routes when their "kind" says so; the fields

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store as one GeoJSON FeatureCollection (RFC 7946): waypoints as
 // Points, routes and tracks as LineStrings (MultiLineStrings for tracks of
 // several segments), WGS 84 longitude, latitude and elevation.

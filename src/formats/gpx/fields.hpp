@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GPX vocabulary shared by the reader and the writer: namespaces, the
 // Garmin extension values and how the store's fields map onto them.
 #pragma once

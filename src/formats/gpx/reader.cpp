@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/gpx/reader.hpp"
 
 #include <expat.h>

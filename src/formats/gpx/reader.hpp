@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPX 1.0 and 1.1 files, with Garmin's extensions, into the store. A
 // streaming reader: records are made as their elements close, so memory is
 // that of the store, whatever the size of the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/gpx/receiver_extension.hpp"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmor's own GPX extension: the receiver fields that neither GPX nor
 // Garmin's extensions have an element for (a waypoint's colour, class,
 // facility, cross road, estimated time en route, link name, a symbol number

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPX times: xsd:dateTime text, as every XML and JSON format of velmor
 // writes it.
 #pragma once

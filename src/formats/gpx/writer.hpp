@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store as one GPX 1.1 file with Garmin's extensions: waypoints, then
 // routes, then tracks, always WGS 84 latitude/longitude.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/kml/fields.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The KML vocabulary shared by the reader and the writer: namespaces, the
 // names of velmor's ExtendedData fields, symbols, colours and icons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/kml/reader.hpp"
 
 #include <expat.h>

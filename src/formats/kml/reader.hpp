@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KML 2.2 files into the store: Placemarks with Points (waypoints),
 // LineStrings (tracks, or routes that velmor wrote as such) and gx:Tracks,
 // from Documents and Folders at any depth. A streaming reader over expat;

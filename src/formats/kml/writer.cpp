@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/kml/writer.hpp"
 
 #include <charconv>

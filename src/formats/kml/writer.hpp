@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store as one KML 2.2 document with Google's gx extension: a Folder
 // each of waypoints (Placemarks with a Point), routes (LineString) and
 // tracks (gx:Track when the points have times, LineString otherwise).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native data file reader.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Token scanner of the native data file. Four modes: normal, comment,
 // bracket (after "[") and mode (after the first item inside brackets).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native data file writer: header, statistics, then the route,
 // waypoint and track sections of the store.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/ozi/dates.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dates of OziExplorer files: days since 1899-12-30 (day 25569 is
 // 1970-01-01) of the local wall-clock time, with the offset in force at
 // that instant, summer time included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OziExplorer waypoint (.wpt), route (.rte) and track point (.plt) files
 // into the store.
 #pragma once

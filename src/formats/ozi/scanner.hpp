@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tokens of OziExplorer waypoint, route and track point files.
 //
 // The scanner works one line at a time (no token spans a line end) and

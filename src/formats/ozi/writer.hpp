@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store as OziExplorer files: waypoints to .wpt, routes to .rte (their
 // points also go to the .wpt), each track to a .plt file of its own.
 #pragma once

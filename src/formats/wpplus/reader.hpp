@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WP+ reader: the last format the loader tries, so it gives up quietly
 // only until the first complete record; after that every error ends the
 // run with the line number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/wpplus/scanner.hpp"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WP+ scanner. What a field means depends on its place in the line, so
 // the scanner follows the record: the keyword says which record it is, the
 // coordinate type says whether latitude/longitude or grid fields follow,

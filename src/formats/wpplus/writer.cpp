@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/wpplus/writer.hpp"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WP+ writer: one comma-separated line per record, always WGS 84, as
 // decimal latitude/longitude or as UTM grid coordinates.
 #pragma once

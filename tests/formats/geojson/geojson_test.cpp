@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GeoJSON files: what the writer makes holds to RFC 7946 and reads back
 // with every field, files of other programs read, bad files refused with
 // their place.

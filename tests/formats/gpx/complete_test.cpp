@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPX -> GPX keeps what GPX defines: the output is the input element for
 // element, compared as XML (namespaces resolved, attributes in order,
 // blank text between elements ignored).

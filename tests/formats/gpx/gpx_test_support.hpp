@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the GPX tests: reading a text in-process with captured
 // diagnostics, writing a store to text, and the schema check.
 #pragma once

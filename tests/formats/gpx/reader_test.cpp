@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GPX files into the store: every field the writer writes comes back, the
 // forms other programs write are understood, and bad files are refused
 // with their line and column.

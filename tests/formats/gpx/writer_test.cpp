@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the GPX writer makes of the store: schema-valid documents for every
 // record family, each field where it belongs, coordinates that keep the
 // receiver's semicircles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KML files: what the writer makes is well-formed, has the element order
 // of OGC KML 2.2 and reads back; files of other programs read from any
 // depth of folders; bad and hostile files are refused with their place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OziExplorer dates and WP+ dates and times are local standard time: in
 // every zone the zone's standard offset at the instant (summer time left
 // out, the zone's history kept), read back exactly to the instant written;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Store builder of the native format tests.
 #pragma once
 

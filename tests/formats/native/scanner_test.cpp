@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/native/scanner.hpp"
 
 #include <gtest/gtest.h>

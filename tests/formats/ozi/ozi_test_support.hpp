@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the OziExplorer tests: in-process reading with captured
 // diagnostics, and the time zone in effect.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/ozi/reader.hpp"
 
 #include <gtest/gtest.h>

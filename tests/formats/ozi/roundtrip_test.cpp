@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files the writer produces read back to the same records.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-pass read of a track point line's numbers against the tokens of
 // the same line: where it takes a line, it must give what next() gives,
 // value for value and bit for bit, and leave next() at the same place.

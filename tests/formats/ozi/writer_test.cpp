@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "formats/ozi/writer.hpp"
 
 #include <gtest/gtest.h>

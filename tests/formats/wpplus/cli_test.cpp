@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WP+ files through the binary: conversions both ways, the -y rules, the
 // overwrite question, errors.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the writer writes, the reader reads back to the same records: a
 // second write gives the same bytes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the WP+ tests: the reader run on a text, the writer run into a
 // file.
 #pragma once

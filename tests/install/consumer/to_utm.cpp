@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts one WGS 84 position into UTM with the installed databases.
 #include <terrakit/terrakit.hpp>
 

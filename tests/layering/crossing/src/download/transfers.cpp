@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader reached past the table, and writes past the Reporter.
 #include "formats/ozi/reader.hpp"
 #include "formats/ozi/dates.hpp"

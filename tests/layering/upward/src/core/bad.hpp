@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An include that points up: core is below app.
 #pragma once
 

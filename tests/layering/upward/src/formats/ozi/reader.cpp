@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A format that reaches into another format and into the protocol.
 #include "formats/native/reader.hpp"
 #include "formats/reader.hpp"
