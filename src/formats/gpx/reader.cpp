@@ -12,6 +12,7 @@
 #include "formats/gpx/fields.hpp"
 #include "formats/gpx/receiver_extension.hpp"
 #include "formats/gpx/times.hpp"
+#include "formats/xml_parse.hpp"
 #include "numtext/read.hpp"
 
 namespace formats::gpx {
@@ -702,62 +703,6 @@ void Reader::finish() {
                         " bytes cut in GPX file " + in_.file_name);
 }
 
-struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
-
-// Handlers: a Stop thrown by the reader must not cross expat's C frames.
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs);
-void XMLCALL on_end(void* data, const XML_Char* name);
-void XMLCALL on_text(void* data, const XML_Char* s, int len);
-
-struct Session {
-    Reader reader;
-    XML_Parser parser;
-    unsigned long line = 0, column = 0;  // where a handler stopped the parse
-
-    template <typename F>
-    void guarded(F&& f) {
-        if (reader.stop) return;
-        try {
-            f();
-        } catch (Stop& s) {
-            line = XML_GetCurrentLineNumber(parser);
-            column = XML_GetCurrentColumnNumber(parser) + 1;
-            reader.stop = std::move(s);
-            XML_StopParser(parser, XML_FALSE);
-        }
-    }
-};
-
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs) {
-    auto* s = static_cast<Session*>(data);
-    s->guarded([&] { s->reader.start(name, attrs); });
-}
-void XMLCALL on_end(void* data, const XML_Char*) {
-    auto* s = static_cast<Session*>(data);
-    s->guarded([&] { s->reader.end(); });
-}
-void XMLCALL on_text(void* data, const XML_Char* text, int len) {
-    static_cast<Session*>(data)->reader.text(text, len);
-}
-
-// External entities are never loaded: a file that names one is refused.
-int XMLCALL on_external_entity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char*,
-                               const XML_Char*) {
-    auto* s = static_cast<Session*>(XML_GetUserData(parser));
-    s->reader.external_entity = true;
-    return XML_STATUS_ERROR;
-}
-
-std::string expat_reason(XML_Parser p, const Reader& r) {
-    XML_Error code = XML_GetErrorCode(p);
-    if (r.external_entity || code == XML_ERROR_EXTERNAL_ENTITY_HANDLING)
-        return "external entities are not loaded";
-    if (code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH) return "entity expansion beyond the limit";
-    return XML_ErrorString(code);
-}
-
 }  // namespace
 
 bool looks_like_gpx(std::FILE* in) {
@@ -773,50 +718,8 @@ bool looks_like_gpx(std::FILE* in) {
 }
 
 ReadResult read_gpx(const ReadInput& in) {
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, ns_separator));
-    if (!parser) in.rep.fatal(core::MSG_MEMORY, "the GPX parser");
-    Session s{Reader(in), parser.get()};
-    s.reader.parser = parser.get();
-    XML_Parser p = parser.get();
-    XML_SetUserData(p, &s);
-    XML_SetElementHandler(p, on_start, on_end);
-    XML_SetCharacterDataHandler(p, on_text);
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetExternalEntityRefHandler(p, on_external_entity);
-    // Bounded entity expansion ("billion laughs"): the library's limits, set
-    // here so that they hold whatever its build defaults are.
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 100.0f);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 8u << 20);
-
-    constexpr int chunk = 1 << 16;
-    bool ok = true;
-    for (bool last = false; !last;) {
-        void* buf = XML_GetBuffer(p, chunk);
-        if (!buf) in.rep.fatal(core::MSG_MEMORY, "the GPX parser");
-        std::size_t n = std::fread(buf, 1, chunk, in.in);
-        if (std::ferror(in.in)) in.rep.fatal(core::MSG_READ, in.file_name);
-        last = n < static_cast<std::size_t>(chunk);
-        if (XML_ParseBuffer(p, static_cast<int>(n), last) != XML_STATUS_OK) {
-            ok = false;
-            break;
-        }
-    }
-    if (!ok) {
-        std::string reason;
-        unsigned long line, column;
-        if (s.reader.stop) {
-            reason = s.reader.stop->reason;
-            line = s.line;
-            column = s.column;
-        } else {
-            reason = expat_reason(p, s.reader);
-            line = XML_GetCurrentLineNumber(p);
-            column = XML_GetCurrentColumnNumber(p) + 1;
-        }
-        return ReadResult::malformed_at(static_cast<long>(line), static_cast<long>(column), reason);
-    }
-    s.reader.finish();
-    return ReadResult::read_whole();
+    Reader reader(in);
+    return parse_xml(in, reader, "the GPX parser", ns_separator);
 }
 
 }  // namespace formats::gpx

@@ -15,6 +15,7 @@
 
 #include "core/file_values.hpp"
 #include "formats/kml/fields.hpp"
+#include "formats/xml_parse.hpp"
 
 namespace formats::kml {
 
@@ -417,50 +418,6 @@ void Reader::finish() {
                         " left out: velmor reads points and lines, no areas");
 }
 
-struct ParserFree {
-    void operator()(XML_Parser p) const { XML_ParserFree(p); }
-};
-
-// Handlers: a Stop thrown by the reader must not cross expat's C frames.
-struct Session {
-    Reader reader;
-    XML_Parser parser;
-    unsigned long line = 0, column = 0;  // where a handler stopped the parse
-
-    template <typename F>
-    void guarded(F&& f) {
-        if (reader.stop) return;
-        try {
-            f();
-        } catch (Stop& s) {
-            line = XML_GetCurrentLineNumber(parser);
-            column = XML_GetCurrentColumnNumber(parser) + 1;
-            reader.stop = std::move(s);
-            XML_StopParser(parser, XML_FALSE);
-        }
-    }
-};
-
-void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attrs) {
-    auto* s = static_cast<Session*>(data);
-    s->guarded([&] { s->reader.start(name, attrs); });
-}
-void XMLCALL on_end(void* data, const XML_Char*) {
-    auto* s = static_cast<Session*>(data);
-    s->guarded([&] { s->reader.end(); });
-}
-void XMLCALL on_text(void* data, const XML_Char* text, int len) {
-    static_cast<Session*>(data)->reader.text(text, len);
-}
-
-// External entities are never loaded: a file that names one is refused.
-int XMLCALL on_external_entity(XML_Parser parser, const XML_Char*, const XML_Char*, const XML_Char*,
-                               const XML_Char*) {
-    auto* s = static_cast<Session*>(XML_GetUserData(parser));
-    s->reader.external_entity = true;
-    return XML_STATUS_ERROR;
-}
-
 }  // namespace
 
 bool looks_like_kml(std::FILE* in) {
@@ -483,43 +440,10 @@ bool looks_like_kml(std::FILE* in) {
 }
 
 ReadResult read_kml(const ReadInput& in) {
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, ns_separator));
-    if (!parser) in.rep.fatal(core::MSG_MEMORY, "the KML parser");
-    Session s{Reader(in), parser.get()};
-    XML_Parser p = parser.get();
-    XML_SetUserData(p, &s);
-    XML_SetElementHandler(p, on_start, on_end);
-    XML_SetCharacterDataHandler(p, on_text);
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetExternalEntityRefHandler(p, on_external_entity);
-    // Bounded entity expansion ("billion laughs"), whatever the library's
-    // build defaults are.
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 100.0f);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 8u << 20);
-
-    constexpr int chunk = 1 << 16;
-    for (bool last = false; !last;) {
-        void* buf = XML_GetBuffer(p, chunk);
-        if (!buf) in.rep.fatal(core::MSG_MEMORY, "the KML parser");
-        std::size_t n = std::fread(buf, 1, chunk, in.in);
-        if (std::ferror(in.in)) in.rep.fatal(core::MSG_READ, in.file_name);
-        last = n < static_cast<std::size_t>(chunk);
-        if (XML_ParseBuffer(p, static_cast<int>(n), last) != XML_STATUS_OK) {
-            in.store.clear();
-            if (s.reader.stop)
-                return ReadResult::malformed_at(static_cast<long>(s.line), static_cast<long>(s.column),
-                                                s.reader.stop->reason);
-            XML_Error code = XML_GetErrorCode(p);
-            std::string reason = s.reader.external_entity || code == XML_ERROR_EXTERNAL_ENTITY_HANDLING
-                                     ? "external entities are not loaded"
-                                 : code == XML_ERROR_AMPLIFICATION_LIMIT_BREACH ? "entity expansion beyond the limit"
-                                                                                : XML_ErrorString(code);
-            return ReadResult::malformed_at(static_cast<long>(XML_GetCurrentLineNumber(p)),
-                                            static_cast<long>(XML_GetCurrentColumnNumber(p) + 1), reason);
-        }
-    }
-    s.reader.finish();
-    return ReadResult::read_whole();
+    Reader reader(in);
+    ReadResult r = parse_xml(in, reader, "the KML parser", ns_separator);
+    if (r.status != ReadResult::Status::read) in.store.clear();
+    return r;
 }
 
 }  // namespace formats::kml
