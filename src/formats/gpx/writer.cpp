@@ -89,6 +89,14 @@ private:
     void element(std::string& out, std::string_view tag, std::string_view text) {
         wrapped(out, tag, [&] { replaced_ += put_xml_text(out, text); });
     }
+    // ` name="value"` in a start tag.
+    void attribute(std::string_view name, std::string_view value) {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        replaced_ += put_xml_text(out_, value);
+        out_ += '"';
+    }
     void header(const Bounds& b);
     void metadata(const core::GpxMetadata& m, const Bounds& b);
     void put_bounds(const Bounds& b);
@@ -186,19 +194,18 @@ void Writer::metadata(const core::GpxMetadata& m, const Bounds& b) {
         out_ += "<author>";
         if (!m.author_name.empty()) element(out_, "name", m.author_name.view());
         if (m.has_author_email) {
-            out_ += "<email id=\"";
-            replaced_ += put_xml_text(out_, m.author_email_id.view());
-            out_ += "\" domain=\"";
-            replaced_ += put_xml_text(out_, m.author_email_domain.view());
-            out_ += "\"/>";
+            out_ += "<email";
+            attribute("id", m.author_email_id.view());
+            attribute("domain", m.author_email_domain.view());
+            out_ += "/>";
         }
         links(m.author_links);
         out_ += "</author>";
     }
     if (m.has_copyright) {
-        out_ += "<copyright author=\"";
-        replaced_ += put_xml_text(out_, m.copyright_author.view());
-        out_ += "\">";
+        out_ += "<copyright";
+        attribute("author", m.copyright_author.view());
+        out_ += '>';
         if (!m.copyright_year.empty()) element(out_, "year", m.copyright_year.view());
         if (!m.copyright_license.empty()) element(out_, "license", m.copyright_license.view());
         out_ += "</copyright>";
@@ -235,9 +242,9 @@ void Writer::position(std::string_view tag, const core::Waypoint& w) {
 
 void Writer::links(const std::vector<core::Link>& links) {
     for (const core::Link& l : links) {
-        out_ += "<link href=\"";
-        replaced_ += put_xml_text(out_, l.href.view());
-        out_ += "\">";
+        out_ += "<link";
+        attribute("href", l.href.view());
+        out_ += '>';
         if (!l.text.empty()) element(out_, "text", l.text.view());
         if (!l.type.empty()) element(out_, "type", l.type.view());
         out_ += "</link>";
