@@ -1,0 +1,2 @@
+// A file that names no licence.
+int x;
