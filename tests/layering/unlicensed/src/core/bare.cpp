@@ -1,2 +1,3 @@
+// SPDX-License-Identifier: MIT
 // A file that names no licence.
 int x;
