@@ -1,3 +1,2 @@
-// SPDX-License-Identifier: MIT
 // A file that names no licence.
 int x;
